@@ -1,0 +1,42 @@
+/* Applies the look stored on this device before the stylesheets paint, so a
+   reload never flashes the default look. The page's own script applies the
+   full settings (and motion forcing) once it runs. */
+(function () {
+  try {
+    var root = document.documentElement;
+    var store = window.localStorage;
+    var theme = store.getItem("quorvane.theme.v1");
+    if (theme === "light" || theme === "dark") root.setAttribute("data-theme", theme);
+    var raw = store.getItem("quorvane.appearance.v1");
+    var a = raw ? JSON.parse(raw) : {};
+    if (!a || typeof a !== "object") a = {};
+    if (typeof a.colorTheme === "string") root.setAttribute("data-color-theme", a.colorTheme);
+    if (a.density === "compact") root.setAttribute("data-density", "compact");
+    var fonts = ["system", "legible", "lexend", "dyslexic", "serif", "mono", "playful", "handwritten", "curly"];
+    if (fonts.indexOf(a.font) >= 0) root.setAttribute("data-font", a.font);
+    if (a.codeFont === "jetbrains" || a.codeFont === "legible") root.setAttribute("data-code-font", a.codeFont);
+    if (["light", "medium", "bold"].indexOf(a.fontWeight) >= 0) root.setAttribute("data-font-weight", a.fontWeight);
+    if (["tight", "relaxed", "loose"].indexOf(a.lineSpacing) >= 0) root.setAttribute("data-line-spacing", a.lineSpacing);
+    if (a.motion === "reduce" || a.motion === "full") root.setAttribute("data-motion", a.motion);
+    if (a.contrast === true) root.setAttribute("data-contrast", "more");
+    if (a.underlineLinks === true) root.setAttribute("data-underline-links", "on");
+    if (a.focusRings === true) root.setAttribute("data-focus-rings", "always");
+    if (typeof a.textScale === "number" && isFinite(a.textScale)) {
+      var scales = [0.875, 1, 1.125, 1.25, 1.375, 1.5];
+      var best = 1;
+      for (var i = 0; i < scales.length; i++) {
+        if (Math.abs(scales[i] - a.textScale) < Math.abs(best - a.textScale)) best = scales[i];
+      }
+      if (best !== 1) root.style.setProperty("--ts", String(best));
+    }
+    var css = store.getItem("quorvane.appearance.css.v1");
+    if (css) {
+      var style = document.createElement("style");
+      style.id = "qv-color-theme";
+      style.textContent = css;
+      document.head.appendChild(style);
+    }
+  } catch (e) {
+    /* storage off or a broken record: the page's script applies the defaults */
+  }
+})();
