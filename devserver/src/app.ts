@@ -1,0 +1,238 @@
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
+import type { AddressInfo } from "node:net";
+import { EventHub } from "./events.ts";
+import { applyCors, HttpError, isLoopback, readJsonBody, readRawBody, Reply, sendJson } from "./http.ts";
+import { Router, type Params } from "./router.ts";
+import { seedStore, type SeedOptions } from "./seed.ts";
+import { serveStatic } from "./static.ts";
+import type { Store } from "./store.ts";
+import type { MemberRecord, UserRecord, WorkspaceRecord } from "./types.ts";
+import { registerAreas } from "./areas/index.ts";
+
+export interface ServerOptions extends SeedOptions {
+  webDir: string | null;
+  testControls: boolean;
+}
+
+export interface Membership {
+  user: UserRecord;
+  member: MemberRecord;
+  workspace: WorkspaceRecord;
+}
+
+export interface Ctx {
+  req: IncomingMessage;
+  res: ServerResponse;
+  method: string;
+  path: string;
+  params: Params;
+  query: URLSearchParams;
+  app: DevServer;
+  /** The JSON object body ({} when empty). */
+  json(): Promise<Record<string, unknown>>;
+  /** The raw body, failing with 413 past `limit` bytes. */
+  raw(limit: number): Promise<Buffer>;
+  /** The bearer token, or null when the request carried none. */
+  token(): string | null;
+  /** The signed-in user; 401 without a good token. */
+  user(): UserRecord;
+  /** The user's membership in the workspace named by X-Workspace-Id (else their first one). */
+  membership(): Membership;
+}
+
+export type Handler = (ctx: Ctx) => unknown;
+
+export interface RouteFailure {
+  method: string | null;
+  path: string;
+  status: number;
+  body: unknown;
+  /** How many more requests fail; null = until cleared. */
+  remaining: number | null;
+}
+
+export interface LoggedRequest {
+  at: string;
+  method: string;
+  path: string;
+  status: number;
+  hasToken: boolean;
+  workspaceId: string | null;
+  accept: string | null;
+  contentType: string | null;
+}
+
+/** Switches the test controls flip; all off in a fresh server. */
+export interface TestState {
+  refuseAuth: boolean;
+  failures: RouteFailure[];
+  log: LoggedRequest[];
+}
+
+const LOG_LIMIT = 1000;
+
+export class DevServer {
+  store: Store;
+  hub: EventHub;
+  readonly router = new Router<Handler>();
+  readonly test: TestState = { refuseAuth: false, failures: [], log: [] };
+  readonly http: Server;
+
+  constructor(readonly options: ServerOptions) {
+    this.store = seedStore(options);
+    this.hub = new EventHub(this.store, { refuseAuth: () => this.test.refuseAuth });
+    registerAreas(this.router, options);
+    this.http = createServer((req, res) => void this.handle(req, res));
+    this.http.on("upgrade", (req, socket, head) => {
+      const path = new URL(req.url ?? "/", "http://localhost").pathname;
+      if (path === "/api/ws") this.hub.handleUpgrade(req, socket, head);
+      else socket.destroy();
+    });
+  }
+
+  /** Starts over with a fresh demo workspace; every socket is closed. */
+  reset(): void {
+    this.hub.close();
+    this.store = seedStore(this.options);
+    this.hub = new EventHub(this.store, { refuseAuth: () => this.test.refuseAuth });
+    this.test.refuseAuth = false;
+    this.test.failures = [];
+    this.test.log = [];
+  }
+
+  listen(port: number, host: string): Promise<number> {
+    return new Promise((resolve, reject) => {
+      this.http.once("error", reject);
+      this.http.listen(port, host, () => resolve((this.http.address() as AddressInfo).port));
+    });
+  }
+
+  close(): Promise<void> {
+    this.hub.close();
+    return new Promise((resolve) => {
+      this.http.closeAllConnections();
+      this.http.close(() => resolve());
+    });
+  }
+
+  private async handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
+    const url = new URL(req.url ?? "/", "http://localhost");
+    const method = (req.method ?? "GET").toUpperCase();
+    const path = url.pathname;
+    if (path !== "/api" && !path.startsWith("/api/")) {
+      await serveStatic(this.options.webDir, path, method, res);
+      return;
+    }
+
+    applyCors(req, res);
+    if (method === "OPTIONS") {
+      sendJson(res, 204, undefined);
+      return;
+    }
+    const isTestControl = path.startsWith("/api/_test/");
+    if (!isTestControl) res.on("finish", () => this.logRequest(req, method, url, res.statusCode));
+
+    try {
+      if (isTestControl && !(this.options.testControls && isLoopback(req.socket.remoteAddress))) {
+        throw new HttpError(404, "There's nothing at that address.");
+      }
+      const failure = isTestControl ? null : this.takeFailure(method, url);
+      if (failure) {
+        sendJson(res, failure.status, failure.body);
+        return;
+      }
+      const { found, pathExists } = this.router.match(method, path);
+      if (!found) {
+        throw pathExists
+          ? new HttpError(405, "That request method isn't supported here.")
+          : new HttpError(404, "There's nothing at that address.");
+      }
+      const result = await found.handler(this.context(req, res, method, path, found.params, url.searchParams));
+      if (res.headersSent) return;
+      if (result instanceof Reply) sendJson(res, result.status, result.body);
+      else sendJson(res, 200, result ?? {});
+    } catch (error) {
+      if (error instanceof HttpError) {
+        sendJson(res, error.status, { ...error.extra, error: error.message });
+      } else {
+        process.stderr.write(`Quorvane devserver: ${method} ${path} failed: ${String(error)}\n`);
+        sendJson(res, 500, { error: "Something went wrong on the server. Try again." });
+      }
+    }
+  }
+
+  private context(
+    req: IncomingMessage,
+    res: ServerResponse,
+    method: string,
+    path: string,
+    params: Params,
+    query: URLSearchParams,
+  ): Ctx {
+    const token = (): string | null => {
+      const header = req.headers.authorization ?? "";
+      const match = /^Bearer\s+(\S+)$/i.exec(header);
+      return match ? match[1]! : null;
+    };
+    const user = (): UserRecord => {
+      const given = token();
+      const userId = given ? this.store.tokens.userFor(given) : null;
+      const record = userId ? this.store.users.get(userId) : undefined;
+      if (!record) throw new HttpError(401, "Your session has ended. Sign in again.");
+      return record;
+    };
+    return {
+      req,
+      res,
+      method,
+      path,
+      params,
+      query,
+      app: this,
+      json: () => readJsonBody(req),
+      raw: (limit) => readRawBody(req, limit),
+      token,
+      user,
+      membership: () => {
+        const signedIn = user();
+        const header = req.headers["x-workspace-id"];
+        const wanted = typeof header === "string" && header.length > 0 ? header : null;
+        const memberships = this.store.membershipsOf(signedIn.id);
+        const member = wanted ? memberships.find((m) => m.workspaceId === wanted) : memberships[0];
+        if (!member) throw new HttpError(403, "You aren't a member of that workspace.");
+        return { user: signedIn, member, workspace: this.store.workspaces.get(member.workspaceId)! };
+      },
+    };
+  }
+
+  private takeFailure(method: string, url: URL): RouteFailure | null {
+    const index = this.test.failures.findIndex(
+      (rule) =>
+        (rule.method === null || rule.method === method) &&
+        (rule.path.includes("?") ? rule.path === url.pathname + url.search : rule.path === url.pathname),
+    );
+    if (index < 0) return null;
+    const rule = this.test.failures[index]!;
+    if (rule.remaining !== null && --rule.remaining <= 0) this.test.failures.splice(index, 1);
+    return rule;
+  }
+
+  private logRequest(req: IncomingMessage, method: string, url: URL, status: number): void {
+    const header = (name: string) => {
+      const value = req.headers[name];
+      return typeof value === "string" ? value : null;
+    };
+    // The token itself is never recorded, only whether one was sent.
+    this.test.log.push({
+      at: new Date().toISOString(),
+      method,
+      path: url.pathname + url.search,
+      status,
+      hasToken: Boolean(header("authorization")),
+      workspaceId: header("x-workspace-id"),
+      accept: header("accept"),
+      contentType: header("content-type"),
+    });
+    if (this.test.log.length > LOG_LIMIT) this.test.log.splice(0, this.test.log.length - LOG_LIMIT);
+  }
+}

@@ -1,0 +1,263 @@
+import { newInviteCode } from "./areas/workspaces.ts";
+import { hashPassword } from "./auth.ts";
+import { DEFAULT_CAPABILITIES, Store } from "./store.ts";
+import type { AgentSettings, ConversationRecord, MemberRecord, MessageRecord, UserRecord } from "./types.ts";
+
+export interface SeedOptions {
+  demoEmail: string;
+  demoPassword: string;
+  maxUploadBytes: number;
+}
+
+const MINUTE = 60_000;
+
+/** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
+export function seedStore(options: SeedOptions): Store {
+  const store = new Store(options.maxUploadBytes);
+  const passwordHash = hashPassword(options.demoPassword);
+  const start = Date.now() - 2 * 24 * 60 * MINUTE;
+
+  const user = (name: string, email: string, title: string): UserRecord => {
+    const record: UserRecord = {
+      id: store.newId("usr"),
+      name,
+      email,
+      passwordHash,
+      title,
+      pronouns: "",
+      timeZone: "America/New_York",
+      about: "",
+      status: null,
+      photoUrl: null,
+    };
+    store.users.set(record.id, record);
+    return record;
+  };
+
+  const maya = user("Maya Chen", options.demoEmail, "Engineering lead");
+  const theo = user("Theo Park", "theo@example.com", "Designer");
+  const priya = user("Priya Nair", "priya@example.com", "Product manager");
+
+  const workspace = {
+    id: store.newId("ws"),
+    name: "Harbor Lab",
+    logoUrl: null,
+    inviteCode: newInviteCode(),
+    createdAt: new Date(start - 30 * 24 * 60 * MINUTE).toISOString(),
+    capabilities: { ...DEFAULT_CAPABILITIES, maxUploadBytes: options.maxUploadBytes, features: [] },
+  };
+  store.workspaces.set(workspace.id, workspace);
+
+  const person = (u: UserRecord, handle: string, role: "owner" | "member", workspaceId = workspace.id) => {
+    const record: MemberRecord = {
+      id: store.newId("mem"),
+      workspaceId,
+      userId: u.id,
+      kind: "human",
+      handle,
+      displayName: u.name,
+      photoUrl: null,
+      portraitId: null,
+      email: u.email,
+      role,
+      title: u.title,
+      pronouns: u.pronouns,
+      about: u.about,
+      timeZone: u.timeZone,
+      status: null,
+      hidden: false,
+      removedAt: null,
+      joinedAt: workspace.createdAt,
+    };
+    store.members.set(record.id, record);
+    return record;
+  };
+
+  const mayaM = person(maya, "maya", "owner");
+  const theoM = person(theo, "theo", "member");
+  const priyaM = person(priya, "priya", "member");
+
+  const gateway = {
+    id: store.newId("gw"),
+    workspaceId: workspace.id,
+    name: "maya-workstation",
+    kind: "computer" as const,
+    online: true,
+    ownerMemberId: mayaM.id,
+    alwaysOn: false,
+    lastSeenAt: new Date().toISOString(),
+    connectedAt: new Date(start).toISOString(),
+    tokenCreatedAt: new Date(start).toISOString(),
+    info: { version: "0.6.9", install: "bundled", hostname: "maya-workstation", inWsl: false, platform: "linux", runtimes: [{ runtime: "claude-code" }, { runtime: "codex" }] },
+  };
+  store.gateways.set(gateway.id, gateway);
+
+  const agent = (
+    name: string,
+    handle: string,
+    portraitId: string,
+    owner: MemberRecord,
+    runtime: AgentSettings["runtime"],
+  ) => {
+    const record: MemberRecord = {
+      id: store.newId("mem"),
+      workspaceId: workspace.id,
+      userId: null,
+      kind: "agent",
+      handle,
+      displayName: name,
+      photoUrl: null,
+      portraitId,
+      email: "",
+      role: "member",
+      title: "",
+      pronouns: "",
+      about: "",
+      timeZone: "",
+      status: null,
+      hidden: false,
+      removedAt: null,
+      joinedAt: workspace.createdAt,
+      agent: {
+        ownerMemberId: owner.id,
+        runtime,
+        gatewayId: gateway.id,
+        shareMode: "everyone",
+        shares: [],
+        maintainers: [],
+        model: runtime === "codex" ? "gpt-5-codex" : "claude-sonnet-4-5",
+        permissionMode: "ask",
+        sessionMode: "visible",
+        requireApproval: false,
+        workdir: "~/code/harbor",
+        accessLevel: "edit",
+        pausedAt: null,
+        needsOwnerSince: null,
+      },
+    };
+    store.members.set(record.id, record);
+    return record;
+  };
+
+  const scout = agent("Scout", "scout", "red-panda", mayaM, "claude-code");
+  const quill = agent("Quill", "quill", "raven", theoM, "codex");
+
+  const everyone = [mayaM.id, theoM.id, priyaM.id];
+  const conversation = (fields: Partial<ConversationRecord> & Pick<ConversationRecord, "kind" | "memberIds">) => {
+    const record: ConversationRecord = {
+      id: store.newId(fields.kind === "room" ? "room" : "dm"),
+      workspaceId: workspace.id,
+      name: "",
+      topic: "",
+      icon: "",
+      color: "",
+      private: false,
+      autoJoin: false,
+      agents: [],
+      agentId: null,
+      observerIds: [],
+      createdBy: mayaM.id,
+      createdAt: workspace.createdAt,
+      archivedAt: null,
+      notifyChoice: {},
+      lastReadAt: {},
+      ...fields,
+    };
+    store.conversations.set(record.id, record);
+    return record;
+  };
+
+  const general = conversation({ kind: "room", name: "general", topic: "Everything about Harbor Lab", icon: "hash", autoJoin: true, memberIds: everyone, agents: [{ memberId: scout.id }] });
+  const design = conversation({ kind: "room", name: "design", topic: "Screens, flows and feedback", icon: "palette", color: "violet", memberIds: [mayaM.id, theoM.id] });
+  const release = conversation({ kind: "room", name: "release-planning", topic: "What ships next", private: true, memberIds: [mayaM.id, priyaM.id], agents: [{ memberId: quill.id }] });
+  const dm = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id] });
+  conversation({ kind: "dm", purpose: "notes", memberIds: [mayaM.id] });
+  const chat = conversation({ kind: "agent", purpose: "agent_chat", agentId: scout.id, memberIds: [mayaM.id, scout.id], agents: [{ memberId: scout.id }] });
+
+  let at = start;
+  const post = (room: ConversationRecord, author: MemberRecord, body: string, parent?: MessageRecord) => {
+    at += 37 * MINUTE;
+    const mentionIds = [...body.matchAll(/@([a-z0-9_-]+)/gi)]
+      .map((match) => store.memberByHandle(workspace.id, match[1]!)?.id)
+      .filter((id): id is string => Boolean(id));
+    const message: MessageRecord = {
+      id: store.newId("msg"),
+      workspaceId: workspace.id,
+      roomId: room.id,
+      parentId: parent?.id ?? null,
+      authorMemberId: author.id,
+      kind: "message",
+      body,
+      createdAt: store.now(at),
+      editedAt: null,
+      deleted: false,
+      pinned: false,
+      reactions: [],
+      attachments: [],
+      replyCount: 0,
+      lastReplyAt: null,
+      replyAuthorIds: [],
+      roomMention: /@(room|here|channel|everyone)\b/i.test(body),
+      mentionIds,
+      seq: store.nextSeq(),
+    };
+    store.messages.set(message.id, message);
+    if (parent) {
+      parent.replyCount++;
+      parent.lastReplyAt = message.createdAt;
+      parent.replyAuthorIds = [author.id, ...parent.replyAuthorIds.filter((id) => id !== author.id)].slice(0, 3);
+    }
+    return message;
+  };
+
+  post(general, mayaM, "Welcome to **Harbor Lab**! This room is for everything that doesn't fit elsewhere.");
+  post(general, theoM, "Morning all. The new sign-in screens are up for review in #design.");
+  const question = post(general, priyaM, "@scout can you summarise what changed in the sync service last week?");
+  post(general, scout, "Sure. Three things changed:\n\n1. Retries now back off up to 30 seconds.\n2. Read marks are stored per member.\n3. Uploads over the limit answer *413*.", question);
+  post(general, priyaM, "Thanks, that's exactly what I needed.", question);
+  post(general, mayaM, "Nice summary @scout. Let's pin the upload limit in the docs.", question);
+  const pinned = post(general, mayaM, "Release checklist lives in `docs/release.md` — please keep it current.");
+  pinned.pinned = true;
+  post(general, theoM, "Heads up: I'm out Friday afternoon.");
+  post(design, theoM, "First pass of the connect screen: a single address field, https by default.");
+  post(design, mayaM, "Looks clean. Can we say plainly when an address isn't a Quorvane server?");
+  post(release, priyaM, "@quill please draft the notes for 0.6.9 from the merged changes.");
+  post(release, quill, "Draft is ready: 14 fixes, 3 features. I left the wording of the sign-in change for you to check.");
+  post(dm, theoM, "Do you have ten minutes to look at the sidebar spacing?");
+  post(dm, mayaM, "After lunch works.");
+  post(chat, mayaM, "What's left on the upload progress work?");
+  post(chat, scout, "Only cancellation: the request aborts, but the progress bar isn't reset yet.");
+
+  // Maya has read everything but the last hours; the others have read nothing yet.
+  for (const room of [general, design, release, dm, chat]) {
+    const list = store.messagesIn(room.id).filter((m) => !m.parentId);
+    const readUpTo = list[Math.max(0, list.length - 2)];
+    room.lastReadAt[mayaM.id] = readUpTo ? readUpTo.createdAt : null;
+  }
+
+  // A second, quieter workspace so switching has somewhere to go.
+  const side = {
+    id: store.newId("ws"),
+    name: "Weekend Projects",
+    logoUrl: null,
+    inviteCode: newInviteCode(),
+    createdAt: workspace.createdAt,
+    capabilities: { ...DEFAULT_CAPABILITIES, maxUploadBytes: options.maxUploadBytes, features: [] },
+  };
+  store.workspaces.set(side.id, side);
+  const mayaSide = person(maya, "maya", "owner", side.id);
+  const sideRoom: ConversationRecord = {
+    ...general,
+    id: store.newId("room"),
+    workspaceId: side.id,
+    name: "ideas",
+    topic: "Things to build some day",
+    memberIds: [mayaSide.id],
+    agents: [],
+    notifyChoice: {},
+    lastReadAt: {},
+  };
+  store.conversations.set(sideRoom.id, sideRoom);
+
+  return store;
+}

@@ -1,0 +1,242 @@
+import { randomBytes } from "node:crypto";
+import { TokenTable } from "./auth.ts";
+import type {
+  Capabilities,
+  ConversationRecord,
+  FileRecord,
+  GatewayRecord,
+  MemberRecord,
+  MessageRecord,
+  PermissionRecord,
+  RunRecord,
+  UserRecord,
+  WorkspaceRecord,
+} from "./types.ts";
+
+export const SERVER_VERSION = "0.9.4";
+export const MESSAGE_PAGE_SIZE = 60;
+
+export const DEFAULT_CAPABILITIES: Capabilities = {
+  features: [],
+  files: true,
+  mail: false,
+  voice: false,
+  huddles: false,
+  publicLinks: false,
+  huddleLinkGuests: false,
+  maxUploadBytes: 25 * 1024 * 1024,
+  transcription: "off",
+  messageDeleteMinutes: 60,
+};
+
+/** The whole in-memory state of the stand-in server. */
+export class Store {
+  users = new Map<string, UserRecord>();
+  workspaces = new Map<string, WorkspaceRecord>();
+  members = new Map<string, MemberRecord>();
+  conversations = new Map<string, ConversationRecord>();
+  messages = new Map<string, MessageRecord>();
+  files = new Map<string, FileRecord>();
+  gateways = new Map<string, GatewayRecord>();
+  runs = new Map<string, RunRecord>();
+  permissions = new Map<string, PermissionRecord>();
+  tokens = new TokenTable();
+  /** Presence as reported over the event stream, by member id. */
+  presence = new Map<string, { active: boolean; available: boolean; at: number }>();
+
+  private seq = 0;
+  private lastTime = 0;
+
+  constructor(readonly maxUploadBytes: number = DEFAULT_CAPABILITIES.maxUploadBytes) {}
+
+  newId(prefix: string): string {
+    return `${prefix}_${randomBytes(6).toString("hex")}`;
+  }
+
+  nextSeq(): number {
+    return ++this.seq;
+  }
+
+  /**
+   * A strictly increasing time: message pages are cut "strictly before" a
+   * message's time, so no two messages may share one.
+   */
+  now(at?: number): string {
+    const wanted = at ?? Date.now();
+    this.lastTime = Math.max(wanted, this.lastTime + 1);
+    return new Date(this.lastTime).toISOString();
+  }
+
+  userByEmail(email: string): UserRecord | undefined {
+    const wanted = email.trim().toLowerCase();
+    for (const user of this.users.values()) if (user.email.toLowerCase() === wanted) return user;
+    return undefined;
+  }
+
+  /** The user's live member records, one per workspace they belong to. */
+  membershipsOf(userId: string): MemberRecord[] {
+    return [...this.members.values()].filter((m) => m.userId === userId && !m.removedAt);
+  }
+
+  memberIn(workspaceId: string, userId: string): MemberRecord | undefined {
+    return this.membershipsOf(userId).find((m) => m.workspaceId === workspaceId);
+  }
+
+  membersOf(workspaceId: string): MemberRecord[] {
+    return [...this.members.values()].filter((m) => m.workspaceId === workspaceId);
+  }
+
+  memberByHandle(workspaceId: string, handle: string): MemberRecord | undefined {
+    const wanted = handle.toLowerCase();
+    return this.membersOf(workspaceId).find((m) => !m.removedAt && m.handle.toLowerCase() === wanted);
+  }
+
+  /** A handle not yet taken in the workspace, built from `base`. */
+  freeHandle(workspaceId: string, base: string): string {
+    const stem = base.toLowerCase().replace(/[^a-z0-9_-]+/g, "").slice(0, 24) || "member";
+    let handle = stem;
+    for (let n = 2; this.memberByHandle(workspaceId, handle); n++) handle = `${stem}${n}`;
+    return handle;
+  }
+
+  conversationsOf(workspaceId: string): ConversationRecord[] {
+    return [...this.conversations.values()].filter((c) => c.workspaceId === workspaceId);
+  }
+
+  /** Whether a member may read a conversation (public rooms: everyone in the workspace). */
+  canRead(conversation: ConversationRecord, member: MemberRecord): boolean {
+    if (conversation.workspaceId !== member.workspaceId) return false;
+    if (conversation.kind === "room" && !conversation.private) return true;
+    return conversation.memberIds.includes(member.id) || conversation.observerIds.includes(member.id);
+  }
+
+  canPost(conversation: ConversationRecord, member: MemberRecord): boolean {
+    if (!this.canRead(conversation, member) || conversation.archivedAt) return false;
+    if (conversation.observerIds.includes(member.id)) return false;
+    return conversation.memberIds.includes(member.id) || (conversation.kind === "room" && !conversation.private);
+  }
+
+  /** Top-level messages and replies of a conversation, in time order (ties by insertion). */
+  messagesIn(roomId: string): MessageRecord[] {
+    return [...this.messages.values()]
+      .filter((m) => m.roomId === roomId)
+      .sort((a, b) => (a.createdAt < b.createdAt ? -1 : a.createdAt > b.createdAt ? 1 : a.seq - b.seq));
+  }
+
+  repliesTo(rootId: string): MessageRecord[] {
+    const root = this.messages.get(rootId);
+    if (!root) return [];
+    return this.messagesIn(root.roomId).filter((m) => m.parentId === rootId);
+  }
+
+  // --- views: records as the interface reads them -------------------------------------
+
+  workspaceView(workspace: WorkspaceRecord) {
+    return {
+      id: workspace.id,
+      name: workspace.name,
+      logoUrl: workspace.logoUrl,
+      serverVersion: SERVER_VERSION,
+      capabilities: { ...workspace.capabilities, features: [...workspace.capabilities.features] },
+      inviteCode: workspace.inviteCode,
+    };
+  }
+
+  workspaceSummary(member: MemberRecord) {
+    const workspace = this.workspaces.get(member.workspaceId)!;
+    let unread = 0;
+    let mentions = 0;
+    for (const conversation of this.conversationsOf(workspace.id)) {
+      if (!conversation.memberIds.includes(member.id) || conversation.archivedAt) continue;
+      const counts = this.unreadCounts(conversation, member);
+      unread += counts.unread;
+      mentions += counts.mentions;
+    }
+    return {
+      id: workspace.id,
+      name: workspace.name,
+      logoUrl: workspace.logoUrl,
+      role: member.role,
+      memberId: member.id,
+      agents: this.membersOf(workspace.id).filter((m) => m.kind === "agent" && !m.removedAt).length,
+      unread,
+      mentions,
+    };
+  }
+
+  memberView(member: MemberRecord) {
+    const { workspaceId: _workspace, userId: _user, ...view } = member;
+    return view;
+  }
+
+  userView(user: UserRecord) {
+    const { passwordHash: _hash, ...view } = user;
+    return view;
+  }
+
+  meView(user: UserRecord, workspaceId: string | null) {
+    const memberships = this.membershipsOf(user.id);
+    const member = memberships.find((m) => m.workspaceId === workspaceId) ?? memberships[0];
+    const workspace = member ? this.workspaces.get(member.workspaceId) : undefined;
+    return {
+      user: this.userView(user),
+      member: member ? this.memberView(member) : null,
+      workspace: workspace ? this.workspaceView(workspace) : null,
+      workspaces: memberships.map((m) => this.workspaceSummary(m)),
+    };
+  }
+
+  unreadCounts(conversation: ConversationRecord, member: MemberRecord) {
+    const since = conversation.lastReadAt[member.id] ?? null;
+    let unread = 0;
+    let mentions = 0;
+    for (const message of this.messagesIn(conversation.id)) {
+      if (message.parentId || message.deleted || message.authorMemberId === member.id) continue;
+      if (since && message.createdAt <= since) continue;
+      unread++;
+      if (message.roomMention || message.mentionIds.includes(member.id)) mentions++;
+    }
+    return { unread, mentions };
+  }
+
+  defaultNotify(conversation: ConversationRecord): "all" | "mentions" {
+    return conversation.kind === "room" ? "mentions" : "all";
+  }
+
+  /** A conversation as one member sees it: their counts, read mark and notify level. */
+  conversationView(conversation: ConversationRecord, member: MemberRecord) {
+    const { workspaceId: _workspace, notifyChoice, lastReadAt, ...rest } = conversation;
+    const chosen = notifyChoice[member.id];
+    const pinCount = this.messagesIn(conversation.id).filter((m) => m.pinned && !m.deleted).length;
+    return {
+      ...rest,
+      ...this.unreadCounts(conversation, member),
+      lastReadAt: lastReadAt[member.id] ?? null,
+      notify: chosen ?? this.defaultNotify(conversation),
+      notifyChosen: chosen !== undefined,
+      pinCount,
+      canPost: this.canPost(conversation, member),
+    };
+  }
+
+  messageView(message: MessageRecord) {
+    const { workspaceId: _workspace, mentionIds: _mentions, seq: _seq, ...view } = message;
+    if (view.deleted) return { ...view, body: "", attachments: [], reactions: [] };
+    return view;
+  }
+
+  runView(run: RunRecord) {
+    const { workspaceId: _workspace, approvalText: _text, ...view } = run;
+    return view;
+  }
+
+  gatewayView(gateway: GatewayRecord) {
+    const { workspaceId: _workspace, ...view } = gateway;
+    return view;
+  }
+
+  permissionView(permission: PermissionRecord) {
+    const { workspaceId: _workspace, ...view } = permission;
+    return view;
+  }
+}

@@ -1,0 +1,214 @@
+/** Records the stand-in server keeps, shaped as the interface reads them. */
+
+export interface MemberStatus {
+  emoji: string;
+  text: string;
+  expiresAt: string | null;
+}
+
+export interface UserRecord {
+  id: string;
+  name: string;
+  email: string;
+  passwordHash: string;
+  title: string;
+  pronouns: string;
+  timeZone: string;
+  about: string;
+  status: MemberStatus | null;
+  photoUrl: string | null;
+}
+
+export interface Capabilities {
+  features: string[];
+  files: boolean;
+  mail: boolean;
+  voice: boolean;
+  huddles: boolean;
+  publicLinks: boolean;
+  huddleLinkGuests: boolean;
+  maxUploadBytes: number;
+  transcription: string;
+  messageDeleteMinutes: number;
+}
+
+export interface WorkspaceRecord {
+  id: string;
+  name: string;
+  logoUrl: string | null;
+  inviteCode: string;
+  createdAt: string;
+  capabilities: Capabilities;
+}
+
+export interface AgentSettings {
+  ownerMemberId: string;
+  runtime: "claude-code" | "codex" | "acp";
+  gatewayId: string | null;
+  shareMode: "everyone" | "people" | "private";
+  shares: { memberId: string; permission: string }[];
+  maintainers: string[];
+  model: string;
+  permissionMode: string;
+  sessionMode: string;
+  requireApproval: boolean;
+  workdir: string;
+  accessLevel: "read_only" | "edit" | "full";
+  pausedAt: string | null;
+  needsOwnerSince: string | null;
+}
+
+export interface MemberRecord {
+  id: string;
+  workspaceId: string;
+  userId: string | null;
+  kind: "human" | "agent";
+  handle: string;
+  displayName: string;
+  photoUrl: string | null;
+  portraitId: string | null;
+  email: string;
+  role: "owner" | "member";
+  title: string;
+  pronouns: string;
+  about: string;
+  timeZone: string;
+  status: MemberStatus | null;
+  hidden: boolean;
+  removedAt: string | null;
+  joinedAt: string;
+  agent?: AgentSettings;
+}
+
+export type NotifyLevel = "all" | "mentions" | "off";
+
+export interface ConversationRecord {
+  id: string;
+  workspaceId: string;
+  kind: "room" | "dm" | "agent";
+  purpose?: "notes" | "relay_dm" | "agent_chat" | "agent_pair";
+  name: string;
+  topic: string;
+  icon: string;
+  color: string;
+  private: boolean;
+  autoJoin: boolean;
+  memberIds: string[];
+  agents: { memberId: string }[];
+  agentId: string | null;
+  observerIds: string[];
+  createdBy: string | null;
+  createdAt: string;
+  archivedAt: string | null;
+  /** Per member: the notify level they picked (absent = the default). */
+  notifyChoice: Record<string, NotifyLevel>;
+  /** Per member: when they last read the conversation. */
+  lastReadAt: Record<string, string | null>;
+}
+
+export interface Reaction {
+  emoji: string;
+  memberIds: string[];
+  relays: { name: string }[];
+}
+
+export interface Attachment {
+  id: string;
+  name: string;
+  contentType: string;
+  size: number;
+  url: string;
+  version: number;
+  comments: number;
+}
+
+export interface MessageRecord {
+  id: string;
+  workspaceId: string;
+  roomId: string;
+  parentId: string | null;
+  authorMemberId: string | null;
+  kind: "message" | "system";
+  body: string;
+  createdAt: string;
+  editedAt: string | null;
+  deleted: boolean;
+  pinned: boolean;
+  reactions: Reaction[];
+  attachments: Attachment[];
+  replyCount: number;
+  lastReplyAt: string | null;
+  replyAuthorIds: string[];
+  roomMention: boolean;
+  /** Member ids this message mentions by handle. */
+  mentionIds: string[];
+  system?: { event: string; [key: string]: unknown };
+  /** Insertion order: the tie-break when two messages share a time. */
+  seq: number;
+}
+
+export interface FileRecord {
+  id: string;
+  workspaceId: string;
+  name: string;
+  contentType: string;
+  size: number;
+  data: Buffer;
+  createdAt: string;
+  uploadedBy: string;
+}
+
+export interface GatewayRecord {
+  id: string;
+  workspaceId: string;
+  name: string;
+  kind: "computer" | "server";
+  online: boolean;
+  ownerMemberId: string;
+  alwaysOn: boolean;
+  lastSeenAt: string | null;
+  connectedAt: string | null;
+  tokenCreatedAt: string | null;
+  info: Record<string, unknown>;
+}
+
+export interface RunRecord {
+  id: string;
+  workspaceId: string;
+  agentMemberId: string;
+  roomId: string;
+  requestedBy: string;
+  triggerMessageId: string | null;
+  threadRootId: string | null;
+  replyMessageId: string | null;
+  status: string;
+  activity: { kind: string; text: string; at: string }[];
+  error: string | null;
+  createdAt: string;
+  startedAt: string | null;
+  finishedAt: string | null;
+  /** The text of an approval request, when the run waits for its owner. */
+  approvalText?: string;
+}
+
+export interface PermissionRecord {
+  id: string;
+  workspaceId: string;
+  status: string;
+  agentMemberId: string;
+  roomId: string;
+  tool: string;
+  summary: string;
+  input: Record<string, unknown>;
+  cwd: string;
+  where: string;
+  suggestedRule: string;
+  deciderIds: string[];
+  expiresAt: string;
+  createdAt: string;
+}
+
+export interface ServerEvent {
+  type: string;
+  [key: string]: unknown;
+}
