@@ -1,6 +1,10 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { installOriginFetch } from "../lib/origin-fetch";
 import "../../styles/base.css";
+
+// First, before any view fetches its own files.
+installOriginFetch();
 
 function Starting() {
   return (

@@ -1,6 +1,9 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { installOriginFetch } from "../lib/origin-fetch";
 import "../../styles/base.css";
+
+installOriginFetch();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
