@@ -1,0 +1,225 @@
+#include "platform/child_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <utility>
+
+extern char** environ;
+
+namespace qv::platform {
+namespace {
+
+void close_fd(int& fd) {
+  if (fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+int decode_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::vector<std::string> child_environment(const std::map<std::string, std::string>& overrides) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry(*e);
+    auto eq = entry.find('=');
+    std::string name = eq == std::string::npos ? entry : entry.substr(0, eq);
+    if (!overrides.count(name)) env.push_back(std::move(entry));
+  }
+  for (const auto& [name, value] : overrides) env.push_back(name + "=" + value);
+  return env;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& items) {
+  std::vector<char*> out;
+  out.reserve(items.size() + 1);
+  for (auto& s : items) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::string system_error_text(int err) {
+  char buffer[256];
+  // GNU strerror_r answers a pointer that may or may not be the buffer.
+  const char* text = strerror_r(err, buffer, sizeof buffer);
+  std::string out = text ? text : "unknown error";
+  return out;
+}
+
+std::unique_ptr<ChildProcess> ChildProcess::start(const ChildSpec& spec, std::string* error) {
+  int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+  auto fail = [&](int err) {
+    for (int* p : {in_pipe, out_pipe, err_pipe}) {
+      close_fd(p[0]);
+      close_fd(p[1]);
+    }
+    if (error) *error = system_error_text(err);
+    return nullptr;
+  };
+  for (auto [kind, p] : {std::pair{spec.in, in_pipe}, {spec.out, out_pipe}, {spec.err, err_pipe}}) {
+    if (kind == ChildStdio::Pipe && ::pipe2(p, O_CLOEXEC) != 0) return fail(errno);
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  auto connect = [&](ChildStdio kind, int* p, int target, bool child_reads) {
+    if (kind == ChildStdio::Pipe) {
+      posix_spawn_file_actions_adddup2(&actions, child_reads ? p[0] : p[1], target);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, target, "/dev/null", child_reads ? O_RDONLY : O_WRONLY, 0);
+    }
+  };
+  connect(spec.in, in_pipe, 0, true);
+  connect(spec.out, out_pipe, 1, false);
+  connect(spec.err, err_pipe, 2, false);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t no_signals, default_signals;
+  sigemptyset(&no_signals);
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGPIPE);
+  posix_spawnattr_setsigmask(&attr, &no_signals);
+  posix_spawnattr_setsigdefault(&attr, &default_signals);
+  // A session of its own makes the child the leader of a new process group.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<std::string> argv_strings;
+  argv_strings.push_back(spec.program);
+  argv_strings.insert(argv_strings.end(), spec.args.begin(), spec.args.end());
+  auto argv = c_strings(argv_strings);
+  auto env_strings = child_environment(spec.env_overrides);
+  auto envp = c_strings(env_strings);
+
+  pid_t pid = -1;
+  int rc = spec.program.find('/') == std::string::npos
+               ? posix_spawnp(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data())
+               : posix_spawn(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return fail(rc);
+
+  std::unique_ptr<ChildProcess> child(new ChildProcess());
+  child->pid_ = pid;
+  close_fd(in_pipe[0]);
+  close_fd(out_pipe[1]);
+  close_fd(err_pipe[1]);
+  child->in_ = in_pipe[1];
+  child->out_ = out_pipe[0];
+  child->err_ = err_pipe[0];
+  return child;
+}
+
+ChildProcess::~ChildProcess() {
+  close_fd(in_);
+  close_fd(out_);
+  close_fd(err_);
+  // Collect it if it has already ended; a child still running is left alone.
+  if (!reaped_ && pid_ > 0) poll();
+}
+
+int ChildProcess::take_stdin() { return std::exchange(in_, -1); }
+int ChildProcess::take_stdout() { return std::exchange(out_, -1); }
+int ChildProcess::take_stderr() { return std::exchange(err_, -1); }
+
+ChildPoll ChildProcess::poll() {
+  if (reaped_) return {ChildPoll::State::Exited, exit_code_, {}};
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return {ChildPoll::State::Failed, 0, system_error_text(errno)};
+  if (r == 0) return {};
+  reaped_ = true;
+  exit_code_ = decode_status(status);
+  return {ChildPoll::State::Exited, exit_code_, {}};
+}
+
+int ChildProcess::wait() {
+  if (reaped_) return exit_code_;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return -1;
+  reaped_ = true;
+  exit_code_ = decode_status(status);
+  return exit_code_;
+}
+
+void ChildProcess::kill_group() {
+  if (pid_ <= 0 || reaped_) return;
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);  // in case it left its group
+}
+
+std::optional<std::string> write_all_and_close(int fd, const std::string& data) {
+  if (fd < 0) return std::string("the input is not open");
+  // Block SIGPIPE on this thread while writing, then take any that arrived so it never ends the host.
+  sigset_t pipe_set, old_set;
+  sigemptyset(&pipe_set);
+  sigaddset(&pipe_set, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
+  std::optional<std::string> failure;
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      failure = system_error_text(err);
+      if (err == EPIPE) {
+        timespec zero{0, 0};
+        sigtimedwait(&pipe_set, nullptr, &zero);
+      }
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
+  return failure;
+}
+
+std::string executable_dir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return {};
+  return exe.parent_path().string();
+}
+
+std::optional<std::string> find_on_path(const std::string& name, const std::string& path_value) {
+  size_t start = 0;
+  while (start <= path_value.size()) {
+    size_t end = path_value.find(':', start);
+    if (end == std::string::npos) end = path_value.size();
+    std::string dir = path_value.substr(start, end - start);
+    if (!dir.empty()) {
+      std::string candidate = dir + "/" + name;
+      struct stat st {};
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+        return candidate;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,81 @@
+#pragma once
+// A child program started from an argument list (never through a shell), in a session and process
+// group of its own so that stopping it also stops everything it started.
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace qv::platform {
+
+enum class ChildStdio { Null, Pipe };
+
+struct ChildSpec {
+  // A path, or a bare name looked up on the host's PATH.
+  std::string program;
+  std::vector<std::string> args;
+  // Variables replaced (or added) in the host's own environment for the child.
+  std::map<std::string, std::string> env_overrides;
+  ChildStdio in = ChildStdio::Null;
+  ChildStdio out = ChildStdio::Null;
+  ChildStdio err = ChildStdio::Null;
+};
+
+// Outcome of asking, without blocking, whether a child has ended.
+struct ChildPoll {
+  enum class State { Running, Exited, Failed } state = State::Running;
+  // Exit code when Exited: the program's own code, or 128 + the signal number when a signal ended it.
+  int exit_code = 0;
+  std::string error;  // the system's description when Failed
+};
+
+class ChildProcess {
+ public:
+  // Starts the child. On failure answers nothing and puts the system's description in *error.
+  static std::unique_ptr<ChildProcess> start(const ChildSpec& spec, std::string* error);
+
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Pipe ends (-1 when not a pipe or already taken). take_* hands ownership to the caller.
+  int take_stdin();
+  int take_stdout();
+  int take_stderr();
+
+  ChildPoll poll();
+  // Blocks until the child has ended; answers its exit code (or -1 if waiting failed).
+  int wait();
+  // Kills the child's whole process group; failures are ignored.
+  void kill_group();
+  bool reaped() const { return reaped_; }
+
+ private:
+  ChildProcess() = default;
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  bool reaped_ = false;
+  int exit_code_ = 0;
+};
+
+// Writes all of data to fd, then closes it. SIGPIPE is kept from ending the host when the reader
+// is gone. Answers the system's description of a failure, or nothing.
+std::optional<std::string> write_all_and_close(int fd, const std::string& data);
+
+// The system's description of an errno value.
+std::string system_error_text(int err);
+
+// Where the running executable is (empty when it can't be told).
+std::string executable_dir();
+
+// Looks a bare program name up on the given PATH value (':'-separated); answers the full path of
+// the first executable file found, or nothing.
+std::optional<std::string> find_on_path(const std::string& name, const std::string& path_value);
+
+}  // namespace qv::platform
