@@ -1,0 +1,68 @@
+// The tray's shared state: the main window's last snapshot, the last local gateway status and the
+// tray panel's geometry, plus the two flags read by threads without locks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+
+#include "lib/result.h"
+
+namespace qv::tray {
+
+// Where the panel was last placed next to the icon, in logical pixels.
+struct Anchor {
+  double x = 0;
+  double iconTop = 0;
+  double belowY = 0;
+  bool above = false;
+  bool operator==(const Anchor&) const = default;
+};
+
+inline constexpr double kStartPanelHeight = 560;
+
+class TrayState {
+ public:
+  TrayState() : snapshot_(Json{{"signedIn", true}, {"connection", "connecting"}}) {}
+  TrayState(const TrayState&) = delete;
+  TrayState& operator=(const TrayState&) = delete;
+
+  Json snapshot() const { std::lock_guard l(snapshotLock_); return snapshot_; }
+  void set_snapshot(Json value) { std::lock_guard l(snapshotLock_); snapshot_ = std::move(value); }
+
+  // The last local gateway status, or null when none was read yet.
+  Json local() const { std::lock_guard l(localLock_); return local_; }
+  void set_local(Json value) { std::lock_guard l(localLock_); local_ = std::move(value); }
+
+  // Snapshot and gateway status read together (snapshot lock first, then local).
+  std::pair<Json, Json> snapshot_and_local() const {
+    std::lock_guard first(snapshotLock_);
+    std::lock_guard second(localLock_);
+    return {snapshot_, local_};
+  }
+
+  double panel_height() const { std::lock_guard l(heightLock_); return panelHeight_; }
+  void set_panel_height(double h) { std::lock_guard l(heightLock_); panelHeight_ = h; }
+
+  Anchor anchor() const { std::lock_guard l(anchorLock_); return anchor_; }
+  void set_anchor(Anchor a) { std::lock_guard l(anchorLock_); anchor_ = a; }
+
+  std::atomic<bool> hidePending{false};
+  std::atomic<bool> closeToTray{true};
+  // Each hide takes a new number; a delayed hide acts only if its number is still the latest and
+  // no show came in between, so an older delayed hide can never cut a newer one short.
+  std::atomic<std::uint64_t> hideGeneration{0};
+
+ private:
+  mutable std::mutex snapshotLock_;
+  Json snapshot_;
+  mutable std::mutex localLock_;
+  Json local_;
+  mutable std::mutex heightLock_;
+  double panelHeight_ = kStartPanelHeight;
+  mutable std::mutex anchorLock_;
+  Anchor anchor_;
+};
+
+}  // namespace qv::tray
