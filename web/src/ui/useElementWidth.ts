@@ -1,0 +1,26 @@
+import { useLayoutEffect, useState } from "react";
+
+/** The element's content width in pixels: `initial` (1200) until measured; a hidden element's 0 is not taken. */
+export function useElementWidth(element: HTMLElement | null, initial = 1200): number {
+  const [width, setWidth] = useState(initial);
+  useLayoutEffect(() => {
+    if (!element) return;
+    const take = (next: number) => {
+      if (next > 0) setWidth(next);
+    };
+    take(element.clientWidth - paddingOf(element));
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver((entries) => {
+      for (const entry of entries) take(entry.contentRect.width);
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [element]);
+  return width;
+}
+
+function paddingOf(element: HTMLElement): number {
+  const style = element.ownerDocument.defaultView?.getComputedStyle(element);
+  if (!style) return 0;
+  return (parseFloat(style.paddingLeft) || 0) + (parseFloat(style.paddingRight) || 0);
+}
