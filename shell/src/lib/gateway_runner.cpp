@@ -1,0 +1,133 @@
+#include "lib/gateway_runner.h"
+
+#include <filesystem>
+#include <future>
+#include <thread>
+#include <unistd.h>
+
+#include "lib/gateway_answer.h"
+#include "lib/installed_copy.h"
+#include "lib/tool_search_path.h"
+#include "platform/child_process.h"
+
+namespace qv::gateway {
+namespace {
+
+// Reads a pipe to its end on a thread of its own. A read error keeps what was read until then.
+class PipeDrain {
+ public:
+  explicit PipeDrain(int fd) {
+    std::packaged_task<std::string()> task([fd] {
+      std::string data;
+      char buffer[65536];
+      while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(buffer, static_cast<std::size_t>(n));
+      }
+      ::close(fd);
+      return data;
+    });
+    result_ = task.get_future();
+    thread_ = std::thread(std::move(task));
+  }
+  ~PipeDrain() {
+    if (thread_.joinable()) thread_.detach();
+  }
+  std::string take() {
+    thread_.join();
+    return result_.get();
+  }
+  // Leaves the thread to end on its own when the pipe closes.
+  void abandon() { thread_.detach(); }
+
+ private:
+  std::thread thread_;
+  std::future<std::string> result_;
+};
+
+}  // namespace
+
+std::optional<std::string> GatewayRunner::exe_path() const {
+  std::string dir = config_.program_dir.empty() ? platform::executable_dir() : config_.program_dir;
+  if (dir.empty()) return std::nullopt;
+  std::filesystem::path path = std::filesystem::path(dir) / kGatewayProgram;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  return path.string();
+}
+
+Result<Json> GatewayRunner::run(const std::vector<std::string>& args, const std::optional<std::string>& input) const {
+  auto exe = exe_path();
+  if (!exe) return Result<Json>::fail(kGatewayMissing);
+
+  platform::ChildSpec spec;
+  spec.program = *exe;
+  spec.args = args;
+  spec.env_overrides["PATH"] = tool_search_path();
+  spec.in = input ? platform::ChildStdio::Pipe : platform::ChildStdio::Null;
+  spec.out = platform::ChildStdio::Pipe;
+  spec.err = platform::ChildStdio::Pipe;
+
+  std::string start_error;
+  auto child = platform::ChildProcess::start(spec, &start_error);
+  if (!child) return Result<Json>::fail("Couldn't start the gateway: " + start_error);
+
+  PipeDrain out(child->take_stdout());
+  PipeDrain err(child->take_stderr());
+  // A sidecar that doesn't read its input gets its answer judged on its exit; a failed write isn't
+  // an error of its own.
+  if (input) (void)platform::write_all_and_close(child->take_stdin(), *input);
+
+  const auto started = std::chrono::steady_clock::now();
+  while (true) {
+    platform::ChildPoll poll = child->poll();
+    if (poll.state == platform::ChildPoll::State::Failed) {
+      out.abandon();
+      err.abandon();
+      return Result<Json>::fail("Lost track of the gateway: " + poll.error);
+    }
+    if (poll.state == platform::ChildPoll::State::Exited) {
+      std::string out_text = out.take();
+      std::string err_text = err.take();
+      return gateway_outcome(poll.exit_code, out_text, err_text);
+    }
+    if (std::chrono::steady_clock::now() - started > config_.limit) {
+      child->kill_group();
+      child->wait();
+      out.abandon();
+      err.abandon();
+      return Result<Json>::fail("The gateway didn't answer within a minute.");
+    }
+    std::this_thread::sleep_for(config_.poll_interval);
+  }
+}
+
+Json GatewayRunner::status_json(bool manages) const {
+  if (!exe_path()) return Json{{"available", false}};
+  Result<Json> status = run({"status", "--json"});
+  Result<Json> service = run({"service", "status", "--json"});
+  Json object = Json::object();
+  object["available"] = true;
+  object["status"] = status ? *status : Json(nullptr);
+  object["service"] = service ? *service : Json(nullptr);
+  object["managesService"] = manages;
+  object["error"] = status ? Json(nullptr) : Json(status.error());
+  return object;
+}
+
+const GatewayRunner& default_gateway() {
+  static const GatewayRunner runner;
+  return runner;
+}
+
+std::optional<std::string> gateway_exe_path() { return default_gateway().exe_path(); }
+
+Result<Json> run_gateway(const std::vector<std::string>& args, const std::optional<std::string>& input) {
+  return default_gateway().run(args, input);
+}
+
+Json gateway_status_json() { return default_gateway().status_json(startup::installed_copy()); }
+
+}  // namespace qv::gateway
