@@ -1,0 +1,260 @@
+import { watchPresence, type PresenceReport } from "../session/accounts";
+import type { ServerEvent } from "./types";
+
+/**
+ * One workspace's event stream at "/api/ws": sign-in, the ready/accept exchange,
+ * presence and typing, reconnection with back-off, and routing of each event to
+ * the app listeners, the side listeners or the workspace store.
+ */
+
+export type ConnectionStatus = "connecting" | "online" | "offline";
+
+/** The optional event types this client asks for, in the order it lists them. */
+export const ACCEPTED_EVENTS = [
+  "knowledge.changed",
+  "project.changed",
+  "conversation.typing",
+  "huddle.updated",
+  "huddle.ringing",
+  "huddle.ring_stopped",
+  "huddle.left",
+  "huddle.presence",
+  "meeting.updated",
+  "meeting.removed",
+  "meeting.reminder",
+  "message_action.answer",
+] as const;
+
+/** What the client tells the server it understands when it signs in on the stream. */
+export const STREAM_FEATURES = ["apps", "run-leases"] as const;
+
+export const FIRST_RETRY_MS = 1000;
+export const MAX_RETRY_MS = 30_000;
+
+const ACCEPTED = new Set<string>(ACCEPTED_EVENTS);
+
+export function isSideEvent(event: { type: string }): boolean {
+  return ACCEPTED.has(event.type);
+}
+
+export function isAppEvent(event: { type: string }): boolean {
+  return event.type.startsWith("app.");
+}
+
+// ---------------------------------------------------------------------------------------
+// Page-wide subscriptions
+
+export type EventListener = (event: ServerEvent) => void;
+
+function listenerList() {
+  const listeners = new Set<EventListener>();
+  return {
+    add(listener: EventListener): () => void {
+      listeners.add(listener);
+      return () => {
+        listeners.delete(listener);
+      };
+    },
+    emit(event: ServerEvent): void {
+      for (const listener of [...listeners]) {
+        try {
+          listener(event);
+        } catch {
+          // A failing listener must not keep the next one from hearing the event.
+        }
+      }
+    },
+  };
+}
+
+const workspaceListeners = listenerList();
+const sideListeners = listenerList();
+const appListeners = listenerList();
+
+/** Events of the store route, after the workspace store has taken them in. */
+export const onWorkspaceEvent = (listener: EventListener) => workspaceListeners.add(listener);
+export const emitWorkspaceEvent = (event: ServerEvent) => workspaceListeners.emit(event);
+/** Events of the optional types in `ACCEPTED_EVENTS`. */
+export const onSideEvent = (listener: EventListener) => sideListeners.add(listener);
+/** Events whose type starts with "app.". */
+export const onAppEvent = (listener: EventListener) => appListeners.add(listener);
+
+// ---------------------------------------------------------------------------------------
+// The stream
+
+/** The part of a WebSocket the stream uses (so tests can stand one in). */
+export interface StreamSocket {
+  readonly readyState: number;
+  onopen: ((event: unknown) => void) | null;
+  onmessage: ((event: { data: unknown }) => void) | null;
+  onclose: ((event: unknown) => void) | null;
+  onerror: ((event: unknown) => void) | null;
+  send(data: string): void;
+  close(code?: number, reason?: string): void;
+}
+
+const OPEN = 1;
+
+export interface StreamDeps {
+  createSocket?: (url: string) => StreamSocket;
+  /** Starts a presence watch; answers its stop function. */
+  watchPresence?: (report: (state: PresenceReport) => void, shared: { lastInput: number }) => () => void;
+}
+
+export interface EventStream {
+  stop(): void;
+  setTyping(roomId: string, parentId: string | null, typing: boolean): void;
+  retryNow(): void;
+}
+
+/** The stream's address: the server's "http" scheme (any case) becomes "ws". */
+export function streamUrl(server: string): string {
+  return server.replace(/^http/i, "ws") + "/api/ws";
+}
+
+export function openEventStream(
+  server: string,
+  token: string,
+  workspaceId: string | null,
+  onEvent: (event: ServerEvent) => void,
+  onStatus: (status: ConnectionStatus, retrySeconds?: number) => void,
+  deps: StreamDeps = {},
+): EventStream {
+  const createSocket = deps.createSocket ?? ((url: string) => new WebSocket(url) as unknown as StreamSocket);
+  const startWatch =
+    deps.watchPresence ?? ((report, shared) => watchPresence(report, undefined, shared));
+  // Shared by every connection of this stream, so a reconnect doesn't reset "available".
+  const presence = { lastInput: Date.now() };
+
+  let stopped = false;
+  let delay = FIRST_RETRY_MS;
+  let socket: StreamSocket | null = null;
+  let retryTimer: ReturnType<typeof setTimeout> | null = null;
+  let stopWatch: (() => void) | null = null;
+
+  const send = (ws: StreamSocket, message: Record<string, unknown>) => {
+    if (ws.readyState !== OPEN) return;
+    try {
+      ws.send(JSON.stringify(message));
+    } catch {
+      // A send that fails is dropped, like one made while closed.
+    }
+  };
+
+  const endWatch = () => {
+    stopWatch?.();
+    stopWatch = null;
+  };
+
+  /** Makes a socket deaf: it can no longer report a status or schedule a retry. */
+  const detach = (ws: StreamSocket) => {
+    ws.onopen = ws.onmessage = ws.onclose = ws.onerror = null;
+    try {
+      ws.close();
+    } catch {
+      // Already closed.
+    }
+  };
+
+  const route = (ws: StreamSocket, event: ServerEvent) => {
+    if (isAppEvent(event)) {
+      appListeners.emit(event);
+    } else if (isSideEvent(event)) {
+      sideListeners.emit(event);
+    } else if (event.type === "ready") {
+      delay = FIRST_RETRY_MS;
+      send(ws, { type: "accept", events: [...ACCEPTED_EVENTS] });
+      onStatus("online");
+      endWatch();
+      stopWatch = startWatch((state) => {
+        if (socket === ws) send(ws, { type: "presence", client: "desktop", active: state.active, available: state.available });
+      }, presence);
+    } else {
+      onEvent(event);
+    }
+  };
+
+  const lost = (ws: StreamSocket) => {
+    if (socket !== ws) return;
+    socket = null;
+    detach(ws);
+    endWatch();
+    if (stopped) return;
+    onStatus("offline", Math.round(delay / 1000));
+    retryTimer = setTimeout(connect, delay);
+    delay = Math.min(delay * 2, MAX_RETRY_MS);
+  };
+
+  function connect(): void {
+    retryTimer = null;
+    if (stopped) return;
+    onStatus("connecting");
+    let ws: StreamSocket;
+    try {
+      ws = createSocket(streamUrl(server));
+    } catch {
+      // An address the socket can't even take is retried like any loss.
+      const placeholder: StreamSocket = {
+        readyState: 3,
+        onopen: null,
+        onmessage: null,
+        onclose: null,
+        onerror: null,
+        send: () => {},
+        close: () => {},
+      };
+      socket = placeholder;
+      lost(placeholder);
+      return;
+    }
+    socket = ws;
+    ws.onopen = () => {
+      if (socket === ws) send(ws, { type: "auth", token, workspaceId, features: [...STREAM_FEATURES] });
+    };
+    ws.onmessage = (message) => {
+      if (socket !== ws || typeof message.data !== "string") return;
+      let event: unknown;
+      try {
+        event = JSON.parse(message.data);
+      } catch {
+        return;
+      }
+      if (event && typeof event === "object" && typeof (event as ServerEvent).type === "string") {
+        route(ws, event as ServerEvent);
+      }
+    };
+    // Close and error both mean a loss; only the first of them counts.
+    ws.onclose = () => lost(ws);
+    ws.onerror = () => lost(ws);
+  }
+
+  connect();
+
+  return {
+    stop() {
+      if (stopped) return;
+      stopped = true;
+      if (retryTimer !== null) clearTimeout(retryTimer);
+      retryTimer = null;
+      endWatch();
+      const ws = socket;
+      socket = null;
+      if (ws) detach(ws);
+    },
+    setTyping(roomId, parentId, typing) {
+      if (stopped || !socket) return;
+      send(socket, { type: "typing", roomId, parentId, typing });
+    },
+    retryNow() {
+      if (stopped || (socket && socket.readyState === OPEN)) return;
+      if (retryTimer !== null) clearTimeout(retryTimer);
+      retryTimer = null;
+      delay = FIRST_RETRY_MS;
+      // A socket still connecting is replaced by the new attempt.
+      const previous = socket;
+      socket = null;
+      if (previous) detach(previous);
+      connect();
+    },
+  };
+}

@@ -1,0 +1,318 @@
+/**
+ * The device's accounts: one per Quorvane server, kept in local storage, plus
+ * the rules that turn typed text into a server address and the presence watch
+ * the event stream reports from.
+ */
+
+export interface Account {
+  /** Normalised address (scheme included, no trailing slash); the account's key. */
+  server: string;
+  /** Bearer token of this device's session; lives only in storage and memory. */
+  token: string;
+  userId: string;
+  name: string;
+  email: string;
+}
+
+export interface ActiveWorkspace {
+  server: string;
+  /** Null: the server chooses (the session fills it in). */
+  workspaceId: string | null;
+}
+
+export interface AccountsState {
+  accounts: Account[];
+  active: ActiveWorkspace | null;
+  pendingServer: string | null;
+}
+
+export const ACCOUNTS_KEY = "quorvane.accounts.v2";
+/** An earlier version's single address; read once as a pending server, never written. */
+export const LEGACY_SERVER_KEY = "quorvane.server";
+
+const EMPTY: AccountsState = { accounts: [], active: null, pendingServer: null };
+
+// ---------------------------------------------------------------------------------------
+// Addresses
+
+const HAS_SCHEME = /^https?:\/\//i;
+
+/** Trims, drops trailing slashes and adds "https://" unless the text has an http(s) scheme. */
+export function normalizeServerAddress(text: string): string {
+  const trimmed = text.trim().replace(/\/+$/, "");
+  return HAS_SCHEME.test(trimmed) ? trimmed : `https://${trimmed}`;
+}
+
+const LOCAL_HOST_START = /^(localhost|127\.0\.0\.1)(:\d+)?(\/|$)/i;
+
+/** What the connect screen makes of typed text: the local dev server over http, everything else https. */
+export function toServerAddress(text: string): string {
+  const trimmed = text.trim();
+  return LOCAL_HOST_START.test(trimmed) ? normalizeServerAddress(`http://${trimmed}`) : normalizeServerAddress(trimmed);
+}
+
+/** True for http://localhost or http://127.0.0.1, with an optional port and nothing more. */
+export function isLocalDevServer(address: string): boolean {
+  return /^http:\/\/(localhost|127\.0\.0\.1)(:\d+)?$/i.test(address);
+}
+
+/** The address as named to people: without a lower-case "http://" or "https://". */
+export function serverLabel(address: string): string {
+  return address.replace(/^https?:\/\//, "");
+}
+
+// ---------------------------------------------------------------------------------------
+// Storage
+
+function deviceStorage(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+function readText(key: string): string | null {
+  try {
+    return deviceStorage()?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+const isText = (value: unknown): value is string => typeof value === "string";
+
+function readAccount(value: unknown): Account | null {
+  if (!value || typeof value !== "object") return null;
+  const v = value as Record<string, unknown>;
+  if (!isText(v.server) || !v.server || !isText(v.token) || !v.token || !isText(v.userId)) return null;
+  return {
+    server: v.server,
+    token: v.token,
+    userId: v.userId,
+    name: isText(v.name) ? v.name : "",
+    email: isText(v.email) ? v.email : "",
+  };
+}
+
+/** A stored state, or null when the text is not JSON or not of the right shape. */
+export function parseAccountsState(text: string | null): AccountsState | null {
+  if (!text) return null;
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (!value || typeof value !== "object" || !Array.isArray((value as AccountsState).accounts)) return null;
+  const v = value as Record<string, unknown>;
+  const accounts = (v.accounts as unknown[]).map(readAccount).filter((a): a is Account => a !== null);
+  let active: ActiveWorkspace | null = null;
+  if (v.active && typeof v.active === "object") {
+    const a = v.active as Record<string, unknown>;
+    if (isText(a.server)) active = { server: a.server, workspaceId: isText(a.workspaceId) ? a.workspaceId : null };
+  }
+  return { accounts, active, pendingServer: isText(v.pendingServer) ? v.pendingServer : null };
+}
+
+function readInitialState(): { state: AccountsState; text: string | null } {
+  const text = readText(ACCOUNTS_KEY);
+  const stored = parseAccountsState(text);
+  if (stored) return { state: stored, text };
+  const legacy = readText(LEGACY_SERVER_KEY);
+  if (legacy && legacy.trim()) {
+    return { state: { ...EMPTY, pendingServer: normalizeServerAddress(legacy) }, text: null };
+  }
+  return { state: EMPTY, text: null };
+}
+
+// ---------------------------------------------------------------------------------------
+// The store
+
+export type AccountsListener = () => void;
+
+export class AccountStore {
+  private state: AccountsState;
+  /** The stored text this window last wrote or adopted; another text means another window wrote. */
+  private seenText: string | null;
+  private listeners = new Set<AccountsListener>();
+
+  constructor(events: EventTarget | null = typeof window === "undefined" ? null : window) {
+    const initial = readInitialState();
+    this.state = initial.state;
+    this.seenText = initial.text;
+    // Follow the other windows of the app, so none of them overwrites the others' accounts.
+    events?.addEventListener("storage", (event) => {
+      const key = (event as StorageEvent).key;
+      if (key === ACCOUNTS_KEY || key === null) this.adoptStored(true);
+    });
+  }
+
+  /** The current state; the same object until the next change. */
+  get snapshot(): AccountsState {
+    return this.state;
+  }
+
+  subscribe(listener: AccountsListener): () => void {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
+  }
+
+  find(server: string): Account | undefined {
+    return this.state.accounts.find((account) => account.server === server);
+  }
+
+  signedIn(account: Account, workspaceId: string | null): void {
+    this.change((s) => ({
+      accounts: [...s.accounts.filter((a) => a.server !== account.server), { ...account }],
+      active: { server: account.server, workspaceId },
+      pendingServer: null,
+    }));
+  }
+
+  setActive(server: string, workspaceId: string | null): void {
+    this.change((s) => ({ ...s, active: { server, workspaceId }, pendingServer: null }));
+  }
+
+  setPendingServer(server: string | null): void {
+    this.change((s) => ({ ...s, pendingServer: server }));
+  }
+
+  updateAccount(server: string, fields: Partial<Omit<Account, "server">>): void {
+    if (!this.freshState().accounts.some((a) => a.server === server)) return;
+    this.change((s) => ({
+      ...s,
+      accounts: s.accounts.map((a) => (a.server === server ? { ...a, ...fields, server: a.server } : a)),
+    }));
+  }
+
+  remove(server: string): void {
+    this.change((s) => {
+      const accounts = s.accounts.filter((a) => a.server !== server);
+      let active = s.active;
+      if (active?.server === server) active = accounts[0] ? { server: accounts[0].server, workspaceId: null } : null;
+      return { accounts, active, pendingServer: accounts.length > 0 ? null : server };
+    });
+  }
+
+  /** The state to change: another window's newer write when there is one, else ours. */
+  private freshState(): AccountsState {
+    this.adoptStored(false);
+    return this.state;
+  }
+
+  private adoptStored(notify: boolean): void {
+    const text = readText(ACCOUNTS_KEY);
+    if (text === null || text === this.seenText) return;
+    const stored = parseAccountsState(text);
+    if (!stored) return;
+    this.seenText = text;
+    this.state = stored;
+    if (notify) this.notify();
+  }
+
+  private change(update: (state: AccountsState) => AccountsState): void {
+    this.state = update(this.freshState());
+    const text = JSON.stringify(this.state);
+    try {
+      deviceStorage()?.setItem(ACCOUNTS_KEY, text);
+      this.seenText = text;
+    } catch {
+      // Storage full or disabled: the in-memory state still changes.
+    }
+    this.notify();
+  }
+
+  private notify(): void {
+    for (const listener of [...this.listeners]) listener();
+  }
+}
+
+/** The one account store of the page. */
+export const accountStore = new AccountStore();
+
+// ---------------------------------------------------------------------------------------
+// Presence
+
+export const PRESENCE_AVAILABLE_MS = 600_000;
+export const PRESENCE_REPORT_MS = 25_000;
+
+export interface PresenceReport {
+  active: boolean;
+  available: boolean;
+}
+
+export interface PresenceEnvironment {
+  /** Where input, focus and blur events arrive (the window). */
+  target: EventTarget;
+  /** The page: its visibility, focus and "visibilitychange". */
+  page: Pick<Document, "visibilityState" | "hasFocus" | "addEventListener" | "removeEventListener">;
+  now: () => number;
+  setInterval: (callback: () => void, ms: number) => unknown;
+  clearInterval: (handle: unknown) => void;
+}
+
+export interface PresenceShared {
+  lastInput: number;
+}
+
+const INPUT_EVENTS = ["pointermove", "pointerdown", "keydown", "wheel", "touchstart"] as const;
+
+function browserEnvironment(): PresenceEnvironment {
+  return {
+    target: window,
+    page: document,
+    now: () => Date.now(),
+    setInterval: (callback, ms) => window.setInterval(callback, ms),
+    clearInterval: (handle) => window.clearInterval(handle as number),
+  };
+}
+
+/**
+ * Tells `report` whether the person is at the screen: on every change and, forced,
+ * every 25 seconds. Returns the function that stops watching.
+ */
+export function watchPresence(
+  report: (state: PresenceReport) => void,
+  environment: PresenceEnvironment = browserEnvironment(),
+  shared: PresenceShared = { lastInput: environment.now() },
+): () => void {
+  const { target, page, now } = environment;
+  let last: PresenceReport | null = null;
+
+  const looking = () => page.visibilityState === "visible" && page.hasFocus();
+  const send = (forced: boolean) => {
+    const available = now() - shared.lastInput < PRESENCE_AVAILABLE_MS;
+    const next = { active: looking() && available, available };
+    if (!forced && last && last.active === next.active && last.available === next.available) return;
+    last = next;
+    report(next);
+  };
+  const onInput = () => {
+    if (!looking()) return;
+    shared.lastInput = now();
+    send(false);
+  };
+  const onFocusChange = () => {
+    if (looking()) shared.lastInput = now();
+    send(false);
+  };
+
+  for (const type of INPUT_EVENTS) target.addEventListener(type, onInput, { passive: true });
+  target.addEventListener("focus", onFocusChange);
+  target.addEventListener("blur", onFocusChange);
+  page.addEventListener("visibilitychange", onFocusChange);
+
+  send(false);
+  const timer = environment.setInterval(() => send(true), PRESENCE_REPORT_MS);
+
+  return () => {
+    environment.clearInterval(timer);
+    for (const type of INPUT_EVENTS) target.removeEventListener(type, onInput);
+    target.removeEventListener("focus", onFocusChange);
+    target.removeEventListener("blur", onFocusChange);
+    page.removeEventListener("visibilitychange", onFocusChange);
+  };
+}
