@@ -73,6 +73,8 @@ void align_hold(KeepAwake& state, bool wanted, bool keepDisplay) {
   }
 }
 
+constexpr auto kClockInterval = std::chrono::seconds(30);
+
 // The 30-second clock; stopped when the shared state goes away.
 struct Clock {
   std::mutex mutex;
@@ -119,6 +121,7 @@ bool schedule_applies(const Schedule& schedule, const LocalTime& now) {
 void evaluate_keep_awake(KeepAwake& state) {
   bool changed = false;
   std::shared_ptr<Environment> env = state.env;
+  if (state.released) return;
   {
     std::lock_guard evaluating(state.evaluationLock);
     const std::int64_t now = env->now_ms();
@@ -144,6 +147,7 @@ void evaluate_keep_awake(KeepAwake& state) {
 
     {
       std::lock_guard lock(state.holdLock);
+      if (state.released) return;
       align_hold(state, wanted, settings.keepDisplay);
     }
     bool active;
@@ -170,26 +174,33 @@ void evaluate_keep_awake(KeepAwake& state) {
   if (changed && env->on_state_changed) env->on_state_changed();
 }
 
-void start_keep_awake(KeepAwake& state) {
-  if (auto stored = load_keep_awake_settings(state.env->settings_path())) {
-    std::lock_guard lock(state.settingsLock);
-    state.settings = std::move(*stored);
+void start_keep_awake(const std::shared_ptr<KeepAwake>& state) {
+  if (auto stored = load_keep_awake_settings(state->env->settings_path())) {
+    std::lock_guard lock(state->settingsLock);
+    state->settings = std::move(*stored);
   }
-  evaluate_keep_awake(state);
+  evaluate_keep_awake(*state);
 
+  // The clock holds the state weakly, so it never keeps it alive and stops once it is gone.
   auto clock = std::make_shared<Clock>();
+  std::weak_ptr<KeepAwake> weak = state;
   try {
-    std::thread([clock, &state] {
+    std::thread([clock, weak] {
       pthread_setname_np(pthread_self(), "keep-awake-clock");
-      std::unique_lock lock(clock->mutex);
-      while (!clock->stop.wait_for(lock, std::chrono::seconds(30), [&] { return clock->stopped; })) {
-        evaluate_keep_awake(state);
+      for (;;) {
+        {
+          std::unique_lock lock(clock->mutex);
+          if (clock->stop.wait_for(lock, kClockInterval, [&] { return clock->stopped; })) return;
+        }
+        auto state = weak.lock();
+        if (!state) return;
+        evaluate_keep_awake(*state);
       }
     }).detach();
   } catch (const std::system_error&) {
     return;  // evaluations then come only from changes
   }
-  state.stopClock = [clock] {
+  state->stopClock = [clock] {
     std::lock_guard lock(clock->mutex);
     clock->stopped = true;
     clock->stop.notify_all();
@@ -197,6 +208,8 @@ void start_keep_awake(KeepAwake& state) {
 }
 
 void release_keep_awake(KeepAwake& state) {
+  // The program is ending: later evaluations (the clock, a menu thread) must not start a new hold.
+  state.released = true;
   std::lock_guard lock(state.holdLock);
   state.hold.reset();
 }

@@ -45,9 +45,10 @@ bool schedule_applies(const Schedule& schedule, const LocalTime& now);
 void evaluate_keep_awake(KeepAwake& state);
 
 // Loads the stored settings, evaluates once and starts the 30-second clock thread.
-void start_keep_awake(KeepAwake& state);
+void start_keep_awake(const std::shared_ptr<KeepAwake>& state);
 
-// Ends the running hold, if any. Sends nothing and leaves the settings alone.
+// Ends the running hold, if any, for good (the program is ending): later evaluations start none.
+// Sends nothing and leaves the settings alone.
 void release_keep_awake(KeepAwake& state);
 
 }  // namespace qv::keep_awake

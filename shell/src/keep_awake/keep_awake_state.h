@@ -80,6 +80,9 @@ class KeepAwake {
 
   std::atomic<std::uint64_t> workingHere{0};
 
+  // Set by the exit hook's release; no hold starts after it.
+  std::atomic<bool> released{false};
+
   // Evaluations run one at a time, so one that read older settings cannot undo a newer hold.
   std::mutex evaluationLock;
 

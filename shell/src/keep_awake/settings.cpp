@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,7 +49,7 @@ Result<std::optional<Once>> once_from_json(const Json& value) {
 
 Result<std::string> required_string(const Json& object, const char* key) {
   auto it = object.find(key);
-  if (it == object.end()) return Error{std::string("a schedule lacks \"") + key + "\""};
+  if (it == object.end()) return Error{std::string("missing field `") + key + "`"};
   if (!it->is_string()) return Error{std::string("\"") + key + "\" must be a string"};
   return it->get<std::string>();
 }
@@ -64,7 +65,7 @@ Result<Schedule> schedule_from_json(const Json& value) {
     schedule.name = it->get<std::string>();
   }
   auto days = value.find("days");
-  if (days == value.end()) return Error{"a schedule lacks \"days\""};
+  if (days == value.end()) return Error{"missing field `days`"};
   if (!days->is_array()) return Error{"\"days\" must be a list"};
   for (const auto& day : *days) {
     if (!day.is_number_integer() || day.get<std::int64_t>() < 0 || day.get<std::int64_t>() > 255 ||
@@ -268,6 +269,16 @@ Json state_to_json(const KeepAwakeState& state) {
   out["error"] = state.error ? Json(*state.error) : Json(nullptr);
   out["platform"] = state.platform;
   return out;
+}
+
+}  // namespace qv::keep_awake
+
+namespace qv::keep_awake {
+
+void from_json(const Json& value, Settings& settings) {
+  auto decoded = settings_from_json(value);
+  if (!decoded) throw std::invalid_argument(decoded.error());
+  settings = std::move(*decoded);
 }
 
 }  // namespace qv::keep_awake

@@ -21,6 +21,9 @@ Json settings_to_json(const Settings& settings);
 // Fails (with a developer-facing reason) on a missing required key or a wrongly typed value.
 Result<Settings> settings_from_json(const Json& value);
 
+// For the command decoder: throws std::invalid_argument with the reason.
+void from_json(const Json& value, Settings& settings);
+
 // The file's exact text: indented by two spaces, no trailing newline.
 std::string encode_settings_file(const Settings& settings);
 

@@ -1,10 +1,14 @@
 // The whole command table: each module adds one line here calling its own registration.
 #include "lib/commands.h"
+#include "keep_awake/commands.h"
+#include "tray/tray.h"
 
 namespace qv::commands {
 
 void register_all_commands(CommandRegistry& registry) {
   register_host_commands(registry);
+  keep_awake::register_keep_awake_commands(registry);
+  tray::register_tray_commands(registry);
 }
 
 }  // namespace qv::commands

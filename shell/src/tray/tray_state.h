@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -22,9 +23,12 @@ struct Anchor {
 
 inline constexpr double kStartPanelHeight = 560;
 
+struct TrayHooks;  // threads, delays and the gateway, replaceable in tests (tray.h)
+
 class TrayState {
  public:
-  TrayState() : snapshot_(Json{{"signedIn", true}, {"connection", "connecting"}}) {}
+  TrayState();
+  ~TrayState();
   TrayState(const TrayState&) = delete;
   TrayState& operator=(const TrayState&) = delete;
 
@@ -53,6 +57,9 @@ class TrayState {
   // Each hide takes a new number; a delayed hide acts only if its number is still the latest and
   // no show came in between, so an older delayed hide can never cut a newer one short.
   std::atomic<std::uint64_t> hideGeneration{0};
+
+  // How the tray starts threads and reaches the gateway; the real ones unless a test replaces them.
+  std::shared_ptr<TrayHooks> hooks;
 
  private:
   mutable std::mutex snapshotLock_;
