@@ -27,10 +27,10 @@ async function failure(promise: Promise<unknown>): Promise<ApiError> {
   throw new Error("expected the request to fail");
 }
 
-let unauthorized: ReturnType<typeof vi.fn>;
+let unauthorized: ReturnType<typeof vi.fn<(server: string) => void>>;
 let stopListening: () => void;
 beforeEach(() => {
-  unauthorized = vi.fn();
+  unauthorized = vi.fn<(server: string) => void>();
   stopListening = onUnauthorized(unauthorized);
 });
 afterEach(() => {
