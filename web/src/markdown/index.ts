@@ -1,0 +1,15 @@
+import "./markdown.css";
+
+export { renderMarkdown, renderMarkdownNoMedia, parseMessageMarkdown, renderCodeBlock } from "./render";
+export { markdownToPlainText, escapeHtml } from "./text";
+export { setMarkdownContext, type MarkdownContext, type RenderOptions, type RoomRef } from "./context";
+export { CODE_LANGUAGES, findCodeLanguage, type CodeLanguage } from "./languages";
+export {
+  detectCodeLanguage,
+  loadCodeHighlighting,
+  codeHighlightingVersion,
+  onCodeHighlightingReady,
+} from "./highlight";
+export { linkPreviewUrls, suppressLinkPreviews, trimLink, type TrimmedLink } from "./links";
+export { isSafeLinkUrl, isSafeMediaUrl } from "./urls";
+export { useCodeHighlightingVersion } from "./useCodeHighlighting";

@@ -1,0 +1,82 @@
+import DOMPurify, { type Config, type DOMPurify as Purifier } from "dompurify";
+import { isSafeLinkUrl, isSafeMediaUrl } from "./urls";
+
+/*
+ * The last guard over rendered bodies: an explicit allow-list of the
+ * renderer's own markup. The renderer already turns author HTML into text
+ * (except a few bare formatting tags) and drops unsafe links and pictures;
+ * this pass makes sure nothing else slips through.
+ */
+
+const ALLOWED_TAGS = [
+  "p", "br", "hr", "h1", "h2", "h3", "h4", "h5", "h6", "strong", "em", "del", "s", "u", "code", "pre",
+  "blockquote", "ul", "ol", "li", "a", "img", "table", "thead", "tbody", "tr", "th", "td", "div", "span",
+  "button", "svg", "rect", "kbd", "sub", "sup", "mark", "details", "summary",
+];
+
+const ALLOWED_ATTR = [
+  "href", "title", "target", "rel", "src", "alt", "loading", "class", "role", "tabindex", "aria-label",
+  "aria-hidden", "data-handle", "data-profile-handle", "data-room-id", "data-emoji", "data-language", "type",
+  "start", "width", "height", "viewbox", "fill", "stroke", "stroke-width", "stroke-linecap", "stroke-linejoin",
+  "x", "y", "rx",
+];
+
+/** Tags that previews must not hold (nothing that loads media). */
+export const MEDIA_TAGS = ["img", "picture", "video", "audio", "source", "iframe", "svg", "object", "embed"];
+
+const CLASS_TOKEN = /^(?:qv-|hljs|language-)/;
+
+let purifier: Purifier | null = null;
+
+function makePurifier(): Purifier {
+  const instance = DOMPurify(window);
+  instance.addHook("uponSanitizeAttribute", (node, data) => {
+    const tag = node.nodeName.toLowerCase();
+    switch (data.attrName) {
+      case "href":
+        data.keepAttr = tag === "a" && isSafeLinkUrl(data.attrValue);
+        break;
+      case "src":
+        data.keepAttr = tag === "img" && isSafeMediaUrl(data.attrValue);
+        break;
+      case "class":
+        data.attrValue = data.attrValue
+          .split(/\s+/)
+          .filter((token) => CLASS_TOKEN.test(token))
+          .join(" ");
+        break;
+      case "type":
+        data.keepAttr = tag === "button" && data.attrValue === "button";
+        break;
+      default:
+        break;
+    }
+  });
+  instance.addHook("afterSanitizeAttributes", (node) => {
+    if (node.nodeName === "A") {
+      node.setAttribute("target", "_blank");
+      node.setAttribute("rel", "noopener noreferrer");
+    } else if (node.nodeName === "IMG") {
+      node.setAttribute("loading", "lazy");
+    }
+  });
+  return instance;
+}
+
+const BASE_CONFIG: Config = {
+  ALLOWED_TAGS,
+  ALLOWED_ATTR,
+  ALLOW_DATA_ATTR: false,
+  ALLOW_ARIA_ATTR: false,
+  ALLOW_UNKNOWN_PROTOCOLS: false,
+  RETURN_DOM: false,
+  RETURN_DOM_FRAGMENT: false,
+};
+
+const NO_MEDIA_CONFIG: Config = { ...BASE_CONFIG, FORBID_TAGS: MEDIA_TAGS };
+
+/** Sanitises rendered HTML; `noMedia` also removes every media element. */
+export function sanitizeRendered(html: string, noMedia = false): string {
+  purifier ??= makePurifier();
+  return purifier.sanitize(html, noMedia ? NO_MEDIA_CONFIG : BASE_CONFIG) as string;
+}
