@@ -107,9 +107,11 @@ export interface EventStream {
   retryNow(): void;
 }
 
-/** The stream's address: the server's "http" scheme (any case) becomes "ws". */
+/** The stream's address: an http address gives a ws socket, an https one a wss socket (scheme in any case). */
 export function streamUrl(server: string): string {
-  return server.replace(/^http/i, "ws") + "/api/ws";
+  const scheme = /^http(s?):\/\//i.exec(server);
+  if (!scheme) return `${server}/api/ws`;
+  return `ws${scheme[1] ? "s" : ""}://${server.slice(scheme[0].length)}/api/ws`;
 }
 
 export function openEventStream(

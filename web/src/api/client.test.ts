@@ -1,0 +1,111 @@
+import { avatarScope, readAvatarChoice, storeAvatarChoice } from "./agentAvatars";
+import { createApiClient, query, type ApiClient } from "./client";
+import { hasFeature, SERVER_FEATURES } from "./features";
+
+const SERVER = "https://chat.example.com";
+
+type Call = { method: string; url: string; body: unknown };
+
+function recordingClient(reply: unknown = {}, workspaceId: string | null = "w1") {
+  const calls: Call[] = [];
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async (url: string, init: RequestInit) => {
+      calls.push({ method: init.method!, url: url.slice(SERVER.length), body: init.body ? JSON.parse(init.body as string) : undefined });
+      return new Response(JSON.stringify(reply), { status: 200 });
+    }),
+  );
+  return { api: createApiClient(SERVER, "tok", workspaceId), calls };
+}
+
+afterEach(() => vi.unstubAllGlobals());
+
+describe("query strings", () => {
+  it("leaves out empty, 0, false, null and undefined values, and the ? when nothing remains", () => {
+    expect(query([["a", ""], ["b", 0], ["c", false], ["d", null], ["e", undefined]])).toBe("");
+    expect(query([["q", "a b&c"], ["n", 2], ["on", true]])).toBe("?q=a+b%26c&n=2&on=true");
+  });
+});
+
+describe("createApiClient", () => {
+  const cases: [string, (api: ApiClient) => Promise<unknown>, string, string, unknown][] = [
+    ["a GET with every parameter empty", (api) => api.search("", null), "GET", "/api/search", undefined],
+    ["ids URL-encoded in paths", (api) => api.removeRoomMember("room/1", "m?2"), "DELETE", "/api/rooms/room%2F1/members/m%3F2", undefined],
+    ["a POST without a listed body", (api) => api.markRead("r1"), "POST", "/api/rooms/r1/read", {}],
+    ["postMessage outside a thread", (api) => api.postMessage("r1", "Hello"), "POST", "/api/rooms/r1/messages", { body: "Hello", parentId: null }],
+    [
+      "postMessage with extra fields",
+      (api) => api.postMessage("r1", "Hi", "m0", { silent: true }),
+      "POST",
+      "/api/rooms/r1/messages",
+      { body: "Hi", parentId: "m0", silent: true },
+    ],
+    ["messages before a time", (api) => api.messages("r1", "2024-03-05T10:00:00.000Z"), "GET", "/api/rooms/r1/messages?before=2024-03-05T10%3A00%3A00.000Z", undefined],
+    ["the archived list", (api) => api.archivedConversations(), "GET", "/api/conversations?archived=1", undefined],
+    ["testMail without an address", (api) => api.testMail(), "POST", "/api/workspace/settings/mail/test", {}],
+    ["a permission decision without a rule", (api) => api.decidePermission("p1", "allow"), "POST", "/api/permissions/p1/decide", { decision: "allow" }],
+    ["a permission decision with a rule", (api) => api.decidePermission("p1", "allow_always", "Bash(ls)"), "POST", "/api/permissions/p1/decide", { decision: "allow_always", rule: "Bash(ls)" }],
+    ["recovery acknowledges false by default", (api) => api.recoverRun("r1", "retry"), "POST", "/api/runs/r1/recover", { action: "retry", acknowledge: false }],
+    ["the audit limit as text", (api) => api.audit({ before: "c1", limit: 50 }), "GET", "/api/audit?before=c1&limit=50", undefined],
+    ["work attention as 1", (api) => api.work({ attention: true, projectId: "p1" }), "GET", "/api/work?attention=1&projectId=p1", undefined],
+    ["work without attention", (api) => api.work({ attention: false }), "GET", "/api/work", undefined],
+    ["memories with history", (api) => api.memories("a1", { history: true }), "GET", "/api/agents/a1/memories?history=1", undefined],
+    [
+      "remember leaves out the project scope",
+      (api) => api.remember("a1", "Uses pnpm", { scope: "project", roomId: "r1" }),
+      "POST",
+      "/api/agents/a1/memories",
+      { content: "Uses pnpm", roomId: "r1" },
+    ],
+    ["held knowledge discarded", (api) => api.decideHeld("h1", false), "POST", "/api/knowledge/held/h1/discard", {}],
+    ["a new computer by default", (api) => api.addGateway("Laptop"), "POST", "/api/gateways", { name: "Laptop", kind: "computer" }],
+    ["a link preview's address", (api) => api.linkPreview("https://x.io/a?b=1"), "GET", "/api/link-preview?url=https%3A%2F%2Fx.io%2Fa%3Fb%3D1", undefined],
+  ];
+
+  it.each(cases)("%s", async (_, call, method, url, body) => {
+    const { api, calls } = recordingClient();
+    await call(api);
+    expect(calls).toEqual([{ method, url, body }]);
+  });
+
+  it("answers the to-do list from the reply's todos field", async () => {
+    expect(await recordingClient({ todos: [{ id: "t1" }] }).api.todos()).toEqual([{ id: "t1" }]);
+    expect(await recordingClient({}).api.todos()).toEqual([]);
+  });
+});
+
+describe("agent pictures", () => {
+  beforeEach(() => localStorage.clear());
+  const scope = avatarScope(`${SERVER}/`, "w1");
+
+  it("remembers the chosen portrait of a new agent until the server has a picture", async () => {
+    const { api, calls } = recordingClient({ id: "a1", portraitId: "lynx", photoUrl: null });
+    await api.createAgent({ name: "Scout" }, { portraitId: "lynx" });
+    expect(calls[0]!.body).toEqual({ name: "Scout", portraitId: "lynx" });
+    expect(readAvatarChoice(scope, "a1")).toEqual({ portraitId: "lynx", pending: true, explicit: true });
+  });
+
+  it("keeps a choice pending when sending the portrait fails, and ignores broken stored values", async () => {
+    vi.stubGlobal("fetch", vi.fn().mockRejectedValue(new TypeError("offline")));
+    const api = createApiClient(SERVER, "tok", "w1");
+    const agent = { id: "a2", kind: "agent" as const, handle: "quill", displayName: "Quill" };
+    expect(await api.applyAgentAppearance(agent, { portraitId: "seal" })).toBe(agent);
+    expect(readAvatarChoice(scope, "a2")).toMatchObject({ portraitId: "seal", pending: true });
+
+    localStorage.setItem(`quorvane:agent-avatar:v1:${scope}:a3`, JSON.stringify({ portraitId: "dragon", pending: true }));
+    expect(readAvatarChoice(scope, "a3")).toBeNull();
+    storeAvatarChoice(scope, "a4", { portraitId: "hare", pending: true, customPhoto: "javascript:alert(1)" });
+    expect(readAvatarChoice(scope, "a4")).toBeNull();
+  });
+});
+
+describe("server features", () => {
+  it("lists the 69 known features and tests a holder's list", () => {
+    expect(Object.keys(SERVER_FEATURES)).toHaveLength(69);
+    expect(Object.keys(SERVER_FEATURES).slice(0, 2)).toEqual(["inbox", "knowledge"]);
+    expect(hasFeature({ capabilities: { features: ["inbox"] } }, "inbox")).toBe(true);
+    expect(hasFeature({ capabilities: { features: ["inbox"] } }, "apps")).toBe(false);
+    expect(hasFeature({ capabilities: {} }, "inbox")).toBe(false);
+    expect(hasFeature(null, "inbox")).toBe(false);
+  });
+});
