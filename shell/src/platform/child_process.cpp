@@ -170,21 +170,21 @@ void ChildProcess::kill_group() {
   ::kill(pid_, SIGKILL);  // in case it left its group
 }
 
-std::optional<std::string> write_all_and_close(int fd, const std::string& data) {
-  if (fd < 0) return std::string("the input is not open");
+std::optional<int> write_all_and_close(int fd, const std::string& data) {
+  if (fd < 0) return EBADF;
   // Block SIGPIPE on this thread while writing, then take any that arrived so it never ends the host.
   sigset_t pipe_set, old_set;
   sigemptyset(&pipe_set);
   sigaddset(&pipe_set, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
-  std::optional<std::string> failure;
+  std::optional<int> failure;
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
-      failure = system_error_text(err);
+      failure = err;
       if (err == EPIPE) {
         timespec zero{0, 0};
         sigtimedwait(&pipe_set, nullptr, &zero);

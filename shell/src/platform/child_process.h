@@ -65,8 +65,8 @@ class ChildProcess {
 };
 
 // Writes all of data to fd, then closes it. SIGPIPE is kept from ending the host when the reader
-// is gone. Answers the system's description of a failure, or nothing.
-std::optional<std::string> write_all_and_close(int fd, const std::string& data);
+// is gone. Answers the errno of a failure (EPIPE: the reader closed its end), or nothing.
+std::optional<int> write_all_and_close(int fd, const std::string& data);
 
 // The system's description of an errno value.
 std::string system_error_text(int err);
