@@ -30,6 +30,27 @@ class LoopbackServer {
     bool honour_range = false;        // answer "Range: bytes=N-" with 206 (or 416 past the end)
     std::optional<size_t> cut_after;  // announce the whole body but send only this many bytes
     std::vector<std::pair<std::string, std::string>> headers;
+
+    static Route with(int status, std::string body = {}) {
+      Route route;
+      route.status = status;
+      route.body = std::move(body);
+      return route;
+    }
+    Route without_length() const { return changed([](Route& r) { r.announce_length = false; }); }
+    Route with_ranges() const { return changed([](Route& r) { r.honour_range = true; }); }
+    Route cut_at(size_t bytes) const { return changed([bytes](Route& r) { r.cut_after = bytes; }); }
+    Route header(std::string name, std::string value) const {
+      return changed([&](Route& r) { r.headers.emplace_back(std::move(name), std::move(value)); });
+    }
+
+   private:
+    template <class F>
+    Route changed(F change) const {
+      Route copy = *this;
+      change(copy);
+      return copy;
+    }
   };
 
   struct Request {
@@ -148,7 +169,7 @@ class LoopbackServer {
       requests_.push_back(request);
       std::string path = request.target.substr(0, request.target.find('?'));
       auto found = routes_.find(path);
-      route = found == routes_.end() ? Route{404, "not here"} : found->second;
+      route = found == routes_.end() ? Route::with(404, "not here") : found->second;
     }
 
     int status = route.status;
