@@ -70,6 +70,24 @@ export class EventHub {
     return sent;
   }
 
+  /** Sends each ready socket of the workspace its own event (or none, for null). */
+  publishEach(workspaceId: string, build: (member: MemberRecord) => ServerEvent | null): void {
+    for (const client of this.clients) {
+      if (!client.ready || !client.member || client.member.workspaceId !== workspaceId) continue;
+      const event = build(client.member);
+      if (event && client.ws.readyState === WebSocket.OPEN) client.ws.send(JSON.stringify(event));
+    }
+  }
+
+  /** Member ids with a signed-in socket in the workspace. */
+  connectedMembers(workspaceId: string): Set<string> {
+    const ids = new Set<string>();
+    for (const client of this.clients) {
+      if (client.ready && client.member?.workspaceId === workspaceId) ids.add(client.member.id);
+    }
+    return ids;
+  }
+
   /** Sends an event to every workspace the user is a member of (e.g. their own record changed). */
   publishToUser(userId: string, event: ServerEvent): void {
     for (const client of this.clients) {

@@ -228,6 +228,43 @@ export function seedStore(options: SeedOptions): Store {
   post(chat, mayaM, "What's left on the upload progress work?");
   post(chat, scout, "Only cancellation: the request aborts, but the progress bar isn't reset yet.");
 
+  // Scout's answer in the thread came from a run; a permission request waits for Maya.
+  const answer = store.repliesTo(question.id)[0]!;
+  const run = {
+    id: store.newId("run"),
+    workspaceId: workspace.id,
+    agentMemberId: scout.id,
+    roomId: general.id,
+    requestedBy: priyaM.id,
+    triggerMessageId: question.id,
+    threadRootId: question.id,
+    replyMessageId: answer.id,
+    status: "succeeded",
+    activity: [{ kind: "read", text: "Read the sync service changes", at: answer.createdAt }],
+    error: null,
+    createdAt: question.createdAt,
+    startedAt: question.createdAt,
+    finishedAt: answer.createdAt,
+  };
+  store.runs.set(run.id, run);
+  const permission = {
+    id: store.newId("perm"),
+    workspaceId: workspace.id,
+    status: "pending",
+    agentMemberId: scout.id,
+    roomId: chat.id,
+    tool: "Bash",
+    summary: "Run the test suite",
+    input: { command: "npm test" },
+    cwd: "~/code/harbor",
+    where: "Your chat with Scout",
+    suggestedRule: "Bash(npm test)",
+    deciderIds: [mayaM.id],
+    expiresAt: new Date(Date.now() + 24 * 60 * MINUTE).toISOString(),
+    createdAt: new Date(Date.now() - 5 * MINUTE).toISOString(),
+  };
+  store.permissions.set(permission.id, permission);
+
   // Maya has read everything but the last hours; the others have read nothing yet.
   for (const room of [general, design, release, dm, chat]) {
     const list = store.messagesIn(room.id).filter((m) => !m.parentId);

@@ -1,14 +1,22 @@
 import type { Handler, ServerOptions } from "../app.ts";
 import type { Router } from "../router.ts";
 import { registerConversations } from "./conversations.ts";
+import { registerFiles } from "./files.ts";
+import { registerMembers } from "./members.ts";
+import { registerMessages } from "./messages.ts";
 import { registerSession } from "./session.ts";
 import { registerTestControls } from "./testControls.ts";
+import { registerWork } from "./work.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 
 /** Every area adds its routes here. */
 export function registerAreas(router: Router<Handler>, options: ServerOptions): void {
   registerSession(router);
   registerWorkspaces(router);
+  registerMembers(router);
   registerConversations(router);
+  registerMessages(router);
+  registerFiles(router);
+  registerWork(router);
   if (options.testControls) registerTestControls(router);
 }
