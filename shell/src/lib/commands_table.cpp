@@ -1,7 +1,9 @@
 // The whole command table: each module adds one line here calling its own registration.
 #include "lib/commands.h"
 #include "keep_awake/commands.h"
+#include "speech/speech_commands.h"
 #include "tray/tray.h"
+#include "updates/update_commands.h"
 
 namespace qv::commands {
 
@@ -9,6 +11,8 @@ void register_all_commands(CommandRegistry& registry) {
   register_host_commands(registry);
   keep_awake::register_keep_awake_commands(registry);
   tray::register_tray_commands(registry);
+  speech::register_speech_commands(registry);
+  updates::register_update_commands(registry);
 }
 
 }  // namespace qv::commands
