@@ -172,6 +172,9 @@ describe("test controls", () => {
       await s.call("PUT", "/api/_test/features", { body: { features: ["apps", "memory-review"] } });
       const workspace = await s.call("GET", "/api/workspace", { token });
       assert.deepEqual(workspace.body.capabilities.features, ["apps", "memory-review"]);
+      await s.call("PUT", "/api/_test/capabilities", { body: { capabilities: { mail: true, maxUploadBytes: 10 } } });
+      const changed = (await s.call("GET", "/api/workspace", { token })).body.capabilities;
+      assert.deepEqual([changed.mail, changed.maxUploadBytes, changed.features.length], [true, 10, 2]);
 
       const log = (await s.call("GET", "/api/_test/requests")).body as Record<string, unknown>[];
       assert.ok(log.some((entry) => entry.path === "/api/me" && entry.status === 502));

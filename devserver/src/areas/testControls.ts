@@ -102,6 +102,21 @@ export function registerTestControls(router: Router<Handler>): void {
     return { features: body.features };
   });
 
+  // {capabilities: {…}, workspaceId?}: merges into the workspace's capabilities (features included).
+  router.put("/api/_test/capabilities", async (ctx) => {
+    const body = await ctx.json();
+    const change = body.capabilities;
+    if (!change || typeof change !== "object" || Array.isArray(change)) throw new HttpError(400, "Send {capabilities: {…}}.");
+    const store = ctx.app.store;
+    const targets = typeof body.workspaceId === "string" ? [store.workspaces.get(body.workspaceId)] : [...store.workspaces.values()];
+    for (const workspace of targets) {
+      if (!workspace) throw new HttpError(404, "No workspace has that id.");
+      workspace.capabilities = { ...workspace.capabilities, ...(change as object) };
+      ctx.app.hub.publish(workspace.id, { type: "workspace.updated", workspace: store.workspaceView(workspace) });
+    }
+    return {};
+  });
+
   router.get("/api/_test/requests", ({ app }) => app.test.log);
   router.delete("/api/_test/requests", ({ app }) => {
     app.test.log = [];
