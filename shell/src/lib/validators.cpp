@@ -57,6 +57,14 @@ bool is_unicode_white_space(char32_t c) {
 
 bool is_control_character(char32_t c) { return c <= 31 || (c >= 127 && c <= 159); }
 
+bool has_control_character(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    auto c = next_code_point(text, i);
+    if (!c || is_control_character(*c)) return true;
+  }
+  return false;
+}
+
 bool is_http_url(std::string_view text) {
   if (text.size() > 2048) return false;
   if (!text.starts_with("http://") && !text.starts_with("https://")) return false;

@@ -40,5 +40,7 @@ bool is_setup_script(std::string_view text);
 // Unicode white space (the White_Space property) and control characters (0-31, 127-159).
 bool is_unicode_white_space(char32_t c);
 bool is_control_character(char32_t c);
+// Whether text holds a control character (text that isn't UTF-8 counts as holding one).
+bool has_control_character(std::string_view text);
 
 }  // namespace qv::validators

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 #include <utility>
@@ -168,6 +169,13 @@ void ChildProcess::kill_group() {
   if (pid_ <= 0 || reaped_) return;
   ::kill(-pid_, SIGKILL);
   ::kill(pid_, SIGKILL);  // in case it left its group
+}
+
+bool start_detached(const ChildSpec& spec, std::string* error) {
+  std::shared_ptr<ChildProcess> child = ChildProcess::start(spec, error);
+  if (!child) return false;
+  std::thread([child] { child->wait(); }).detach();
+  return true;
 }
 
 std::optional<int> write_all_and_close(int fd, const std::string& data) {

@@ -64,6 +64,10 @@ class ChildProcess {
   int exit_code_ = 0;
 };
 
+// Starts a child that lives on its own (a terminal window, say): nobody waits for its answer, and a
+// thread collects it when it ends. False, with the system's description in *error, when it can't start.
+bool start_detached(const ChildSpec& spec, std::string* error);
+
 // Writes all of data to fd, then closes it. SIGPIPE is kept from ending the host when the reader
 // is gone. Answers the errno of a failure (EPIPE: the reader closed its end), or nothing.
 std::optional<int> write_all_and_close(int fd, const std::string& data);
