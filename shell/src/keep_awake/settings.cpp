@@ -9,9 +9,7 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include <QStandardPaths>
-
-#include "config.h"
+#include "platform/folders.h"
 
 namespace qv::keep_awake {
 namespace {
@@ -164,9 +162,9 @@ Result<Settings> settings_from_json(const Json& value) {
 std::string encode_settings_file(const Settings& settings) { return settings_to_json(settings).dump(2); }
 
 std::optional<std::filesystem::path> keep_awake_settings_path() {
-  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  if (base.isEmpty()) return std::nullopt;
-  return std::filesystem::path(base.toStdString()) / std::string(config::kIdentifier) / "keep-awake.json";
+  auto folder = platform::app_config_dir();
+  if (!folder) return std::nullopt;
+  return std::filesystem::path(*folder) / "keep-awake.json";
 }
 
 Result<> save_keep_awake_settings(const Settings& settings,
