@@ -185,3 +185,31 @@ describe("test controls", () => {
     }
   });
 });
+
+describe("the web interface", () => {
+  it("serves built files, falls back to index.html, and never leaves the web folder", async () => {
+    const { mkdtempSync, writeFileSync, mkdirSync } = await import("node:fs");
+    const { join } = await import("node:path");
+    const { tmpdir } = await import("node:os");
+    const root = mkdtempSync(join(tmpdir(), "qv-web-"));
+    mkdirSync(join(root, "web"));
+    writeFileSync(join(root, "web", "index.html"), "<title>Quorvane</title>");
+    writeFileSync(join(root, "web", "app.js"), "console.log(1)");
+    writeFileSync(join(root, "secret.txt"), "outside");
+    const s = await startServer({ webDir: join(root, "web") });
+    try {
+      const get = async (path: string) => {
+        const response = await fetch(s.base + path);
+        return [response.status, response.headers.get("content-type"), await response.text()];
+      };
+      assert.deepEqual(await get("/app.js"), [200, "text/javascript; charset=utf-8", "console.log(1)"]);
+      assert.deepEqual(await get("/join/ABCD-EFGH"), [200, "text/html; charset=utf-8", "<title>Quorvane</title>"]);
+      for (const path of ["/%2e%2e/secret.txt", "/..%2fsecret.txt", "/%2e%2e%5csecret.txt"]) {
+        assert.equal((await get(path))[2], "<title>Quorvane</title>", path);
+      }
+      assert.equal((await get("/api/nothing"))[0], 404);
+    } finally {
+      await s.close();
+    }
+  });
+});
