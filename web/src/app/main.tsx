@@ -1,22 +1,29 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { installOriginFetch } from "../lib/origin-fetch";
+import { initTheme } from "../lib/preferences";
+import { installDragStrip } from "../lib/shell";
+import { unlockAudio } from "../workspace/notify";
+import { AppRoot } from "./AppRoot";
+import { ErrorBoundary } from "./ErrorBoundary";
+import { installCodeCopy, installFileDrop, markTitleBar } from "./pageBehaviours";
+import "../../styles/typography.css";
 import "../../styles/base.css";
 
 // First, before any view fetches its own files.
 installOriginFetch();
 
-function Starting() {
-  return (
-    <main className="qv-starting" aria-busy="true">
-      <span className="qv-starting__mark" aria-hidden="true" />
-      <span className="qv-starting__label">Quorvane</span>
-    </main>
-  );
-}
+markTitleBar();
+installDragStrip();
+initTheme();
+unlockAudio();
+installCodeCopy();
+installFileDrop();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <Starting />
+    <ErrorBoundary>
+      <AppRoot />
+    </ErrorBoundary>
   </StrictMode>,
 );

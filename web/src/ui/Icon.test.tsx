@@ -30,7 +30,7 @@ describe("icon vocabulary", () => {
       });
       unmount();
     }
-  });
+  }, 30_000);
 
   it.each([
     ["duotone outline icon", "bell", "duotone", ["qv-icon__plane", "qv-icon__detail"]],

@@ -1,4 +1,4 @@
-import type { InputHTMLAttributes, ReactNode, TextareaHTMLAttributes } from "react";
+import type { InputHTMLAttributes, ReactNode, Ref, TextareaHTMLAttributes } from "react";
 import { Icon } from "./Icon";
 
 export interface FieldProps {
@@ -30,6 +30,7 @@ function join(...parts: (string | false | undefined | null)[]) {
 export interface TextInputProps extends InputHTMLAttributes<HTMLInputElement> {
   mono?: boolean;
   invalid?: boolean;
+  ref?: Ref<HTMLInputElement>;
 }
 
 export function TextInput({ mono, invalid, className, ...rest }: TextInputProps) {
@@ -44,6 +45,7 @@ export function TextInput({ mono, invalid, className, ...rest }: TextInputProps)
 
 export interface TextAreaProps extends TextareaHTMLAttributes<HTMLTextAreaElement> {
   invalid?: boolean;
+  ref?: Ref<HTMLTextAreaElement>;
 }
 
 export function TextArea({ invalid, rows = 4, className, ...rest }: TextAreaProps) {

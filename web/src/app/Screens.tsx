@@ -1,0 +1,42 @@
+import { useState } from "react";
+import { useSession } from "../session/SessionProvider";
+import { ConnectServerScreen } from "./ConnectServerScreen";
+import { LoadingShell } from "./LoadingShell";
+import { MainWindow } from "./MainWindow";
+import { NoWorkspaceScreen } from "./NoWorkspaceScreen";
+import { ServerErrorScreen } from "./ServerErrorScreen";
+import { SignInScreen } from "./SignInScreen";
+
+/** Chooses the one screen the session calls for. */
+export function Screens() {
+  const session = useSession();
+  const [adding, setAdding] = useState(false);
+  const { account, pendingServer, me, status } = session;
+  const addServer = () => setAdding(true);
+
+  if (adding && !pendingServer) {
+    return <ConnectServerScreen onCancel={() => setAdding(false)} />;
+  }
+
+  if (pendingServer && !session.accounts.some((a) => a.server === pendingServer)) {
+    const backToWorkspace = account
+      ? () => {
+          session.cancelPendingServer();
+          setAdding(false);
+        }
+      : undefined;
+    return <SignInScreen key={pendingServer} onCancel={backToWorkspace} onDone={() => setAdding(false)} />;
+  }
+
+  if (account) {
+    if (status === "error") return <ServerErrorScreen onAddServer={addServer} />;
+    if (status === "loading" || !me?.user) {
+      return <LoadingShell label="Opening your workspace…" onRetry={session.retry} />;
+    }
+    const workspaceId = me.workspace?.id;
+    if (!workspaceId || !me.member) return <NoWorkspaceScreen onAddServer={addServer} />;
+    return <MainWindow key={`${account.server}|${workspaceId}`} onAddServer={addServer} />;
+  }
+
+  return <ConnectServerScreen />;
+}

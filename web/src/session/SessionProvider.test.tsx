@@ -1,0 +1,218 @@
+import { act, render } from "@testing-library/react";
+import type { ApiClient } from "../api/client";
+import { ApiError } from "../api/request";
+import type { Me } from "../api/types";
+import { AccountStore, type Account } from "./accounts";
+import { readDirectoryCache, writeDirectoryCache } from "./directory";
+import { SessionProvider, useSession, type SessionValue } from "./SessionProvider";
+
+const A = "https://a.example.com";
+const B = "https://b.example.com";
+const account = (server: string, token = `t-${server}`): Account => ({ server, token, userId: "u1", name: "Ada", email: "ada@example.com" });
+const me = (workspaceId: string | null, extra: Partial<Me> = {}): Me => ({
+  user: { id: "u1", name: "Ada Lovelace", email: "ada@example.com" },
+  member: { id: "m1", kind: "human", handle: "ada", displayName: "Ada" },
+  workspace: workspaceId ? { id: workspaceId, name: workspaceId, capabilities: { files: false, mail: false, maxUploadBytes: 0, transcription: "off" } } : null,
+  workspaces: workspaceId ? [{ id: workspaceId, name: workspaceId }] : [],
+  ...extra,
+});
+
+/** A settable promise, to answer requests in any order. */
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+interface Call {
+  server: string;
+  token: string | null;
+  workspaceId: string | null;
+  me: ReturnType<typeof deferred<Me>>;
+}
+
+function setup(initial: (store: AccountStore) => void = () => {}) {
+  const store = new AccountStore(null);
+  initial(store);
+  const calls: Call[] = [];
+  const workspaces = vi.fn<(server: string) => Promise<unknown>>(() => new Promise(() => {}));
+  const logout = vi.fn(() => Promise.resolve({}));
+  let unauthorized: (server: string) => void = () => {};
+  const makeClient = (server: string, token: string | null, workspaceId: string | null) => {
+    const call: Call = { server, token, workspaceId, me: deferred<Me>() };
+    return {
+      server,
+      workspaceId,
+      me: () => {
+        calls.push(call);
+        return call.me.promise;
+      },
+      workspaces: () => workspaces(server),
+      logout,
+    } as unknown as ApiClient;
+  };
+  const session: { current: SessionValue } = { current: null as unknown as SessionValue };
+  function Probe() {
+    session.current = useSession();
+    return null;
+  }
+  render(
+    <SessionProvider
+      store={store}
+      makeClient={makeClient}
+      listenUnauthorized={(listener) => {
+        unauthorized = listener;
+        return () => {};
+      }}
+    >
+      <Probe />
+    </SessionProvider>,
+  );
+  const lastMe = () => calls[calls.length - 1];
+  return { store, calls, lastMe, session, workspaces, logout, fire401: (server: string) => act(() => unauthorized(server)) };
+}
+
+beforeEach(() => window.localStorage.clear());
+
+describe("loading the signed-in person", () => {
+  it("is ready without an account and loads me with one", async () => {
+    const none = setup();
+    expect(none.session.current.status).toBe("ready");
+    expect(none.calls).toHaveLength(0);
+
+    const one = setup((store) => store.signedIn(account(A), "w1"));
+    expect(one.session.current.status).toBe("loading");
+    expect(one.lastMe()).toMatchObject({ server: A, workspaceId: "w1" });
+    await act(async () => one.lastMe().me.resolve(me("w1")));
+    expect(one.session.current.status).toBe("ready");
+    expect(one.session.current.me?.workspace?.id).toBe("w1");
+  });
+
+  it("drops an answer that arrives after the client changed", async () => {
+    const t = setup((store) => store.signedIn(account(A), "w1"));
+    const first = t.lastMe();
+    act(() => t.store.setActive(A, "w2"));
+    const second = t.lastMe();
+    expect(second.workspaceId).toBe("w2");
+    await act(async () => second.me.resolve(me("w2")));
+    await act(async () => first.me.resolve(me("w1")));
+    expect(t.session.current.me?.workspace?.id).toBe("w2");
+    expect(t.store.snapshot.active).toEqual({ server: A, workspaceId: "w2" });
+  });
+
+  it("follows the workspace the server names and fills in a missing one", async () => {
+    const t = setup((store) => store.signedIn(account(A), null));
+    await act(async () => t.lastMe().me.resolve(me("w9")));
+    expect(t.store.snapshot.active).toEqual({ server: A, workspaceId: "w9" });
+    expect(t.lastMe().workspaceId).toBe("w9");
+  });
+
+  it.each([
+    ["a failure other than 401 shows the error", new ApiError("The server answered 502.", 502), "error", true],
+    ["a 401 is left to the unauthorised listener", new ApiError("Sign in again.", 401), "loading", true],
+  ])("%s", async (_, failure, status, kept) => {
+    const t = setup((store) => store.signedIn(account(A), "w1"));
+    await act(async () => t.lastMe().me.reject(failure));
+    expect(t.session.current.status).toBe(status);
+    expect(Boolean(t.store.find(A))).toBe(kept);
+    if (status === "error") expect(t.session.current.error).toBe("The server answered 502.");
+  });
+
+  it("removes the account when the answer has no user", async () => {
+    const t = setup((store) => store.signedIn(account(A), "w1"));
+    await act(async () => t.lastMe().me.resolve({}));
+    expect(t.store.snapshot.accounts).toEqual([]);
+    expect(t.store.snapshot.pendingServer).toBe(A);
+  });
+
+  it("asks for onboarding from the workspace when the person has none, and from the start after sign-up", async () => {
+    const t = setup((store) => store.signedIn(account(A), null));
+    await act(async () => t.lastMe().me.resolve(me(null)));
+    expect(t.session.current.onboarding).toEqual({ from: "workspace" });
+
+    window.localStorage.clear();
+    const fresh = setup((store) => store.setPendingServer(B));
+    act(() => fresh.session.current.completeSignIn(B, "tok", me("w1"), "signup"));
+    expect(fresh.session.current.onboarding).toEqual({ from: "start" });
+    expect(fresh.store.snapshot.accounts.map((a) => a.server)).toEqual([B]);
+    expect(fresh.store.snapshot.active).toEqual({ server: B, workspaceId: "w1" });
+  });
+});
+
+describe("unauthorised answers", () => {
+  it("remove only that server's account and bring up its sign-in", async () => {
+    const t = setup((store) => {
+      store.signedIn(account(B), "wb");
+      store.signedIn(account(A), "wa");
+    });
+    t.fire401(A);
+    expect(t.store.snapshot.accounts.map((a) => a.server)).toEqual([B]);
+    expect(t.store.snapshot.active).toEqual({ server: B, workspaceId: null });
+    expect(t.store.snapshot.pendingServer).toBe(A);
+  });
+
+  it("from a server in the background remove it and leave the screen alone", () => {
+    const t = setup((store) => {
+      store.signedIn(account(B), "wb");
+      store.signedIn(account(A), "wa");
+    });
+    t.fire401(B);
+    expect(t.store.snapshot.accounts.map((a) => a.server)).toEqual([A]);
+    expect(t.store.snapshot.active).toEqual({ server: A, workspaceId: "wa" });
+    expect(t.store.snapshot.pendingServer).toBeNull();
+  });
+
+  it("ignore servers without an account", () => {
+    const t = setup((store) => store.signedIn(account(A), "wa"));
+    t.fire401(B);
+    expect(t.store.snapshot.accounts).toHaveLength(1);
+  });
+});
+
+describe("sign-out and switching", () => {
+  it("signs out even when the server doesn't answer", async () => {
+    const t = setup((store) => store.signedIn(account(A), "wa"));
+    t.logout.mockRejectedValueOnce(new ApiError("Can't reach a.example.com.", 0));
+    await act(() => t.session.current.signOut());
+    expect(t.store.snapshot.accounts).toEqual([]);
+    expect(t.store.snapshot.pendingServer).toBe(A);
+  });
+
+  it("clears onboarding when switching workspace", async () => {
+    const t = setup((store) => store.signedIn(account(A), "wa"));
+    act(() => t.session.current.startOnboarding("workspace"));
+    act(() => t.session.current.switchWorkspace(A, "wb"));
+    expect(t.session.current.onboarding).toBeNull();
+    expect(t.store.snapshot.active).toEqual({ server: A, workspaceId: "wb" });
+  });
+});
+
+describe("directory", () => {
+  it("keeps the last known workspaces of a server that doesn't answer", async () => {
+    writeDirectoryCache(B, { workspaces: [{ id: "wb", name: "Cached B" }], lastSeenAt: "2026-01-01T00:00:00.000Z" });
+    const t = setup((store) => {
+      store.signedIn(account(B), "wb");
+      store.signedIn(account(A), "wa");
+    });
+    expect(t.session.current.directory.map((e) => [e.account.server, e.reachable, e.workspaces.length])).toEqual([
+      [B, false, 1],
+      [A, false, 0],
+    ]);
+    t.workspaces.mockImplementation((server) =>
+      server === A ? Promise.resolve([{ id: "wa", name: "A" }]) : Promise.reject(new ApiError("Can't reach b.", 0)),
+    );
+    await act(async () => t.session.current.refreshDirectory());
+    const [b, a] = t.session.current.directory;
+    expect(b).toMatchObject({ reachable: false, lastSeenAt: "2026-01-01T00:00:00.000Z", workspaces: [{ name: "Cached B" }] });
+    expect(a).toMatchObject({ reachable: true, workspaces: [{ id: "wa" }] });
+    expect(readDirectoryCache(A)?.workspaces).toEqual([{ id: "wa", name: "A" }]);
+
+    act(() => t.session.current.forgetServer(B));
+    expect(readDirectoryCache(B)).toBeNull();
+    expect(t.session.current.directory.map((e) => e.account.server)).toEqual([A]);
+  });
+});
