@@ -1,0 +1,599 @@
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { avatarScope, readAvatarChoice } from "../api/agentAvatars";
+import type { ApiClient, BrowseRoom, Fields } from "../api/client";
+import { emitWorkspaceEvent, openEventStream, type ConnectionStatus, type EventStream } from "../api/events";
+import { hasFeature } from "../api/features";
+import type { Approval, Conversation, Me, Member, Message, PermissionRequest, Run, ServerEvent } from "../api/types";
+import { setQuietUntil } from "../lib/shell";
+import { AgentIdentityContext, type AgentIdentity, type AgentIdentityValue } from "../lib/portraits";
+import { setMarkdownContext } from "../markdown/context";
+import type { Account } from "../session/accounts";
+import { WorkspaceContext, isLookingAtPage, type WorkspaceValue } from "./context";
+import { fetchFollowState, FOLLOW_CACHE_MS } from "./followState";
+import {
+  agentChatOf,
+  agentGatewayOf,
+  agentRunningIn,
+  agentsOf,
+  canManageAgentConfig,
+  canUseAgentAs,
+  conversationTitleOf,
+  displayNameOf,
+  dmOthersOf,
+  joinedRoomKey,
+  peopleOf,
+  roomsFor,
+  runForReplyOf,
+  ticketsOf,
+} from "./lookups";
+import {
+  approvalNotices,
+  budgetNotice,
+  messageNotice,
+  NOT_FOLLOWED,
+  permissionNotices,
+  runNotices,
+  type FollowState,
+  type UsageNotice,
+} from "./notices";
+import { notify as raiseNotice, type Notice } from "./notify";
+import {
+  DEFAULT_CAPABILITIES,
+  findMessageInState,
+  initialWorkspaceState,
+  workspaceReducer,
+  type WorkspaceAction,
+  type WorkspaceState,
+} from "./rules";
+import { rememberUnreadMark } from "./unreadMarks";
+
+/** After a reconnection the workspace reloads again this long after the first reload. */
+export const SECOND_RELOAD_MS = 3000;
+/** How often the agent-picture walk runs while the page is shown. */
+export const PICTURE_WALK_MS = 60_000;
+const QUIET_FOREVER = "9999-12-31T00:00:00Z";
+
+export interface WorkspaceProviderProps {
+  api: ApiClient;
+  account: Account;
+  me: Me;
+  children?: ReactNode;
+  /** Seams for tests. */
+  openStream?: typeof openEventStream;
+  isLooking?: () => boolean;
+  notify?: (notice: Notice) => void;
+}
+
+function list<T>(value: unknown): T[] {
+  return Array.isArray(value) ? (value as T[]) : [];
+}
+
+/**
+ * Holds the one open workspace's state, keeps it current from the event
+ * stream, and offers every view the same value through `useWorkspace`.
+ */
+export function WorkspaceProvider({
+  api,
+  account,
+  me: session,
+  children,
+  openStream = openEventStream,
+  isLooking = isLookingAtPage,
+  notify = raiseNotice,
+}: WorkspaceProviderProps) {
+  const ownMember = session.member!;
+  const [state, setState] = useState<WorkspaceState>(() =>
+    initialWorkspaceState(session.workspace ?? { id: "", name: "", capabilities: DEFAULT_CAPABILITIES }, ownMember),
+  );
+  const stateRef = useRef(state);
+  const alive = useRef(true);
+  const [connection, setConnection] = useState<ConnectionStatus>("connecting");
+  const [retryIn, setRetryIn] = useState<number | null>(null);
+  const [browse, setBrowse] = useState<BrowseRoom[]>([]);
+
+  const atEnd = useRef(new Set<string>());
+  const notifyWhenStarts = useRef(new Set<string>()).current;
+  const followCache = useRef(new Map<string, FollowState & { at: number }>());
+  const syncing = useRef(new Set<string>());
+  const streamRef = useRef<EventStream | null>(null);
+  const deps = useRef({ isLooking, notify });
+  deps.current = { isLooking, notify };
+
+  const me: Member = state.members[ownMember.id] ?? ownMember;
+  const meRef = useRef(me);
+  meRef.current = me;
+
+  /** Applies an action at once, so the next handler already reads the new state. */
+  const dispatch = useCallback((action: WorkspaceAction) => {
+    if (!alive.current) return;
+    const next = workspaceReducer(stateRef.current, action);
+    if (next === stateRef.current) return;
+    stateRef.current = next;
+    setState(next);
+  }, []);
+
+  // ---- loaders ----
+
+  const loadApprovals = useCallback(
+    async (withNotices: boolean) => {
+      let approvals: Approval[];
+      try {
+        approvals = list<Approval>(await api.approvals());
+      } catch {
+        return;
+      }
+      if (!alive.current) return;
+      const previous = stateRef.current.approvals;
+      dispatch({ type: "approvals", approvals });
+      if (withNotices) for (const notice of approvalNotices(stateRef.current, previous, approvals)) deps.current.notify(notice);
+    },
+    [api, dispatch],
+  );
+
+  const loadPermissions = useCallback(
+    async (withNotices: boolean) => {
+      let permissions: PermissionRequest[];
+      try {
+        permissions = list<PermissionRequest>(await api.permissions());
+      } catch {
+        return;
+      }
+      if (!alive.current) return;
+      const previous = stateRef.current.permissions;
+      dispatch({ type: "permissions", permissions });
+      if (withNotices) for (const notice of permissionNotices(stateRef.current, previous, permissions)) deps.current.notify(notice);
+    },
+    [api, dispatch],
+  );
+
+  const loadInterrupted = useCallback(async () => {
+    if (!hasFeature(stateRef.current.workspace, "run-leases")) return;
+    try {
+      dispatch({ type: "interrupted", interrupted: list(await api.interruptedRuns()) });
+    } catch {
+      // The previous list stays.
+    }
+  }, [api, dispatch]);
+
+  const loadHeld = useCallback(async () => {
+    if (!hasFeature(stateRef.current.workspace, "memory-review")) return;
+    try {
+      dispatch({ type: "held", held: list(await api.heldKnowledge()) });
+    } catch {
+      // The previous list stays.
+    }
+  }, [api, dispatch]);
+
+  const reload = useCallback(async () => {
+    const [workspace, members, conversations, gateways] = await Promise.all([
+      api.workspace(),
+      api.members(),
+      api.conversations(),
+      api.gateways(),
+    ]);
+    let archived: Conversation[] = [];
+    if (hasFeature(workspace, "room-archive")) {
+      try {
+        archived = list<Conversation>(await api.archivedConversations());
+      } catch {
+        archived = [];
+      }
+    }
+    if (!alive.current) return;
+    dispatch({
+      type: "loaded",
+      workspace,
+      members: list<Member>(members),
+      conversations: list<Conversation>(conversations),
+      archived,
+      gateways: list(gateways),
+    });
+    void loadApprovals(false);
+    void loadPermissions(false);
+    void loadInterrupted();
+    void loadHeld();
+  }, [api, dispatch, loadApprovals, loadPermissions, loadInterrupted, loadHeld]);
+
+  const loadConversation = useCallback(
+    async (id: string) => {
+      const [messages, runs] = await Promise.all([api.messages(id), api.runs(id)]);
+      dispatch({ type: "conversation-loaded", id, messages: list<Message>(messages), runs: list<Run>(runs) });
+    },
+    [api, dispatch],
+  );
+
+  const loadOlder = useCallback(
+    async (id: string) => {
+      const loaded = stateRef.current.messages[id];
+      if (!loaded || loaded.length === 0) return;
+      const page = await api.messages(id, loaded[0]!.createdAt);
+      dispatch({ type: "older-loaded", id, messages: list<Message>(page) });
+    },
+    [api, dispatch],
+  );
+
+  const loadThread = useCallback(
+    async (rootId: string) => {
+      const answer = await api.thread(rootId);
+      if (answer?.root) dispatch({ type: "thread-loaded", root: answer.root, replies: list<Message>(answer.replies) });
+      return answer;
+    },
+    [api, dispatch],
+  );
+
+  const loadPins = useCallback(
+    async (id: string) => {
+      const pins = await api.pins(id);
+      dispatch({ type: "pins-loaded", id, pins: list(pins) });
+    },
+    [api, dispatch],
+  );
+
+  // ---- reading ----
+
+  const markRead = useCallback(
+    (id: string) => {
+      rememberUnreadMark(stateRef.current.conversations[id]);
+      dispatch({ type: "read", id });
+      api.markRead(id).catch(() => {});
+    },
+    [api, dispatch],
+  );
+
+  const setActiveConversation = useCallback(
+    (id: string | null) => {
+      dispatch({ type: "active", id });
+      if (id && atEnd.current.has(id) && deps.current.isLooking()) markRead(id);
+    },
+    [dispatch, markRead],
+  );
+
+  const noteAtEnd = useCallback(
+    (id: string, end: boolean) => {
+      if (end) atEnd.current.add(id);
+      else atEnd.current.delete(id);
+      if (end && stateRef.current.activeConversationId === id && deps.current.isLooking()) markRead(id);
+    },
+    [markRead],
+  );
+
+  useEffect(() => {
+    const onFocus = () => {
+      const current = stateRef.current;
+      const id = current.activeConversationId;
+      const conversation = id ? current.conversations[id] : undefined;
+      if (!id || !conversation || !atEnd.current.has(id)) return;
+      if ((conversation.unread ?? 0) > 0 || (conversation.mentions ?? 0) > 0) markRead(id);
+    };
+    window.addEventListener("focus", onFocus);
+    return () => window.removeEventListener("focus", onFocus);
+  }, [markRead]);
+
+  // ---- follow states of threads, for notices ----
+
+  const followState = useCallback(
+    async (threadId: string): Promise<FollowState> => {
+      const cached = followCache.current.get(threadId);
+      if (cached && Date.now() - cached.at < FOLLOW_CACHE_MS) return cached;
+      if (!hasFeature(stateRef.current.workspace, "inbox")) return NOT_FOLLOWED;
+      const answer = await fetchFollowState(account, stateRef.current.workspace.id, threadId);
+      followCache.current.set(threadId, { ...answer, at: Date.now() });
+      return answer;
+    },
+    [account],
+  );
+
+  const messageNoticeFor = useCallback(
+    async (before: WorkspaceState, message: Message, conversation: Conversation | undefined) => {
+      const follow = message.parentId ? await followState(message.parentId) : NOT_FOLLOWED;
+      if (!alive.current) return;
+      const notice = messageNotice({ state: before, message, conversation, me: meRef.current, follow });
+      if (notice) deps.current.notify(notice);
+    },
+    [followState],
+  );
+
+  // ---- the event stream ----
+
+  const onMessageCreated = useCallback(
+    async (before: WorkspaceState, message: Message, reading: boolean, looking: boolean) => {
+      const roomId = message.roomId;
+      if (!before.conversations[roomId]) {
+        // A room the store doesn't know yet: the person was just added to it.
+        try {
+          const fetched = list<Conversation>(await api.conversations());
+          if (!alive.current) return;
+          for (const conversation of fetched) dispatch({ type: "conversation", conversation });
+          const found = fetched.find((c) => c.id === roomId);
+          if (found) await messageNoticeFor(before, message, found);
+        } catch {
+          // The next reload brings it.
+        }
+        return;
+      }
+      const event = message.system?.event;
+      if ((event === "chat_reset" || event === "chat_switch") && before.messages[roomId]) {
+        loadConversation(roomId).catch(() => {});
+      }
+      if (looking && before.activeConversationId === roomId) {
+        if (reading && message.authorMemberId !== meRef.current.id) api.markRead(roomId).catch(() => {});
+        return;
+      }
+      await messageNoticeFor(before, message, before.conversations[roomId]);
+    },
+    [api, dispatch, loadConversation, messageNoticeFor],
+  );
+
+  const onEvent = useCallback(
+    (event: ServerEvent) => {
+      if (event.type === "block.answer") {
+        window.dispatchEvent(new CustomEvent("quorvane:block-answer", { detail: event }));
+        return;
+      }
+      const before = stateRef.current;
+      const looking = deps.current.isLooking();
+      const created = event.type === "message.created" ? (event.message as Message | undefined) : undefined;
+      const reading = Boolean(created && typeof created.roomId === "string" && looking && atEnd.current.has(created.roomId));
+      const self = meRef.current;
+      dispatch({ type: "event", event, meId: self.id, meHandle: self.handle, reading });
+      emitWorkspaceEvent(event);
+
+      switch (event.type) {
+        case "message.created":
+          if (created && typeof created.roomId === "string") void onMessageCreated(before, created, reading, looking);
+          break;
+        case "approvals.changed":
+          void loadApprovals(true);
+          break;
+        case "interrupted.changed":
+          void loadInterrupted();
+          break;
+        case "knowledge.held":
+          void loadHeld();
+          break;
+        case "permissions.changed":
+          void loadPermissions(true);
+          break;
+        case "usage.notice":
+          if (event.notice && typeof event.notice === "object") deps.current.notify(budgetNotice(before, event.notice as UsageNotice));
+          break;
+        case "run.updated": {
+          const run = event.run as Run | undefined;
+          if (!run || typeof run.id !== "string") break;
+          for (const notice of runNotices(before, before.runs[run.id], run, self.id, notifyWhenStarts)) {
+            if (notice.kind === "agent") notifyWhenStarts.delete(run.id);
+            deps.current.notify(notice);
+          }
+          break;
+        }
+      }
+    },
+    [dispatch, onMessageCreated, loadApprovals, loadInterrupted, loadHeld, loadPermissions, notifyWhenStarts],
+  );
+
+  const handlers = useRef({ onEvent, reload, loadConversation });
+  handlers.current = { onEvent, reload, loadConversation };
+
+  useEffect(() => {
+    alive.current = true;
+    let wasOffline = false;
+    let secondReload: ReturnType<typeof setTimeout> | null = null;
+    handlers.current.reload().catch(() => {});
+    const stream = openStream(
+      account.server,
+      account.token,
+      stateRef.current.workspace.id || null,
+      (event) => handlers.current.onEvent(event),
+      (status, seconds) => {
+        if (!alive.current) return;
+        setConnection(status);
+        setRetryIn(status === "offline" ? (seconds ?? null) : null);
+        if (status === "offline") wasOffline = true;
+        if (status !== "online" || !wasOffline) return;
+        wasOffline = false;
+        // Catch up with what changed while the stream was away, then once more for what changed meanwhile.
+        handlers.current.reload().catch(() => {});
+        const active = stateRef.current.activeConversationId;
+        if (active) handlers.current.loadConversation(active).catch(() => {});
+        if (secondReload) clearTimeout(secondReload);
+        secondReload = setTimeout(() => {
+          secondReload = null;
+          handlers.current.reload().catch(() => {});
+        }, SECOND_RELOAD_MS);
+      },
+    );
+    streamRef.current = stream;
+    return () => {
+      alive.current = false;
+      if (secondReload) clearTimeout(secondReload);
+      stream.stop();
+      streamRef.current = null;
+    };
+  }, [account.server, account.token, openStream]);
+
+  // ---- do not disturb follows the person's status ----
+
+  const statusEmoji = me.status?.emoji ?? null;
+  const statusEnd = me.status?.expiresAt ?? null;
+  useEffect(() => {
+    if (statusEmoji === "🔕") setQuietUntil(statusEnd ?? QUIET_FOREVER);
+    else setQuietUntil(null);
+  }, [statusEmoji, statusEnd]);
+
+  // ---- rooms for pickers and the renderer ----
+
+  const conversations = state.conversations;
+  const roomKey = joinedRoomKey(conversations);
+  useEffect(() => {
+    if (!roomKey) return;
+    let current = true;
+    api.browseRooms().then(
+      (answer) => {
+        if (current && alive.current) setBrowse(list<BrowseRoom>(answer));
+      },
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [api, roomKey]);
+  const rooms = useMemo(() => roomsFor(conversations, browse), [conversations, browse]);
+
+  // ---- the renderer's context ----
+
+  const members = state.members;
+  useEffect(() => {
+    const byHandle = new Map<string, Member>();
+    for (const member of Object.values(members)) if (member.handle) byHandle.set(member.handle.toLowerCase(), member);
+    const byId = new Map(rooms.map((r) => [r.id, r]));
+    const byName = new Map(rooms.map((r) => [r.name.toLowerCase(), r]));
+    setMarkdownContext({
+      kindOf: (handle) => byHandle.get(handle.toLowerCase())?.kind ?? null,
+      nameOf: (handle) => byHandle.get(handle.toLowerCase())?.displayName ?? null,
+      meHandle: me.handle,
+      room: ({ id, name }) => (id ? byId.get(id) : undefined) ?? byName.get(name.toLowerCase()) ?? null,
+    });
+  }, [members, me.handle, rooms]);
+  useEffect(() => () => setMarkdownContext(null), []);
+
+  const workspaceId = state.workspace.id;
+  const identities = useMemo<AgentIdentityValue>(() => {
+    const map = new Map<string, AgentIdentity>();
+    for (const member of Object.values(members)) {
+      if (member.kind !== "agent") continue;
+      const identity = { id: member.id, photoUrl: member.photoUrl, portraitId: member.portraitId };
+      map.set(member.id, identity);
+      if (member.handle) map.set(member.handle, identity);
+      if (member.displayName) map.set(member.displayName, identity);
+    }
+    return { scope: avatarScope(account.server, workspaceId), identities: map };
+  }, [members, account.server, workspaceId]);
+
+  // ---- agents' pictures follow the choices made on this device ----
+
+  const files = Boolean(state.workspace.capabilities?.files);
+  useEffect(() => {
+    if (!files || connection !== "online") return;
+    const scope = avatarScope(account.server, workspaceId);
+    const walk = () => {
+      const self = meRef.current;
+      for (const member of Object.values(stateRef.current.members)) {
+        if (member.kind !== "agent" || member.agent?.ownerMemberId !== self.id || syncing.current.has(member.id)) continue;
+        if (!readAvatarChoice(scope, member.id)?.pending) continue;
+        syncing.current.add(member.id);
+        api
+          .syncAgentAvatar(member)
+          .then(
+            (updated) => {
+              if (updated !== member && updated?.photoUrl) dispatch({ type: "member", member: updated });
+            },
+            () => {},
+          )
+          .finally(() => syncing.current.delete(member.id));
+      }
+    };
+    walk();
+    const onFocus = () => walk();
+    window.addEventListener("focus", onFocus);
+    const timer = setInterval(() => {
+      if (document.visibilityState !== "hidden") walk();
+    }, PICTURE_WALK_MS);
+    return () => {
+      window.removeEventListener("focus", onFocus);
+      clearInterval(timer);
+    };
+  }, [api, dispatch, files, connection, members, account.server, workspaceId]);
+
+  // ---- the value ----
+
+  const upsertConversation = useCallback((conversation: Conversation) => dispatch({ type: "conversation", conversation }), [dispatch]);
+  const upsertMember = useCallback((member: Member) => dispatch({ type: "member", member }), [dispatch]);
+  const retryNow = useCallback(() => streamRef.current?.retryNow(), []);
+  const setTyping = useCallback(
+    (roomId: string, parentId: string | null, typing: boolean) => streamRef.current?.setTyping(roomId, parentId, typing),
+    [],
+  );
+  const send = useCallback((roomId: string, body: string, parentId?: string | null) => api.postMessage(roomId, body, parentId ?? null), [api]);
+  const sendFiles = useCallback(
+    (roomId: string, files: File[], body: string, parentId?: string | null, onProgress?: (fraction: number) => void, extra?: Fields) =>
+      files.length === 0
+        ? api.postMessage(roomId, body, parentId ?? null, extra)
+        : api.uploadFiles(roomId, files, { body, parentId: parentId ?? null, ...extra }, onProgress),
+    [api],
+  );
+
+  const value = useMemo<WorkspaceValue>(() => {
+    const meId = me.id;
+    return {
+      api,
+      account,
+      user: session.user!,
+      me,
+      state,
+      connection,
+      retryIn,
+      retryNow,
+      setTyping,
+      setActiveConversation,
+      noteAtEnd,
+      markRead,
+      loadConversation,
+      loadOlder,
+      loadThread,
+      loadPins,
+      reload,
+      send,
+      sendFiles,
+      capabilities: state.workspace.capabilities ?? DEFAULT_CAPABILITIES,
+      upsertConversation,
+      upsertMember,
+      member: (id) => (id ? state.members[id] : undefined),
+      displayName: (id) => displayNameOf(state, id),
+      conversationTitle: (conversation) => conversationTitleOf(state, meId, conversation),
+      agentChat: (agentId) => agentChatOf(state, agentId),
+      dmOthers: (conversation) => dmOthersOf(state, meId, conversation),
+      findMessage: (id) => findMessageInState(state, id),
+      agents: agentsOf(state),
+      people: peopleOf(state),
+      rooms,
+      agentGateway: (agentId) => agentGatewayOf(state, agentId),
+      agentOnline: (agentId) => agentGatewayOf(state, agentId)?.online === true,
+      agentRunning: (agentId) => agentRunningIn(state, agentId),
+      canUseAgent: (member) => canUseAgentAs(meId, member),
+      canManageAgent: (member) => canManageAgentConfig(member, me),
+      ticketsFor: (rootId) => ticketsOf(state.runs, rootId),
+      runForReply: (messageId) => runForReplyOf(state.runs, messageId),
+      notifyWhenStarts,
+    };
+  }, [
+    api,
+    account,
+    session.user,
+    me,
+    state,
+    connection,
+    retryIn,
+    retryNow,
+    setTyping,
+    setActiveConversation,
+    noteAtEnd,
+    markRead,
+    loadConversation,
+    loadOlder,
+    loadThread,
+    loadPins,
+    reload,
+    send,
+    sendFiles,
+    upsertConversation,
+    upsertMember,
+    rooms,
+    notifyWhenStarts,
+  ]);
+
+  return (
+    <WorkspaceContext.Provider value={value}>
+      <AgentIdentityContext.Provider value={identities}>{children}</AgentIdentityContext.Provider>
+    </WorkspaceContext.Provider>
+  );
+}

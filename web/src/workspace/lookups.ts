@@ -1,0 +1,172 @@
+import type { BrowseRoom } from "../api/client";
+import type { Conversation, Gateway, Member, Run } from "../api/types";
+import { firstName, joinWithAnd } from "../lib/format";
+import type { RoomRef } from "../markdown/context";
+import { instant, joinAgentNames, type WorkspaceState } from "./rules";
+
+/*
+ * Lookups over the workspace state that every view shares: names and titles,
+ * derived member lists, agents' access rules, and runs by thread.
+ */
+
+export function displayNameOf(state: WorkspaceState, id: string | null | undefined): string {
+  const member = id ? state.members[id] : undefined;
+  return member?.displayName || "Removed member";
+}
+
+const byName = (a: Member, b: Member) => a.displayName.localeCompare(b.displayName);
+
+/** Agent members that aren't hidden, by display name. */
+export function agentsOf(state: WorkspaceState): Member[] {
+  return Object.values(state.members)
+    .filter((m) => m.kind === "agent" && !m.hidden)
+    .sort(byName);
+}
+
+/** People still in the workspace, by display name. */
+export function peopleOf(state: WorkspaceState): Member[] {
+  return Object.values(state.members)
+    .filter((m) => m.kind === "human" && !m.removedAt)
+    .sort(byName);
+}
+
+export function agentChatOf(state: WorkspaceState, agentId: string): Conversation | undefined {
+  const match = (c: Conversation) => c.kind === "agent" && c.agentId === agentId;
+  return Object.values(state.conversations).find(match) ?? Object.values(state.archived).find(match);
+}
+
+/** The known members of a conversation other than the user. */
+export function dmOthersOf(state: WorkspaceState, meId: string, conversation: Conversation): Member[] {
+  return (conversation.memberIds ?? [])
+    .filter((id) => id !== meId)
+    .map((id) => state.members[id])
+    .filter((m): m is Member => Boolean(m));
+}
+
+export function conversationTitleOf(state: WorkspaceState, meId: string, conversation: Conversation): string {
+  if (conversation.kind === "room") return conversation.name ?? "";
+  const others = () => dmOthersOf(state, meId, conversation);
+  switch (conversation.purpose) {
+    case "notes":
+      return `${displayNameOf(state, meId)} (you)`;
+    case "relay_dm":
+      return conversation.relay?.name || "Deleted relay";
+    case "agent_chat":
+      return joinAgentNames(
+        (conversation.agents ?? []).map((a) => state.members[a.memberId]?.displayName || "Removed agent"),
+      );
+    case "agent_pair": {
+      const names = [firstName(displayNameOf(state, meId)), ...others().map((m) => firstName(m.displayName))];
+      return `${names.join(" ↔ ")} · agents`;
+    }
+  }
+  if (conversation.kind === "agent") {
+    const agent = conversation.agentId ? state.members[conversation.agentId] : undefined;
+    return agent?.displayName || "Removed agent";
+  }
+  const names = others().map((m) => firstName(m.displayName));
+  return names.length > 0 ? joinWithAnd(names) : "Just you";
+}
+
+// ---------------------------------------------------------------------------------------
+// Agents
+
+export function canUseAgentAs(meId: string, member: Member | null | undefined): boolean {
+  const agent = member?.agent;
+  if (!member || member.hidden || !agent) return false;
+  if (agent.ownerMemberId === meId) return true;
+  if (agent.shareMode === "everyone") return true;
+  return agent.shareMode === "people" && (agent.shares ?? []).some((share) => share.memberId === meId);
+}
+
+/** Owner, maintainer, a workspace owner for a workspace agent, or shared with "manage". */
+export function canManageAgentConfig(member: Member | null | undefined, me: Member | null | undefined): boolean {
+  const agent = member?.agent;
+  if (!agent || !me) return false;
+  if (agent.ownerMemberId === me.id) return true;
+  if ((agent.maintainers ?? []).includes(me.id)) return true;
+  if (agent.ownership === "workspace" && me.role === "owner") return true;
+  return agent.shareMode === "people" && (agent.shares ?? []).some((s) => s.memberId === me.id && s.permission === "manage");
+}
+
+export function agentGatewayOf(state: WorkspaceState, agentId: string): Gateway | undefined {
+  const gatewayId = state.members[agentId]?.agent?.gatewayId;
+  return gatewayId ? state.gateways[gatewayId] : undefined;
+}
+
+export function agentRunningIn(state: WorkspaceState, agentId: string): boolean {
+  return Object.values(state.runs).some((run) => run.agentMemberId === agentId && run.status === "running");
+}
+
+const ACP_PRESETS: Readonly<Record<string, string>> = {
+  gemini: "Gemini CLI",
+  "claude-agent-acp": "Claude Code (ACP adapter)",
+  "claude-code-acp": "Claude Code (older ACP adapter)",
+  "codex-acp": "Codex (ACP adapter)",
+  goose: "Goose",
+  opencode: "OpenCode",
+  qwen: "Qwen Code",
+  auggie: "Auggie (Augment)",
+  copilot: "GitHub Copilot CLI",
+  kiro: "Kiro CLI",
+  kimi: "Kimi CLI",
+  vibe: "Mistral Vibe",
+};
+
+/** The name an agent's runtime goes by in lists. */
+export function runtimeNameOf(member: Member): string {
+  const agent = member.agent;
+  if (agent?.runtime === "codex") return "Codex";
+  if (agent?.runtime !== "acp") return "Claude Code";
+  const acp = agent.acp && typeof agent.acp === "object" ? (agent.acp as { preset?: unknown; command?: unknown }) : null;
+  if (!acp) return "ACP agent";
+  const command = typeof acp.command === "string" ? acp.command : "";
+  if (typeof acp.preset === "string" && acp.preset) return ACP_PRESETS[acp.preset] ?? (command || "ACP agent");
+  const last = command.trim().split(/[\\/]/).pop() ?? "";
+  return last || "ACP agent";
+}
+
+// ---------------------------------------------------------------------------------------
+// Runs
+
+/**
+ * A thread's runs, one per agent: the latest of each (thread, agent) among the
+ * runs that aren't one-off commands, oldest first.
+ */
+export function ticketsOf(runs: Readonly<Record<string, Run>>, threadRootId: string): Run[] {
+  const latest = new Map<string, Run>();
+  for (const run of Object.values(runs)) {
+    if (run.ephemeral || run.threadRootId !== threadRootId) continue;
+    const held = latest.get(run.agentMemberId);
+    if (!held || instant(run.createdAt) > instant(held.createdAt)) latest.set(run.agentMemberId, run);
+  }
+  return [...latest.values()].sort((a, b) => instant(a.createdAt) - instant(b.createdAt));
+}
+
+export function runForReplyOf(runs: Readonly<Record<string, Run>>, messageId: string): Run | undefined {
+  return Object.values(runs).find((run) => run.status === "succeeded" && run.replyMessageId === messageId);
+}
+
+// ---------------------------------------------------------------------------------------
+// Rooms for pickers and the renderer
+
+/** The ids of the joined rooms, sorted and joined: a key that changes only when that set does. */
+export function joinedRoomKey(conversations: WorkspaceState["conversations"]): string {
+  return Object.values(conversations)
+    .filter((c) => c.kind === "room" && c.name)
+    .map((c) => c.id)
+    .sort()
+    .join(",");
+}
+
+/** Joined rooms, then the browse list's rooms not joined, by name. */
+export function roomsFor(conversations: WorkspaceState["conversations"], browse: readonly BrowseRoom[]): RoomRef[] {
+  const joined = Object.values(conversations)
+    .filter((c) => c.kind === "room" && c.name)
+    .map((c) => ({ id: c.id, name: c.name!, private: Boolean(c.private), joined: true }));
+  const ids = new Set(joined.map((r) => r.id));
+  const others = browse
+    .filter((r) => r && typeof r.id === "string" && !ids.has(r.id) && !r.joined)
+    .map((r) => ({ id: r.id, name: r.name, private: false, joined: false }));
+  return [...joined, ...others].sort((a, b) => a.name.localeCompare(b.name));
+}

@@ -1,0 +1,653 @@
+import type {
+  Approval,
+  Conversation,
+  Gateway,
+  Member,
+  Message,
+  PermissionRequest,
+  Run,
+  ServerEvent,
+  Workspace,
+} from "../api/types";
+import type { Pin } from "../api/client";
+
+/*
+ * How the open workspace's state changes: one pure reducer for the loaders'
+ * actions and the event stream's events, plus the small message and
+ * conversation functions the views share. The reducer never changes what it
+ * is given: every touched map or list is a fresh copy and everything else is
+ * shared, so views can compare by identity.
+ */
+
+export { DEFAULT_CAPABILITIES } from "../api/types";
+
+export const MESSAGE_PAGE_SIZE = 60;
+
+/** How many created or deleted message ids the state remembers, so a repeated event changes nothing. */
+export const RECENT_EVENT_IDS = 500;
+
+export type IdMap<T> = Readonly<Record<string, T>>;
+
+export interface WorkspaceState {
+  ready: boolean;
+  workspace: Workspace;
+  members: IdMap<Member>;
+  conversations: IdMap<Conversation>;
+  archived: IdMap<Conversation>;
+  gateways: IdMap<Gateway>;
+  /** Top-level messages of each loaded room, oldest first. */
+  messages: IdMap<readonly Message[]>;
+  complete: IdMap<boolean>;
+  /** Replies of each loaded thread, by root id. */
+  replies: IdMap<readonly Message[]>;
+  runs: IdMap<Run>;
+  pins: IdMap<readonly Pin[]>;
+  approvals: readonly Approval[];
+  interrupted: readonly unknown[];
+  held: readonly unknown[];
+  permissions: readonly PermissionRequest[];
+  activeConversationId: string | null;
+  /** Ids of messages lately created ("c:") or deleted ("d:"), newest last; a repeat of one is ignored. */
+  recentEvents: readonly string[];
+}
+
+export function initialWorkspaceState(workspace: Workspace, me: Member | null | undefined): WorkspaceState {
+  return {
+    ready: false,
+    workspace,
+    members: me ? { [me.id]: me } : {},
+    conversations: {},
+    archived: {},
+    gateways: {},
+    messages: {},
+    complete: {},
+    replies: {},
+    runs: {},
+    pins: {},
+    approvals: [],
+    interrupted: [],
+    held: [],
+    permissions: [],
+    activeConversationId: null,
+    recentEvents: [],
+  };
+}
+
+export type WorkspaceAction =
+  | {
+      type: "loaded";
+      workspace: Workspace;
+      members: readonly Member[];
+      conversations: readonly Conversation[];
+      archived: readonly Conversation[];
+      gateways: readonly Gateway[];
+    }
+  | { type: "conversation-loaded"; id: string; messages: readonly Message[]; runs: readonly Run[] }
+  | { type: "older-loaded"; id: string; messages: readonly Message[] }
+  | { type: "thread-loaded"; root: Message; replies: readonly Message[] }
+  | { type: "pins-loaded"; id: string; pins: readonly Pin[] }
+  | { type: "approvals"; approvals: readonly Approval[] }
+  | { type: "interrupted"; interrupted: readonly unknown[] }
+  | { type: "held"; held: readonly unknown[] }
+  | { type: "permissions"; permissions: readonly PermissionRequest[] }
+  | { type: "conversation"; conversation: Conversation }
+  | { type: "member"; member: Member }
+  | { type: "active"; id: string | null }
+  | { type: "read"; id: string; at?: string }
+  | { type: "event"; event: ServerEvent; meId: string; meHandle: string; reading: boolean };
+
+// ---------------------------------------------------------------------------------------
+// Maps and lists
+
+export function indexById<T extends { id: string }>(list: readonly T[] | null | undefined): Record<string, T> {
+  const map: Record<string, T> = {};
+  for (const item of list ?? []) if (item && typeof item.id === "string") map[item.id] = item;
+  return map;
+}
+
+/**
+ * The list with the item merged into the element of the same id (its fields
+ * over the element's), or appended; a missing list stays missing.
+ */
+export function upsertById<T extends { id: string }>(list: readonly T[] | undefined, item: T): T[] | undefined {
+  if (!list) return undefined;
+  const at = list.findIndex((element) => element.id === item.id);
+  if (at < 0) return [...list, item];
+  const next = [...list];
+  next[at] = { ...list[at], ...item };
+  return next;
+}
+
+function withEntry<T>(map: IdMap<T>, id: string, value: T): IdMap<T> {
+  return { ...map, [id]: value };
+}
+
+function withoutEntry<T>(map: IdMap<T>, id: string): IdMap<T> {
+  if (!(id in map)) return map;
+  const next = { ...map };
+  delete next[id];
+  return next;
+}
+
+/** Milliseconds of an ISO time; times are compared as instants, never as text. */
+export function instant(time: string | null | undefined): number {
+  return time ? Date.parse(time) : Number.NaN;
+}
+
+// ---------------------------------------------------------------------------------------
+// Mentions, bodies and conversations
+
+function escapeRegExp(text: string): string {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+}
+
+/**
+ * Whether the text mentions the handle: "@" at the start or after anything
+ * but a word character or "@", then the handle in any case, not followed by
+ * a word character or "-".
+ */
+export function mentionsHandle(text: string | null | undefined, handle: string | null | undefined): boolean {
+  if (!text || !handle) return false;
+  const pattern = new RegExp(`(?<![\\p{L}\\p{N}_@])@${escapeRegExp(handle)}(?![\\p{L}\\p{N}_-])`, "iu");
+  return pattern.test(text);
+}
+
+export function normalizeConversation(conversation: Conversation): Conversation {
+  if (typeof conversation.canPost === "boolean" && Array.isArray(conversation.observerIds)) return conversation;
+  return {
+    ...conversation,
+    canPost: typeof conversation.canPost === "boolean" ? conversation.canPost : true,
+    observerIds: Array.isArray(conversation.observerIds) ? conversation.observerIds : [],
+  };
+}
+
+export function canPostIn(conversation: Conversation, memberId: string): boolean {
+  if (Array.isArray(conversation.observerIds)) return !conversation.observerIds.includes(memberId);
+  return conversation.canPost !== false;
+}
+
+export function isReadOnlyConversation(conversation: Conversation | null | undefined): boolean {
+  return conversation?.canPost === false;
+}
+
+export function isAgentConversation(conversation: Conversation | null | undefined): boolean {
+  return conversation?.purpose === "agent_pair" || conversation?.purpose === "agent_chat";
+}
+
+export function agentTalkSubtitle(agentCount: number, watching: boolean): string {
+  const agents = agentCount === 1 ? "1 agent" : `${agentCount} agents`;
+  return `Direct message · ${agents} talking${watching ? " · you're watching" : ""}`;
+}
+
+export function joinAgentNames(names: readonly (string | null | undefined)[]): string {
+  const kept = names.map((name) => (name ?? "").trim()).filter(Boolean);
+  if (kept.length === 0) return "Agents";
+  if (kept.length === 1) return kept[0]!;
+  return `${kept.slice(0, -1).join(", ")} and ${kept[kept.length - 1]}`;
+}
+
+/** The trimmed text when it is 1 to 4000 characters long, else nothing (it isn't sent). */
+export function validMessageBody(text: string | null | undefined): string | undefined {
+  const trimmed = (text ?? "").trim();
+  return trimmed.length >= 1 && trimmed.length <= 4000 ? trimmed : undefined;
+}
+
+// ---------------------------------------------------------------------------------------
+// Messages
+
+const CARD_FIELDS = [
+  "poll",
+  "voiceCall",
+  "huddle",
+  "scheduledHuddle",
+  "voice",
+  "app",
+  "ask",
+  "standIn",
+  "automation",
+  "imported",
+  "postedFor",
+  "command",
+  "bot",
+] as const;
+
+/** Cards, not text: they are never edited. */
+export function isSpecialMessage(message: Message): boolean {
+  if (CARD_FIELDS.some((field) => Boolean(message[field]))) return true;
+  return (
+    Array.isArray(message.blocks) &&
+    message.blocks.some((block) => Boolean(block) && typeof block === "object" && (block as { type?: unknown }).type === "task")
+  );
+}
+
+export function editTimeLeft(message: Message, minutes: number, now: number = Date.now()): number {
+  const created = instant(message.createdAt);
+  if (Number.isNaN(created)) return 0;
+  return Math.max(0, created + minutes * 60_000 - now);
+}
+
+export function canEditMessage(
+  message: Message,
+  meId: string | null | undefined,
+  minutes: number | null | undefined,
+  now: number = Date.now(),
+): boolean {
+  if (!minutes) return false;
+  if (message.kind !== "message" || message.deleted) return false;
+  if (!meId || message.authorMemberId !== meId) return false;
+  if (isSpecialMessage(message)) return false;
+  return editTimeLeft(message, minutes, now) > 0;
+}
+
+export function formatTimeLeft(ms: number): string {
+  const minutes = Math.floor(ms / 60_000);
+  return minutes < 1 ? "under a minute left" : `${minutes} min left`;
+}
+
+/** A deleted reply, or a deleted top-level message without replies, is drawn nowhere. */
+export function isHiddenTombstone(message: Message): boolean {
+  if (!message.deleted) return false;
+  return message.parentId !== null || !(message.replyCount && message.replyCount > 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Lookups
+
+export function findConversation(state: WorkspaceState, id: string | null | undefined): Conversation | undefined {
+  if (!id) return undefined;
+  return state.conversations[id] ?? state.archived[id];
+}
+
+/** Files the normalised conversation under `archived` or `conversations` as its `archivedAt` says. */
+export function placeConversation(state: WorkspaceState, conversation: Conversation): WorkspaceState {
+  const normal = normalizeConversation(conversation);
+  const conversations = withoutEntry(state.conversations, normal.id);
+  const archived = withoutEntry(state.archived, normal.id);
+  return normal.archivedAt
+    ? { ...state, conversations, archived: withEntry(archived, normal.id, normal) }
+    : { ...state, conversations: withEntry(conversations, normal.id, normal), archived };
+}
+
+export function findMessageInState(state: WorkspaceState, id: string | null | undefined): Message | undefined {
+  if (!id) return undefined;
+  for (const list of Object.values(state.messages)) {
+    const found = list.find((message) => message.id === id);
+    if (found) return found;
+  }
+  for (const list of Object.values(state.replies)) {
+    const found = list.find((message) => message.id === id);
+    if (found) return found;
+  }
+  return undefined;
+}
+
+// ---------------------------------------------------------------------------------------
+// Notify levels
+
+export function botPostNotifies(message: Message, conversation: Conversation | null | undefined): boolean {
+  if (!message.bot || !conversation || conversation.kind !== "room") return false;
+  const notify = conversation.notify ?? "mentions";
+  if (notify === "off") return false;
+  if (notify === "all") return true;
+  return conversation.notifyChosen !== true && message.bot.kind !== "custom";
+}
+
+export function notifyDefaultLabel(conversation: Conversation): string {
+  return conversation.notifyChosen ? "Only @mentions and agent replies" : "@mentions, agent replies and service updates";
+}
+
+/** Whether the message raises the user's mention count in that conversation. */
+function countsAsMention(message: Message, conversation: Conversation, meHandle: string): boolean {
+  return mentionsHandle(message.body, meHandle) || (Boolean(message.roomMention) && conversation.notify !== "off");
+}
+
+// ---------------------------------------------------------------------------------------
+// The reducer
+
+export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction): WorkspaceState {
+  switch (action.type) {
+    case "loaded":
+      return {
+        ...state,
+        ready: true,
+        workspace: action.workspace,
+        members: indexById(action.members),
+        conversations: indexById(action.conversations.map(normalizeConversation)),
+        archived: indexById(action.archived.map(normalizeConversation)),
+        gateways: indexById(action.gateways),
+      };
+    case "conversation-loaded": {
+      const runs = { ...state.runs };
+      for (const run of action.runs) runs[run.id] = run;
+      return {
+        ...state,
+        messages: withEntry(state.messages, action.id, [...action.messages]),
+        complete: withEntry(state.complete, action.id, action.messages.length < MESSAGE_PAGE_SIZE),
+        runs: action.runs.length > 0 ? runs : state.runs,
+      };
+    }
+    case "older-loaded":
+      return {
+        ...state,
+        messages: withEntry(state.messages, action.id, [...action.messages, ...(state.messages[action.id] ?? [])]),
+        complete: withEntry(state.complete, action.id, action.messages.length < MESSAGE_PAGE_SIZE),
+      };
+    case "thread-loaded": {
+      const root = action.root;
+      const next = { ...state, replies: withEntry(state.replies, root.id, [...action.replies]) };
+      const list = upsertById(state.messages[root.roomId], root);
+      return list ? { ...next, messages: withEntry(state.messages, root.roomId, list) } : next;
+    }
+    case "pins-loaded":
+      return { ...state, pins: withEntry(state.pins, action.id, [...action.pins]) };
+    case "approvals":
+      return { ...state, approvals: action.approvals };
+    case "interrupted":
+      return { ...state, interrupted: action.interrupted };
+    case "held":
+      return { ...state, held: action.held };
+    case "permissions":
+      return { ...state, permissions: action.permissions };
+    case "conversation":
+      return placeConversation(state, action.conversation);
+    case "member":
+      return { ...state, members: withEntry(state.members, action.member.id, action.member) };
+    case "active":
+      return state.activeConversationId === action.id ? state : { ...state, activeConversationId: action.id };
+    case "read": {
+      const conversation = state.conversations[action.id];
+      if (!conversation || !((conversation.unread ?? 0) > 0 || (conversation.mentions ?? 0) > 0)) return state;
+      const read = { ...conversation, unread: 0, mentions: 0, lastReadAt: action.at ?? new Date().toISOString() };
+      return { ...state, conversations: withEntry(state.conversations, action.id, read) };
+    }
+    case "event":
+      return applyServerEvent(state, action.event, action.meId, action.meHandle, action.reading);
+    default:
+      return state;
+  }
+}
+
+function remember(state: WorkspaceState, key: string): WorkspaceState {
+  const recent = [...state.recentEvents, key];
+  if (recent.length > RECENT_EVENT_IDS) recent.splice(0, recent.length - RECENT_EVENT_IDS);
+  return { ...state, recentEvents: recent };
+}
+
+function record<T>(value: unknown): T | undefined {
+  return value && typeof value === "object" ? (value as T) : undefined;
+}
+
+function text(value: unknown): string | undefined {
+  return typeof value === "string" && value ? value : undefined;
+}
+
+export function applyServerEvent(
+  state: WorkspaceState,
+  event: ServerEvent,
+  meId: string,
+  meHandle: string,
+  reading: boolean,
+): WorkspaceState {
+  switch (event.type) {
+    case "message.created": {
+      const message = record<Message>(event.message);
+      return message && text(message.id) && text(message.roomId) ? messageCreated(state, message, meId, meHandle, reading) : state;
+    }
+    case "message.updated": {
+      const message = record<Message>(event.message);
+      return message && text(message.id) && text(message.roomId) ? messageUpdated(state, message) : state;
+    }
+    case "message.deleted":
+      return messageDeleted(state, event, meId, meHandle);
+    case "conversation.updated": {
+      const conversation = record<Conversation>(event.conversation);
+      return conversation && text(conversation.id) ? conversationUpdated(state, conversation, meId) : state;
+    }
+    case "conversation.removed": {
+      const id = text(event.conversationId);
+      return id ? conversationRemoved(state, id) : state;
+    }
+    case "pin.changed":
+      return pinChanged(state, event);
+    case "run.updated": {
+      const run = record<Run>(event.run);
+      return run && text(run.id) ? { ...state, runs: withEntry(state.runs, run.id, run) } : state;
+    }
+    case "member.updated": {
+      const member = record<Member>(event.member);
+      return member && text(member.id) ? { ...state, members: withEntry(state.members, member.id, member) } : state;
+    }
+    case "member.removed": {
+      const id = text(event.memberId);
+      if (!id || !(id in state.members)) return state;
+      return { ...state, members: withoutEntry(state.members, id) };
+    }
+    case "gateway.updated": {
+      const gateway = record<Gateway>(event.gateway);
+      return gateway && text(gateway.id) ? { ...state, gateways: withEntry(state.gateways, gateway.id, gateway) } : state;
+    }
+    case "gateway.removed": {
+      const id = text(event.gatewayId);
+      return id ? gatewayRemoved(state, id) : state;
+    }
+    case "workspace.updated": {
+      const workspace = record<Workspace>(event.workspace);
+      return workspace ? { ...state, workspace } : state;
+    }
+    default:
+      return state;
+  }
+}
+
+/** Steps A: the message joins its list; the conversation counts it unless it is the user's own or read at once. */
+function messageCreated(state: WorkspaceState, message: Message, meId: string, meHandle: string, reading: boolean): WorkspaceState {
+  const key = `c:${message.id}`;
+  // A repeated event (same id) changes nothing.
+  if (state.recentEvents.includes(key) || findMessageInState(state, message.id)) return state;
+  let next = remember(state, key);
+  const roomId = message.roomId;
+
+  if (!message.parentId) {
+    const list = upsertById(state.messages[roomId], message);
+    if (list) next = { ...next, messages: withEntry(next.messages, roomId, list) };
+  } else {
+    const rootId = message.parentId;
+    const roomList = state.messages[roomId];
+    const at = roomList ? roomList.findIndex((m) => m.id === rootId) : -1;
+    if (roomList && at >= 0) {
+      const root = roomList[at]!;
+      const author = message.authorMemberId;
+      const updatedRoot: Message = {
+        ...root,
+        replyCount: (root.replyCount ?? 0) + 1,
+        lastReplyAt: message.createdAt,
+        replyAuthorIds: author ? [author, ...(root.replyAuthorIds ?? []).filter((id) => id !== author)].slice(0, 3) : root.replyAuthorIds,
+      };
+      const list = [...roomList];
+      list[at] = updatedRoot;
+      next = { ...next, messages: withEntry(next.messages, roomId, list) };
+    }
+    const replies = upsertById(state.replies[rootId], message);
+    if (replies) next = { ...next, replies: withEntry(next.replies, rootId, replies) };
+  }
+
+  const conversation = state.conversations[roomId];
+  if (!conversation || message.kind !== "message" || message.authorMemberId === meId) return next;
+  let counted: Conversation;
+  if (reading && state.activeConversationId === roomId) {
+    if ((conversation.unread ?? 0) > 0) return next;
+    counted = { ...conversation, lastReadAt: message.createdAt };
+  } else {
+    counted = {
+      ...conversation,
+      unread: (conversation.unread ?? 0) + 1,
+      mentions: (conversation.mentions ?? 0) + (countsAsMention(message, conversation, meHandle) ? 1 : 0),
+    };
+  }
+  return { ...next, conversations: withEntry(next.conversations, roomId, counted) };
+}
+
+/** Steps B: the loaded copy is replaced in place (or appended); counts don't move. */
+function messageUpdated(state: WorkspaceState, message: Message): WorkspaceState {
+  if (isHiddenTombstone(message)) return state;
+  if (!message.parentId) {
+    const list = upsertById(state.messages[message.roomId], message);
+    return list ? { ...state, messages: withEntry(state.messages, message.roomId, list) } : state;
+  }
+  const replies = upsertById(state.replies[message.parentId], message);
+  return replies ? { ...state, replies: withEntry(state.replies, message.parentId, replies) } : state;
+}
+
+/** Steps C: the message leaves its lists and its pin; the conversation uncounts it when it had counted it. */
+function messageDeleted(state: WorkspaceState, event: ServerEvent, meId: string, meHandle: string): WorkspaceState {
+  const messageId = text(event.messageId);
+  const roomId = text(event.roomId);
+  if (!messageId || !roomId) return state;
+  const key = `d:${messageId}`;
+  if (state.recentEvents.includes(key)) return state;
+  const parentId = text(event.parentId) ?? null;
+  const found = findMessageInState(state, messageId);
+  let next = remember(state, key);
+
+  if (!parentId) {
+    const list = state.messages[roomId];
+    if (list && list.some((m) => m.id === messageId)) {
+      next = { ...next, messages: withEntry(next.messages, roomId, list.filter((m) => m.id !== messageId)) };
+    }
+    if (messageId in state.replies) next = { ...next, replies: withoutEntry(next.replies, messageId) };
+  } else {
+    const replies = state.replies[parentId];
+    if (replies && replies.some((m) => m.id === messageId)) {
+      next = { ...next, replies: withEntry(next.replies, parentId, replies.filter((m) => m.id !== messageId)) };
+    }
+  }
+
+  const pins = state.pins[roomId];
+  if (pins && pins.some((pin) => pin.messageId === messageId)) {
+    next = { ...next, pins: withEntry(next.pins, roomId, pins.filter((pin) => pin.messageId !== messageId)) };
+  }
+
+  const conversation = state.conversations[roomId];
+  const author = found ? found.authorMemberId : (text(event.authorMemberId) ?? null);
+  const createdAt = found?.createdAt ?? text(event.createdAt);
+  // Only what was counted is uncounted: others' messages (not system lines) written after the read mark.
+  if (!conversation || author === meId || (found && found.kind !== "message") || !((conversation.unread ?? 0) > 0)) return next;
+  const readAt = instant(conversation.lastReadAt);
+  const created = instant(createdAt);
+  if (conversation.lastReadAt && !(readAt < created)) return next;
+  const mentioned = Boolean(found) && countsAsMention(found!, conversation, meHandle);
+  const uncounted: Conversation = {
+    ...conversation,
+    unread: (conversation.unread ?? 0) - 1,
+    mentions: mentioned ? Math.max(0, (conversation.mentions ?? 0) - 1) : conversation.mentions,
+  };
+  return { ...next, conversations: withEntry(next.conversations, roomId, uncounted) };
+}
+
+/** Steps D: a conversation the user is no longer in leaves both maps; otherwise the update merges over what is held. */
+function conversationUpdated(state: WorkspaceState, conversation: Conversation, meId: string): WorkspaceState {
+  const memberIds = Array.isArray(conversation.memberIds) ? conversation.memberIds : [];
+  if (!memberIds.includes(meId)) {
+    if (!(conversation.id in state.conversations) && !(conversation.id in state.archived)) return state;
+    return {
+      ...state,
+      conversations: withoutEntry(state.conversations, conversation.id),
+      archived: withoutEntry(state.archived, conversation.id),
+    };
+  }
+  const held = findConversation(state, conversation.id);
+  const merged: Conversation = {
+    unread: 0,
+    mentions: 0,
+    notify: "mentions",
+    notifyChosen: false,
+    lastReadAt: null,
+    ...held,
+    ...conversation,
+    canPost: canPostIn(conversation, meId),
+  };
+  return placeConversation(state, merged);
+}
+
+function conversationRemoved(state: WorkspaceState, id: string): WorkspaceState {
+  const replies: Record<string, readonly Message[]> = {};
+  let repliesChanged = false;
+  for (const [rootId, list] of Object.entries(state.replies)) {
+    if (list.length > 0 && list[0]!.roomId === id) repliesChanged = true;
+    else replies[rootId] = list;
+  }
+  const runs: Record<string, Run> = {};
+  let runsChanged = false;
+  for (const [runId, run] of Object.entries(state.runs)) {
+    if (run.roomId === id) runsChanged = true;
+    else runs[runId] = run;
+  }
+  return {
+    ...state,
+    conversations: withoutEntry(state.conversations, id),
+    archived: withoutEntry(state.archived, id),
+    messages: withoutEntry(state.messages, id),
+    complete: withoutEntry(state.complete, id),
+    pins: withoutEntry(state.pins, id),
+    replies: repliesChanged ? replies : state.replies,
+    runs: runsChanged ? runs : state.runs,
+    activeConversationId: state.activeConversationId === id ? null : state.activeConversationId,
+  };
+}
+
+function pinChanged(state: WorkspaceState, event: ServerEvent): WorkspaceState {
+  const roomId = text(event.roomId);
+  const messageId = text(event.messageId);
+  if (!roomId || !messageId) return state;
+  const pinned = event.pinned === true;
+  const found = findMessageInState(state, messageId);
+  const listedPins = state.pins[roomId];
+  // The count moves only when the pinned state really changes, as far as the store can tell.
+  const before = found ? Boolean(found.pinned) : listedPins ? listedPins.some((pin) => pin.messageId === messageId) : !pinned;
+  let next = state;
+
+  const setPinned = (list: readonly Message[]): readonly Message[] => {
+    const at = list.findIndex((m) => m.id === messageId);
+    if (at < 0 || Boolean(list[at]!.pinned) === pinned) return list;
+    const copy = [...list];
+    copy[at] = { ...list[at]!, pinned };
+    return copy;
+  };
+  const roomList = state.messages[roomId];
+  if (roomList) {
+    const list = setPinned(roomList);
+    if (list !== roomList) next = { ...next, messages: withEntry(next.messages, roomId, list) };
+  }
+  let replies: Record<string, readonly Message[]> | null = null;
+  for (const [rootId, list] of Object.entries(state.replies)) {
+    const updated = setPinned(list);
+    if (updated !== list) {
+      replies ??= { ...state.replies };
+      replies[rootId] = updated;
+    }
+  }
+  if (replies) next = { ...next, replies };
+  if (roomId in state.pins) next = { ...next, pins: withoutEntry(state.pins, roomId) };
+
+  const conversation = state.conversations[roomId];
+  if (conversation && before !== pinned) {
+    const pinCount = Math.max(0, (conversation.pinCount ?? 0) + (pinned ? 1 : -1));
+    if (pinCount !== conversation.pinCount) {
+      next = { ...next, conversations: withEntry(next.conversations, roomId, { ...conversation, pinCount }) };
+    }
+  }
+  return next;
+}
+
+function gatewayRemoved(state: WorkspaceState, id: string): WorkspaceState {
+  let members: Record<string, Member> | null = null;
+  for (const member of Object.values(state.members)) {
+    if (member.agent && member.agent.gatewayId === id) {
+      members ??= { ...state.members };
+      members[member.id] = { ...member, agent: { ...member.agent, gatewayId: null } };
+    }
+  }
+  const gateways = withoutEntry(state.gateways, id);
+  if (!members && gateways === state.gateways) return state;
+  return { ...state, gateways, members: members ?? state.members };
+}
