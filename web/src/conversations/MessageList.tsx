@@ -1,0 +1,497 @@
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type MouseEvent,
+  type ReactNode,
+} from "react";
+import type { Message } from "../api/types";
+import { formatDayHeading } from "../lib/format";
+import { openExternal } from "../lib/shell";
+import { Icon } from "../ui";
+import { useMessageServices, useMessageWorkspace } from "./host";
+import {
+  AWAY_PX,
+  AT_END_PX,
+  DIVIDER_CHECK_MS,
+  DIVIDER_SETTLE_MS,
+  JUMP_MAX_PAGES,
+  PILL_SCROLL_OFFSET_PX,
+  THREAD_DIVIDER_OFFSET_PX,
+  countFromDivider,
+  daySections,
+  distanceFromBottom,
+  firstNewMessage,
+  groupsWithPrevious,
+  lastMessageMark,
+  newArrivals,
+  newMessagesLabel,
+  placementOf,
+  scrollTopCentering,
+  scrollTopKeepingBottom,
+  scrollTopPlacing,
+  shouldLoadOlder,
+  sticksAfterScroll,
+  type Divider,
+  type MessageMark,
+  type Placement,
+} from "./listLogic";
+import { MessageRow } from "./MessageRow";
+import { SystemMessage } from "./SystemMessage";
+import { useSeenTracking } from "./useSeenTracking";
+
+export interface MessageListProps {
+  conversationId: string;
+  /** Oldest first; missing while the first page loads. */
+  messages?: readonly Message[] | null;
+  /** A conversation's main list (false for a thread or an earlier agent-chat conversation). */
+  inRoom?: boolean;
+  header?: ReactNode;
+  empty?: ReactNode;
+  flashId?: string | null;
+  onOpenThread?: (rootId: string) => void;
+  openThreadId?: string | null;
+  onShare?: (message: Message) => void;
+  /** The list starts afresh whenever this changes. */
+  scrollKey?: string;
+  unreadIds?: readonly string[];
+  unreadBoundaryId?: string | null;
+  onSeen?: (ids: string[]) => void;
+}
+
+const SKELETON_WIDTHS = ["62%", "44%", "80%", "36%"];
+
+function LoadingSkeleton() {
+  return (
+    <div className="ws-stream ws-stream--loading" aria-busy="true" aria-label="Loading messages">
+      {SKELETON_WIDTHS.map((width) => (
+        <div key={width} className="ws-skel">
+          <span className="ws-skel__avatar qv-skeleton" />
+          <span className="ws-skel__lines">
+            <span className="ws-skel__bar qv-skeleton" />
+            <span className="ws-skel__bar qv-skeleton" style={{ width }} />
+          </span>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+/** Deleted messages with nothing hanging on them are drawn nowhere. */
+function isHidden(message: Message): boolean {
+  return Boolean(message.deleted) && (Boolean(message.parentId) || !((message.replyCount ?? 0) > 0));
+}
+
+const FULL_DATE = new Intl.DateTimeFormat("en-US", { dateStyle: "full" });
+
+function fullDate(time: string): string {
+  const date = new Date(time);
+  return Number.isNaN(date.getTime()) ? "" : FULL_DATE.format(date);
+}
+
+const noSubscription = () => () => undefined;
+
+/** An id as a quoted attribute value in a selector. */
+function attributeValue(id: string): string {
+  return id.replace(/["\\]/g, "\\$&");
+}
+
+export function MessageList(props: MessageListProps) {
+  return <MessageListBody key={props.scrollKey ?? props.conversationId} {...props} />;
+}
+
+function MessageListBody({
+  conversationId,
+  messages: allMessages,
+  inRoom = false,
+  header,
+  empty,
+  flashId,
+  onOpenThread,
+  openThreadId,
+  onShare,
+  unreadIds,
+  unreadBoundaryId,
+  onSeen,
+}: MessageListProps) {
+  const workspace = useMessageWorkspace();
+  const services = useMessageServices();
+  const meId = workspace.me.id;
+  const grouping = services.grouping ?? true;
+  const complete = Boolean(workspace.state.complete[conversationId]);
+  const membersKey = useMemo(() => Object.keys(workspace.state.members).length, [workspace.state.members]);
+
+  const messages = useMemo(() => (allMessages ? allMessages.filter((message) => !isHidden(message)) : null), [allMessages]);
+
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const contentRef = useRef<HTMLDivElement>(null);
+  const stickRef = useRef(true);
+  const lastTopRef = useRef(0);
+  const anchorRef = useRef<{ firstId: string; distance: number } | null>(null);
+  const olderLoadingRef = useRef(false);
+  const previousMarkRef = useRef<MessageMark | null | undefined | "first">("first");
+  const arrivedRef = useRef(false);
+  const settleRef = useRef({ ms: 0, settled: false });
+  const dismissedRef = useRef<string | null>(null);
+  const atEndRef = useRef<boolean | null>(null);
+  const flashRef = useRef<{ id: string | null; pages: number; done: boolean }>({ id: null, pages: 0, done: false });
+  const placeRef = useRef<number | null>(null);
+  const boundaryRef = useRef<string | null>(null);
+  const mountedRef = useRef(true);
+  const messagesRef = useRef(messages);
+  messagesRef.current = messages;
+
+  const [divider, setDividerState] = useState<Divider | null>(null);
+  const dividerRef = useRef<Divider | null>(null);
+  const setDivider = useCallback((next: Divider | null) => {
+    const current = dividerRef.current;
+    if (current?.id === next?.id && current?.more === next?.more) return;
+    dividerRef.current = next;
+    settleRef.current = { ms: 0, settled: false };
+    setDividerState(next);
+  }, []);
+  const [highlighted, setHighlighted] = useState<ReadonlySet<string>>(() => new Set());
+  const [counted, setCounted] = useState<ReadonlySet<string>>(() => new Set());
+  const countedRef = useRef(counted);
+  countedRef.current = counted;
+  const [placement, setPlacement] = useState<Placement | null>(null);
+  const [away, setAway] = useState(false);
+  const [loadingOlder, setLoadingOlder] = useState(false);
+
+  useEffect(() => {
+    mountedRef.current = true;
+    return () => {
+      mountedRef.current = false;
+    };
+  }, []);
+
+  // ---------- measuring and keeping the scroll position ----------
+
+  const findDivider = useCallback(() => {
+    const id = dividerRef.current?.id;
+    return id ? scrollRef.current?.querySelector<HTMLElement>(`[data-new-line="${attributeValue(id)}"]`) ?? null : null;
+  }, []);
+
+  const measure = useCallback(() => {
+    const el = scrollRef.current;
+    if (!el) return;
+    const distance = distanceFromBottom(el);
+    const line = findDivider();
+    const view = el.getBoundingClientRect();
+    setPlacement(line ? placementOf(line.getBoundingClientRect(), view) : null);
+    setAway(distance > AWAY_PX);
+    const jumpPending = Boolean(flashRef.current.id && !flashRef.current.done);
+    const atEnd = !jumpPending && (stickRef.current || distance < AT_END_PX);
+    if (atEnd && countedRef.current.size > 0) setCounted(new Set());
+    if (atEnd !== atEndRef.current) {
+      atEndRef.current = atEnd;
+      if (inRoom) workspace.noteAtEnd(conversationId, atEnd);
+    }
+  }, [conversationId, findDivider, inRoom, workspace]);
+
+  const keepScroll = useCallback(() => {
+    const el = scrollRef.current;
+    if (!el) return;
+    if (placeRef.current !== null) {
+      const line = findDivider();
+      if (line) {
+        stickRef.current = false;
+        el.scrollTop = scrollTopPlacing(line.getBoundingClientRect().top, el.getBoundingClientRect().top, el.scrollTop, placeRef.current);
+        placeRef.current = null;
+      }
+    } else if (stickRef.current) {
+      el.scrollTop = el.scrollHeight;
+    } else if (anchorRef.current) {
+      el.scrollTop = scrollTopKeepingBottom(anchorRef.current.distance, el);
+      if (!olderLoadingRef.current) anchorRef.current = null;
+    }
+    lastTopRef.current = el.scrollTop;
+    measure();
+  }, [findDivider, measure]);
+
+  useLayoutEffect(() => {
+    keepScroll();
+  });
+
+  useEffect(() => {
+    const el = scrollRef.current;
+    const content = contentRef.current;
+    if (!el || typeof ResizeObserver === "undefined") return undefined;
+    const observer = new ResizeObserver(() => keepScroll());
+    observer.observe(el);
+    if (content) observer.observe(content);
+    return () => observer.disconnect();
+  }, [keepScroll, messages === null]);
+
+  useEffect(
+    () => () => {
+      if (inRoom && atEndRef.current !== false) workspace.noteAtEnd(conversationId, false);
+    },
+    // Only when the list goes away.
+    [],
+  );
+
+  // ---------- older pages ----------
+
+  const loadOlderPage = useCallback(() => {
+    const el = scrollRef.current;
+    const first = messagesRef.current?.[0];
+    if (!el || !first || olderLoadingRef.current) return;
+    anchorRef.current = { firstId: first.id, distance: distanceFromBottom(el) };
+    olderLoadingRef.current = true;
+    setLoadingOlder(true);
+    workspace
+      .loadOlder(conversationId)
+      .catch(() => undefined)
+      .finally(() => {
+        olderLoadingRef.current = false;
+        if (mountedRef.current) setLoadingOlder(false);
+      });
+  }, [conversationId, workspace]);
+
+  const onScroll = useCallback(() => {
+    const el = scrollRef.current;
+    if (!el) return;
+    stickRef.current = sticksAfterScroll(stickRef.current, lastTopRef.current, el);
+    lastTopRef.current = el.scrollTop;
+    if (stickRef.current) anchorRef.current = null;
+    else if (anchorRef.current) anchorRef.current.distance = distanceFromBottom(el);
+    const list = messagesRef.current;
+    if (shouldLoadOlder({ scrollTop: el.scrollTop, inRoom, complete, loading: olderLoadingRef.current, empty: !list || list.length === 0 })) {
+      loadOlderPage();
+    }
+    measure();
+  }, [complete, inRoom, loadOlderPage, measure]);
+
+  // ---------- new arrivals ----------
+
+  useLayoutEffect(() => {
+    if (!messages) return;
+    const previous = previousMarkRef.current;
+    previousMarkRef.current = lastMessageMark(messages) ?? null;
+    const { ownSent, arrivals } = newArrivals(previous, messages, meId);
+    if (ownSent) {
+      stickRef.current = true;
+      dismissedRef.current = dividerRef.current?.id ?? dismissedRef.current;
+      setDivider(null);
+      if (countedRef.current.size > 0) setCounted(new Set());
+    }
+    if (arrivals.length === 0) return;
+    arrivedRef.current = true;
+    const current = dividerRef.current;
+    if (ownSent || !current || settleRef.current.settled || current.id === dismissedRef.current) {
+      setDivider({ id: arrivals[0].id, more: false });
+    }
+    const ids = arrivals.map((message) => message.id);
+    if (stickRef.current) setHighlighted((set) => new Set([...set, ...ids]));
+    else setCounted((set) => new Set([...set, ...ids]));
+  }, [messages, meId, setDivider]);
+
+  // ---------- the divider from the remembered mark ----------
+
+  const marks = services.unreadMarks;
+  const mark = useSyncExternalStore(
+    marks ? marks.onUnreadMarkChange : noSubscription,
+    () => (marks && inRoom ? marks.unreadMarkFor(conversationId) ?? null : null),
+  );
+  useEffect(() => {
+    if (!marks || !mark || !messages) return;
+    if (!dividerRef.current && !arrivedRef.current) {
+      const placed = firstNewMessage(messages, meId, mark.since, mark.unread);
+      if (placed) setDivider(placed);
+    }
+    marks.clearUnreadMark(conversationId);
+  }, [conversationId, mark, marks, meId, messages, setDivider]);
+
+  // ---------- the thread pane's divider ----------
+
+  useEffect(() => {
+    if (!unreadBoundaryId || !messages || flashId || arrivedRef.current || boundaryRef.current === unreadBoundaryId) return;
+    boundaryRef.current = unreadBoundaryId;
+    setDivider({ id: unreadBoundaryId, more: false });
+    placeRef.current = THREAD_DIVIDER_OFFSET_PX;
+    stickRef.current = false;
+  }, [flashId, messages, setDivider, unreadBoundaryId]);
+
+  // ---------- jumping to a message ----------
+
+  useEffect(() => {
+    const el = scrollRef.current;
+    if (!flashId || !el || !messages) return;
+    if (flashRef.current.id !== flashId) flashRef.current = { id: flashId, pages: 0, done: false };
+    const state = flashRef.current;
+    if (state.done) return;
+    const row = el.ownerDocument.getElementById(`message-${flashId}`);
+    if (row && el.contains(row)) {
+      stickRef.current = false;
+      anchorRef.current = null;
+      const rowBox = row.getBoundingClientRect();
+      const view = el.getBoundingClientRect();
+      el.scrollTop = scrollTopCentering({ top: rowBox.top, height: rowBox.height }, { top: view.top, height: view.height }, el.scrollTop);
+      lastTopRef.current = el.scrollTop;
+      state.done = true;
+      measure();
+    } else if (inRoom && !complete && state.pages < JUMP_MAX_PAGES) {
+      if (!olderLoadingRef.current) {
+        state.pages += 1;
+        loadOlderPage();
+      }
+    } else {
+      state.done = true;
+      measure();
+    }
+  }, [complete, flashId, inRoom, loadOlderPage, measure, messages, loadingOlder]);
+
+  // ---------- the divider settles after being seen for a while ----------
+
+  const dividerInView = Boolean(divider) && placement === "in" && counted.size === 0;
+  useEffect(() => {
+    if (!dividerInView) return undefined;
+    const doc = scrollRef.current?.ownerDocument ?? document;
+    const timer = window.setInterval(() => {
+      const state = settleRef.current;
+      if (doc.hasFocus() && doc.visibilityState === "visible") {
+        state.ms += DIVIDER_CHECK_MS;
+        if (state.ms >= DIVIDER_SETTLE_MS) state.settled = true;
+      } else {
+        state.ms = 0;
+      }
+    }, DIVIDER_CHECK_MS);
+    return () => window.clearInterval(timer);
+  }, [dividerInView]);
+
+  // ---------- seen tracking ----------
+
+  const unreadSet = useMemo(() => new Set(unreadIds ?? []), [unreadIds]);
+  useSeenTracking(scrollRef, Boolean(onSeen) && unreadSet.size > 0, onSeen, messages);
+
+  // ---------- actions ----------
+
+  const goToDivider = useCallback(() => {
+    placeRef.current = PILL_SCROLL_OFFSET_PX;
+    stickRef.current = false;
+    keepScroll();
+  }, [keepScroll]);
+
+  const jumpToLatest = useCallback(() => {
+    stickRef.current = true;
+    anchorRef.current = null;
+    keepScroll();
+  }, [keepScroll]);
+
+  const dismissDivider = useCallback(() => {
+    dismissedRef.current = dividerRef.current?.id ?? null;
+    setDivider(null);
+  }, [setDivider]);
+
+  const onClick = useCallback((event: MouseEvent<HTMLDivElement>) => {
+    const link = (event.target as Element | null)?.closest?.("a[href]");
+    if (!link || !event.currentTarget.contains(link)) return;
+    event.preventDefault();
+    openExternal(link.getAttribute("href") ?? "").catch(() => undefined);
+  }, []);
+
+  if (!messages) return <LoadingSkeleton />;
+
+  const sections = daySections(messages);
+  const hasPendingRun = (messageId: string) => workspace.ticketsFor(messageId).some((run) => run.status !== "succeeded");
+  const pillCount = divider && placement === "above" ? countFromDivider(messages, divider.id, meId) : 0;
+  const arrivedUnseen = counted.size > 0 ? messages.filter((message) => counted.has(message.id)).length : 0;
+  const now = new Date();
+
+  let previous: Message | undefined;
+  const days = sections.map((section) => {
+    const heading = formatDayHeading(section.at, now);
+    const rows = section.messages.map((message) => {
+      const before = previous;
+      previous = message;
+      if (message.kind === "system") return <SystemMessage key={message.id} message={message} />;
+      const grouped = grouping && groupsWithPrevious(before, message, { inRoom, dividerId: divider?.id, hasPendingRun });
+      const isNew = unreadSet.has(message.id);
+      const className = isNew ? "ws-message-new" : highlighted.has(message.id) ? "ws-message-arrived" : undefined;
+      return (
+        <div key={message.id} className={className} data-unread-message={isNew ? message.id : undefined}>
+          {divider?.id === message.id ? (
+            <div
+              id={`new-${message.id}`}
+              data-new-line={message.id}
+              className="ws-new-divider"
+              role="separator"
+              aria-label={inRoom ? "New messages" : "New replies"}
+            >
+              <span className="ws-new-divider__label">New</span>
+            </div>
+          ) : null}
+          <MessageRow
+            message={message}
+            grouped={grouped}
+            inRoom={inRoom}
+            flash={flashId === message.id}
+            membersKey={membersKey}
+            clockOnly
+            threadOpen={openThreadId === message.id}
+            onOpenThread={onOpenThread}
+            onShare={onShare}
+          />
+        </div>
+      );
+    });
+    return (
+      <section key={section.key} className="ws-day">
+        <div className="ws-day__rule" role="separator" aria-label={heading} title={fullDate(section.at)}>
+          <span className="ws-day__label">{heading}</span>
+        </div>
+        {rows}
+      </section>
+    );
+  });
+
+  return (
+    <div className="ws-stream-wrap">
+      <div ref={scrollRef} className="ws-stream" data-stream="" onScroll={onScroll} onClick={onClick}>
+        <div ref={contentRef} className="ws-stream__content">
+          {header}
+          {header ? null : <div className="ws-stream__spacer" />}
+          {loadingOlder ? (
+            <div className="ws-stream__older" role="status">
+              Loading earlier messages…
+            </div>
+          ) : null}
+          {messages.length === 0 ? empty : null}
+          {days}
+        </div>
+      </div>
+      {pillCount > 0 && divider ? (
+        <div className="ws-new-pill" role="status">
+          <button type="button" className="ws-new-pill__go" aria-label="Show where the new messages start" title="Show where the new messages start" onClick={goToDivider}>
+            <Icon name="arrow-up" size={13} />
+            {newMessagesLabel(pillCount, divider.more)}
+          </button>
+          <button type="button" className="ws-new-pill__close" aria-label="Dismiss the new messages marker" onClick={dismissDivider}>
+            <Icon name="x" size={13} />
+          </button>
+        </div>
+      ) : null}
+      {arrivedUnseen > 0 ? (
+        <button
+          type="button"
+          className="ws-latest ws-latest--new"
+          role="status"
+          onClick={placement === "below" && divider ? goToDivider : jumpToLatest}
+        >
+          <Icon name="chevron-down" size={13} className="ws-latest__icon" />
+          {newMessagesLabel(arrivedUnseen)}
+        </button>
+      ) : away ? (
+        <button type="button" className="ws-latest" onClick={jumpToLatest}>
+          <Icon name="chevron-down" size={13} className="ws-latest__icon" />
+          Jump to latest
+        </button>
+      ) : null}
+    </div>
+  );
+}
