@@ -117,14 +117,12 @@ float decode<float>(const Payload& payload, std::string_view key, std::string_vi
 template <>
 std::uint32_t decode<std::uint32_t>(const Payload& payload, std::string_view key, std::string_view command) {
   const Json& value = detail::required(payload, key, command);
-  if (value.is_number_unsigned()) {
-    if (value.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-      detail::fail_range(key, command, value, "u32");
-    }
-    return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+  if (!value.is_number_integer()) fail_mismatch(key, command, value, "u32");  // also refuses fractions
+  const bool negative = !value.is_number_unsigned() && value.get<std::int64_t>() < 0;
+  if (negative || value.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+    detail::fail_range(key, command, value, "u32");
   }
-  if (value.is_number_integer()) detail::fail_range(key, command, value, "u32");  // negative
-  fail_mismatch(key, command, value, "u32");
+  return static_cast<std::uint32_t>(value.get<std::uint64_t>());
 }
 
 template <>
@@ -177,7 +175,7 @@ std::optional<Json> decode<std::optional<Json>>(const Payload& payload, std::str
 std::shared_ptr<Channel> Invocation::channel(std::string_view key) const {
   const Json& value = detail::required(payload, key, command);
   auto id = value.is_object() ? value.find("$qvChannel") : value.end();
-  if (!value.is_object() || id == value.end() || !id->is_number_unsigned()) {
+  if (!value.is_object() || id == value.end() || !id->is_number_integer() || id->get<std::int64_t>() < 0) {
     fail_mismatch(key, command, value, "a channel");
   }
   std::shared_ptr<Channel> channel = open_channel ? open_channel(id->get<std::uint64_t>()) : nullptr;
