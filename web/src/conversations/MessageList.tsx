@@ -13,7 +13,10 @@ import type { Message } from "../api/types";
 import { formatDayHeading } from "../lib/format";
 import { openExternal } from "../lib/shell";
 import { Icon } from "../ui";
-import { useMessageServices, useMessageWorkspace } from "./host";
+import { isHiddenTombstone } from "../workspace/rules";
+import { clearUnreadMark, onUnreadMarkChange, unreadMarkFor } from "../workspace/unreadMarks";
+import { useWorkspace } from "../workspace/context";
+import { useMessageServices } from "./host";
 import {
   AWAY_PX,
   AT_END_PX,
@@ -81,11 +84,6 @@ function LoadingSkeleton() {
   );
 }
 
-/** Deleted messages with nothing hanging on them are drawn nowhere. */
-function isHidden(message: Message): boolean {
-  return Boolean(message.deleted) && (Boolean(message.parentId) || !((message.replyCount ?? 0) > 0));
-}
-
 const FULL_DATE = new Intl.DateTimeFormat("en-US", { dateStyle: "full" });
 
 function fullDate(time: string): string {
@@ -118,14 +116,14 @@ function MessageListBody({
   unreadBoundaryId,
   onSeen,
 }: MessageListProps) {
-  const workspace = useMessageWorkspace();
+  const workspace = useWorkspace();
   const services = useMessageServices();
   const meId = workspace.me.id;
   const grouping = services.grouping ?? true;
   const complete = Boolean(workspace.state.complete[conversationId]);
   const membersKey = useMemo(() => Object.keys(workspace.state.members).length, [workspace.state.members]);
 
-  const messages = useMemo(() => (allMessages ? allMessages.filter((message) => !isHidden(message)) : null), [allMessages]);
+  const messages = useMemo(() => (allMessages ? allMessages.filter((message) => !isHiddenTombstone(message)) : null), [allMessages]);
 
   const scrollRef = useRef<HTMLDivElement>(null);
   const contentRef = useRef<HTMLDivElement>(null);
@@ -293,19 +291,15 @@ function MessageListBody({
 
   // ---------- the divider from the remembered mark ----------
 
-  const marks = services.unreadMarks;
-  const mark = useSyncExternalStore(
-    marks ? marks.onUnreadMarkChange : noSubscription,
-    () => (marks && inRoom ? marks.unreadMarkFor(conversationId) ?? null : null),
-  );
+  const mark = useSyncExternalStore(inRoom ? onUnreadMarkChange : noSubscription, () => (inRoom ? unreadMarkFor(conversationId) ?? null : null));
   useEffect(() => {
-    if (!marks || !mark || !messages) return;
+    if (!mark || !messages) return;
     if (!dividerRef.current && !arrivedRef.current) {
       const placed = firstNewMessage(messages, meId, mark.since, mark.unread);
       if (placed) setDivider(placed);
     }
-    marks.clearUnreadMark(conversationId);
-  }, [conversationId, mark, marks, meId, messages, setDivider]);
+    clearUnreadMark(conversationId);
+  }, [conversationId, mark, meId, messages, setDivider]);
 
   // ---------- the thread pane's divider ----------
 

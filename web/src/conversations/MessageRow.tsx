@@ -6,7 +6,9 @@ import { firstName, formatEdited, formatFullTimestamp, formatMessageTime, format
 import { jumpToMessage, openExternal } from "../lib/shell";
 import { linkPreviewUrls, renderMarkdown, suppressLinkPreviews, useCodeHighlightingVersion } from "../markdown";
 import { Icon, useToast } from "../ui";
-import { useMessageParts, useMessageWorkspace, type MessageParts, type MessageWorkspace } from "./host";
+import { useWorkspace } from "../workspace/context";
+import { findConversation } from "../workspace/rules";
+import { useMessageParts, type MessageParts } from "./host";
 import { MessageAttachments } from "./attachments";
 import { MessageView, type AskLine, type StandInNote } from "./MessageView";
 import {
@@ -73,15 +75,10 @@ export function ReactionsRow({ message, readOnly }: { message: Message; readOnly
   );
 }
 
-function findConversation(workspace: MessageWorkspace, id: string | undefined) {
-  if (!id) return undefined;
-  return workspace.state.conversations[id] ?? workspace.state.archived[id];
-}
-
 /** The origin of a message the user sent to themselves. */
 export function SavedFromChip({ savedFrom }: { savedFrom: SavedFrom }) {
-  const workspace = useMessageWorkspace();
-  const conversation = findConversation(workspace, savedFrom.roomId);
+  const workspace = useWorkspace();
+  const conversation = findConversation(workspace.state, savedFrom.roomId);
   const reachable = Boolean(conversation && savedFrom.messageId);
   const title = conversation ? workspace.conversationTitle(conversation) : null;
   return (
@@ -144,7 +141,7 @@ export interface MessageRowProps {
 }
 
 function MessageRowInner({ message, grouped, inRoom, flash, membersKey, clockOnly, onOpenThread, threadOpen, onShare }: MessageRowProps) {
-  const workspace = useMessageWorkspace();
+  const workspace = useWorkspace();
   const parts = useMessageParts();
   const toast = useToast();
   const highlightVersion = useCodeHighlightingVersion();
@@ -158,7 +155,7 @@ function MessageRowInner({ message, grouped, inRoom, flash, membersKey, clockOnl
     [message.body, message.rooms, message.roomMention, membersKey, workspace.rooms, highlightVersion],
   );
 
-  const conversation = findConversation(workspace, message.roomId);
+  const conversation = findConversation(workspace.state, message.roomId);
   const archived = Boolean(workspace.state.archived[message.roomId]);
   const watching = conversation?.canPost === false;
   const own = message.authorMemberId === me.id;

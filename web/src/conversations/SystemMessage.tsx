@@ -1,6 +1,8 @@
 import type { Message } from "../api/types";
 import { AgentGlyph, Icon, type IconName } from "../ui";
-import { useMessageParts, useMessageWorkspace } from "./host";
+import { useWorkspace } from "../workspace/context";
+import { findConversation } from "../workspace/rules";
+import { useMessageParts } from "./host";
 import { describeSystemMessage } from "./systemText";
 
 const PEOPLE_ICONS: Readonly<Record<string, IconName>> = {
@@ -12,9 +14,9 @@ const PEOPLE_ICONS: Readonly<Record<string, IconName>> = {
 
 /** A system message as a line, a divider or another area's card. */
 export function SystemMessage({ message }: { message: Message }) {
-  const workspace = useMessageWorkspace();
+  const workspace = useWorkspace();
   const parts = useMessageParts();
-  const conversation = workspace.state.conversations[message.roomId] ?? workspace.state.archived[message.roomId];
+  const conversation = findConversation(workspace.state, message.roomId);
   const line = describeSystemMessage(message, {
     member: workspace.member,
     meId: workspace.me.id,

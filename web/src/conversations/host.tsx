@@ -1,45 +1,5 @@
 import { createContext, useContext, type ReactNode } from "react";
-import type { Attachment, Conversation, Member, Message, Reaction, Run, Workspace } from "../api/types";
-import type { RoomRef } from "../markdown";
-
-/**
- * What the message views read from the workspace store. The names and shapes
- * are those of the store's value, so the store can hand itself over as is.
- */
-export interface MessageWorkspace {
-  me: Pick<Member, "id" | "handle">;
-  state: {
-    workspace: Pick<Workspace, "capabilities"> | null | undefined;
-    members: Readonly<Record<string, Member>>;
-    conversations: Readonly<Record<string, Conversation>>;
-    archived: Readonly<Record<string, Conversation>>;
-    /** True for a room whose oldest page has been loaded. */
-    complete: Readonly<Record<string, boolean>>;
-  };
-  member: (id: string) => Member | null | undefined;
-  rooms: readonly RoomRef[];
-  loadOlder: (id: string) => Promise<unknown>;
-  noteAtEnd: (id: string, atEnd: boolean) => void;
-  ticketsFor: (threadRootId: string) => readonly Run[];
-  agentRunning: (agentId: string) => boolean;
-  conversationTitle: (conversation: Conversation) => string;
-  api: { editMessage: (messageId: string, body: string) => Promise<unknown> };
-}
-
-export const MessageWorkspaceContext = createContext<MessageWorkspace | null>(null);
-
-export function useMessageWorkspace(): MessageWorkspace {
-  const value = useContext(MessageWorkspaceContext);
-  if (!value) throw new Error("useMessageWorkspace outside WorkspaceProvider");
-  return value;
-}
-
-/** The remembered "new messages" marks of the workspace rules. */
-export interface UnreadMarks {
-  unreadMarkFor: (conversationId: string) => { since: string | null; unread: number } | null | undefined;
-  clearUnreadMark: (conversationId: string) => void;
-  onUnreadMarkChange: (listener: () => void) => () => void;
-}
+import type { Attachment, Message, Reaction, Run } from "../api/types";
 
 export interface HoverBarProps {
   message: Message;
@@ -106,8 +66,8 @@ export interface MessageParts {
   openTodo?: (todoId: string) => void;
 }
 
+/** What the message views take from areas other than the workspace store. */
 export interface MessageServices {
-  unreadMarks?: UnreadMarks;
   /** The appearance setting that groups a person's consecutive messages (on by default). */
   grouping?: boolean;
   parts?: MessageParts;

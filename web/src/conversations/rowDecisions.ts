@@ -1,5 +1,6 @@
 import type { Conversation, Member, Message, Run } from "../api/types";
 import { firstName } from "../lib/format";
+import { isSpecialMessage } from "../workspace/rules";
 import type { MessageParts } from "./host";
 
 /*
@@ -16,13 +17,6 @@ function record(value: unknown): Record<string, unknown> | undefined {
 
 function text(value: unknown): string | undefined {
   return typeof value === "string" && value ? value : undefined;
-}
-
-/** Messages that are cards rather than text; they are never edited. */
-export function isCardMessage(message: Message): boolean {
-  const keys = ["poll", "voiceCall", "huddle", "scheduledHuddle", "voice", "app", "ask", "standIn", "automation", "imported", "postedFor", "command", "bot"];
-  if (keys.some((key) => Boolean(message[key]))) return true;
-  return Array.isArray(message.blocks) && message.blocks.some((block) => record(block)?.type === "task");
 }
 
 export interface RowAuthor {
@@ -109,7 +103,7 @@ export interface EditCheck {
 /** The user may edit their own plain message in a conversation that is not archived. */
 export function canEditInRow(message: Message, check: EditCheck): boolean {
   if (!check.editFeature || !check.conversation || check.archived || check.conversation.archivedAt) return false;
-  return message.kind === "message" && message.authorMemberId === check.meId && !message.deleted && !isCardMessage(message);
+  return message.kind === "message" && message.authorMemberId === check.meId && !message.deleted && !isSpecialMessage(message);
 }
 
 /** "for Ann · from the weekly report". */
