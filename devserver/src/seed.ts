@@ -172,7 +172,7 @@ export function seedStore(options: SeedOptions): Store {
   const release = conversation({ kind: "room", name: "release-planning", topic: "What ships next", private: true, memberIds: [mayaM.id, priyaM.id], agents: [{ memberId: quill.id }] });
   const dm = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id] });
   conversation({ kind: "dm", purpose: "notes", memberIds: [mayaM.id] });
-  const chat = conversation({ kind: "agent", purpose: "agent_chat", agentId: scout.id, memberIds: [mayaM.id, scout.id], agents: [{ memberId: scout.id }] });
+  const chat = conversation({ kind: "agent", agentId: scout.id, memberIds: [mayaM.id, scout.id], agents: [{ memberId: scout.id }] });
 
   let at = start;
   const post = (room: ConversationRecord, author: MemberRecord, body: string, parent?: MessageRecord) => {

@@ -186,7 +186,6 @@ export function registerConversations(router: Router<Handler>): void {
       existing ??
       newConversation(ctx, {
         kind: "agent",
-        purpose: "agent_chat",
         agentId: agent.id,
         memberIds: [member.id, agent.id],
         agents: [{ memberId: agent.id }],

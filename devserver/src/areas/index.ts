@@ -3,6 +3,7 @@ import type { Router } from "../router.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerFiles } from "./files.ts";
 import { registerMembers } from "./members.ts";
+import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessages } from "./messages.ts";
 import { registerSession } from "./session.ts";
 import { registerTestControls } from "./testControls.ts";
@@ -18,5 +19,8 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerMessages(router);
   registerFiles(router);
   registerWork(router);
-  if (options.testControls) registerTestControls(router);
+  if (options.testControls) {
+    registerTestControls(router);
+    registerMessageTestControls(router);
+  }
 }

@@ -154,15 +154,21 @@ export function registerMessages(router: Router<Handler>): void {
   router.get("/api/search", (ctx) => {
     const { member, workspace } = ctx.membership();
     const store = ctx.app.store;
-    const needle = (ctx.query.get("q") ?? "").trim().toLowerCase();
-    if (!needle) return [];
+    // "from:@handle" at the start keeps one member's messages; the rest is the text to find.
+    const query = (ctx.query.get("q") ?? "").trim();
+    const from = /^from:@?([A-Za-z0-9_-]+)\s*/i.exec(query);
+    const needle = (from ? query.slice(from[0].length) : query).trim().toLowerCase();
+    if (!needle && !from) return [];
+    const author = from ? store.memberByHandle(workspace.id, from[1]!) : undefined;
+    if (from && !author) return [];
     const roomId = ctx.query.get("roomId");
     const hits = [];
     for (const conversation of store.conversationsOf(workspace.id)) {
       if (roomId && conversation.id !== roomId) continue;
       if (!conversation.memberIds.includes(member.id) && !conversation.observerIds.includes(member.id)) continue;
       for (const message of store.messagesIn(conversation.id)) {
-        if (!message.deleted && message.body.toLowerCase().includes(needle)) hits.push(message);
+        if (message.deleted || (author && message.authorMemberId !== author.id)) continue;
+        if (message.body.toLowerCase().includes(needle)) hits.push(message);
       }
     }
     hits.sort((a, b) => (a.createdAt < b.createdAt ? 1 : -1));
