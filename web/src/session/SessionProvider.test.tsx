@@ -153,6 +153,11 @@ describe("unauthorised answers", () => {
     expect(t.store.snapshot.accounts.map((a) => a.server)).toEqual([B]);
     expect(t.store.snapshot.active).toEqual({ server: B, workspaceId: null });
     expect(t.store.snapshot.pendingServer).toBe(A);
+    // The remaining server names its workspace; the sign-in for the other one stays up.
+    expect(t.lastMe().server).toBe(B);
+    await act(async () => t.lastMe().me.resolve(me("wb")));
+    expect(t.store.snapshot.active).toEqual({ server: B, workspaceId: "wb" });
+    expect(t.store.snapshot.pendingServer).toBe(A);
   });
 
   it("from a server in the background remove it and leave the screen alone", () => {

@@ -73,6 +73,16 @@ export interface SessionProviderProps {
   listenUnauthorized?: (listener: (server: string) => void) => () => void;
 }
 
+/**
+ * Makes the workspace the server named active. Unlike a person's own switch, this must not dismiss
+ * a sign-in screen that is showing for another server, so a pending server stays pending.
+ */
+function followWorkspace(store: AccountStore, server: string, workspaceId: string): void {
+  const pending = store.snapshot.pendingServer;
+  store.setActive(server, workspaceId);
+  if (pending && !store.find(pending)) store.setPendingServer(pending);
+}
+
 function activeAccount(state: AccountsState): Account | null {
   const server = state.active?.server;
   return server ? (state.accounts.find((a) => a.server === server) ?? null) : null;
@@ -132,7 +142,7 @@ export function SessionProvider({
         setMeState(answer);
         setStatus("ready");
         const answered = answer.workspace?.id;
-        if (answered && answered !== store.snapshot.active?.workspaceId) store.setActive(server, answered);
+        if (answered && answered !== store.snapshot.active?.workspaceId) followWorkspace(store, server, answered);
         if (Array.isArray(answer.workspaces) && answer.workspaces.length === 0) {
           setOnboarding((now) => now ?? { from: "workspace" });
         }
@@ -253,7 +263,9 @@ export function SessionProvider({
       const current = activeAccount(store.snapshot);
       if (!current) return;
       const nextWorkspace = next.workspace?.id;
-      if (nextWorkspace && nextWorkspace !== store.snapshot.active?.workspaceId) store.setActive(current.server, nextWorkspace);
+      if (nextWorkspace && nextWorkspace !== store.snapshot.active?.workspaceId) {
+        followWorkspace(store, current.server, nextWorkspace);
+      }
       if (next.user) store.updateAccount(current.server, { name: next.user.name });
     },
     [store],
