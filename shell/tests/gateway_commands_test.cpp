@@ -3,6 +3,7 @@
 // status handed to the tray.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 #include "gateway_test_support.h"
@@ -186,10 +187,13 @@ TEST(GatewayCommandTable, StatusIsStoredForTheTray) {
   refused = call("gateway_keep_running", Json::object());
   ASSERT_TRUE(refused.is_error());
   EXPECT_TRUE(tray->local().is_null()) << "a failed command stores nothing";
+  auto told_panel = [&] { return std::count(shell->calls.begin(), shell->calls.end(), "emit_to tray tray:state"); };
+  EXPECT_EQ(told_panel(), 0);
 
   // No sidecar beside the test program.
   auto status = call("gateway_status", Json::object());
   ASSERT_TRUE(status.is_value());
   EXPECT_EQ(status.value().dump(), R"({"available":false})");
   EXPECT_EQ(tray->local(), status.value());
+  EXPECT_EQ(told_panel(), 1) << "the tray is rebuilt and the panel told";
 }

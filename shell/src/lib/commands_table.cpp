@@ -4,6 +4,7 @@
 #include "speech/speech_commands.h"
 #include "tray/tray.h"
 #include "updates/update_commands.h"
+#include "wsl_computer/wsl_computer.h"
 
 namespace qv::commands {
 
@@ -13,6 +14,7 @@ void register_all_commands(CommandRegistry& registry) {
   tray::register_tray_commands(registry);
   speech::register_speech_commands(registry);
   updates::register_update_commands(registry);
+  wsl::register_agent_computer_commands(registry);
 }
 
 }  // namespace qv::commands

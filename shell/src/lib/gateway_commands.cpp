@@ -3,7 +3,7 @@
 #include "lib/commands.h"
 #include "lib/installed_copy.h"
 #include "lib/validators.h"
-#include "tray/tray_state.h"
+#include "tray/tray.h"
 #include "window/app.h"
 
 namespace qv::gateway {
@@ -105,11 +105,7 @@ Result<Json> claude_where(const GatewayRunner& gateway, const std::optional<std:
   return gateway.run(claude_where_args(choice, distro, quick));
 }
 
-void store_status_for_tray(window::App& app, const Json& status) {
-  if (auto tray = app.state<tray::TrayState>()) tray->set_local(status);
-  // TODO(lead): rebuild the tray and send "tray:state" to the tray panel here once the tray module
-  // offers it (its set_gateway_status does all three; then call that instead of set_local above).
-}
+void store_status_for_tray(window::App& app, const Json& status) { tray::set_gateway_status(app, status); }
 
 void register_gateway_commands(commands::CommandRegistry& registry) {
   using commands::Invocation;
