@@ -7,36 +7,13 @@
 namespace qv::gateway {
 namespace {
 
-// Length of the well-formed UTF-8 sequence at text[i], or 0 when it is malformed.
+// Length of the well-formed UTF-8 sequence at text[i] (0 when malformed), with its code point.
 std::size_t sequence_length(std::string_view text, std::size_t i, char32_t* out = nullptr) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  std::size_t length;
-  char32_t c;
-  if (lead < 0x80) {
-    if (out) *out = lead;
-    return 1;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    c = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  if (out) *out = c;
-  return length;
+  std::size_t next = i;
+  auto c = validators::next_code_point(text, next);
+  if (!c) return 0;
+  if (out) *out = *c;
+  return next - i;
 }
 
 std::optional<Json> parse_json(std::string_view text) {

@@ -1,7 +1,5 @@
 #include "lib/validators.h"
 
-#include <optional>
-
 namespace qv::validators {
 namespace {
 
@@ -9,7 +7,14 @@ bool is_ascii_alnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// Decodes one UTF-8 sequence at text[i], advancing i; nothing for a malformed sequence.
+bool all_ascii_of(std::string_view text, bool (*allowed)(unsigned char)) {
+  for (char ch : text)
+    if (!allowed(static_cast<unsigned char>(ch))) return false;
+  return true;
+}
+
+}  // namespace
+
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& i) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char lead = byte(i);
@@ -40,14 +45,6 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& i) {
   i += length;
   return c;
 }
-
-bool all_ascii_of(std::string_view text, bool (*allowed)(unsigned char)) {
-  for (char ch : text)
-    if (!allowed(static_cast<unsigned char>(ch))) return false;
-  return true;
-}
-
-}  // namespace
 
 bool is_unicode_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||

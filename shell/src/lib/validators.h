@@ -2,6 +2,8 @@
 // Checks on what the pages hand to the agent-computer commands, made before any program runs.
 // Each check has the sentence the command refuses with.
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace qv::validators {
@@ -36,6 +38,9 @@ bool is_run_id(std::string_view text);
 
 // A set-up script: 35 to 65,536 bytes starting with the set-up header.
 bool is_setup_script(std::string_view text);
+
+// Decodes the UTF-8 sequence at text[i] and moves i past it; nothing (i unchanged) when malformed.
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& i);
 
 // Unicode white space (the White_Space property) and control characters (0-31, 127-159).
 bool is_unicode_white_space(char32_t c);
