@@ -1,3 +1,4 @@
+import "./conversations.css";
 import {
   useCallback,
   useEffect,

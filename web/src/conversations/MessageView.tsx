@@ -1,3 +1,4 @@
+import "./conversations.css";
 import { useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode } from "react";
 import { pluralize, stripMeridiem } from "../lib/format";
 import { AgentGlyph, Avatar, Badge, BotAvatar, Icon } from "../ui";

@@ -1,3 +1,4 @@
+import "./conversations.css";
 import { useCallback, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent, type RefObject } from "react";
 import { readPref, writePref } from "../lib/preferences";
 

@@ -1,0 +1,167 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Message } from "../api/types";
+import { clearUnreadMark, rememberUnreadMark, unreadMarkFor } from "../workspace/unreadMarks";
+import { MessageList, type MessageListProps } from "./MessageList";
+import { at, msg } from "./testMessages";
+import { Providers, fakeWorkspace, type FakeWorkspaceOptions } from "./testWorkspace";
+
+const shell = vi.hoisted(() => ({ openExternal: vi.fn(() => Promise.resolve()) }));
+vi.mock("../lib/shell", async (original) => ({ ...(await original<typeof import("../lib/shell")>()), openExternal: shell.openExternal }));
+
+/** Gives the scroll container a size, since the test page has no layout. */
+function sizeStream(container: HTMLElement, scrollHeight: number, clientHeight: number) {
+  const stream = container.querySelector<HTMLElement>("[data-stream]")!;
+  let top = 0;
+  Object.defineProperty(stream, "scrollHeight", { configurable: true, get: () => scrollHeight });
+  Object.defineProperty(stream, "clientHeight", { configurable: true, get: () => clientHeight });
+  Object.defineProperty(stream, "scrollTop", { configurable: true, get: () => top, set: (value: number) => (top = Math.max(0, Math.min(value, scrollHeight - clientHeight))) });
+  return {
+    stream,
+    scrollTo(value: number) {
+      top = value;
+      fireEvent.scroll(stream);
+    },
+  };
+}
+
+function setup(props: Partial<MessageListProps>, options: FakeWorkspaceOptions = {}) {
+  const workspace = fakeWorkspace(options);
+  const base: MessageListProps = { conversationId: "r1", inRoom: true, ...props };
+  const view = render(
+    <Providers workspace={workspace}>
+      <MessageList {...base} />
+    </Providers>,
+  );
+  const rerender = (next: Partial<MessageListProps>) =>
+    view.rerender(
+      <Providers workspace={workspace}>
+        <MessageList {...base} {...next} />
+      </Providers>,
+    );
+  return { workspace, ...view, rerender };
+}
+
+const byAnn = (n: number, start = 0): Message[] => Array.from({ length: n }, (_, i) => msg(`m${start + i}`, { createdAt: at(9, start + i), body: `message ${start + i}` }));
+
+beforeEach(() => {
+  shell.openExternal.mockClear();
+  clearUnreadMark("r1");
+});
+afterEach(() => clearUnreadMark("r1"));
+
+describe("MessageList", () => {
+  it("shows a loading skeleton until the first page is there", () => {
+    setup({ messages: undefined });
+    expect(screen.getByLabelText("Loading messages")).toHaveAttribute("aria-busy", "true");
+  });
+
+  it("splits days, groups close messages and labels the days", () => {
+    const list = [
+      msg("a", { createdAt: at(9, 0, 3) }),
+      msg("b", { createdAt: at(9, 4, 3) }),
+      msg("c", { createdAt: at(9, 20, 3) }),
+      msg("d", { createdAt: at(9, 21, 4) }),
+    ];
+    const { container } = setup({ messages: list });
+    expect(container.querySelectorAll(".ws-day")).toHaveLength(2);
+    const grouped = [...container.querySelectorAll(".qv-msg")].map((row) => row.classList.contains("qv-msg--grouped"));
+    expect(grouped).toEqual([false, true, false, false]);
+    expect(container.querySelector(".ws-day [role=separator]")?.getAttribute("title")).toMatch(/^\w+day, March 3, 2026$/);
+  });
+
+  it("places the New divider from the remembered mark and uses the mark once", () => {
+    rememberUnreadMark({ id: "r1", kind: "room", memberIds: [], unread: 3, lastReadAt: at(8) });
+    const { container } = setup({ messages: byAnn(6) });
+    const divider = container.querySelector(".ws-new-divider");
+    expect(divider?.getAttribute("data-new-line")).toBe("m3");
+    expect(divider).toHaveAttribute("aria-label", "New messages");
+    expect(unreadMarkFor("r1")).toBeUndefined();
+  });
+
+  it("opens links outside instead of navigating the page", () => {
+    const { container } = setup({ messages: [msg("a", { body: "read https://example.com/doc and javascript:alert(1)" })] });
+    const link = container.querySelector("a")!;
+    const click = new MouseEvent("click", { bubbles: true, cancelable: true });
+    link.dispatchEvent(click);
+    expect(click.defaultPrevented).toBe(true);
+    expect(shell.openExternal).toHaveBeenCalledWith("https://example.com/doc");
+    expect(container.querySelectorAll("a")).toHaveLength(1);
+  });
+
+  it("counts a message that arrives while scrolled up, and clears the count at the bottom", () => {
+    const first = byAnn(5);
+    const { container, rerender } = setup({ messages: first });
+    const box = sizeStream(container, 2000, 500);
+    box.scrollTo(1500);
+    box.scrollTo(200);
+
+    rerender({ messages: [...first, msg("new", { createdAt: at(10), authorMemberId: "bo" })] });
+    expect(screen.getByRole("status", { name: "" })).toHaveTextContent("1 new message");
+    expect(container.querySelector(".ws-new-divider")?.getAttribute("data-new-line")).toBe("new");
+
+    box.scrollTo(1450);
+    expect(screen.queryByText("1 new message")).toBeNull();
+  });
+
+  it("removes the divider and returns to the bottom when the user sends a message", () => {
+    const first = byAnn(3);
+    const { container, rerender } = setup({ messages: first });
+    const box = sizeStream(container, 2000, 500);
+    box.scrollTo(100);
+    const withArrival = [...first, msg("x", { createdAt: at(10), authorMemberId: "bo" })];
+    rerender({ messages: withArrival });
+    expect(container.querySelector(".ws-new-divider")).not.toBeNull();
+
+    rerender({ messages: [...withArrival, msg("mine", { createdAt: at(10, 1), authorMemberId: "me" })] });
+    expect(container.querySelector(".ws-new-divider")).toBeNull();
+    expect(box.stream.scrollTop).toBe(1500);
+  });
+
+  it("loads older pages at the top of a main list, never in a thread", () => {
+    const main = setup({ messages: byAnn(5) });
+    sizeStream(main.container, 2000, 500).scrollTo(10);
+    expect(main.workspace.loadOlder).toHaveBeenCalledWith("r1");
+    main.unmount();
+
+    const thread = setup({ messages: byAnn(5), inRoom: false });
+    sizeStream(thread.container, 2000, 500).scrollTo(10);
+    expect(thread.workspace.loadOlder).not.toHaveBeenCalled();
+  });
+
+  it("reports the main list's end to the workspace and withdraws it when going away", () => {
+    const { workspace, unmount } = setup({ messages: byAnn(2) });
+    expect(workspace.noteAtEnd).toHaveBeenLastCalledWith("r1", true);
+    unmount();
+    expect(workspace.noteAtEnd).toHaveBeenLastCalledWith("r1", false);
+  });
+
+  it("looks through at most 5 older pages for a message to jump to", async () => {
+    const { workspace } = setup({ messages: byAnn(3), flashId: "far-away" });
+    for (let i = 0; i < 8; i += 1) {
+      await act(async () => {
+        await Promise.resolve();
+      });
+    }
+    expect(workspace.loadOlder).toHaveBeenCalledTimes(5);
+  });
+
+  it("flashes a message that is already loaded without loading more", () => {
+    const { container, workspace } = setup({ messages: byAnn(3), flashId: "m1" });
+    expect(container.querySelector("#message-m1")).toHaveClass("qv-msg--flash");
+    expect(workspace.loadOlder).not.toHaveBeenCalled();
+  });
+
+  it("shows the empty state and the header", () => {
+    setup({ messages: [], empty: <p>No messages yet</p>, header: <h2>Root</h2> });
+    expect(screen.getByText("No messages yet")).toBeInTheDocument();
+    expect(screen.getByText("Root")).toBeInTheDocument();
+  });
+
+  it("marks unread replies for the thread pane and calls the divider New replies", () => {
+    const { container } = setup({ messages: byAnn(3), inRoom: false, unreadIds: ["m2"], unreadBoundaryId: "m2" });
+    expect(container.querySelector("[data-unread-message=m2]")).toHaveClass("ws-message-new");
+    expect(container.querySelector("[data-unread-message=m1]")).toBeNull();
+    expect(container.querySelector(".ws-new-divider")).toHaveAttribute("aria-label", "New replies");
+  });
+});
