@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -29,6 +30,9 @@ std::string read_all(int fd) {
   ::close(fd);
   return data;
 }
+
+// Serialises the file's read-change-write, so overlapping hold and release calls can't lose a name.
+std::mutex file_lock;
 
 }  // namespace
 
@@ -140,6 +144,7 @@ Result<Json> keepalive_action(Holds& holds, const std::optional<std::string>& fi
   const Json ok = Json{{"ok", true}};
   if (action == "hold") {
     if (file) {
+      std::lock_guard guard(file_lock);
       auto names = load_holds(*file);
       if (std::find(names.begin(), names.end(), distro) == names.end()) {
         names.push_back(distro);
@@ -151,6 +156,7 @@ Result<Json> keepalive_action(Holds& holds, const std::optional<std::string>& fi
   }
   if (action == "release") {
     if (file) {
+      std::lock_guard guard(file_lock);
       auto names = load_holds(*file);
       std::erase(names, distro);
       save_holds(*file, names);
