@@ -296,22 +296,22 @@ TEST(TranscribeCommand, RefusesBeforeAnythingRuns) {
   qv::window::App app(std::make_shared<qv::window::FakeShell>());
   qv::commands::CommandRegistry registry;
   register_speech_commands(registry);
-  std::vector<qv::commands::Reply> replies;
-  auto keep = [&](qv::commands::Reply reply) { replies.push_back(reply); };
   using qv::commands::Call;
   using qv::commands::RawBody;
-  qv::commands::invoke(app, registry, Call{"speech_transcribe", "main", Json{{"bytes", "x"}}, keep, {}});
-  qv::commands::invoke(app, registry,
-                       Call{"speech_transcribe", "main",
-                            RawBody{"RIFF", {{"x-engine", "whisper"}, {"x-language", std::string(21, 'a')}}}, keep, {}});
-  qv::commands::invoke(app, registry,
-                       Call{"speech_transcribe", "main", RawBody{"RIFF", {{"x-engine", "whisper"}, {"x-language", "en US"}}},
-                            keep, {}});
-  qv::commands::wait_for_async_tasks();
-  ASSERT_EQ(replies.size(), 3u);
-  EXPECT_EQ(replies[0].error(), "Send the recording as raw bytes.");
-  EXPECT_EQ(replies[1].error(), "That isn't a language code.");
-  EXPECT_EQ(replies[2].error(), "That isn't a language code.");
+  // One call at a time: async answers arrive in any order.
+  auto answer = [&](qv::commands::Payload payload) {
+    std::string error = "(answered without an error)";
+    qv::commands::invoke(app, registry,
+                         Call{"speech_transcribe", "main", std::move(payload),
+                              [&](qv::commands::Reply reply) { if (reply.is_error()) error = reply.error(); }, {}});
+    qv::commands::wait_for_async_tasks();
+    return error;
+  };
+  EXPECT_EQ(answer(Json{{"bytes", "x"}}), "Send the recording as raw bytes.");
+  EXPECT_EQ(answer(RawBody{"RIFF", {{"x-engine", "whisper"}, {"x-language", std::string(21, 'a')}}}),
+            "That isn't a language code.");
+  EXPECT_EQ(answer(RawBody{"RIFF", {{"x-engine", "whisper"}, {"x-language", "en US"}}}),
+            "That isn't a language code.");
   EXPECT_EQ(entries(temp), 0u);
   if (saved.isNull()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", saved);
 }
