@@ -23,6 +23,7 @@
 #include "platform/folders.h"
 #include "tray/tray_state.h"
 #include "updates/pending.h"
+#include "updates/updater.h"
 #include "window/app.h"
 #include "window/asset_scheme.h"
 #include "window/bridge_router.h"
@@ -127,8 +128,11 @@ int run(int argc, char** argv) {
   app.run_exit();
   shell->destroy_all_windows();
   if (shell->restart_requested()) {
+    // The same arguments, except that a restart is never a start at login.
     QStringList rest;
-    for (int i = 1; i < argc; ++i) rest << QString::fromLocal8Bit(argv[i]);
+    for (const std::string& arg : updates::restart_arguments({argv + 1, argv + argc})) {
+      rest << QString::fromLocal8Bit(arg.c_str());
+    }
     QProcess::startDetached(QCoreApplication::applicationFilePath(), rest);
   }
   return code;
