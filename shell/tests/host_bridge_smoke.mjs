@@ -1,0 +1,228 @@
+#!/usr/bin/env node
+// The page bridge of the real host, in its windows: commands answer, raw bodies arrive, events go
+// only where they are sent, link clicks go to the URL opener, and pages that are not ours (a
+// cross-origin frame, a site the main window was led to) cannot call anything.
+//
+//   dbus-run-session -- xvfb-run -a node host_bridge_smoke.mjs <quorvane> <tray_host_standin>
+//
+// The tray host stand-in owns the tray watcher on the private session bus, so the host gets a tray
+// icon; clicking it (through the stand-in) opens the tray panel, the window "tray".
+import { spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
+import { createServer } from "node:http";
+import { hostname, tmpdir } from "node:os";
+import { join } from "node:path";
+import { bridgeScript, connect, pageTarget, settle, sleep, startHost, stopHost, waitFor } from "./support/host_page.mjs";
+
+const [executable, trayHostProgram] = process.argv.slice(2);
+const home = mkdtempSync(join(tmpdir(), "qv-bridge-"));
+const failures = [];
+let passed = 0;
+
+function check(name, ok, detail = "") {
+  if (ok) passed++;
+  else failures.push(`${name}${detail ? ": " + detail : ""}`);
+  console.log(`${ok ? "ok  " : "FAIL"} ${name}${!ok && detail ? " (" + detail + ")" : ""}`);
+}
+
+// xdg-open stand-in: records each URL it is asked to open.
+const urlLog = join(home, "opened-urls.txt");
+const bin = join(home, "bin");
+mkdirSync(bin);
+writeFileSync(join(bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$*" >> "${urlLog}"\n`);
+chmodSync(join(bin, "xdg-open"), 0o755);
+const openedUrls = () => (existsSync(urlLog) ? readFileSync(urlLog, "utf8").split("\n").filter(Boolean) : []);
+
+// A site that is not ours, on 127.0.0.1: a page and a frame that report whether they reach the bridge.
+const reportTransport = `
+  const transport = window.qt && window.qt.webChannelTransport;
+  const report = { transport: !!transport, answer: null };
+  if (transport) {
+    transport.onmessage = (m) => { const d = JSON.parse(m.data); if (d.type === 1) report.answer = d.args[0]; };
+    transport.send(JSON.stringify({ type: 3, id: 0 }));
+    transport.send(JSON.stringify({ type: 7, object: "qv", signal: 5 }));
+    transport.send(JSON.stringify({ type: 6, object: "qv", method: "post", id: 1,
+      args: [JSON.stringify({ kind: "invoke", id: 1, cmd: "local_hostname", args: {} })] }));
+  }`;
+const site = createServer((request, response) => {
+  const page = request.url.startsWith("/frame")
+    ? `<script>${reportTransport}; setTimeout(() => parent.postMessage({ frame: report }, "*"), 800);</script>`
+    : `<title>elsewhere</title><script>${reportTransport}; window.__report = report;</script>`;
+  response.writeHead(200, { "content-type": "text/html" });
+  response.end(`<!doctype html><html><body>${page}</body></html>`);
+});
+await new Promise((resolve) => site.listen(0, "127.0.0.1", resolve));
+const siteOrigin = `http://127.0.0.1:${site.address().port}`;
+
+// The tray host stand-in.
+function startTrayHost() {
+  const child = spawn(trayHostProgram, [], { stdio: ["pipe", "pipe", "inherit"] });
+  let output = "";
+  child.stdout.on("data", (data) => (output += data));
+  return {
+    child,
+    output: () => output,
+    ready: async () => {
+      for (let i = 0; i < 50 && !output.includes("ready"); i++) await sleep(100);
+      return output.includes("ready");
+    },
+    click: () => child.stdin.write("activate\n"),
+  };
+}
+
+const origin = "quorvane://localhost";
+const bridge = bridgeScript();
+
+async function main() {
+  const trayHost = startTrayHost();
+  check("tray host stand-in ready", await trayHost.ready());
+  const host = await startHost(executable, home, { env: { PATH: `${bin}:${process.env.PATH}` } });
+  try {
+    const main = await connect(await pageTarget(host.port, `${origin}/index.html`));
+    await waitFor(main, `document.readyState === "complete"`);
+    await main.evaluate(bridge);
+    check("the main page is in the shell", (await main.evaluate(`__qvb.inShell()`)) === true);
+
+    // Commands.
+    const name = await settle(main, `__qvb.invoke("local_hostname")`);
+    check("local_hostname answers the host name", name.ok && name.value === hostname(), JSON.stringify(name));
+    const icon = await settle(main, `__qvb.invoke("app_icon")`);
+    check("app_icon answers a family", icon.ok && icon.value === "signal", JSON.stringify(icon));
+    const sound = await settle(main, `__qvb.invoke("play_sound", { name: "message", volume: 0.5 })`);
+    check("play_sound answers false", sound.ok && sound.value === false, JSON.stringify(sound));
+    const unknown = await settle(main, `__qvb.invoke("play_sounds")`);
+    check("an unknown command is not found", unknown.error === "Command play_sounds not found", JSON.stringify(unknown));
+    const both = await settle(main, `Promise.all([__qvb.invoke("running_bundled"), __qvb.invoke("screen_marks_displays")])`);
+    check("two calls at once both answer", both.ok && both.value[0] === true && both.value[1].displays.length === 0,
+      JSON.stringify(both));
+
+    // A raw body reaches the host as bytes with its headers: the dispatcher sees a bytes payload,
+    // and the bridge's page operation echoes nothing, so a key-reading command says so.
+    const raw = await settle(main, `__qvb.invokeRaw("play_sound", new Uint8Array([1, 2, 3]), { "X-Engine": "whisper" })`);
+    check("a raw body arrives as a bytes payload",
+      raw.error === "invalid args `name` for command `play_sound`: command play_sound expected a value for key name but the IPC call used a bytes payload",
+      JSON.stringify(raw));
+    // Its headers arrive too: the speech engine named in a header (with capitals in its name) answers.
+    const speech = await settle(main, `__qvb.invokeRaw("speech_transcribe", new Uint8Array([82, 73, 70, 70]), { "X-Engine": "apple", "x-language": "en" })`);
+    if (speech.error !== "Command speech_transcribe not found") {
+      check("a raw body's headers reach the command", speech.error === "Apple's speech engine isn't available here.",
+        JSON.stringify(speech));
+    }
+
+    // The tray panel, opened by a click on the tray icon.
+    await waitFor(main, "true", 500);
+    trayHost.click();
+    let tray = null;
+    try {
+      tray = await connect(await pageTarget(host.port, `${origin}/tray.html`, 15000));
+    } catch (error) {
+      check("the tray icon opens the panel", false, `${error}; tray host said: ${trayHost.output()}; ${host.stderr()}`);
+    }
+    if (tray) {
+      check("the tray icon opens the panel", true);
+      await waitFor(tray, `document.readyState === "complete"`);
+      await tray.evaluate(bridge);
+      const listenIn = (page) =>
+        page.evaluate(`window.__seen = []; Promise.all(["qv:smoke", "tray:action"].map((e) =>
+          __qvb.listen(e, (payload) => window.__seen.push([e, payload])))).then(() => __qvb.invoke("app_icon")).then(() => true)`);
+      await listenIn(main);
+      await listenIn(tray);
+      await main.evaluate(`__qvb.emitTo("tray", "qv:smoke", { to: "tray" })`);
+      await main.evaluate(`__qvb.emitTo("main", "qv:smoke", { to: "main" })`);
+      await tray.evaluate(`__qvb.emitTo("main", "tray:action", { kind: "approve", id: "a1" })`);
+      await waitFor(main, `window.__seen.length >= 2`, 5000);
+      await sleep(300);
+      const seenByMain = await main.evaluate(`window.__seen`);
+      const seenByTray = await tray.evaluate(`window.__seen`);
+      check("an event sent to the tray panel is not seen by main",
+        JSON.stringify(seenByMain) === JSON.stringify([["qv:smoke", { to: "main" }], ["tray:action", { kind: "approve", id: "a1" }]]),
+        JSON.stringify(seenByMain));
+      check("the tray panel sees only its own events", JSON.stringify(seenByTray) === JSON.stringify([["qv:smoke", { to: "tray" }]]),
+        JSON.stringify(seenByTray));
+      tray.close();
+    }
+
+    // Links: Ctrl-click on an https link opens it outside; a plain link navigates in the page.
+    await main.evaluate(`(() => {
+      const make = (id, href, target, top) => {
+        const a = document.createElement("a");
+        a.id = id; a.href = href; a.textContent = id;
+        if (target) a.target = target;
+        a.style.cssText = "position:fixed;left:10px;width:300px;height:40px;display:block;z-index:99999;background:#fff;top:" + top + "px";
+        document.body.appendChild(a);
+      };
+      make("qv-ext", "https://example.com/ctrl-click", null, 10);
+      make("qv-plain", "#qv-smoke-anchor", null, 60);
+      make("qv-file", "file:///etc/hostname", "_blank", 110);
+      make("qv-blank", "mailto:someone@example.com", "_blank", 160);
+      return true;
+    })()`);
+    await main.click(100, 30, 2);
+    const ctrlOpened = await (async () => {
+      for (let i = 0; i < 50; i++) {
+        if (openedUrls().includes("https://example.com/ctrl-click")) return true;
+        await sleep(100);
+      }
+      return false;
+    })();
+    check("a Ctrl-click on an https link goes to the URL opener", ctrlOpened, JSON.stringify(openedUrls()));
+    check("the Ctrl-clicked link did not navigate the page", (await main.evaluate(`location.href`)) === `${origin}/index.html`);
+    await main.click(100, 180);
+    await main.click(100, 130);
+    await main.click(100, 80);
+    check("a plain same-window link navigates as usual",
+      await waitFor(main, `location.hash === "#qv-smoke-anchor"`, 5000));
+    await sleep(500);
+    check("a _blank mailto link goes to the URL opener", openedUrls().includes("mailto:someone@example.com"),
+      JSON.stringify(openedUrls()));
+    check("links of other schemes are not taken over", !openedUrls().some((url) => url.startsWith("file:")),
+      JSON.stringify(openedUrls()));
+
+    // A cross-origin frame in our page cannot reach the bridge.
+    const frame = await main.evaluate(`new Promise((resolve) => {
+      window.addEventListener("message", (event) => { if (event.data && event.data.frame) resolve(event.data.frame); });
+      const frame = document.createElement("iframe");
+      frame.src = "${siteOrigin}/frame.html";
+      document.body.appendChild(frame);
+      setTimeout(() => resolve("no report"), 8000);
+    })`);
+    check("a cross-origin frame cannot invoke anything", frame && frame.transport === false && frame.answer === null,
+      JSON.stringify(frame));
+
+    // The main window led to a site that is not ours: every call is refused.
+    await main.evaluate(`location.href = "${siteOrigin}/elsewhere.html"; true`).catch(() => {});
+    const away = await waitFor(main, `location.origin === "${siteOrigin}" && document.readyState === "complete"`, 10000);
+    check("the main window can be led away", away);
+    if (away) {
+      await sleep(800);
+      const report = await main.evaluate(`window.__report`);
+      const answer = report && report.answer ? JSON.parse(report.answer) : null;
+      check("a page that is not ours gets its call refused",
+        answer && answer.ok === false && answer.error === "Command local_hostname not allowed by ACL",
+        JSON.stringify(report));
+      await main.evaluate(bridge);
+      const refused = await settle(main, `__qvb.invoke("open_url", { url: "https://example.com/away" })`);
+      check("a page that is not ours cannot open URLs", refused.error === "Command open_url not allowed by ACL",
+        JSON.stringify(refused));
+    }
+    main.close();
+  } finally {
+    const result = await stopHost(host);
+    check("SIGTERM ends the host through its exit hook", result !== null && result.code === 0, JSON.stringify(result));
+    const stderr = host.stderr();
+    check("the tray icon was created", !stderr.includes("no menu bar or tray icon"), stderr.split("\n").find((l) => l.includes("tray")));
+    trayHost.child.kill();
+  }
+}
+
+try {
+  await main();
+} catch (error) {
+  failures.push(String(error?.stack ?? error));
+  console.log(`FAIL ${error?.stack ?? error}`);
+} finally {
+  site.close();
+  rmSync(home, { recursive: true, force: true });
+}
+console.log(`${passed} passed, ${failures.length} failed`);
+process.exit(failures.length === 0 ? 0 : 1);

@@ -1,0 +1,142 @@
+// Helpers for driving the real host from Node: start it with a DevTools endpoint, reach its pages,
+// evaluate in them, click in them, and load the page side of the bridge (web/src/lib/bridge.ts)
+// into a page as `window.__qvb`.
+import { spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { createRequire } from "node:module";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const webDir = join(here, "../../../web");
+const require = createRequire(join(webDir, "package.json"));
+const WebSocket = require("ws");
+const ts = require("typescript");
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export function freePort() {
+  return new Promise((resolve) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Starts the host with its own folders and a DevTools endpoint; `env` adds to the environment.
+export async function startHost(executable, home, { env = {}, args = [] } = {}) {
+  const port = await freePort();
+  const child = spawn(executable, args, {
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, "config"),
+      XDG_DATA_HOME: join(home, "data"),
+      XDG_CACHE_HOME: join(home, "cache"),
+      QTWEBENGINE_DISABLE_SANDBOX: "1",
+      QTWEBENGINE_CHROMIUM_FLAGS: "--disable-gpu",
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      ...env,
+    },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let stderr = "";
+  child.stderr.on("data", (data) => (stderr += data));
+  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+  return { port, child, exited, stderr: () => stderr };
+}
+
+export async function stopHost(host) {
+  host.child.kill("SIGTERM");
+  const result = await Promise.race([host.exited, sleep(15000).then(() => null)]);
+  if (!result) host.child.kill("SIGKILL");
+  return result;
+}
+
+export async function pageTarget(port, url, timeoutMs = 30000) {
+  const until = Date.now() + timeoutMs;
+  while (Date.now() < until) {
+    try {
+      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+      const page = list.find((target) => target.type === "page" && target.url === url);
+      if (page) return page;
+    } catch {
+      // not listening yet
+    }
+    await sleep(200);
+  }
+  throw new Error(`no page at ${url} within ${timeoutMs} ms`);
+}
+
+// A DevTools connection to one page.
+export async function connect(target) {
+  const socket = new WebSocket(target.webSocketDebuggerUrl);
+  await new Promise((resolve, reject) => {
+    socket.once("open", resolve);
+    socket.once("error", reject);
+  });
+  let nextId = 1;
+  const pending = new Map();
+  socket.on("message", (data) => {
+    const message = JSON.parse(data);
+    if (message.id && pending.has(message.id)) {
+      pending.get(message.id)(message);
+      pending.delete(message.id);
+    }
+  });
+  const send = (method, params = {}) =>
+    new Promise((resolve) => {
+      const id = nextId++;
+      pending.set(id, resolve);
+      socket.send(JSON.stringify({ id, method, params }));
+    });
+  const evaluate = async (expression) => {
+    const reply = await send("Runtime.evaluate", { expression, awaitPromise: true, returnByValue: true });
+    if (reply.error) throw new Error(reply.error.message);
+    if (reply.result.exceptionDetails) {
+      const details = reply.result.exceptionDetails;
+      throw new Error(details.exception?.value ?? details.exception?.description ?? details.text);
+    }
+    return reply.result.result.value;
+  };
+  // A real (trusted) left click at a point of the page, with DevTools modifier bits (2 = Ctrl).
+  const click = async (x, y, modifiers = 0) => {
+    const base = { x, y, button: "left", clickCount: 1, modifiers };
+    await send("Input.dispatchMouseEvent", { type: "mouseMoved", x, y, modifiers });
+    await send("Input.dispatchMouseEvent", { type: "mousePressed", ...base });
+    await send("Input.dispatchMouseEvent", { type: "mouseReleased", ...base });
+  };
+  return { send, evaluate, click, close: () => socket.close() };
+}
+
+export async function waitFor(page, expression, timeoutMs = 15000) {
+  const until = Date.now() + timeoutMs;
+  while (Date.now() < until) {
+    if (await page.evaluate(expression).catch(() => false)) return true;
+    await sleep(100);
+  }
+  return false;
+}
+
+// The page side of the bridge as a script that defines window.__qvb.
+export function bridgeScript() {
+  const source = readFileSync(join(webDir, "src/lib/bridge.ts"), "utf8");
+  const { outputText } = ts.transpileModule(source, {
+    compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2020 },
+  });
+  const body = outputText.replace(/^export /gm, "");
+  return `window.__qvb = (function () {
+    ${body}
+    return { inShell, invoke, invokeRaw, listen, emitTo, Channel };
+  })(); true`;
+}
+
+// Awaits a call in the page and answers {ok, value} or {ok: false, error}.
+export function settle(page, call) {
+  return page.evaluate(
+    `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }))`,
+  );
+}
