@@ -1,0 +1,27 @@
+import type { EditorProps, MessageParts } from "../conversations/host";
+import { Composer } from "./Composer";
+import { MessageLinkPreviews } from "./linkPreviews";
+import { useMentionCandidates } from "./people";
+
+/** The inline editor that replaces a message while its author edits it. */
+export function MessageEditor({ initial, placeholder, onSend, onCancel }: EditorProps) {
+  const members = useMentionCandidates();
+  return (
+    <Composer
+      edit={{ onCancel }}
+      defaultValue={initial}
+      placeholder={placeholder}
+      members={members}
+      autoFocus
+      onSend={async (markdown) => {
+        onSend(markdown);
+      }}
+    />
+  );
+}
+
+/** What the composer area draws inside message rows: the edit box and link previews. */
+export const composerMessageParts: Pick<MessageParts, "editor" | "linkPreviews"> = {
+  editor: (props) => <MessageEditor {...props} />,
+  linkPreviews: ({ urls, onRemove }) => <MessageLinkPreviews urls={urls} onRemove={onRemove} />,
+};
