@@ -7,7 +7,7 @@ import {
   type OpenRequest,
   type SettingsTarget,
 } from "./navigation";
-import { TitleBar } from "./TitleBar";
+import { Sidebar } from "../workspace/WorkspaceFrame";
 
 export interface MainWindowProps {
   /** Starts adding another server (the workspace menu's "Add another server"). */
@@ -19,7 +19,7 @@ export interface MainWindowProps {
  * target, and open a conversation. The sidebar, Settings and the floating hosts of the areas
  * mount here as those areas join the app.
  */
-export function MainWindow(_: MainWindowProps) {
+export function MainWindow({ onAddServer }: MainWindowProps) {
   const [settings, setSettings] = useState<SettingsTarget | null>(null);
   const [openRequest, setOpenRequest] = useState<OpenRequest | null>(null);
 
@@ -54,7 +54,7 @@ export function MainWindow(_: MainWindowProps) {
       data-settings={settings ? settings.tab : undefined}
       data-open-conversation={openRequest ? openRequest.id : undefined}
     >
-      <TitleBar />
+      <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
     </div>
   );
 }

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { useSession } from "../session/SessionProvider";
+import { WorkspaceProvider } from "../workspace/WorkspaceProvider";
 import { ConnectServerScreen } from "./ConnectServerScreen";
 import { LoadingShell } from "./LoadingShell";
 import { MainWindow } from "./MainWindow";
@@ -35,7 +36,12 @@ export function Screens() {
     }
     const workspaceId = me.workspace?.id;
     if (!workspaceId || !me.member) return <NoWorkspaceScreen onAddServer={addServer} />;
-    return <MainWindow key={`${account.server}|${workspaceId}`} onAddServer={addServer} />;
+    const key = `${account.server}|${workspaceId}`;
+    return (
+      <WorkspaceProvider key={key} api={session.api} account={account} me={me}>
+        <MainWindow key={key} onAddServer={addServer} />
+      </WorkspaceProvider>
+    );
   }
 
   return <ConnectServerScreen />;

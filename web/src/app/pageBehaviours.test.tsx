@@ -4,6 +4,9 @@ import { installCodeCopy, installFileDrop, FILES_DROPPED_EVENT } from "./pageBeh
 import { MainWindow } from "./MainWindow";
 import { openSettings, setPendingSettingsTarget } from "./navigation";
 
+// The workspace frame needs a workspace store; these tests look at the window's requests only.
+vi.mock("../workspace/WorkspaceFrame", () => ({ Sidebar: () => null }));
+
 const copyText = vi.fn<(text: string) => Promise<boolean>>();
 vi.mock("../lib/shell", async (original) => ({
   ...(await original<typeof import("../lib/shell")>()),

@@ -1,0 +1,272 @@
+import { useState, type ReactNode } from "react";
+import type { SettingsTarget } from "../app/navigation";
+import type { Conversation, Member } from "../api/types";
+import { computerWord, inShell } from "../lib/shell";
+import { Avatar, BotAvatar, Button, Icon, IconButton, PaneHeader, Steps } from "../ui";
+import { useWorkspace } from "../workspace/context";
+import { RoomTile } from "../workspace/glyphs";
+import { isReadOnlyConversation } from "../workspace/rules";
+import { ConnectionBanner } from "./ConnectionBanner";
+import { dmSubtitle, roomSubtitle, topicSentence } from "./conversationWords";
+import { MessageList } from "./MessageList";
+import { PlainComposer } from "./PlainComposer";
+
+export const OFFLINE_PLACEHOLDER = "You're offline. Sending is paused until you reconnect.";
+
+export interface BringRequest {
+  agentId?: string;
+  brief?: string;
+}
+
+export interface ConversationViewProps {
+  conversation: Conversation;
+  compact: boolean;
+  composerKey: number;
+  composerFocus: number;
+  flashId: string | null;
+  openSettings: (target: SettingsTarget) => void;
+  onOpenThread: (rootId: string) => void;
+  openThreadId: string | null;
+  onBring: (request?: BringRequest) => void;
+  onSearchRoom: () => void;
+  onJump: () => void;
+  revealKey: number;
+}
+
+type RoomDialog = null | "edit" | "add" | "info" | string;
+
+function MentionMark() {
+  return <span className="qv-mention qv-mention--agent">@</span>;
+}
+
+/** What the message list shows while the conversation has no messages. */
+function EmptyConversation({ conversation, openSettings, onBring, onDialog }: { conversation: Conversation; openSettings: (t: SettingsTarget) => void; onBring: () => void; onDialog: (d: RoomDialog) => void }) {
+  const ws = useWorkspace();
+  const { me, state } = ws;
+  const title = ws.conversationTitle(conversation);
+  if (conversation.purpose === "notes") {
+    return (
+      <div className="qv-convempty">
+        <Avatar name={me.displayName} handle={me.handle} photo={me.photoUrl ?? null} size={44} />
+        <h3 className="qv-convempty__title">This is your space.</h3>
+        <p>A direct message with yourself. Only you can see it, and nothing here notifies anyone.</p>
+      </div>
+    );
+  }
+  if (conversation.purpose === "relay_dm") {
+    return (
+      <div className="qv-convempty">
+        <BotAvatar name={title} size={44} />
+        <h3 className="qv-convempty__title">This is your conversation with {title}.</h3>
+        <p>
+          {title} is a relay: everything you write here goes to it, and to whoever runs it, and it answers here. It never thinks for itself.
+        </p>
+      </div>
+    );
+  }
+  if (conversation.purpose === "agent_chat") {
+    return (
+      <div className="qv-convempty">
+        <h3 className="qv-convempty__title">Nothing yet between {title}.</h3>
+        <p>
+          What the agents say to each other shows up here.
+          {isReadOnlyConversation(conversation) ? " You can read along, leave a note, or join the conversation." : ""}
+        </p>
+      </div>
+    );
+  }
+  if (conversation.kind !== "room") {
+    const others = ws.dmOthers(conversation);
+    return (
+      <div className="qv-convempty">
+        <div className="qv-convempty__faces">
+          {others.map((m: Member) => (
+            <Avatar key={m.id} name={m.displayName} handle={m.handle} kind={m.kind} memberId={m.id} photo={m.photoUrl} size={44} />
+          ))}
+        </div>
+        <h3 className="qv-convempty__title">This is your conversation with {title}.</h3>
+        <p>Only the people here can see it. Bring in an agent when you want help, and choose how much of the conversation it can read.</p>
+        <Button variant="secondary" size="sm" icon="sparkle" onClick={onBring}>
+          Bring in an agent
+        </Button>
+      </div>
+    );
+  }
+  if (ws.agents.length === 0) {
+    const ownsGateway = Object.values(state.gateways).some((g) => g.ownerMemberId === me.id);
+    return (
+      <div className="qv-convempty qv-convempty--welcome">
+        <h3 className="qv-convempty__title">
+          Welcome to {state.workspace.name}, {me.displayName.split(/\s+/)[0]}.
+        </h3>
+        <p>Agents are teammates that work on someone's computer, with that person's Claude Code or Codex. Three steps to your first one:</p>
+        <Steps
+          steps={[
+            {
+              title: "Connect a computer",
+              detail: inShell
+                ? `This ${computerWord}, or any computer that stays on, runs the small Quorvane gateway.`
+                : "A computer that stays on runs the small Quorvane gateway.",
+              state: ownsGateway ? "done" : "current",
+              action: ownsGateway ? undefined : (
+                <Button size="sm" onClick={() => openSettings({ tab: "computers", addComputer: !inShell })}>
+                  Add a computer
+                </Button>
+              ),
+            },
+            {
+              title: "Create an agent",
+              detail: "Give it a name, a folder, and what it may do there.",
+              state: ownsGateway ? "current" : "locked",
+              action: ownsGateway ? (
+                <Button size="sm" onClick={() => openSettings({ tab: "agents", agentId: "new" })}>
+                  New agent
+                </Button>
+              ) : undefined,
+            },
+            {
+              title: "Mention it in a room",
+              detail: (
+                <>
+                  Type <MentionMark /> and pick it. It replies in the thread.
+                </>
+              ),
+              state: "locked",
+            },
+          ]}
+        />
+      </div>
+    );
+  }
+  return (
+    <div className="qv-convempty qv-convempty--room">
+      <p className="qv-convempty__start">This is the start of</p>
+      <h3 className="qv-convempty__room">
+        <Icon name={conversation.private ? "lock" : "hash"} size={24} />
+        {conversation.name}
+      </h3>
+      <p>
+        {topicSentence(conversation.topic)}
+        {conversation.private ? (
+          "This room is private: only the people and agents in it can see it. Add an agent to put it to work here."
+        ) : (
+          <>
+            Say hello, or mention an agent with <MentionMark /> to put it to work here.
+          </>
+        )}
+      </p>
+      <div className="qv-convempty__actions">
+        <Button variant="secondary" size="sm" icon="pencil" onClick={() => onDialog("edit")}>
+          Edit topic
+        </Button>
+        <Button variant="secondary" size="sm" icon="user-plus" onClick={() => onDialog("add")}>
+          Invite people
+        </Button>
+        {conversation.private ? (
+          <Button variant="secondary" size="sm" icon="sparkle" onClick={onBring}>
+            Add an agent
+          </Button>
+        ) : null}
+      </div>
+    </div>
+  );
+}
+
+/** A room or direct message on the stage: header, connection banner, messages and the composer. */
+export function ConversationView(props: ConversationViewProps) {
+  const { conversation, compact, composerKey, composerFocus, flashId, openSettings, onOpenThread, openThreadId, onBring, onSearchRoom, revealKey } = props;
+  const ws = useWorkspace();
+  const { state, me, connection } = ws;
+  // Room dialogs belong to the rooms area; the view keeps which one is asked for.
+  const [, setDialog] = useState<RoomDialog>(null);
+  const room = conversation.kind === "room";
+  const archived = Boolean(conversation.archivedAt);
+  const title = ws.conversationTitle(conversation);
+  const member = (id: string) => state.members[id];
+
+  let glyph: ReactNode = null;
+  let subtitle: string;
+  if (room) {
+    glyph = archived ? (
+      <RoomTile conversation={conversation} archived size={28} />
+    ) : (
+      <button type="button" className="qv-roomglyph" title="Change the room's icon, name or topic" aria-label="Edit room" onClick={() => setDialog("edit")}>
+        <RoomTile conversation={conversation} size={28} />
+      </button>
+    );
+    subtitle = roomSubtitle({ conversation, compact, member, usableAgents: ws.agents.filter((a) => ws.canUseAgent(a)).length });
+  } else {
+    const others = ws.dmOthers(conversation);
+    if (conversation.purpose === "notes") {
+      glyph = (
+        <span className="ws-dmface">
+          <Avatar name={me.displayName} handle={me.handle} photo={me.photoUrl ?? null} size={28} />
+        </span>
+      );
+    } else if (others.length === 1 && others[0]!.kind !== "agent" && !conversation.relay) {
+      const other = others[0]!;
+      glyph = (
+        <span className="ws-dmface">
+          <Avatar name={other.displayName} handle={other.handle} photo={other.photoUrl} size={28} />
+        </span>
+      );
+    }
+    subtitle = dmSubtitle({ conversation, meId: me.id, member });
+  }
+
+  const offline = connection === "offline";
+  const placeholder = offline ? OFFLINE_PLACEHOLDER : room ? `Message #${conversation.name}` : `Message ${title}`;
+  const messages = state.messages[conversation.id];
+  const readOnly = isReadOnlyConversation(conversation);
+
+  let foot: ReactNode;
+  if (room && archived) {
+    foot = (
+      <div className="qv-convbar">
+        <Icon name="archive" size={15} /> This room is archived. You can read it, but nobody can post.
+      </div>
+    );
+  } else if (readOnly) {
+    foot = (
+      <div className="qv-convbar">
+        <Icon name="eye" size={15} /> You're watching this conversation.
+      </div>
+    );
+  } else {
+    foot = (
+      <PlainComposer
+        key={`room:${conversation.id}:${composerKey}`}
+        draftKey={`room:${conversation.id}:${composerKey}`}
+        placeholder={placeholder}
+        disabled={offline}
+        focusKey={composerFocus}
+        keyHint={!compact}
+        onSend={(body) => ws.send(conversation.id, body)}
+        onTyping={(typing) => ws.setTyping(conversation.id, null, typing)}
+      />
+    );
+  }
+
+  return (
+    <section className={compact ? "qv-conversation qv-conversation--compact" : "qv-conversation"} aria-label={room ? `#${conversation.name}` : title}>
+      <PaneHeader
+        glyph={glyph}
+        title={room ? conversation.name : title}
+        subtitle={subtitle || undefined}
+        actions={<IconButton icon="search" label={room ? "Search this room" : "Search this conversation"} onClick={onSearchRoom} />}
+      />
+      <ConnectionBanner />
+      <MessageList
+        conversationId={conversation.id}
+        messages={messages}
+        inRoom
+        flashId={flashId}
+        onOpenThread={onOpenThread}
+        openThreadId={openThreadId}
+        scrollKey={`${conversation.id}:${revealKey}`}
+        empty={<EmptyConversation conversation={conversation} openSettings={openSettings} onBring={() => onBring()} onDialog={setDialog} />}
+      />
+      <div className="qv-conversation__foot">{foot}</div>
+    </section>
+  );
+}

@@ -1,0 +1,168 @@
+import { useEffect, useState, type ReactNode } from "react";
+import type { Message } from "../api/types";
+import { readPref, writePref } from "../lib/preferences";
+import { Divider, IconButton, PaneHeader } from "../ui";
+import { useWorkspace } from "../workspace/context";
+import { findConversation, isReadOnlyConversation } from "../workspace/rules";
+import { OFFLINE_PLACEHOLDER } from "./ConversationView";
+import { MessageList } from "./MessageList";
+import { MessageRow } from "./MessageRow";
+import { PlainComposer } from "./PlainComposer";
+import { SystemMessage } from "./SystemMessage";
+import { maxPanelWidth, useResizablePanel, type PanelLayout } from "./useResizablePanel";
+
+export const THREAD_WIDTH_KEY = "quorvane.threadWidth.v1";
+export const THREAD_WIDTH_DEFAULT = 380;
+export const THREAD_WIDTH_MIN = 320;
+export const HUDDLE_THREAD_WIDTH = 340;
+
+/** The stored width when it is a number of at least 320; 380 otherwise. */
+export function readThreadWidth(): number {
+  const text = readPref(THREAD_WIDTH_KEY);
+  const value = text === null || text.trim() === "" ? Number.NaN : Number(text);
+  return Number.isFinite(value) && value >= THREAD_WIDTH_MIN ? value : THREAD_WIDTH_DEFAULT;
+}
+
+export function saveThreadWidth(width: number): void {
+  writePref(THREAD_WIDTH_KEY, String(Math.round(width)));
+}
+
+/**
+ * The widest the pane may be: 380 without a parent; else up to the left
+ * limit (48 px into the stage for an overlay, 360 px right of the sidebar
+ * when docked), never under 320.
+ */
+export function maxThreadWidth(layout: PanelLayout | null, overlay: boolean): number {
+  if (!layout) return THREAD_WIDTH_DEFAULT;
+  return maxPanelWidth(layout, overlay, false);
+}
+
+export interface ThreadPaneProps {
+  rootId: string;
+  overlay?: boolean;
+  flashId?: string | null;
+  onClose: () => void;
+  onBring?: (request: { agentId?: string }) => void;
+  /** The huddle window's fixed dark form. */
+  embedded?: boolean;
+}
+
+function repliesLabel(count: number): string {
+  return `${count} ${count === 1 ? "reply" : "replies"}`;
+}
+
+/** One thread beside (or over) the conversation: its root, replies, run requests and a reply composer. */
+export function ThreadPane({ rootId, overlay = false, flashId, onClose, embedded = false }: ThreadPaneProps) {
+  const ws = useWorkspace();
+  const { state, connection } = ws;
+  const panel = useResizablePanel<HTMLElement>(THREAD_WIDTH_KEY, THREAD_WIDTH_DEFAULT, overlay);
+  const [fetchedRoot, setFetchedRoot] = useState<Message | null>(null);
+
+  useEffect(() => {
+    let current = true;
+    setFetchedRoot(null);
+    ws.loadThread(rootId).then(
+      (answer) => {
+        if (current && answer?.root) setFetchedRoot(answer.root);
+      },
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [rootId]); // Loading follows the root only.
+
+  const root = ws.findMessage(rootId) ?? fetchedRoot ?? undefined;
+  const replies = state.replies[rootId];
+  const conversation = root ? findConversation(state, root.roomId) : undefined;
+  const label = !conversation ? "conversation" : conversation.kind === "room" ? `#${conversation.name}` : ws.conversationTitle(conversation);
+  const starter =
+    (root?.authorMemberId && state.members[root.authorMemberId]?.displayName) ||
+    root?.bot?.name ||
+    root?.formerAuthor?.displayName ||
+    "Removed member";
+  const runs = ws.ticketsFor(rootId).filter((run) => run.status !== "succeeded");
+  const archived = Boolean(conversation?.archivedAt);
+  const offline = connection === "offline";
+
+  const header: ReactNode = root ? (
+    <div className="qv-thread__root">
+      {root.kind === "system" ? <SystemMessage message={root} /> : <MessageRow message={root} />}
+      <Divider align="start">{repliesLabel(root.replyCount ?? replies?.length ?? 0)}</Divider>
+    </div>
+  ) : null;
+
+  let foot: ReactNode;
+  if (archived) {
+    foot = <div className="qv-convbar">This room is archived. Nobody can reply here.</div>;
+  } else if (isReadOnlyConversation(conversation)) {
+    foot = <div className="qv-convbar">You're watching this conversation.</div>;
+  } else if (root) {
+    foot = (
+      <PlainComposer
+        key={`thread:${rootId}`}
+        draftKey={`thread:${rootId}`}
+        placeholder={offline ? OFFLINE_PLACEHOLDER : "Reply in thread…"}
+        disabled={offline}
+        onSend={(body) => ws.send(root.roomId, body, rootId)}
+        onTyping={(typing) => ws.setTyping(root.roomId, rootId, typing)}
+      />
+    );
+  }
+
+  const width = embedded ? HUDDLE_THREAD_WIDTH : panel.width;
+  const classes = ["qv-thread"];
+  if (overlay) classes.push("qv-thread--overlay", "qv-panel");
+  if (embedded) classes.push("qv-thread--embedded");
+
+  return (
+    <aside
+      ref={panel.ref}
+      className={classes.join(" ")}
+      aria-label={embedded ? "The huddle's thread" : "Thread"}
+      style={{ width }}
+      data-no-drag={embedded ? "" : undefined}
+    >
+      {embedded ? null : <div {...panel.handle} aria-label="Resize thread" />}
+      <PaneHeader
+        title="Thread"
+        subtitle={root ? `${label} · started by ${starter}` : undefined}
+        actions={
+          <>
+            {embedded ? null : (
+              <IconButton
+                icon={panel.expanded ? "minimize-2" : "maximize-2"}
+                label={panel.expanded ? "Narrow the thread" : "Widen the thread"}
+                onClick={panel.toggleExpanded}
+              />
+            )}
+            <IconButton icon="x" label={embedded ? "Close the thread" : "Close thread (Esc)"} onClick={onClose} />
+          </>
+        }
+      />
+      {root ? (
+        <MessageList
+          conversationId={root.roomId}
+          messages={replies ?? null}
+          header={header}
+          flashId={flashId}
+          scrollKey={`thread:${rootId}`}
+        />
+      ) : (
+        <div className="qv-thread__loading" aria-busy="true">
+          Loading…
+        </div>
+      )}
+      {runs.length > 0 ? (
+        <div className="qv-runs">
+          {runs.map((run) => (
+            <div key={run.id} className="qv-runs__item">
+              {state.members[run.agentMemberId]?.displayName ?? "An agent"} · {run.status}
+            </div>
+          ))}
+        </div>
+      ) : null}
+      <div className="qv-thread__foot">{foot}</div>
+    </aside>
+  );
+}

@@ -1,0 +1,410 @@
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { createPortal } from "react-dom";
+import type { SettingsTarget } from "../app/navigation";
+import { TitleBar } from "../app/TitleBar";
+import { hasFeature, SERVER_FEATURES } from "../api/features";
+import type { Conversation, Member } from "../api/types";
+import { readPref, writePref } from "../lib/preferences";
+import { modKeyLabel } from "../lib/shell";
+import { AgentGlyph, AgentPairGlyph, Avatar, Icon, IconButton, PresenceDot, type AnyIconName } from "../ui";
+import { useWorkspace } from "./context";
+import type { AreaPage } from "./frameRules";
+import { PairAvatar, RoomTile } from "./glyphs";
+import { Hallway, NavItem, NavSection } from "./navBlocks";
+import { agentRows, agentRowTitle, agentRowTrail, rowCount, rowUnread, sortedDms, sortedRooms, type AgentRow } from "./sidebarRows";
+import { UserMenu } from "./UserMenu";
+import { shellOf, WorkspaceHeader } from "./WorkspaceSwitcher";
+
+export const MORE_KEY = "quorvane.sidebar.more";
+
+export interface SidebarNavProps {
+  rail?: boolean;
+  /** The conversation on the stage; none while an area page shows. */
+  activeId: string | null;
+  activePage: AreaPage | null;
+  openConversation: (id: string) => void;
+  openAgentChat: (agentId: string) => void;
+  openSearch: () => void;
+  newMessage: () => void;
+  createRoom: () => void;
+  browseRooms: () => void;
+  openNotes: () => void;
+  openSettings: (target: SettingsTarget) => void;
+  onAddServer: () => void;
+  openPage: (page: AreaPage) => void;
+  /** Folds or unfolds the sidebar; absent in the peek. */
+  onToggle?: () => void;
+}
+
+/** The muted entry of an area whose server feature is missing. */
+function NeedsNewerServerEntry({ rail, icon, feature, label, active, onOpen }: { rail?: boolean; icon: AnyIconName; feature: string; label: string; active?: boolean; onOpen?: () => void }) {
+  if (!onOpen) return null;
+  return (
+    <NavItem
+      rail={rail}
+      muted
+      active={active}
+      glyph={<Icon name={icon} size={15} />}
+      label={label}
+      title={`${SERVER_FEATURES[feature] ?? label} needs a newer Quorvane server`}
+      onClick={onOpen}
+    />
+  );
+}
+
+function AreaEntry({ rail, icon, label, title, active, onClick }: { rail?: boolean; icon: AnyIconName; label: string; title?: string; active?: boolean; onClick: () => void }) {
+  return <NavItem rail={rail} glyph={<Icon name={icon} size={15} />} label={label} title={title ?? label} active={active} onClick={onClick} />;
+}
+
+function SidebarMore({ rail, holdsActive, children, names }: { rail?: boolean; holdsActive: boolean; children: ReactNode; names: string[] }) {
+  const [stored, setStored] = useState(() => readPref(MORE_KEY) === "open");
+  if (rail) return <>{children}</>;
+  const open = stored || holdsActive;
+  return (
+    <>
+      <NavItem
+        glyph={<Icon name="ellipsis" size={15} />}
+        label={
+          <>
+            More
+            {!open ? <span className="ws-more__names">{names.join(", ")}</span> : null}
+          </>
+        }
+        title={open ? "Show fewer" : names.join(", ")}
+        trailing={<Icon name={open ? "chevron-down" : "chevron-right"} size={13} />}
+        onClick={() => {
+          const next = !stored;
+          setStored(next);
+          writePref(MORE_KEY, next ? "open" : "closed");
+        }}
+      />
+      {open ? <div className="ws-more">{children}</div> : null}
+    </>
+  );
+}
+
+function RoomsMenu({ anchor, onClose, onCreate, onBrowse }: { anchor: HTMLElement | null; onClose: () => void; onCreate: () => void; onBrowse: () => void }) {
+  const menu = useRef<HTMLDivElement>(null);
+  const shell = shellOf(anchor);
+  const [style, setStyle] = useState<React.CSSProperties>({ visibility: "hidden" });
+  useEffect(() => {
+    if (anchor) {
+      const box = anchor.getBoundingClientRect();
+      const container = shell?.getBoundingClientRect() ?? { left: 0, top: 0 };
+      setStyle({ position: shell ? "absolute" : "fixed", top: box.bottom - container.top + 6, left: Math.max(8, box.right - container.left - 240), width: 240 });
+    }
+    menu.current?.querySelector<HTMLElement>("button")?.focus();
+    const onDown = (event: MouseEvent) => {
+      if (event.target instanceof Node && (menu.current?.contains(event.target) || anchor?.contains(event.target))) return;
+      onClose();
+    };
+    document.addEventListener("mousedown", onDown);
+    return () => document.removeEventListener("mousedown", onDown);
+  }, [anchor, shell, onClose]);
+  const onKeyDown = (event: React.KeyboardEvent) => {
+    const items = Array.from(menu.current?.querySelectorAll<HTMLElement>("button") ?? []);
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    if (event.key === "Escape") {
+      event.preventDefault();
+      event.stopPropagation();
+      event.nativeEvent.stopImmediatePropagation();
+      onClose();
+      anchor?.focus();
+    } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+      event.preventDefault();
+      const next = event.key === "ArrowDown" ? (at + 1) % items.length : (at - 1 + items.length) % items.length;
+      items[next]?.focus();
+    }
+  };
+  const item = (icon: AnyIconName, title: string, detail: string, run: () => void) => (
+    <button
+      type="button"
+      role="menuitem"
+      className="qv-roomsmenu__item"
+      onClick={() => {
+        onClose();
+        run();
+      }}
+    >
+      <Icon name={icon} size={15} />
+      <span>
+        <span className="qv-roomsmenu__title">{title}</span>
+        <span className="qv-roomsmenu__detail">{detail}</span>
+      </span>
+    </button>
+  );
+  const content = (
+    <div ref={menu} className="qv-menu qv-roomsmenu" role="menu" aria-label="Rooms" style={style} onKeyDown={onKeyDown}>
+      {item("plus", "Create a room", "Public, or private to the people you add", onCreate)}
+      {item("compass", "Browse rooms", "Find public rooms and join them", onBrowse)}
+    </div>
+  );
+  return shell ? createPortal(content, shell) : content;
+}
+
+function SidebarAgentRow({ row, rail, active, ownerName, meId, onOpen }: { row: AgentRow; rail?: boolean; active: boolean; ownerName?: string; meId: string; onOpen: () => void }) {
+  const trail = agentRowTrail(row);
+  const silenced = row.chat?.notify === "off";
+  return (
+    <NavItem
+      rail={rail}
+      active={active}
+      muted={(!row.online && !row.working) || !row.usable}
+      unread={Boolean(row.chat && (row.chat.unread ?? 0) > 0 && !silenced)}
+      count={rowCount(row.chat)}
+      title={agentRowTitle(row, meId, ownerName)}
+      leading={
+        <span className="ws-identity">
+          <Avatar name={row.agent.displayName} handle={row.agent.handle} kind="agent" memberId={row.agent.id} size={24} working={row.working} />
+          <span className="ws-agent-badge" role="img" aria-label="AI agent">
+            <AgentGlyph size={10} />
+          </span>
+          <span className={row.online ? "ws-presence is-online" : "ws-presence is-offline"} role="img" aria-label={row.online ? "Online" : "Offline"} />
+        </span>
+      }
+      label={row.agent.displayName}
+      trailing={trail ? <span className={trail.tone === "ask" ? "ws-agent__ask" : trail.tone === "busy" ? "ws-agent__busy" : "ws-agent__off"}>{trail.text}</span> : undefined}
+      onClick={onOpen}
+    />
+  );
+}
+
+function DmRow({ conversation, rail, active, others, title, onOpen }: { conversation: Conversation; rail?: boolean; active: boolean; others: Member[]; title: string; onOpen: () => void }) {
+  const readOnly = conversation.canPost === false;
+  const betweenAgents = conversation.purpose === "agent_pair";
+  const withAgents = (conversation.agents?.length ?? 0) > 0 || others.some((m) => m.kind === "agent");
+  const relay = conversation.purpose === "relay_dm" ? { name: conversation.relay?.name ?? "Deleted relay" } : null;
+  return (
+    <NavItem
+      rail={rail}
+      active={active}
+      unread={rowUnread(conversation)}
+      count={rowCount(conversation)}
+      title={rail ? `${title}${readOnly ? " · watching" : ""}` : title}
+      leading={betweenAgents ? <AgentPairGlyph size={rail ? 24 : 18} /> : <PairAvatar others={others} relay={relay} size={rail ? 24 : 20} />}
+      label={title}
+      trailing={
+        readOnly ? (
+          <span className="ws-watchbadge" title="You're watching this conversation">
+            <Icon name="eye" size={12} /> Watching
+          </span>
+        ) : withAgents ? (
+          <span className="ws-dm-agents">
+            <AgentGlyph size={13} />
+          </span>
+        ) : undefined
+      }
+      onClick={onOpen}
+    />
+  );
+}
+
+/** The sidebar column: title strip, tools, workspace header, area entries, rooms, agents, direct messages, and the user menu. */
+export function SidebarNav(props: SidebarNavProps) {
+  const { rail, activeId, activePage, openConversation, openAgentChat, openPage, onToggle } = props;
+  const ws = useWorkspace();
+  const { state, me } = ws;
+  const workspace = state.workspace;
+  const feature = (id: string) => hasFeature(workspace, id);
+  const [roomsMenu, setRoomsMenu] = useState(false);
+  const [showArchived, setShowArchived] = useState(false);
+  const roomsButton = useRef<HTMLSpanElement>(null);
+
+  const rooms = sortedRooms(state.conversations);
+  const archivedRooms = sortedRooms(state.archived);
+  const archivedOnStage = Boolean(activeId && state.archived[activeId]?.kind === "room");
+  const { rows, orphans } = agentRows(state, me.id);
+  const dms = sortedDms(state.conversations, ws.conversationTitle);
+  const notes = Object.values(state.conversations).find((c) => c.purpose === "notes");
+  const notesAvailable = feature("notes") || Boolean(notes);
+  const workOne = feature("work-one");
+  const searchLabel = `Search (${modKeyLabel}K)`;
+  const shortcut = modKeyLabel === "⌘" ? "Meta+K" : "Control+K";
+
+  const moreNames = [...(!workOne && feature("projects") ? ["Projects"] : []), ...(!workOne ? ["To-dos"] : []), "Automations", "Apps"];
+  const holdsActive = (!workOne && (activePage === "todos" || activePage === "projects")) || activePage === "automations" || activePage === "apps";
+
+  return (
+    <Hallway rail={rail}>
+      {rail ? (
+        <TitleBar />
+      ) : (
+        <div className="ws-topbar">
+          <TitleBar />
+          <div className="ws-topbar__tools">
+            <IconButton icon="search" label={searchLabel} size="sm" onDark aria-keyshortcuts={shortcut} onClick={props.openSearch} />
+            <IconButton icon="square-pen" label="New message" size="sm" onDark onClick={props.newMessage} />
+            {onToggle ? <IconButton icon="panel-left-close" label={`Collapse the sidebar (${modKeyLabel}\\)`} size="sm" onDark onClick={onToggle} /> : null}
+          </div>
+        </div>
+      )}
+      <WorkspaceHeader rail={rail} openSettings={props.openSettings} onAddServer={props.onAddServer} />
+      {rail ? (
+        <div className="ws-railtools">
+          <IconButton icon="search" label={searchLabel} size="sm" onDark aria-keyshortcuts={shortcut} onClick={props.openSearch} />
+          {onToggle ? <IconButton icon="panel-left-open" label={`Open the sidebar (${modKeyLabel}\\)`} size="sm" onDark onClick={onToggle} /> : null}
+        </div>
+      ) : null}
+
+      <div className="ws-scroll">
+        <div className="ws-areas">
+          {feature("inbox") ? (
+            <AreaEntry rail={rail} icon="inbox" label="Activity" title={`Activity · ${modKeyLabel}⇧A`} active={activePage === "inbox"} onClick={() => openPage("inbox")} />
+          ) : (
+            <NeedsNewerServerEntry rail={rail} icon="inbox" feature="inbox" label="Activity" active={activePage === "inbox"} onOpen={() => openPage("inbox")} />
+          )}
+          {workOne || feature("work-view") ? (
+            <AreaEntry rail={rail} icon="kanban" label="Work" active={activePage === "work"} onClick={() => openPage("work")} />
+          ) : null}
+          <AreaEntry rail={rail} icon="folder" label="Files" title="Files you can open" active={activePage === "files"} onClick={() => openPage("files")} />
+          {feature("knowledge") ? (
+            <AreaEntry rail={rail} icon="book-open" label="Knowledge" title="Knowledge: what the team knows" active={activePage === "knowledge"} onClick={() => openPage("knowledge")} />
+          ) : (
+            <NeedsNewerServerEntry rail={rail} icon="book-open" feature="knowledge" label="Knowledge" active={activePage === "knowledge"} onOpen={() => openPage("knowledge")} />
+          )}
+          <AreaEntry rail={rail} icon="headphones" label="Huddles" active={activePage === "huddles"} onClick={() => openPage("huddles")} />
+          <SidebarMore rail={rail} holdsActive={holdsActive} names={moreNames}>
+            {!workOne ? <AreaEntry rail={rail} icon="list-todo" label="To-dos" active={activePage === "todos"} onClick={() => openPage("todos")} /> : null}
+            {!workOne && feature("projects") ? (
+              <AreaEntry rail={rail} icon="briefcase" label="Projects" active={activePage === "projects"} onClick={() => openPage("projects")} />
+            ) : null}
+            {feature("automations") ? (
+              <AreaEntry rail={rail} icon="zap" label="Automations" active={activePage === "automations"} onClick={() => openPage("automations")} />
+            ) : (
+              <NeedsNewerServerEntry rail={rail} icon="zap" feature="automations" label="Automations" active={activePage === "automations"} onOpen={() => openPage("automations")} />
+            )}
+            {feature("apps") ? (
+              <AreaEntry rail={rail} icon="layout-dashboard" label="Apps" title="Apps you can open" active={activePage === "apps"} onClick={() => openPage("apps")} />
+            ) : (
+              <NeedsNewerServerEntry rail={rail} icon="layout-dashboard" feature="apps" label="Apps" active={activePage === "apps"} onOpen={() => openPage("apps")} />
+            )}
+          </SidebarMore>
+        </div>
+
+        <NavSection
+          title={rail ? undefined : "Rooms"}
+          action={
+            rail ? undefined : (
+              <span ref={roomsButton} className="ws-anchor">
+                <IconButton icon="plus" label="Create or browse rooms" size="sm" onDark onClick={() => setRoomsMenu((now) => !now)} />
+              </span>
+            )
+          }
+        >
+          {rooms.map((room) => (
+            <NavItem
+              key={room.id}
+              rail={rail}
+              active={room.id === activeId}
+              unread={rowUnread(room)}
+              count={rowCount(room)}
+              glyph={<RoomTile conversation={room} muted={room.notify === "off"} size={rail ? 24 : 20} />}
+              label={room.name ?? ""}
+              title={room.private ? `${room.name} · private` : room.name}
+              onClick={() => openConversation(room.id)}
+            />
+          ))}
+          {!rail && archivedRooms.length > 0 ? (
+            <>
+              <NavItem
+                muted
+                glyph={<Icon name="archive" size={15} />}
+                label="Archived"
+                trailing={
+                  <>
+                    {archivedRooms.length} <Icon name={showArchived || archivedOnStage ? "chevron-down" : "chevron-right"} size={12} />
+                  </>
+                }
+                onClick={() => setShowArchived((now) => !now)}
+              />
+              {showArchived || archivedOnStage
+                ? archivedRooms.map((room) => (
+                    <NavItem
+                      key={room.id}
+                      muted
+                      active={room.id === activeId}
+                      glyph={<RoomTile conversation={room} archived size={20} />}
+                      label={room.name ?? ""}
+                      title={`${room.name} · archived`}
+                      onClick={() => openConversation(room.id)}
+                    />
+                  ))
+                : null}
+            </>
+          ) : null}
+        </NavSection>
+        {roomsMenu ? (
+          <RoomsMenu anchor={roomsButton.current} onClose={() => setRoomsMenu(false)} onCreate={props.createRoom} onBrowse={props.browseRooms} />
+        ) : null}
+
+        <NavSection
+          title={rail ? undefined : "Agents"}
+          action={rail ? undefined : <IconButton icon="plus" label="New agent" size="sm" onDark onClick={() => openPage("newAgent")} />}
+        >
+          {!rail && rows.length === 0 && orphans.length === 0 ? (
+            <NavItem muted glyph={<Icon name="sparkle" size={15} />} label="Set up your first agent" onClick={() => openPage("newAgent")} />
+          ) : null}
+          {rows.map((row) => (
+            <SidebarAgentRow
+              key={row.agent.id}
+              row={row}
+              rail={rail}
+              meId={me.id}
+              ownerName={row.agent.agent ? state.members[row.agent.agent.ownerMemberId]?.displayName : undefined}
+              active={Boolean(row.chat && row.chat.id === activeId)}
+              onOpen={() => openAgentChat(row.agent.id)}
+            />
+          ))}
+          {orphans.map((chat) => (
+            <NavItem
+              key={chat.id}
+              rail={rail}
+              muted
+              active={chat.id === activeId}
+              leading={rail ? <Avatar name="Removed agent" kind="agent" size={24} offline /> : <PresenceDot status="offline" agent />}
+              label="Removed agent"
+              title="Removed agent · read-only chat"
+              trailing="removed"
+              onClick={() => openConversation(chat.id)}
+            />
+          ))}
+        </NavSection>
+
+        <NavSection
+          title={rail ? undefined : "Direct messages"}
+          action={rail ? undefined : <IconButton icon="plus" label="New direct message" size="sm" onDark onClick={props.newMessage} />}
+        >
+          {notesAvailable ? (
+            <NavItem
+              rail={rail}
+              active={Boolean(notes && notes.id === activeId)}
+              unread={rowUnread(notes)}
+              count={rowCount(notes)}
+              title={rail ? `${me.displayName} (you)` : "Your direct message with yourself"}
+              leading={<Avatar name={me.displayName} handle={me.handle} photo={me.photoUrl ?? null} size={rail ? 24 : 20} />}
+              label={
+                <>
+                  {me.displayName} <span className="ws-you">(you)</span>
+                </>
+              }
+              onClick={props.openNotes}
+            />
+          ) : null}
+          {dms.map((dm) => (
+            <DmRow
+              key={dm.id}
+              conversation={dm}
+              rail={rail}
+              active={dm.id === activeId}
+              others={ws.dmOthers(dm)}
+              title={ws.conversationTitle(dm)}
+              onOpen={() => openConversation(dm.id)}
+            />
+          ))}
+        </NavSection>
+      </div>
+
+      <UserMenu rail={rail} openSettings={props.openSettings} />
+    </Hallway>
+  );
+}

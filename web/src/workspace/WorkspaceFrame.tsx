@@ -1,0 +1,533 @@
+import { useCallback, useEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import type { OpenRequest, SettingsTarget } from "../app/navigation";
+import { conversationIdOf } from "../app/navigation";
+import { hasFeature } from "../api/features";
+import type { Conversation, Message } from "../api/types";
+import { ConversationView, type BringRequest } from "../conversations/ConversationView";
+import { ThreadPane } from "../conversations/ThreadPane";
+import { SHELL_DRAG_REGION_ATTRIBUTE, modKeyLabel, type JumpTarget } from "../lib/shell";
+import { useSession } from "../session/SessionProvider";
+import { Button, Modal, TextArea, useElementWidth, useToast } from "../ui";
+import { AreaPlaceholder, NeedsNewerServerPage } from "./AreaPlaceholder";
+import { useWorkspace, type WorkspaceValue } from "./context";
+import {
+  FLASH_MS,
+  chooseStartConversation,
+  frameLayout,
+  frameShortcut,
+  pushRecent,
+  readSidebarFolded,
+  readWorkspaceMemory,
+  stageContent,
+  UNMEASURED_WIDTH,
+  writeSidebarFolded,
+  writeWorkspaceMemory,
+  type AreaPage,
+} from "./frameRules";
+import { findConversation } from "./rules";
+import { SearchDialog, type SearchChoice } from "./SearchDialog";
+import { SidebarNav } from "./SidebarNav";
+import { isCurrentEntry } from "./switcherLogic";
+import { useWorkspaceDirectoryEntries } from "./WorkspaceSwitcher";
+import "./workspace.css";
+
+export interface SidebarProps {
+  openSettings: (target: SettingsTarget) => void;
+  onAddServer: () => void;
+  openRequest?: OpenRequest | null;
+}
+
+type RoomsDialog = "create" | "browse" | null;
+
+const SIDEBAR_RAIL_WIDTH = "var(--sidebar-rail-width, 56px)";
+const SIDEBAR_FULL_WIDTH = "var(--sidebar-width, 248px)";
+
+function errorText(failure: unknown): string {
+  return failure instanceof Error ? failure.message : String(failure);
+}
+
+/** The notes conversation: the one the store holds, or the server's (made on first use). */
+async function notesConversation(ws: WorkspaceValue): Promise<Conversation> {
+  const held = Object.values(ws.state.conversations).find((c) => c.purpose === "notes");
+  if (held) return held;
+  const answer = (await ws.api.openNotes()) as Conversation;
+  ws.upsertConversation(answer);
+  return answer;
+}
+
+function MessageYourselfDialog({ onClose, onOpen }: { onClose: () => void; onOpen: (id: string) => void }) {
+  const ws = useWorkspace();
+  const toast = useToast();
+  const [text, setText] = useState("");
+  const [sending, setSending] = useState(false);
+  const send = async () => {
+    const body = text.trim();
+    if (!body || sending) return;
+    setSending(true);
+    try {
+      const notes = await notesConversation(ws);
+      await ws.send(notes.id, body);
+      onClose();
+      toast("Sent to yourself", { action: "Open", onAction: () => onOpen(notes.id) });
+    } catch (failure) {
+      toast(errorText(failure), { tone: "danger" });
+      setSending(false);
+    }
+  };
+  return (
+    <Modal
+      inline
+      width={480}
+      header="Message yourself"
+      onClose={onClose}
+      footer={
+        <>
+          <span className="qv-selfmsg__hint">
+            Only you can see it · <kbd>Enter</kbd> sends · <kbd>{modKeyLabel}</kbd>
+            <kbd>⇧</kbd>
+            <kbd>N</kbd> anywhere
+          </span>
+          <Button variant="secondary" onClick={onClose}>
+            Cancel
+          </Button>
+          <Button disabled={!text.trim() || sending} onClick={() => void send()}>
+            Send
+          </Button>
+        </>
+      }
+    >
+      <TextArea
+        rows={4}
+        autoFocus
+        aria-label="Message yourself"
+        placeholder="A link, a to-do, something to come back to…"
+        value={text}
+        onChange={(event) => setText(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === "Enter" && !event.shiftKey) {
+            event.preventDefault();
+            void send();
+          }
+        }}
+      />
+    </Modal>
+  );
+}
+
+/**
+ * The main window's frame while a workspace is open: the sidebar column, the
+ * stage with the open conversation or an area page, and the side panes.
+ */
+export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps) {
+  const ws = useWorkspace();
+  const session = useSession();
+  const toast = useToast();
+  const { state, account } = ws;
+  const workspaceId = state.workspace.id;
+  const server = account.server;
+
+  const [memory] = useState(() => readWorkspaceMemory(server, workspaceId));
+  const [room, setRoom] = useState<string | null>(memory.last);
+  const [recent, setRecent] = useState<string[]>(memory.recent);
+  const [page, setPage] = useState<AreaPage | null>(null);
+  const [thread, setThread] = useState<string | null>(null);
+  const [flash, setFlash] = useState<string | null>(null);
+  const [search, setSearch] = useState<{ query: string; roomId: string | null } | null>(null);
+  // The new-message, rooms and bring-an-agent dialogs belong to their areas; the frame keeps what is asked for.
+  const [, setNewDm] = useState(false);
+  const [, setRoomsDialog] = useState<RoomsDialog>(null);
+  const [selfDialog, setSelfDialog] = useState(false);
+  const [, setBring] = useState<BringRequest | null>(null);
+  const [reveal, setReveal] = useState(0);
+  const [composerFocus, setComposerFocus] = useState(0);
+  const [composerKey] = useState(0);
+  const [peek, setPeek] = useState(false);
+  const [folded, setFolded] = useState(readSidebarFolded);
+  const [shell, setShell] = useState<HTMLDivElement | null>(null);
+  const width = useElementWidth(shell, UNMEASURED_WIDTH);
+  const layout = frameLayout(width, folded);
+
+  const entries = useWorkspaceDirectoryEntries();
+  const live = useRef({ ws, entries, room, page, layout, thread, peek });
+  live.current = { ws, entries, room, page, layout, thread, peek };
+
+  // ---- operations ----
+
+  const openConversation = useCallback((id: string) => {
+    setRoom(id);
+    setThread(null);
+    setPage(null);
+    setReveal((n) => n + 1);
+    setComposerFocus((n) => n + 1);
+  }, []);
+
+  const openAgentChat = useCallback(
+    async (agentId: string) => {
+      const current = live.current.ws;
+      try {
+        let chat = current.agentChat(agentId);
+        if (!chat) {
+          chat = (await current.api.agentChat(agentId)) as Conversation;
+          current.upsertConversation(chat);
+        }
+        openConversation(chat.id);
+      } catch (failure) {
+        toast(errorText(failure), { tone: "danger" });
+      }
+    },
+    [openConversation, toast],
+  );
+
+  const openDirectMessage = useCallback(
+    async (memberId: string) => {
+      const current = live.current.ws;
+      const meId = current.me.id;
+      try {
+        let dm = Object.values(current.state.conversations).find(
+          (c) => c.kind === "dm" && !c.purpose && c.memberIds.length === 2 && c.memberIds.includes(meId) && c.memberIds.includes(memberId),
+        );
+        if (!dm) {
+          dm = (await current.api.openDm([memberId])) as Conversation;
+          current.upsertConversation(dm);
+        }
+        openConversation(dm.id);
+      } catch (failure) {
+        toast(errorText(failure), { tone: "danger" });
+      }
+    },
+    [openConversation, toast],
+  );
+
+  const showFlash = useCallback((id: string) => setFlash(id), []);
+  useEffect(() => {
+    if (!flash) return;
+    const timer = setTimeout(() => setFlash(null), FLASH_MS);
+    return () => clearTimeout(timer);
+  }, [flash]);
+
+  const openMessage = useCallback(
+    (message: Message) => {
+      setPage(null);
+      setRoom(message.roomId);
+      setThread(message.parentId ?? ((message.replyCount ?? 0) > 0 ? message.id : null));
+      showFlash(message.id);
+    },
+    [showFlash],
+  );
+
+  const jump = useCallback(
+    (target: JumpTarget) => {
+      setPage(null);
+      setRoom(target.roomId);
+      setThread(target.parentId ?? null);
+      showFlash(target.messageId);
+    },
+    [showFlash],
+  );
+
+  const openPage = useCallback((next: AreaPage) => {
+    setPage(next);
+    setThread(null);
+  }, []);
+
+  const closeThread = useCallback(() => {
+    setThread(null);
+    setComposerFocus((n) => n + 1);
+  }, []);
+
+  const openNotes = useCallback(async () => {
+    try {
+      const notes = await notesConversation(live.current.ws);
+      openConversation(notes.id);
+    } catch (failure) {
+      toast(errorText(failure), { tone: "danger" });
+    }
+  }, [openConversation, toast]);
+
+  const toggleFold = useCallback(() => {
+    if (live.current.layout.narrow) {
+      setPeek((now) => !now);
+      return;
+    }
+    setFolded((now) => {
+      writeSidebarFolded(!now);
+      return !now;
+    });
+  }, []);
+
+  // ---- the conversation on the stage ----
+
+  const conversation = findConversation(state, room);
+
+  useEffect(() => {
+    if (!state.ready) return;
+    if (room && findConversation(state, room)) return;
+    const start = chooseStartConversation(state, room);
+    if (start !== room) setRoom(start);
+  }, [state, room]);
+
+  const onStage = page ? null : conversation ? conversation.id : null;
+  const hasMessages = Boolean(onStage && state.messages[onStage]);
+  const { setActiveConversation, loadConversation } = ws;
+  useEffect(() => {
+    setActiveConversation(onStage);
+  }, [setActiveConversation, onStage]);
+
+  // Only a change of conversation loads; a list that is already held is kept.
+  const hadMessages = useRef(hasMessages);
+  hadMessages.current = hasMessages;
+  useEffect(() => {
+    if (!onStage || hadMessages.current) return;
+    loadConversation(onStage).catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
+  }, [onStage, loadConversation, toast]);
+
+  const shownId = conversation?.id ?? null;
+  useEffect(() => {
+    if (!shownId) return;
+    setRecent((now) => {
+      const next = pushRecent(now, shownId);
+      writeWorkspaceMemory(server, workspaceId, { last: shownId, recent: next });
+      return next;
+    });
+  }, [shownId, server, workspaceId]);
+
+  // ---- requests from the main window and other areas ----
+
+  useEffect(() => {
+    if (!openRequest) return;
+    if (openRequest.threadId) {
+      setRoom(openRequest.id);
+      setPage(null);
+      setReveal((n) => n + 1);
+      setThread(openRequest.threadId);
+    } else {
+      openConversation(openRequest.id);
+    }
+  }, [openRequest, openConversation]);
+
+  useEffect(() => {
+    const onJump = (event: Event) => {
+      const detail = (event as CustomEvent<JumpTarget>).detail;
+      if (detail && typeof detail.roomId === "string" && typeof detail.messageId === "string" && detail.roomId && detail.messageId) jump(detail);
+    };
+    const onOpen = (event: Event) => {
+      const id = conversationIdOf((event as CustomEvent).detail);
+      if (id) openConversation(id);
+    };
+    const onSearch = (event: Event) => {
+      const detail = ((event as CustomEvent).detail ?? {}) as { query?: unknown; roomId?: unknown };
+      setSearch({ query: typeof detail.query === "string" ? detail.query : "", roomId: typeof detail.roomId === "string" ? detail.roomId : null });
+    };
+    const pageOn = (name: AreaPage) => () => openPage(name);
+    const handlers: [string, (event: Event) => void][] = [
+      ["quorvane:jump", onJump],
+      ["quorvane:open-conversation", onOpen],
+      ["quorvane:open-search", onSearch],
+      ["quorvane:open-files", pageOn("files")],
+      ["quorvane:open-knowledge", pageOn("knowledge")],
+      ["quorvane:open-automations", pageOn("automations")],
+      ["quorvane:new-agent", pageOn("newAgent")],
+      ["quorvane:open-app", pageOn("apps")],
+      ["quorvane:open-todos", pageOn("todos")],
+    ];
+    for (const [name, handler] of handlers) window.addEventListener(name, handler);
+    return () => {
+      for (const [name, handler] of handlers) window.removeEventListener(name, handler);
+    };
+  }, [jump, openConversation, openPage]);
+
+  // Room references in rendered messages.
+  useEffect(() => {
+    const act = (event: Event) => {
+      const target = event.target instanceof Element ? event.target : null;
+      const element = target?.closest<HTMLElement>("[data-room-id]");
+      if (!element || target?.closest('input, textarea, [contenteditable="true"], [contenteditable=""]')) return;
+      const id = element.getAttribute("data-room-id");
+      if (!id) return;
+      event.preventDefault();
+      if (findConversation(live.current.ws.state, id)) openConversation(id);
+      else setRoomsDialog("browse");
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Enter") act(event);
+    };
+    document.addEventListener("click", act);
+    document.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("click", act);
+      document.removeEventListener("keydown", onKey);
+    };
+  }, [openConversation]);
+
+  // ---- keyboard ----
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      const now = live.current;
+      if (event.key === "Escape") {
+        if (now.peek) setPeek(false);
+        if (now.thread && !document.querySelector(".qv-modal-scrim, .qv-search-scrim, .qv-popover")) closeThread();
+        return;
+      }
+      const shortcut = frameShortcut(event);
+      if (!shortcut) return;
+      switch (shortcut.kind) {
+        case "search":
+          event.preventDefault();
+          setSearch((open) => (open ? null : { query: "", roomId: null }));
+          break;
+        case "search-room":
+          if (!now.page && now.room && findConversation(now.ws.state, now.room)) {
+            event.preventDefault();
+            setSearch({ query: "", roomId: now.room });
+          }
+          break;
+        case "workspace": {
+          const entry = now.entries[shortcut.index];
+          if (!entry) return;
+          event.preventDefault();
+          if (!isCurrentEntry(entry, now.ws.account.server, now.ws.state.workspace.id)) session.switchWorkspace(entry.server, entry.workspace.id);
+          break;
+        }
+        case "notes":
+          if (!hasFeature(now.ws.state.workspace, "notes")) return;
+          event.preventDefault();
+          setSelfDialog(true);
+          break;
+        case "activity":
+          event.preventDefault();
+          openPage("inbox");
+          break;
+        case "fold":
+          event.preventDefault();
+          toggleFold();
+          break;
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [closeThread, openPage, session, toggleFold]);
+
+  // ---- search results ----
+
+  const onSearchGo = useCallback(
+    (choice: SearchChoice) => {
+      setSearch(null);
+      const current = live.current.ws;
+      if (choice.type === "conversation") openConversation(choice.conversation.id);
+      else if (choice.type === "message") openMessage(choice.message);
+      else if (choice.type === "agent") {
+        if (current.canUseAgent(choice.member) || current.agentChat(choice.member.id)) void openAgentChat(choice.member.id);
+        else openSettings({ tab: "agents", agentId: choice.member.id });
+      } else if (choice.member.id !== current.me.id) void openDirectMessage(choice.member.id);
+    },
+    [openAgentChat, openConversation, openDirectMessage, openMessage, openSettings],
+  );
+
+  // ---- the stage ----
+
+  const compact = layout.overlay;
+  const content = stageContent(page, state.workspace, conversation, state.ready);
+  let stage: ReactNode;
+  switch (content.kind) {
+    case "needs-newer":
+      stage = <NeedsNewerServerPage feature={content.feature} icon={content.icon} />;
+      break;
+    case "page":
+      stage = <AreaPlaceholder page={content.page} />;
+      break;
+    case "agent-chat":
+    case "conversation":
+      stage = (
+        <ConversationView
+          conversation={content.conversation}
+          compact={compact}
+          composerKey={composerKey}
+          composerFocus={composerFocus}
+          flashId={flash}
+          openSettings={openSettings}
+          onOpenThread={(rootId) => setThread(rootId)}
+          openThreadId={thread}
+          onBring={(request) => setBring(request ?? {})}
+          onSearchRoom={() => setSearch({ query: "", roomId: content.conversation.id })}
+          onJump={() => undefined}
+          revealKey={reveal}
+        />
+      );
+      break;
+    case "none":
+      stage = (
+        <div className="qv-stage__none">{content.ready ? "Create a room, or browse the public ones, to start." : "Loading…"}</div>
+      );
+      break;
+  }
+
+  const threadPane = thread && !page ? <ThreadPane key={thread} rootId={thread} overlay={layout.overlay} flashId={flash} onClose={closeThread} onBring={(r) => setBring(r)} /> : null;
+  const docked = threadPane && !layout.overlay;
+  const columns = `${layout.rail ? SIDEBAR_RAIL_WIDTH : SIDEBAR_FULL_WIDTH} minmax(0,1fr)${docked ? " auto" : ""}`;
+
+  const navProps = {
+    activeId: onStage,
+    activePage: page,
+    openConversation,
+    openAgentChat: (id: string) => void openAgentChat(id),
+    openSearch: () => setSearch({ query: "", roomId: null }),
+    newMessage: () => setNewDm(true),
+    createRoom: () => setRoomsDialog("create"),
+    browseRooms: () => setRoomsDialog("browse"),
+    openNotes: () => void openNotes(),
+    openSettings,
+    onAddServer,
+    openPage,
+  };
+  const endPeek = <T extends unknown[]>(run: (...args: T) => void) => (...args: T) => {
+    setPeek(false);
+    run(...args);
+  };
+
+  return (
+    <div ref={setShell} className="qv-shell" data-qv-shell="" style={{ "--sidebar-width": "248px" } as CSSProperties}>
+      <div
+        className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
+        style={{ gridTemplateColumns: columns }}
+        {...{ [SHELL_DRAG_REGION_ATTRIBUTE]: "" }}
+      >
+        <SidebarNav {...navProps} rail={layout.rail} onToggle={toggleFold} />
+        <main className="qv-stage" data-compact={compact ? "" : undefined}>
+          {stage}
+          {threadPane && layout.overlay ? (
+            <>
+              <div className="qv-pane-scrim" onClick={closeThread} />
+              {threadPane}
+            </>
+          ) : null}
+          {search ? (
+            <SearchDialog initialQuery={search.query} roomId={search.roomId} recent={recent} onClose={() => setSearch(null)} onGo={onSearchGo} />
+          ) : null}
+          {selfDialog ? <MessageYourselfDialog onClose={() => setSelfDialog(false)} onOpen={openConversation} /> : null}
+        </main>
+        {docked ? threadPane : null}
+      </div>
+      {peek ? (
+        <>
+          <div className="qv-peek-scrim" onClick={() => setPeek(false)} />
+          <div className="qv-sidebar-peek">
+            <SidebarNav
+              {...navProps}
+              openConversation={endPeek(openConversation)}
+              openAgentChat={endPeek(navProps.openAgentChat)}
+              openSearch={endPeek(navProps.openSearch)}
+              newMessage={endPeek(navProps.newMessage)}
+              createRoom={endPeek(navProps.createRoom)}
+              browseRooms={endPeek(navProps.browseRooms)}
+              openNotes={endPeek(navProps.openNotes)}
+              openSettings={endPeek(openSettings)}
+              onAddServer={endPeek(onAddServer)}
+              openPage={endPeek(openPage)}
+            />
+          </div>
+        </>
+      ) : null}
+    </div>
+  );
+}
