@@ -191,10 +191,14 @@ export class EventHub {
     const roomId = typeof message.roomId === "string" ? message.roomId : "";
     const conversation = this.store.conversations.get(roomId);
     if (!conversation || !this.store.canPost(conversation, member)) return;
+    // A thread is named by its root, which must be a top-level message of this room.
+    const parentId = typeof message.parentId === "string" && message.parentId ? message.parentId : null;
+    const root = parentId ? this.store.messages.get(parentId) : null;
+    if (parentId && (!root || root.roomId !== roomId || root.parentId !== null)) return;
     const event: ServerEvent = {
       type: "conversation.typing",
       roomId,
-      parentId: typeof message.parentId === "string" ? message.parentId : null,
+      parentId,
       memberId: member.id,
       typing: message.typing === true,
     };

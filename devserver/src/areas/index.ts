@@ -2,6 +2,7 @@ import type { Handler, ServerOptions } from "../app.ts";
 import type { Router } from "../router.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerFiles } from "./files.ts";
+import { registerLinkPreviews } from "./linkPreviews.ts";
 import { registerMembers } from "./members.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessages } from "./messages.ts";
@@ -18,6 +19,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerConversations(router);
   registerMessages(router);
   registerFiles(router);
+  registerLinkPreviews(router);
   registerWork(router);
   if (options.testControls) {
     registerTestControls(router);
