@@ -1,0 +1,138 @@
+import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+
+// The open workspace against the devserver: the frame and its sidebar, messages arriving live,
+// reconnecting after the stream drops, and the width breakpoints of the frame.
+
+const base = () => process.env.QUORVANE_E2E_BASE_URL!;
+const demoEmail = () => process.env.QUORVANE_E2E_DEMO_EMAIL ?? "maya@example.com";
+const demoPassword = () => process.env.QUORVANE_E2E_DEMO_PASSWORD ?? "harbor-lab-demo";
+
+test.beforeEach(async ({ request }) => {
+  await request.post("/api/_test/reset");
+});
+
+async function signIn(page: Page) {
+  await page.goto("/");
+  await page.getByLabel("Server address").fill(base());
+  await page.getByRole("button", { name: "Connect" }).click();
+  await page.getByLabel("Email").fill(demoEmail());
+  await page.getByLabel("Password").fill(demoPassword());
+  await page.getByRole("button", { name: "Sign in" }).click();
+  await expect(page.locator(".qv-frame")).toBeVisible();
+  await expect(page.locator(".qv-conn--online")).toBeVisible();
+}
+
+const sidebarRow = (page: Page, name: string) => page.locator(".qv-hallway button.qv-navitem", { hasText: new RegExp(`^${name}\\d*$`) });
+const rowCount = async (page: Page, name: string) => Number((await sidebarRow(page, name).locator(".qv-navitem__count").textContent({ timeout: 500 }).catch(() => "0")) || 0);
+
+async function post(request: APIRequestContext, room: string, author: string, body: string) {
+  const answer = await request.post("/api/_test/message", { data: { room, author, body } });
+  expect(answer.ok()).toBe(true);
+}
+
+async function requestLog(request: APIRequestContext): Promise<{ method: string; path: string }[]> {
+  return (await request.get("/api/_test/requests")).json();
+}
+
+test("signing in opens #general with the sidebar, and another room shows its messages", async ({ page }) => {
+  const errors: string[] = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await signIn(page);
+
+  const sidebar = page.getByRole("navigation", { name: "Workspace" });
+  await expect(sidebar.getByRole("button", { name: "Harbor Lab" })).toBeVisible();
+  for (const name of ["design", "general", "release-planning"]) await expect(sidebarRow(page, name)).toBeVisible();
+  await expect(sidebarRow(page, "Scout")).toBeVisible();
+  await expect(page.locator(".qv-paneheader h2")).toHaveText("general");
+  await expect(page.getByText("Welcome to Harbor Lab!")).toBeVisible();
+
+  await sidebarRow(page, "design").click();
+  await expect(page.locator(".qv-paneheader h2")).toHaveText("design");
+  await expect(page.getByText("First pass of the connect screen")).toBeVisible();
+  await expect(sidebarRow(page, "design")).toHaveAttribute("aria-current", "page");
+
+  // The room opened last comes back after a reload.
+  await page.reload();
+  await expect(page.locator(".qv-paneheader h2")).toHaveText("design");
+  expect(errors).toEqual([]);
+});
+
+test("a new message appears live in the open room, is marked read, and counts in another room", async ({ page, request }) => {
+  await signIn(page);
+  await expect(page.getByText("Heads up: I'm out Friday afternoon.")).toBeVisible();
+  await expect(sidebarRow(page, "general").locator(".qv-navitem__count")).toHaveCount(0);
+  await request.delete("/api/_test/requests");
+
+  await post(request, "general", "theo", "Standup moves to 10:30 today.");
+  await expect(page.getByText("Standup moves to 10:30 today.")).toBeVisible();
+  await expect.poll(async () => (await requestLog(request)).some((r) => r.method === "POST" && /^\/api\/rooms\/[^/]+\/read$/.test(r.path))).toBe(true);
+  await expect(sidebarRow(page, "general").locator(".qv-navitem__count")).toHaveCount(0);
+
+  const before = await rowCount(page, "design");
+  await post(request, "design", "theo", "New icons are in the shared folder.");
+  await expect(sidebarRow(page, "design").locator(".qv-navitem__count")).toHaveText(String(before + 1));
+  await expect(page.getByText("New icons are in the shared folder.")).toHaveCount(0);
+});
+
+test("dropping the stream shows Reconnecting…, then the offline banner while refused, and Retry now reconnects and reloads", async ({ page, request }) => {
+  // The stream goes through a relay that can hold the server's "ready", keeping the client connecting.
+  let holdReady = false;
+  await page.routeWebSocket(/\/api\/ws$/, (socket) => {
+    const server = socket.connectToServer();
+    server.onMessage((message) => {
+      if (holdReady && typeof message === "string" && JSON.parse(message).type === "ready") return;
+      socket.send(message);
+    });
+  });
+  await signIn(page);
+
+  holdReady = true;
+  await request.post("/api/_test/drop-sockets", { data: {} });
+  const warning = page.locator(".qv-banner--warning");
+  await expect(warning).toHaveText("Reconnecting… You can keep reading. New messages will appear when the connection is back.");
+  await expect(page.locator(".qv-conn--connecting")).toHaveText("Connecting…");
+
+  holdReady = false;
+  await request.post("/api/_test/refuse-auth", { data: { refuse: true } });
+  await request.post("/api/_test/drop-sockets", { data: {} });
+  const offline = page.locator(".qv-banner--danger");
+  await expect(offline).toContainText(/^You're offline\. Retrying in \d+s\. You can read, but sending is paused until you're back\./);
+  await expect(page.getByPlaceholder("You're offline. Sending is paused until you reconnect.")).toBeDisabled();
+  await expect(page.locator(".qv-conn--offline")).toHaveText("Offline, retrying");
+
+  await request.post("/api/_test/refuse-auth", { data: { refuse: false } });
+  await expect(offline).toBeVisible();
+  await request.delete("/api/_test/requests");
+  await offline.getByRole("button", { name: "Retry now" }).click();
+  await expect(page.locator(".qv-banner")).toHaveCount(0);
+  await expect(page.locator(".qv-conn--online")).toBeVisible();
+  await expect(page.getByPlaceholder("Message #general")).toBeEnabled();
+  // Two reloads of the workspace, three seconds apart, and the open conversation once.
+  await expect.poll(async () => (await requestLog(request)).filter((r) => r.path === "/api/workspace").length, { timeout: 8_000 }).toBe(2);
+  const log = await requestLog(request);
+  expect(log.filter((r) => /^\/api\/rooms\/[^/]+\/messages$/.test(r.path)).length).toBe(1);
+});
+
+test("the sidebar becomes a rail below 860 px and the thread overlays the stage below 1100 px", async ({ page }) => {
+  await page.setViewportSize({ width: 1100, height: 760 });
+  await signIn(page);
+  const frame = page.locator(".qv-frame");
+
+  await page.setViewportSize({ width: 859, height: 760 });
+  await expect(frame).toHaveClass(/qv-frame--rail/);
+  await page.setViewportSize({ width: 860, height: 760 });
+  await expect(frame).not.toHaveClass(/qv-frame--rail/);
+
+  await page.getByText(/^3 replies$/).click();
+  const thread = page.getByRole("complementary", { name: "Thread" });
+  await expect(thread).toBeVisible();
+  await page.setViewportSize({ width: 1099, height: 760 });
+  await expect(thread).toHaveClass(/qv-thread--overlay/);
+  await expect(page.locator(".qv-pane-scrim")).toBeVisible();
+  await page.setViewportSize({ width: 1100, height: 760 });
+  await expect(thread).not.toHaveClass(/qv-thread--overlay/);
+  await expect(page.locator(".qv-pane-scrim")).toHaveCount(0);
+
+  await page.keyboard.press("Escape");
+  await expect(thread).toHaveCount(0);
+});
