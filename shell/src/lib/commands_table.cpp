@@ -1,5 +1,9 @@
 // The whole command table: each module adds one line here calling its own registration.
 #include "lib/commands.h"
+#include "downloads/downloads.h"
+#include "huddle_window/huddle_window.h"
+#include "lib/app_icon.h"
+#include "lib/login_item.h"
 #include "keep_awake/commands.h"
 #include "speech/speech_commands.h"
 #include "tray/tray.h"
@@ -10,6 +14,10 @@ namespace qv::commands {
 
 void register_all_commands(CommandRegistry& registry) {
   register_host_commands(registry);
+  huddle::register_huddle_commands(registry);
+  app_icon::register_app_icon_commands(registry);
+  login_item::register_login_item_commands(registry);
+  downloads::register_download_commands(registry);
   keep_awake::register_keep_awake_commands(registry);
   tray::register_tray_commands(registry);
   speech::register_speech_commands(registry);

@@ -1,6 +1,7 @@
 #include "lib/main_window.h"
 
 #include "config.h"
+#include "huddle_window/huddle_window.h"
 #include "tray/tray.h"
 #include "tray/tray_state.h"
 #include "window/app.h"
@@ -23,9 +24,8 @@ Result<> build_main_window(window::App& app) {
   options.title = std::string(entry.title);
   options.inner_size = window::Size{double(entry.width), double(entry.height)};
   options.min_inner_size = window::Size{double(entry.min_width), double(entry.min_height)};
-  // Huddle windows and screen-marks overlays are built by their own modules; until a request is
-  // taken by one of them, the page's new-window requests open nothing.
-  options.on_new_window = [](const window::NewWindowRequest&) { return window::NewWindowAnswer::Deny; };
+  // window.open("about:blank") becomes a huddle window or a screen-marks overlay; nothing else opens.
+  options.on_new_window = [&app](const window::NewWindowRequest& request) { return huddle::on_new_window(app, request); };
   options.on_page_load = [&app](const std::string&, const std::string& url, window::PageLoad event) {
     on_main_page_load(app, url, event);
   };
@@ -34,16 +34,13 @@ Result<> build_main_window(window::App& app) {
 
 void on_main_page_load(window::App& app, const std::string&, window::PageLoad event) {
   if (event != window::PageLoad::Started) return;
-  destroy_windows_with_prefix(app.shell(), "huddle-");
-  destroy_windows_with_prefix(app.shell(), "screen-marks-");
+  huddle::close_huddle_windows(app);
+  screen_marks::close_marks_windows(app);
 }
 
 void on_window_event(window::App& app, const std::string& label, WindowEvent& event) {
-  // Huddle windows and overlays follow the main window out.
-  if (event.kind == WindowEvent::Kind::Destroyed && label == "main") {
-    destroy_windows_with_prefix(app.shell(), "huddle-");
-    destroy_windows_with_prefix(app.shell(), "screen-marks-");
-  }
+  // The huddle-window rules see every event first (and take huddles and overlays along with "main").
+  huddle::on_huddle_window_event(app, label, event);
 
   if (event.kind == WindowEvent::Kind::CloseRequested && label == "tray") {
     event.prevent_close();

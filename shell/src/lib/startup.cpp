@@ -4,7 +4,9 @@
 #include <ostream>
 
 #include "config.h"
+#include "huddle_window/huddle_window.h"
 #include "keep_awake/keep_awake.h"
+#include "lib/app_icon.h"
 #include "lib/gateway_service.h"
 #include "lib/installed_copy.h"
 #include "lib/main_window.h"
@@ -21,6 +23,7 @@ StartupSteps standard_startup_steps() {
   steps.build_main_window = build_main_window;
   steps.check_last_version = [](window::App&) { return updates::check_last_version(); };
   steps.start_gateway_repair = [](bool version_changed) { gateway::refresh_gateway_service_thread(version_changed); };
+  steps.restore_app_icon = [](window::App& app) { app_icon::restore_app_icon(app); };
   steps.build_tray = [](window::App& app) { return tray::build_tray(app); };
   steps.start_keep_awake = [](window::App& app) { keep_awake::start_keep_awake(app); };
   steps.service_owner = []() -> std::optional<std::string> {
@@ -35,6 +38,7 @@ StartupSteps standard_startup_steps() {
 
 ExitSteps standard_exit_steps() {
   ExitSteps steps;
+  steps.save_huddle_geometry = [](window::App& app) { huddle::save_huddle_geometry(app); };
   steps.release_keep_awake = [](window::App& app) { keep_awake::release_keep_awake(app); };
   return steps;
 }
