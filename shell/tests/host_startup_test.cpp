@@ -183,10 +183,11 @@ TEST_F(Startup, ExitHookSavesBeforeReleasing) {
 TEST_F(Startup, StandardStepsNameEveryModuleThatExists) {
   StartupSteps steps = standard_startup_steps();
   EXPECT_TRUE(steps.build_main_window && steps.check_last_version && steps.start_gateway_repair && steps.build_tray &&
-              steps.start_keep_awake);
+              steps.start_keep_awake && steps.restore_holds && steps.restore_app_icon);
   EXPECT_EQ(steps.identifier, "app.quorvane.desktop");
   EXPECT_TRUE(steps.executable_path().has_value());
-  EXPECT_TRUE(standard_exit_steps().release_keep_awake);
+  const ExitSteps exit = standard_exit_steps();
+  EXPECT_TRUE(exit.save_huddle_geometry && exit.release_keep_awake && exit.release_all_holds);
 }
 
 // ---- the main window and window events -------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "tray/tray_state.h"
 #include "updates/last_version.h"
 #include "window/app.h"
+#include "wsl_computer/wsl_computer.h"
 
 namespace qv::startup {
 
@@ -26,6 +27,7 @@ StartupSteps standard_startup_steps() {
   steps.restore_app_icon = [](window::App& app) { app_icon::restore_app_icon(app); };
   steps.build_tray = [](window::App& app) { return tray::build_tray(app); };
   steps.start_keep_awake = [](window::App& app) { keep_awake::start_keep_awake(app); };
+  steps.restore_holds = [](window::App& app) { wsl::restore_holds(app); };
   steps.service_owner = []() -> std::optional<std::string> {
     const char* value = std::getenv("QUORVANE_SERVICE_OWNER");
     if (!value) return std::nullopt;
@@ -40,6 +42,7 @@ ExitSteps standard_exit_steps() {
   ExitSteps steps;
   steps.save_huddle_geometry = [](window::App& app) { huddle::save_huddle_geometry(app); };
   steps.release_keep_awake = [](window::App& app) { keep_awake::release_keep_awake(app); };
+  steps.release_all_holds = [](window::App& app) { wsl::release_all_holds(app); };
   return steps;
 }
 

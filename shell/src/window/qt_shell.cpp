@@ -163,12 +163,14 @@ void PageBridge::post(const QString& text) {
 
 // ---- HostPage -----------------------------------------------------------------------------------
 
-HostPage::HostPage(QtShell& shell, const QString& label, QWebEngineProfile* profile, QObject* parent)
+HostPage::HostPage(QtShell& shell, const QString& label, QWebEngineProfile* profile, QObject* parent, bool bridged)
     : QWebEnginePage(profile, parent) {
   bridge_ = new PageBridge(shell, label, this);
-  auto* channel = new QWebChannel(this);
-  channel->registerObject(QStringLiteral("qv"), bridge_);
-  setWebChannel(channel);
+  if (bridged) {
+    auto* channel = new QWebChannel(this);
+    channel->registerObject(QStringLiteral("qv"), bridge_);
+    setWebChannel(channel);
+  }
   const std::string label_text = label.toStdString();
   connect(this, &QWebEnginePage::newWindowRequested, this,
           [&shell, label_text](QWebEngineNewWindowRequest& request) { shell.new_window_requested(label_text, request); });
@@ -191,7 +193,13 @@ void HostPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, con
 
 HostWindow::HostWindow(QtShell& shell, const WindowOptions& options, QWebEngineProfile* profile)
     : QWebEngineView(static_cast<QWidget*>(nullptr)), shell_(shell), label_(options.label) {
-  page_ = new HostPage(shell, q(options.label), profile, this);
+  // A window a page asked for shows that page's blank document, which never gets the bridge.
+  const bool adopted = options.opened_from && options.opened_from->native;
+  page_ = new HostPage(shell, q(options.label), profile, this, !adopted);
+  // A window a page asked for takes over the page's new contents before it is shown anywhere.
+  if (options.opened_from && options.opened_from->native) {
+    static_cast<QWebEngineNewWindowRequest*>(options.opened_from->native.get())->openIn(page_);
+  }
   setPage(page_);
   setWindowTitle(q(options.title));
 
@@ -408,11 +416,7 @@ Result<> QtShell::create_window(const WindowOptions& options) {
       std::lock_guard lock(labels_mutex_);
       labels_.insert(options.label);
     }
-    if (options.opened_from && options.opened_from->native) {
-      static_cast<QWebEngineNewWindowRequest*>(options.opened_from->native.get())->openIn(window->host_page());
-    } else {
-      window->host_page()->load(QUrl(q(options.url)));
-    }
+    if (!options.opened_from || !options.opened_from->native) window->host_page()->load(QUrl(q(options.url)));
     if (options.visible) window->show();
     return {};
   });

@@ -51,7 +51,7 @@ class PageBridge : public QObject {
 class HostPage : public QWebEnginePage {
   Q_OBJECT
  public:
-  HostPage(QtShell& shell, const QString& label, QWebEngineProfile* profile, QObject* parent);
+  HostPage(QtShell& shell, const QString& label, QWebEngineProfile* profile, QObject* parent, bool bridged);
   PageBridge* bridge() const { return bridge_; }
 
  protected:
