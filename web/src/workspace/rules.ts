@@ -442,8 +442,9 @@ export function applyServerEvent(
 /** Steps A: the message joins its list; the conversation counts it unless it is the user's own or read at once. */
 function messageCreated(state: WorkspaceState, message: Message, meId: string, meHandle: string, reading: boolean): WorkspaceState {
   const key = `c:${message.id}`;
-  // A repeated event (same id) changes nothing.
-  if (state.recentEvents.includes(key) || findMessageInState(state, message.id)) return state;
+  // A repeated event (same id) changes nothing. A message can only be held in its own list.
+  const ownList = message.parentId ? state.replies[message.parentId] : state.messages[message.roomId];
+  if (state.recentEvents.includes(key) || ownList?.some((m) => m.id === message.id)) return state;
   let next = remember(state, key);
   const roomId = message.roomId;
 
@@ -506,7 +507,7 @@ function messageDeleted(state: WorkspaceState, event: ServerEvent, meId: string,
   const key = `d:${messageId}`;
   if (state.recentEvents.includes(key)) return state;
   const parentId = text(event.parentId) ?? null;
-  const found = findMessageInState(state, messageId);
+  const found = findInRoom(state, roomId, messageId);
   let next = remember(state, key);
 
   if (!parentId) {
@@ -600,7 +601,7 @@ function pinChanged(state: WorkspaceState, event: ServerEvent): WorkspaceState {
   const messageId = text(event.messageId);
   if (!roomId || !messageId) return state;
   const pinned = event.pinned === true;
-  const found = findMessageInState(state, messageId);
+  const found = findInRoom(state, roomId, messageId);
   const listedPins = state.pins[roomId];
   // The count moves only when the pinned state really changes, as far as the store can tell.
   const before = found ? Boolean(found.pinned) : listedPins ? listedPins.some((pin) => pin.messageId === messageId) : !pinned;
@@ -637,6 +638,18 @@ function pinChanged(state: WorkspaceState, event: ServerEvent): WorkspaceState {
     }
   }
   return next;
+}
+
+/** The message in the room's loaded list or in one of the room's loaded threads. */
+function findInRoom(state: WorkspaceState, roomId: string, messageId: string): Message | undefined {
+  const top = state.messages[roomId]?.find((m) => m.id === messageId);
+  if (top) return top;
+  for (const list of Object.values(state.replies)) {
+    if (list.length === 0 || list[0]!.roomId !== roomId) continue;
+    const reply = list.find((m) => m.id === messageId);
+    if (reply) return reply;
+  }
+  return undefined;
 }
 
 function gatewayRemoved(state: WorkspaceState, id: string): WorkspaceState {
