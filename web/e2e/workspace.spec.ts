@@ -57,6 +57,32 @@ test("signing in opens #general with the sidebar, and another room shows its mes
   expect(errors).toEqual([]);
 });
 
+test("room references, search and the keyboard lead to conversations and messages", async ({ page }) => {
+  await signIn(page);
+  await page.locator("[data-room-id]", { hasText: "design" }).first().click();
+  await expect(page.locator(".qv-paneheader h2")).toHaveText("design");
+
+  // Outside the composer (which keeps Ctrl+K for links), Ctrl+K opens the search.
+  await page.locator(".qv-paneheader h2").click();
+  await page.keyboard.press("Control+k");
+  const search = page.getByRole("dialog", { name: "Search Harbor Lab" });
+  await expect(search.getByText("Recent")).toBeVisible();
+  await search.getByLabel("Search").fill("from:@scout cancellation");
+  await expect(search.getByText(/^Messages · 1$/)).toBeVisible();
+  await expect(search.locator(".qv-search__label")).toHaveText(["People & agents", "Messages · 1"]);
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await expect(search).toHaveCount(0);
+  await expect(page.locator(".qv-paneheader h2")).toHaveText("Scout");
+  await expect(page.getByText("Only cancellation: the request aborts")).toBeVisible();
+
+  await page.locator(".qv-paneheader h2").click();
+  await page.keyboard.press("Control+k");
+  await expect(search).toBeVisible();
+  await page.keyboard.press("Escape");
+  await expect(search).toHaveCount(0);
+});
+
 test("a new message appears live in the open room, is marked read, and counts in another room", async ({ page, request }) => {
   await signIn(page);
   await expect(page.getByText("Heads up: I'm out Friday afternoon.")).toBeVisible();
