@@ -30,6 +30,13 @@ async function post(request: APIRequestContext, room: string, author: string, bo
   expect(answer.ok()).toBe(true);
 }
 
+/** Whether the composer labelled so takes text (a disabled field or a read-only editor does not). */
+async function writable(page: Page, label: string): Promise<boolean | null> {
+  const input = page.getByLabel(label);
+  if ((await input.count()) !== 1) return null;
+  return input.evaluate((el) => !(el as HTMLTextAreaElement).disabled && el.getAttribute("contenteditable") !== "false");
+}
+
 async function requestLog(request: APIRequestContext): Promise<{ method: string; path: string }[]> {
   return (await request.get("/api/_test/requests")).json();
 }
@@ -123,7 +130,7 @@ test("dropping the stream shows Reconnecting…, then the offline banner while r
   await request.post("/api/_test/drop-sockets", { data: {} });
   const offline = page.locator(".qv-banner--danger");
   await expect(offline).toContainText(/^You're offline\. Retrying in \d+s\. You can read, but sending is paused until you're back\./);
-  await expect(page.getByPlaceholder("You're offline. Sending is paused until you reconnect.")).toBeDisabled();
+  await expect.poll(() => writable(page, "You're offline. Sending is paused until you reconnect.")).toBe(false);
   await expect(page.locator(".qv-conn--offline")).toHaveText("Offline, retrying");
 
   await request.post("/api/_test/refuse-auth", { data: { refuse: false } });
@@ -132,7 +139,7 @@ test("dropping the stream shows Reconnecting…, then the offline banner while r
   await offline.getByRole("button", { name: "Retry now" }).click();
   await expect(page.locator(".qv-banner")).toHaveCount(0);
   await expect(page.locator(".qv-conn--online")).toBeVisible();
-  await expect(page.getByPlaceholder("Message #general")).toBeEnabled();
+  await expect.poll(() => writable(page, "Message #general")).toBe(true);
   // Two reloads of the workspace, three seconds apart, and the open conversation once.
   await expect.poll(async () => (await requestLog(request)).filter((r) => r.path === "/api/workspace").length, { timeout: 8_000 }).toBe(2);
   const log = await requestLog(request);
