@@ -287,6 +287,7 @@ describe("drafts and editing", () => {
   it("Escape cancels an edit; Enter saves it", async () => {
     const onCancel = vi.fn();
     const { editor, onSend } = setup({ edit: { onCancel }, defaultValue: "was *this*" });
+    expect(screen.getByRole("button", { name: "Save" })).toBeEnabled();
     act(() => {
       pressKey(editor, "Escape");
     });

@@ -228,8 +228,8 @@ export function Composer(props: ComposerProps) {
   });
   const sourceMode = initial.source;
   const [sourceText, setSourceText] = useState(initial.source ? initial.text : "");
-  const [markdown, setMarkdown] = useState(initial.source ? initial.text : "");
-  const [plain, setPlain] = useState("");
+  const [markdown, setMarkdown] = useState(initial.text);
+  const [plain, setPlain] = useState(initial.text);
 
   // ---------- everything else ----------
   const [trigger, setTrigger] = useState<Trigger | null>(null);

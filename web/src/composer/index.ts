@@ -1,5 +1,6 @@
 export { Composer, COMPOSER_NARROW_WIDTH, OPEN_SCHEDULED_EVENT, type ComposerProps } from "./Composer";
-export { MessageEditor, composerMessageParts } from "./messageParts";
+export { MessageEditor, composerMessageParts, ComposerMessageParts } from "./messageParts";
+export { RoomComposer, ThreadComposer } from "./ConversationComposer";
 export { markdownEditorSchema, type ComposerHooks, type HooksRef } from "./schema";
 export { CodeBlockView } from "./CodeBlockView";
 export { editorToMarkdown, looksLikeMarkdown, unescapeCommandText } from "./markdownOut";

@@ -1,4 +1,5 @@
-import type { EditorProps, MessageParts } from "../conversations/host";
+import { useMemo, type ReactNode } from "react";
+import { MessageServicesContext, useMessageServices, type EditorProps, type MessageParts } from "../conversations/host";
 import { Composer } from "./Composer";
 import { MessageLinkPreviews } from "./linkPreviews";
 import { useMentionCandidates } from "./people";
@@ -25,3 +26,10 @@ export const composerMessageParts: Pick<MessageParts, "editor" | "linkPreviews">
   editor: (props) => <MessageEditor {...props} />,
   linkPreviews: ({ urls, onRemove }) => <MessageLinkPreviews urls={urls} onRemove={onRemove} />,
 };
+
+/** Gives the message rows inside it the composer's parts, keeping any parts given further out. */
+export function ComposerMessageParts({ children }: { children: ReactNode }) {
+  const outer = useMessageServices();
+  const value = useMemo(() => ({ ...outer, parts: { ...composerMessageParts, ...outer.parts } }), [outer]);
+  return <MessageServicesContext.Provider value={value}>{children}</MessageServicesContext.Provider>;
+}

@@ -9,7 +9,8 @@ import { isReadOnlyConversation } from "../workspace/rules";
 import { ConnectionBanner } from "./ConnectionBanner";
 import { dmSubtitle, roomSubtitle, topicSentence } from "./conversationWords";
 import { MessageList } from "./MessageList";
-import { PlainComposer } from "./PlainComposer";
+import { RoomComposer } from "../composer/ConversationComposer";
+import { WatchingBar } from "./WatchingBar";
 
 export const OFFLINE_PLACEHOLDER = "You're offline. Sending is paused until you reconnect.";
 
@@ -227,22 +228,17 @@ export function ConversationView(props: ConversationViewProps) {
       </div>
     );
   } else if (readOnly) {
-    foot = (
-      <div className="qv-convbar">
-        <Icon name="eye" size={15} /> You're watching this conversation.
-      </div>
-    );
+    foot = <WatchingBar room={conversation} />;
   } else {
     foot = (
-      <PlainComposer
+      <RoomComposer
         key={`room:${conversation.id}:${composerKey}`}
-        draftKey={`room:${conversation.id}:${composerKey}`}
+        conversation={conversation}
+        composerKey={composerKey}
+        composerFocus={composerFocus}
+        compact={compact}
         placeholder={placeholder}
         disabled={offline}
-        focusKey={composerFocus}
-        keyHint={!compact}
-        onSend={(body) => ws.send(conversation.id, body)}
-        onTyping={(typing) => ws.setTyping(conversation.id, null, typing)}
       />
     );
   }

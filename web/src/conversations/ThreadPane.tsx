@@ -7,7 +7,8 @@ import { findConversation, isReadOnlyConversation } from "../workspace/rules";
 import { OFFLINE_PLACEHOLDER } from "./ConversationView";
 import { MessageList } from "./MessageList";
 import { MessageRow } from "./MessageRow";
-import { PlainComposer } from "./PlainComposer";
+import { ThreadComposer } from "../composer/ConversationComposer";
+import { WatchingThreadBar } from "./WatchingBar";
 import { SystemMessage } from "./SystemMessage";
 import { maxPanelWidth, useResizablePanel, type PanelLayout } from "./useResizablePanel";
 
@@ -96,16 +97,15 @@ export function ThreadPane({ rootId, overlay = false, flashId, onClose, embedded
   if (archived) {
     foot = <div className="qv-convbar">This room is archived. Nobody can reply here.</div>;
   } else if (isReadOnlyConversation(conversation)) {
-    foot = <div className="qv-convbar">You're watching this conversation.</div>;
-  } else if (root) {
+    foot = <WatchingThreadBar />;
+  } else if (root && conversation) {
     foot = (
-      <PlainComposer
+      <ThreadComposer
         key={`thread:${rootId}`}
-        draftKey={`thread:${rootId}`}
+        conversation={conversation}
+        rootId={rootId}
         placeholder={offline ? OFFLINE_PLACEHOLDER : "Reply in thread…"}
         disabled={offline}
-        onSend={(body) => ws.send(root.roomId, body, rootId)}
-        onTyping={(typing) => ws.setTyping(root.roomId, rootId, typing)}
       />
     );
   }

@@ -3,6 +3,7 @@ import type { OpenRequest, SettingsTarget } from "../app/navigation";
 import { conversationIdOf } from "../app/navigation";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
+import { ComposerMessageParts } from "../composer/messageParts";
 import { ConversationView, type BringRequest } from "../conversations/ConversationView";
 import { ThreadPane } from "../conversations/ThreadPane";
 import { SHELL_DRAG_REGION_ATTRIBUTE, modKeyLabel, type JumpTarget } from "../lib/shell";
@@ -486,6 +487,7 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
   };
 
   return (
+    <ComposerMessageParts>
     <div ref={setShell} className="qv-shell" data-qv-shell="" style={{ "--sidebar-width": "248px" } as CSSProperties}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
@@ -529,5 +531,6 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
         </>
       ) : null}
     </div>
+    </ComposerMessageParts>
   );
 }
