@@ -86,10 +86,14 @@ function EmptyConversation({ conversation, openSettings, onBring, onDialog }: { 
           ))}
         </div>
         <h3 className="qv-convempty__title">This is your conversation with {title}.</h3>
-        <p>Only the people here can see it. Bring in an agent when you want help, and choose how much of the conversation it can read.</p>
-        <Button variant="secondary" size="sm" icon="sparkle" onClick={onBring}>
-          Bring in an agent
-        </Button>
+        {conversation.kind === "agent" ? null : (
+          <>
+            <p>Only the people here can see it. Bring in an agent when you want help, and choose how much of the conversation it can read.</p>
+            <Button variant="secondary" size="sm" icon="sparkle" onClick={onBring}>
+              Bring in an agent
+            </Button>
+          </>
+        )}
       </div>
     );
   }
@@ -212,7 +216,8 @@ export function ConversationView(props: ConversationViewProps) {
         </span>
       );
     }
-    subtitle = dmSubtitle({ conversation, meId: me.id, member });
+    // A private chat with one agent; its own view replaces this frame when it is in place.
+    subtitle = conversation.kind === "agent" ? "Private chat · only you can see this" : dmSubtitle({ conversation, meId: me.id, member });
   }
 
   const offline = connection === "offline";
