@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../api/request";
 import { setMarkdownContext } from "../markdown";
+import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import { Composer, type ComposerProps } from "./Composer";
 import { forgetLoadedDrafts, readDraft, saveDrafts } from "./drafts";
 import type { ComposerSlash } from "./services";
@@ -40,7 +41,8 @@ function setup(props: Partial<ComposerProps> = {}) {
   return { ...view, editor, onSend: (props.onSend as typeof onSend | undefined) ?? onSend };
 }
 
-const flush = () => act(async () => undefined);
+/** Lets pending promises (a send and what follows it) settle. */
+const flush = () => act(() => new Promise<void>((done) => setTimeout(done, 0)));
 
 describe("sending with the keyboard", () => {
   it("Enter sends the text as Markdown and empties the composer", async () => {
@@ -311,6 +313,32 @@ describe("drafts and editing", () => {
     fireEvent.keyDown(source, { key: "Enter" });
     await flush();
     expect(onSend).toHaveBeenCalledWith(`${body}\n| 3 | 4 |`);
+  });
+});
+
+describe("link previews", () => {
+  it("removing the preview of a link sends that link in angle brackets", async () => {
+    const linkPreview = vi.fn(async (url: string) => ({ preview: { url, siteName: "Docs", title: "Getting started" } }));
+    const workspace = { capabilities: { features: ["link-previews"] }, api: { server: "http://s", linkPreview }, rooms: [] };
+    const onSend = vi.fn(async (_markdown: string): Promise<unknown> => undefined);
+    const view = render(
+      <WorkspaceContext.Provider value={workspace as unknown as WorkspaceValue}>
+        <Composer onSend={onSend} />
+      </WorkspaceContext.Provider>,
+    );
+    const editor = editorIn(view.container);
+    act(() => {
+      editor.commands.focus();
+      typeText(editor, "read https://docs.example.com/start now");
+    });
+    const card = await screen.findByRole("link", { name: "Getting started" }, { timeout: 2000 });
+    expect(card.closest(".qv-composer__unfurls")).not.toBeNull();
+    expect(linkPreview).toHaveBeenCalledWith("https://docs.example.com/start");
+    fireEvent.click(screen.getByRole("button", { name: "Remove this preview" }));
+    expect(screen.queryByRole("link", { name: "Getting started" })).toBeNull();
+    act(() => pressKey(editor, "Enter"));
+    await flush();
+    expect(onSend).toHaveBeenCalledWith("read <https://docs.example.com/start> now");
   });
 });
 

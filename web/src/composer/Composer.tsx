@@ -706,7 +706,7 @@ export function Composer(props: ComposerProps) {
       return true;
     },
     suggestionKey: onEditorKey,
-    files: (files) => void addUploadsRef.current(files.map((file, index) => namePastedImage(file, index))),
+    files: (files, pasted) => void addUploadsRef.current(pasted ? files.map((file, index) => namePastedImage(file, index)) : files),
     markdown: (text) => renderMarkdown(text),
   };
 

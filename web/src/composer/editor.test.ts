@@ -3,7 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { setMarkdownContext } from "../markdown";
 import { editorToMarkdown } from "./markdownOut";
 import { filterLanguages, languageButtonLabel, languageEntries } from "./CodeBlockView";
-import { markdownEditorSchema, type ComposerHooks } from "./schema";
+import { isAllowedLinkAddress, markdownEditorSchema, type ComposerHooks } from "./schema";
 import { mentionTrigger } from "./suggestions";
 import { polyfillLayout, pressKey, typeText } from "./testEditor";
 
@@ -151,8 +151,28 @@ describe("paste", () => {
     const e = makeEditor({ files });
     const picture = new File(["x"], "image.png", { type: "image/png" });
     paste(e, { Files: "" }, [picture]);
-    expect(files).toHaveBeenCalledWith([picture]);
+    expect(files).toHaveBeenCalledWith([picture], true);
     expect(e.getText()).toBe("");
+  });
+});
+
+describe("link addresses the editor accepts", () => {
+  it.each<[string, boolean]>([
+    ["https://example.com", true],
+    ["HTTP://example.com", true],
+    ["mailto:me@example.com", true],
+    ["example.com/path", true],
+    ["javascript:alert(1)", false],
+    ["data:text/html,hi", false],
+    ["ftp://files.example.com", false],
+  ])("%j: %s", (address, allowed) => {
+    expect(isAllowedLinkAddress(address, (url) => /^https:\/\/[^\s/]+\.[^\s]+/.test(url))).toBe(allowed);
+  });
+
+  it("drops a pasted link to a script address but keeps its text", () => {
+    const e = makeEditor();
+    e.commands.insertContent('<a href="javascript:alert(1)">click</a> and <a href="https://ok.dev">ok</a>');
+    expect(markdownOf(e)).toBe("click and [ok](https://ok.dev)");
   });
 });
 

@@ -24,8 +24,8 @@ export interface ComposerHooks {
   link(): boolean;
   /** The composer's own key handling, asked before the editor's chords. */
   suggestionKey(event: KeyboardEvent): boolean;
-  /** Files pasted or dropped into the editor. */
-  files(files: File[]): void;
+  /** Files pasted or dropped into the editor (`pasted` for the clipboard's, which may need names). */
+  files(files: File[], pasted?: boolean): void;
   /** Markdown text as HTML to insert, or null to paste it as text. */
   markdown(text: string): string | null;
 }
@@ -372,7 +372,7 @@ function pasteAndDrop(hooks: HooksRef) {
               if (!data) return false;
               const files = Array.from(data.files ?? []);
               if (files.length > 0) {
-                hooks.current.files(files);
+                hooks.current.files(files, true);
                 return true;
               }
               if (inCodeBlock(view.state) || Array.from(data.types ?? []).includes("text/html")) return false;
