@@ -37,6 +37,7 @@ import { editorToMarkdown, unescapeCommandText } from "./markdownOut";
 import { AgentDisclosureNote } from "./people";
 import { inCodeBlock, markdownEditorSchema, NO_HOOKS, type ComposerHooks } from "./schema";
 import { SendGlyph } from "./SendGlyph";
+import { scheduledWhenText } from "./shared";
 import { useComposerServices, type ComposerSlash, type SlashControls } from "./services";
 import { EmojiSuggest, MentionMenu, RoomMenu } from "./SuggestionMenus";
 import {
@@ -586,7 +587,7 @@ export function Composer(props: ComposerProps) {
       await onSchedule(text, when);
       clearAll();
       setPopover(null);
-      setScheduledNote(services.scheduledWhen ? services.scheduledWhen(when) : when.toLocaleString("en-US"));
+      setScheduledNote((services.scheduledWhen ?? scheduledWhenText)(when));
     } catch (failure) {
       setError(errorMessage(failure));
     } finally {

@@ -44,3 +44,4 @@ export {
   type FilePicker,
   type SlashControls,
 } from "./services";
+export { formatDayTime, scheduledWhenText, mentionableAgents, agentInvolvedInMessage, canDecideAsk, guidelineMaxChars } from "./shared";
