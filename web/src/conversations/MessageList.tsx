@@ -45,6 +45,7 @@ import {
   type Placement,
 } from "./listLogic";
 import { MessageRow } from "./MessageRow";
+import { MessageRowScope } from "./rowScope";
 import { SystemMessage } from "./SystemMessage";
 import { useSeenTracking } from "./useSeenTracking";
 
@@ -159,7 +160,12 @@ function MessageListBody({
   countedRef.current = counted;
   const [placement, setPlacement] = useState<Placement | null>(null);
   const [away, setAway] = useState(false);
-  const [loadingOlder, setLoadingOlder] = useState(false);
+  // The first message when an older page was asked for: "Loading earlier
+  // messages…" shows until the list starts with something else, so the page's
+  // arrival and the status going away are drawn together.
+  const [olderFrom, setOlderFrom] = useState<string | null>(null);
+  // Bumped when a load ends during a jump, so the jump looks again.
+  const [jumpTick, setJumpTick] = useState(0);
 
   useEffect(() => {
     mountedRef.current = true;
@@ -242,13 +248,16 @@ function MessageListBody({
     if (!el || !first || olderLoadingRef.current) return;
     anchorRef.current = { firstId: first.id, distance: distanceFromBottom(el) };
     olderLoadingRef.current = true;
-    setLoadingOlder(true);
+    setOlderFrom(first.id);
     workspace
       .loadOlder(conversationId)
       .catch(() => undefined)
       .finally(() => {
         olderLoadingRef.current = false;
-        if (mountedRef.current) setLoadingOlder(false);
+        // Nothing older came: take the status away (and let a jump look again).
+        if (!mountedRef.current) return;
+        if (messagesRef.current?.[0]?.id === first.id) setOlderFrom(null);
+        if (flashRef.current.id && !flashRef.current.done) setJumpTick((tick) => tick + 1);
       });
   }, [conversationId, workspace]);
 
@@ -339,7 +348,7 @@ function MessageListBody({
       state.done = true;
       measure();
     }
-  }, [complete, flashId, inRoom, loadOlderPage, measure, messages, loadingOlder]);
+  }, [complete, flashId, inRoom, loadOlderPage, measure, messages, jumpTick]);
 
   // ---------- the divider settles after being seen for a while ----------
 
@@ -446,47 +455,49 @@ function MessageListBody({
   });
 
   return (
-    <div className="ws-stream-wrap">
-      <div ref={scrollRef} className="ws-stream" data-stream="" onScroll={onScroll} onClick={onClick}>
-        <div ref={contentRef} className="ws-stream__content">
-          {header}
-          {header ? null : <div className="ws-stream__spacer" />}
-          {loadingOlder ? (
-            <div className="ws-stream__older" role="status">
-              Loading earlier messages…
-            </div>
-          ) : null}
-          {messages.length === 0 ? empty : null}
-          {days}
+    <MessageRowScope>
+      <div className="ws-stream-wrap">
+        <div ref={scrollRef} className="ws-stream" data-stream="" onScroll={onScroll} onClick={onClick}>
+          <div ref={contentRef} className="ws-stream__content">
+            {header}
+            {header ? null : <div className="ws-stream__spacer" />}
+            {olderFrom !== null && messages[0]?.id === olderFrom ? (
+              <div className="ws-stream__older" role="status">
+                Loading earlier messages…
+              </div>
+            ) : null}
+            {messages.length === 0 ? empty : null}
+            {days}
+          </div>
         </div>
+        {pillCount > 0 && divider ? (
+          <div className="ws-new-pill" role="status">
+            <button type="button" className="ws-new-pill__go" aria-label="Show where the new messages start" title="Show where the new messages start" onClick={goToDivider}>
+              <Icon name="arrow-up" size={13} />
+              {newMessagesLabel(pillCount, divider.more)}
+            </button>
+            <button type="button" className="ws-new-pill__close" aria-label="Dismiss the new messages marker" onClick={dismissDivider}>
+              <Icon name="x" size={13} />
+            </button>
+          </div>
+        ) : null}
+        {arrivedUnseen > 0 ? (
+          <button
+            type="button"
+            className="ws-latest ws-latest--new"
+            role="status"
+            onClick={placement === "below" && divider ? goToDivider : jumpToLatest}
+          >
+            <Icon name="chevron-down" size={13} className="ws-latest__icon" />
+            {newMessagesLabel(arrivedUnseen)}
+          </button>
+        ) : away ? (
+          <button type="button" className="ws-latest" onClick={jumpToLatest}>
+            <Icon name="chevron-down" size={13} className="ws-latest__icon" />
+            Jump to latest
+          </button>
+        ) : null}
       </div>
-      {pillCount > 0 && divider ? (
-        <div className="ws-new-pill" role="status">
-          <button type="button" className="ws-new-pill__go" aria-label="Show where the new messages start" title="Show where the new messages start" onClick={goToDivider}>
-            <Icon name="arrow-up" size={13} />
-            {newMessagesLabel(pillCount, divider.more)}
-          </button>
-          <button type="button" className="ws-new-pill__close" aria-label="Dismiss the new messages marker" onClick={dismissDivider}>
-            <Icon name="x" size={13} />
-          </button>
-        </div>
-      ) : null}
-      {arrivedUnseen > 0 ? (
-        <button
-          type="button"
-          className="ws-latest ws-latest--new"
-          role="status"
-          onClick={placement === "below" && divider ? goToDivider : jumpToLatest}
-        >
-          <Icon name="chevron-down" size={13} className="ws-latest__icon" />
-          {newMessagesLabel(arrivedUnseen)}
-        </button>
-      ) : away ? (
-        <button type="button" className="ws-latest" onClick={jumpToLatest}>
-          <Icon name="chevron-down" size={13} className="ws-latest__icon" />
-          Jump to latest
-        </button>
-      ) : null}
-    </div>
+    </MessageRowScope>
   );
 }

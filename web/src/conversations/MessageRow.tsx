@@ -1,22 +1,23 @@
 import { Component, memo, useCallback, useEffect, useMemo, useState, type ErrorInfo, type ReactNode } from "react";
 import { hasFeature } from "../api/features";
-import type { Message, Reaction } from "../api/types";
+import type { Message, Reaction, Run } from "../api/types";
 import { OPEN_CONVERSATION_EVENT } from "../app/navigation";
 import { firstName, formatEdited, formatFullTimestamp, formatMessageTime, formatTimeOf, formatWhen } from "../lib/format";
 import { jumpToMessage, openExternal } from "../lib/shell";
 import { linkPreviewUrls, renderMarkdown, suppressLinkPreviews, useCodeHighlightingVersion } from "../markdown";
 import { Icon, useToast } from "../ui";
-import { useWorkspace } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
 import { useMessageParts, type MessageParts } from "./host";
 import { MessageAttachments } from "./attachments";
 import { MessageView, type AskLine, type StandInNote } from "./MessageView";
+import { MessageRowScope, useRowScope, useRowSelection } from "./rowScope";
 import {
   askTargetText,
   canEditInRow,
   chooseBody,
   forFromLabel,
   hasAttachmentArea,
+  isOpenConversation,
   replyFaces,
   resolveAuthor,
   savedFromText,
@@ -77,10 +78,13 @@ export function ReactionsRow({ message, readOnly }: { message: Message; readOnly
 
 /** The origin of a message the user sent to themselves. */
 export function SavedFromChip({ savedFrom }: { savedFrom: SavedFrom }) {
-  const workspace = useWorkspace();
-  const conversation = findConversation(workspace.state, savedFrom.roomId);
-  const reachable = Boolean(conversation && savedFrom.messageId);
-  const title = conversation ? workspace.conversationTitle(conversation) : null;
+  const {
+    picked: [known, title],
+  } = useRowSelection((workspace) => {
+    const conversation = findConversation(workspace.state, savedFrom.roomId);
+    return [Boolean(conversation), conversation ? workspace.conversationTitle(conversation) : null] as const;
+  });
+  const reachable = known && Boolean(savedFrom.messageId);
   return (
     <button
       type="button"
@@ -141,25 +145,48 @@ export interface MessageRowProps {
 }
 
 function MessageRowInner({ message, grouped, inRoom, flash, membersKey, clockOnly, onOpenThread, threadOpen, onShare }: MessageRowProps) {
-  const workspace = useWorkspace();
   const parts = useMessageParts();
   const toast = useToast();
   const highlightVersion = useCodeHighlightingVersion();
   const [editing, setEditing] = useState(false);
+  // Only what this row shows: it draws again when one of these changes, not on every store change.
+  const {
+    workspace,
+    picked: [, features, rooms, watching, conversationOpen, working, ...runs],
+  } = useRowSelection((store) => {
+    const conversation = findConversation(store.state, message.roomId);
+    const writer = message.authorMemberId ? store.member(message.authorMemberId) : undefined;
+    return [
+      store.state.members,
+      store.state.workspace,
+      store.rooms,
+      conversation?.canPost === false,
+      isOpenConversation(conversation, Boolean(store.state.archived[message.roomId])),
+      writer?.kind === "agent" && store.agentRunning(writer.id),
+      ...(inRoom && !message.deleted ? store.ticketsFor(message.id) : []),
+    ] as const;
+  });
   const { member, me } = workspace;
-  const features = workspace.state.workspace;
 
   const html = useMemo(
     () => renderMarkdown(message.body ?? "", { rooms: message.rooms as { id: string; name: string }[] | undefined, roomMention: message.roomMention }),
     // Members and rooms change what mentions and room references resolve to.
-    [message.body, message.rooms, message.roomMention, membersKey, workspace.rooms, highlightVersion],
+    [message.body, message.rooms, message.roomMention, membersKey, rooms, highlightVersion],
   );
 
-  const conversation = findConversation(workspace.state, message.roomId);
-  const archived = Boolean(workspace.state.archived[message.roomId]);
-  const watching = conversation?.canPost === false;
+  // Date formatting is costly; a row's times change only with its message.
+  const times = useMemo(
+    () => ({
+      shown: clockOnly ? formatTimeOf(message.createdAt) : formatMessageTime(message.createdAt),
+      full: formatFullTimestamp(message.createdAt),
+      edited: message.editedAt ? formatEdited(message.editedAt) : undefined,
+      lastReply: message.lastReplyAt ? formatWhen(message.lastReplyAt) : undefined,
+    }),
+    [clockOnly, message.createdAt, message.editedAt, message.lastReplyAt],
+  );
+
   const own = message.authorMemberId === me.id;
-  const editable = canEditInRow(message, { meId: me.id, editFeature: hasFeature(features, "message-edit"), conversation, archived });
+  const editable = canEditInRow(message, { meId: me.id, editFeature: hasFeature(features, "message-edit"), conversationOpen });
 
   const openEditor = useCallback(() => setEditing(true), []);
   useEditRequests(message.id, editable, openEditor);
@@ -282,7 +309,7 @@ function MessageRowInner({ message, grouped, inRoom, flash, membersKey, clockOnl
       : null;
 
   const observerFirst = message.observerNote ? firstName(writer?.displayName) : null;
-  const runs = inRoom && !message.deleted ? waitingRuns(workspace.ticketsFor(message.id)) : [];
+  const waiting = waitingRuns(runs as Run[]);
   const hoverActions = parts.hoverBar?.({
     message,
     onReply: inRoom && onOpenThread ? () => onOpenThread(rootId) : undefined,
@@ -296,22 +323,22 @@ function MessageRowInner({ message, grouped, inRoom, flash, membersKey, clockOnl
     <MessageView
       id={message.id}
       author={author}
-      time={clockOnly ? formatTimeOf(message.createdAt) : formatMessageTime(message.createdAt)}
-      timeTitle={formatFullTimestamp(message.createdAt)}
+      time={times.shown}
+      timeTitle={times.full}
       sentAt={message.createdAt}
       grouped={grouped}
       html={bodyHtml}
       attachments={body.kind === "deleted" ? null : attachments}
       replies={
         inRoom && (message.replyCount ?? 0) > 0
-          ? { count: message.replyCount ?? 0, last: message.lastReplyAt ? formatWhen(message.lastReplyAt) : undefined, faces: replyFaces(message, member), open: threadOpen }
+          ? { count: message.replyCount ?? 0, last: times.lastReply, faces: replyFaces(message, member), open: threadOpen }
           : null
       }
       onOpenThread={onOpenThread ? () => onOpenThread(rootId) : undefined}
-      actions={runs.length > 0 && parts.runCard ? <div className="qv-runs">{runs.map((run) => <div key={run.id}>{parts.runCard?.(run)}</div>)}</div> : null}
+      actions={waiting.length > 0 && parts.runCard ? <div className="qv-runs">{waiting.map((run) => <div key={run.id}>{parts.runCard?.(run)}</div>)}</div> : null}
       hoverActions={hoverActions ?? undefined}
       footer={body.kind === "deleted" ? null : footerParts(message, parts, watching)}
-      working={writer?.kind === "agent" && workspace.agentRunning(writer.id)}
+      working={Boolean(working)}
       flash={flash}
       command={text(record(message.command)?.name)}
       via={text(message.via)}
@@ -319,7 +346,7 @@ function MessageRowInner({ message, grouped, inRoom, flash, membersKey, clockOnl
       standIn={standIn}
       ask={ask}
       former={author.former}
-      edited={message.editedAt ? formatEdited(message.editedAt) : undefined}
+      edited={times.edited}
       editor={editor}
       observerNote={observerFirst ? { first: observerFirst } : null}
     >
@@ -364,9 +391,12 @@ class RowBoundary extends Component<BoundaryProps, { failed: boolean }> {
 
 /** One message of the store, drawn as a MessageView; re-renders only when its properties change. */
 export const MessageRow = memo(function MessageRow(props: MessageRowProps) {
-  return (
+  const scope = useRowScope();
+  const row = (
     <RowBoundary message={props.message}>
       <MessageRowInner {...props} />
     </RowBoundary>
   );
+  // A row drawn on its own (outside a message list) brings its own scope.
+  return scope ? row : <MessageRowScope>{row}</MessageRowScope>;
 });

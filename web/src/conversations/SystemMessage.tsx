@@ -1,8 +1,8 @@
 import type { Message } from "../api/types";
 import { AgentGlyph, Icon, type IconName } from "../ui";
-import { useWorkspace } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
 import { useMessageParts } from "./host";
+import { MessageRowScope, useRowScope, useRowSelection } from "./rowScope";
 import { describeSystemMessage } from "./systemText";
 
 const PEOPLE_ICONS: Readonly<Record<string, IconName>> = {
@@ -14,13 +14,26 @@ const PEOPLE_ICONS: Readonly<Record<string, IconName>> = {
 
 /** A system message as a line, a divider or another area's card. */
 export function SystemMessage({ message }: { message: Message }) {
-  const workspace = useWorkspace();
+  const scope = useRowScope();
+  return scope ? (
+    <SystemLine message={message} />
+  ) : (
+    <MessageRowScope>
+      <SystemLine message={message} />
+    </MessageRowScope>
+  );
+}
+
+function SystemLine({ message }: { message: Message }) {
   const parts = useMessageParts();
-  const conversation = findConversation(workspace.state, message.roomId);
+  const {
+    workspace,
+    picked: [, kind],
+  } = useRowSelection((store) => [store.state.members, findConversation(store.state, message.roomId)?.kind] as const);
   const line = describeSystemMessage(message, {
     member: workspace.member,
     meId: workspace.me.id,
-    inRoom: conversation?.kind === "room",
+    inRoom: kind === "room",
   });
   if (!line) return null;
 

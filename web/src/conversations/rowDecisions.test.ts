@@ -7,6 +7,7 @@ import {
   chooseBody,
   forFromLabel,
   hasAttachmentArea,
+  isOpenConversation,
   replyFaces,
   resolveAuthor,
   savedFromText,
@@ -83,22 +84,29 @@ describe("link previews", () => {
 });
 
 describe("canEditInRow", () => {
-  const room: Conversation = { id: "r1", kind: "room", memberIds: ["me"] };
-  const check = { meId: "me", editFeature: true, conversation: room, archived: false };
+  const check = { meId: "me", editFeature: true, conversationOpen: true };
   it.each([
     ["own plain message", msg("a", { authorMemberId: "me" }), check, true],
     ["someone else's", msg("a"), check, false],
     ["without the server feature", msg("a", { authorMemberId: "me" }), { ...check, editFeature: false }, false],
-    ["in an archived room", msg("a", { authorMemberId: "me" }), { ...check, archived: true }, false],
-    ["in a room archived by date", msg("a", { authorMemberId: "me" }), { ...check, conversation: { ...room, archivedAt: "2026-01-01T00:00:00Z" } }, false],
+    ["in an archived or unknown conversation", msg("a", { authorMemberId: "me" }), { ...check, conversationOpen: false }, false],
     ["a deleted one", msg("a", { authorMemberId: "me", deleted: true }), check, false],
     ["a poll", msg("a", { authorMemberId: "me", poll: {} }), check, false],
     ["a slash command's post", msg("a", { authorMemberId: "me", command: { name: "remind" } }), check, false],
     ["a task block", msg("a", { authorMemberId: "me", blocks: [{ type: "task" }] }), check, false],
     ["a system line", msg("a", { authorMemberId: "me", kind: "system" }), check, false],
-    ["in an unknown conversation", msg("a", { authorMemberId: "me" }), { ...check, conversation: undefined }, false],
   ])("%s", (_, message, editCheck, allowed) => {
     expect(canEditInRow(message, editCheck)).toBe(allowed);
+  });
+
+  const room: Conversation = { id: "r1", kind: "room", memberIds: ["me"] };
+  it.each([
+    ["open", room, false, true],
+    ["in the archived list", room, true, false],
+    ["archived by date", { ...room, archivedAt: "2026-01-01T00:00:00Z" }, false, false],
+    ["unknown", undefined, false, false],
+  ])("a conversation %s is open: %s", (_, conversation, inArchivedList, open) => {
+    expect(isOpenConversation(conversation, inArchivedList)).toBe(open);
   });
 });
 

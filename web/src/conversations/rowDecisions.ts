@@ -95,14 +95,18 @@ export interface EditCheck {
   meId: string;
   /** The server offers message editing. */
   editFeature: boolean;
-  conversation: Conversation | null | undefined;
-  /** The conversation is among the archived ones. */
-  archived: boolean;
+  /** The message's conversation is known and not archived. */
+  conversationOpen: boolean;
+}
+
+/** Whether a conversation is known and not archived (by list or by date). */
+export function isOpenConversation(conversation: Conversation | null | undefined, inArchivedList: boolean): boolean {
+  return Boolean(conversation) && !inArchivedList && !conversation?.archivedAt;
 }
 
 /** The user may edit their own plain message in a conversation that is not archived. */
 export function canEditInRow(message: Message, check: EditCheck): boolean {
-  if (!check.editFeature || !check.conversation || check.archived || check.conversation.archivedAt) return false;
+  if (!check.editFeature || !check.conversationOpen) return false;
   return message.kind === "message" && message.authorMemberId === check.meId && !message.deleted && !isSpecialMessage(message);
 }
 

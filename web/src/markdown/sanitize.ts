@@ -26,9 +26,7 @@ export const MEDIA_TAGS = ["img", "picture", "video", "audio", "source", "iframe
 
 const CLASS_TOKEN = /^(?:qv-|hljs|language-)/;
 
-let purifier: Purifier | null = null;
-
-function makePurifier(): Purifier {
+function makePurifier(config: Config): Purifier {
   const instance = DOMPurify(window);
   instance.addHook("uponSanitizeAttribute", (node, data) => {
     const tag = node.nodeName.toLowerCase();
@@ -60,6 +58,8 @@ function makePurifier(): Purifier {
       node.setAttribute("loading", "lazy");
     }
   });
+  // Set once: passing a configuration with every call would parse it again each time.
+  instance.setConfig(config);
   return instance;
 }
 
@@ -69,14 +69,35 @@ const BASE_CONFIG: Config = {
   ALLOW_DATA_ATTR: false,
   ALLOW_ARIA_ATTR: false,
   ALLOW_UNKNOWN_PROTOCOLS: false,
-  RETURN_DOM: false,
-  RETURN_DOM_FRAGMENT: false,
+  IN_PLACE: true,
 };
 
 const NO_MEDIA_CONFIG: Config = { ...BASE_CONFIG, FORBID_TAGS: MEDIA_TAGS };
 
+let messagePurifier: Purifier | null = null;
+let previewPurifier: Purifier | null = null;
+
+let holder: HTMLElement | null = null;
+
+/**
+ * One element of an inert document (nothing in it runs or loads) that every
+ * body is parsed into and cleaned in place: a fresh document per message
+ * would leave thousands of documents for the garbage collector.
+ */
+function scratchHolder(): HTMLElement {
+  holder ??= document.implementation.createHTMLDocument("").createElement("div");
+  return holder;
+}
+
 /** Sanitises rendered HTML; `noMedia` also removes every media element. */
 export function sanitizeRendered(html: string, noMedia = false): string {
-  purifier ??= makePurifier();
-  return purifier.sanitize(html, noMedia ? NO_MEDIA_CONFIG : BASE_CONFIG) as string;
+  const purifier = noMedia ? (previewPurifier ??= makePurifier(NO_MEDIA_CONFIG)) : (messagePurifier ??= makePurifier(BASE_CONFIG));
+  const target = scratchHolder();
+  target.innerHTML = html;
+  try {
+    purifier.sanitize(target);
+    return target.innerHTML;
+  } finally {
+    target.textContent = "";
+  }
 }

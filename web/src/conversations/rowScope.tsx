@@ -1,0 +1,67 @@
+import { createContext, useContext, useLayoutEffect, useMemo, useRef, useSyncExternalStore, type ReactNode } from "react";
+import { useWorkspace, type WorkspaceValue } from "../workspace/context";
+
+/*
+ * Message rows must not all draw again whenever anything in the workspace
+ * changes (every new message, every count). A scope holds the latest store
+ * value without being a changing context; each row picks the few things it
+ * shows and draws again only when those change.
+ */
+
+interface RowScope {
+  get: () => WorkspaceValue;
+  subscribe: (listener: () => void) => () => void;
+}
+
+const RowScopeContext = createContext<RowScope | null>(null);
+
+export function MessageRowScope({ children }: { children: ReactNode }) {
+  const workspace = useWorkspace();
+  const latest = useRef(workspace);
+  latest.current = workspace;
+  const listeners = useRef(new Set<() => void>());
+  const scope = useMemo<RowScope>(
+    () => ({
+      get: () => latest.current,
+      subscribe: (listener) => {
+        listeners.current.add(listener);
+        return () => {
+          listeners.current.delete(listener);
+        };
+      },
+    }),
+    [],
+  );
+  useLayoutEffect(() => {
+    for (const listener of [...listeners.current]) listener();
+  }, [workspace]);
+  return <RowScopeContext.Provider value={scope}>{children}</RowScopeContext.Provider>;
+}
+
+export function useRowScope(): RowScope | null {
+  return useContext(RowScopeContext);
+}
+
+function sameItems(a: readonly unknown[], b: readonly unknown[]): boolean {
+  return a.length === b.length && a.every((item, index) => Object.is(item, b[index]));
+}
+
+/**
+ * Picks values from the workspace; the caller draws again only when one of
+ * them changes (compared item by item).
+ */
+export function useRowSelection<T extends readonly unknown[]>(select: (workspace: WorkspaceValue) => T): { workspace: WorkspaceValue; picked: T } {
+  const scope = useRowScope();
+  if (!scope) throw new Error("useRowSelection outside MessageRowScope");
+  const last = useRef<T | null>(null);
+  const selectRef = useRef(select);
+  selectRef.current = select;
+  const getSnapshot = () => {
+    const next = selectRef.current(scope.get());
+    if (last.current && sameItems(last.current, next)) return last.current;
+    last.current = next;
+    return next;
+  };
+  const picked = useSyncExternalStore(scope.subscribe, getSnapshot, getSnapshot);
+  return { workspace: scope.get(), picked };
+}
