@@ -15,9 +15,9 @@ constexpr const char* kOurPage = "quorvane://localhost/index.html";
 class Router : public ::testing::Test {
  protected:
   void SetUp() override {
-    shell_->create_window({.label = "main", .url = kOurPage});
-    shell_->create_window({.label = "tray", .url = "quorvane://localhost/tray.html"});
-    shell_->create_window({.label = "huddle-1", .url = "about:blank"});
+    ASSERT_TRUE(shell_->create_window({.label = "main", .url = kOurPage}));
+    ASSERT_TRUE(shell_->create_window({.label = "tray", .url = "quorvane://localhost/tray.html"}));
+    ASSERT_TRUE(shell_->create_window({.label = "huddle-1", .url = "about:blank"}));
     registry_.add_sync("echo", [](commands::Invocation& call) -> commands::Reply {
       return Json{{"window", call.window}, {"args", std::get<Json>(call.payload)}};
     });

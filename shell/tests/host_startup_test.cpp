@@ -213,7 +213,7 @@ class WindowEvents : public Startup {
         [this](const std::string& label, WindowEvent& event) { on_window_event(*app_, label, event); });
     ASSERT_TRUE(build_main_window(*app_));
     for (const char* label : {"tray", "huddle-1", "huddle-2", "screen-marks-1", "mainx", "traypanel"}) {
-      shell_->create_window({.label = label, .url = "about:blank"});
+      ASSERT_TRUE(shell_->create_window({.label = label, .url = "about:blank"}));
     }
     ASSERT_TRUE(shell_->create_tray({.id = "quorvane"}));
     shell_->calls.clear();

@@ -125,6 +125,7 @@ int run(int argc, char** argv) {
   });
   const int code = QApplication::exec();
 
+  window::QtShell::event_loop_ended();
   app.run_exit();
   shell->destroy_all_windows();
   if (shell->restart_requested()) {

@@ -19,6 +19,8 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <future>
+#include <mutex>
 #include <type_traits>
 
 #include "platform/desktop.h"
@@ -28,19 +30,39 @@ namespace qv::window {
 
 namespace {
 
+// Calls from other threads are queued to the event loop under this lock, and refused once the loop
+// has ended, so that no thread waits for a loop that will never run its call.
+std::mutex post_mutex;
+bool loop_ended = false;
+
+template <class R>
+struct IsResult : std::false_type {};
+template <class T>
+struct IsResult<Result<T>> : std::true_type {};
+
+// What a window operation answers when it cannot run any more: failed, nothing, or an error.
+template <class R>
+R not_run() {
+  if constexpr (std::is_void_v<R>) return;
+  else if constexpr (std::is_same_v<R, bool>) return false;
+  else if constexpr (IsResult<R>::value) return R(Error{"Quorvane is closing."});
+  else return R{};
+}
+
 // Runs window work on the event-loop thread, waiting for it when called from another thread.
 template <class F>
 auto on_main(F&& work) -> decltype(work()) {
-  QCoreApplication* app = QCoreApplication::instance();
   using R = decltype(work());
+  QCoreApplication* app = QCoreApplication::instance();
   if (!app || QThread::currentThread() == app->thread()) return work();
-  if constexpr (std::is_void_v<R>) {
-    QMetaObject::invokeMethod(app, std::forward<F>(work), Qt::BlockingQueuedConnection);
-  } else {
-    std::optional<R> result;
-    QMetaObject::invokeMethod(app, [&] { result.emplace(work()); }, Qt::BlockingQueuedConnection);
-    return std::move(*result);
+  std::packaged_task<R()> task(std::forward<F>(work));
+  auto result = task.get_future();
+  {
+    std::lock_guard lock(post_mutex);
+    if (loop_ended) return not_run<R>();
+    QMetaObject::invokeMethod(app, [&task] { task(); }, Qt::QueuedConnection);
   }
+  return result.get();
 }
 
 // Queues work on the event-loop thread without waiting.
@@ -335,6 +357,15 @@ void QtShell::window_gone(HostWindow* window) {
   window_event(label, destroyed);
   // The program ends with its last window, as a desktop app does.
   if (windows_.empty() && !ending_) exit(0);
+}
+
+void QtShell::event_loop_ended() {
+  {
+    std::lock_guard lock(post_mutex);
+    loop_ended = true;
+  }
+  // Calls queued before the loop ended still run, so their threads stop waiting.
+  QCoreApplication::sendPostedEvents();
 }
 
 void QtShell::destroy_all_windows() {

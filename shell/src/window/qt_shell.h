@@ -97,6 +97,9 @@ class QtShell : public QObject, public Shell {
 
   // Whether restart() was asked for before the loop ended.
   bool restart_requested() const { return restart_requested_; }
+  // Called on the event-loop thread once its loop has returned, before the exit hook: calls from
+  // other threads no longer wait for the loop (they fail at once).
+  static void event_loop_ended();
   // Destroys every window (after the exit hook).
   void destroy_all_windows();
 

@@ -71,6 +71,7 @@ struct WindowEvent {
     ScaleFactorChanged,  // scale: the new scale factor; size: the new inner size
     ThemeChanged,
   };
+  WindowEvent(Kind kind) : kind(kind) {}  // NOLINT: implicit, so {Kind::Moved} reads as an event
   Kind kind;
   Size size;
   Position position;
@@ -88,9 +89,9 @@ using WindowEventHandler = std::function<void(const std::string& label, WindowEv
 // A page's request for a new window (window.open). The shell hands it to the window's new-window
 // handler; a window built with `opened_from` set to it becomes the window the page's call returns.
 struct NewWindowRequest {
-  std::string url;                 // the requested URL as the page gave it, e.g. "about:blank"
-  std::string opener;              // label of the window whose page asked
-  std::shared_ptr<void> native;    // the shell's own handle of the request
+  std::string url{};                 // the requested URL as the page gave it, e.g. "about:blank"
+  std::string opener{};              // label of the window whose page asked
+  std::shared_ptr<void> native{};    // the shell's own handle of the request
 };
 
 enum class NewWindowAnswer { Deny, UseWindow };
@@ -102,12 +103,12 @@ using PageLoadHandler = std::function<void(const std::string& label, const std::
 using TitleHandler = std::function<void(const std::string& label, const std::string& title)>;
 
 struct WindowOptions {
-  std::string label;
-  std::string url;  // absolute, e.g. window::asset_url("tray.html") or "about:blank"
-  std::string title;
-  std::optional<Size> inner_size;      // logical
-  std::optional<Size> min_inner_size;  // logical
-  std::optional<Position> position;    // logical, outer top-left; none: the shell's choice
+  std::string label{};
+  std::string url{};  // absolute, e.g. window::asset_url("tray.html") or "about:blank"
+  std::string title{};
+  std::optional<Size> inner_size{};      // logical
+  std::optional<Size> min_inner_size{};  // logical
+  std::optional<Position> position{};    // logical, outer top-left; none: the shell's choice
   bool visible = true;
   bool focused = true;    // takes the focus when shown
   bool focusable = true;
@@ -122,10 +123,10 @@ struct WindowOptions {
   bool skip_taskbar = false;
   bool content_protected = false;
   bool visible_on_all_workspaces = false;
-  std::optional<NewWindowRequest> opened_from;  // build the window a page asked for
-  NewWindowHandler on_new_window;  // none: every new-window request of the page is denied
-  PageLoadHandler on_page_load;
-  TitleHandler on_title_changed;
+  std::optional<NewWindowRequest> opened_from{};  // build the window a page asked for
+  NewWindowHandler on_new_window{};  // none: every new-window request of the page is denied
+  PageLoadHandler on_page_load{};
+  TitleHandler on_title_changed{};
 };
 
 // ---- tray icon and menus ----------------------------------------------------------------------
@@ -165,13 +166,13 @@ struct TrayClick {
 };
 
 struct TrayOptions {
-  std::string id;
-  Image image;
-  std::string tooltip;
-  Menu menu;
+  std::string id{};
+  Image image{};
+  std::string tooltip{};
+  Menu menu{};
   bool menu_on_left_click = false;
-  std::function<void(const TrayClick&)> on_click;
-  std::function<void(const std::string& item_id)> on_menu_item;
+  std::function<void(const TrayClick&)> on_click{};
+  std::function<void(const std::string& item_id)> on_menu_item{};
 };
 
 // ---- permissions ------------------------------------------------------------------------------
@@ -207,10 +208,10 @@ using PermissionHandler = std::function<PermissionAnswer(const PermissionRequest
 // ---- facilities -------------------------------------------------------------------------------
 
 struct Notification {
-  std::string title;
-  std::string body;
-  std::optional<std::string> sound;  // "Default" asks for the system sound
-  Json extra;                        // handed back with a click
+  std::string title{};
+  std::string body{};
+  std::optional<std::string> sound{};  // "Default" asks for the system sound
+  Json extra{};                        // handed back with a click
 };
 
 // ---- the shell --------------------------------------------------------------------------------
