@@ -164,4 +164,30 @@ describe("MessageList", () => {
     expect(container.querySelector("[data-unread-message=m1]")).toBeNull();
     expect(container.querySelector(".ws-new-divider")).toHaveAttribute("aria-label", "New replies");
   });
+
+  it("moves a divider that has been in view for 4 seconds to the next arrival, and keeps one seen for less", () => {
+    vi.useFakeTimers();
+    const focus = vi.spyOn(document, "hasFocus").mockReturnValue(true);
+    try {
+      let list = byAnn(3);
+      const { container, rerender } = setup({ messages: list });
+      const arrive = (id: string, minute: number) => {
+        list = [...list, msg(id, { createdAt: at(11, minute), authorMemberId: "bo" })];
+        rerender({ messages: list });
+      };
+      const dividerAt = () => container.querySelector(".ws-new-divider")?.getAttribute("data-new-line");
+
+      arrive("x", 0);
+      expect(dividerAt()).toBe("x");
+      act(() => vi.advanceTimersByTime(3500));
+      arrive("y", 1);
+      expect(dividerAt()).toBe("x");
+      act(() => vi.advanceTimersByTime(500));
+      arrive("z", 2);
+      expect(dividerAt()).toBe("z");
+    } finally {
+      focus.mockRestore();
+      vi.useRealTimers();
+    }
+  });
 });

@@ -371,7 +371,8 @@ function MessageListBody({
   // ---------- seen tracking ----------
 
   const unreadSet = useMemo(() => new Set(unreadIds ?? []), [unreadIds]);
-  useSeenTracking(scrollRef, Boolean(onSeen) && unreadSet.size > 0, onSeen, messages);
+  const seenRowsKey = useMemo(() => ({ messages, unreadSet }), [messages, unreadSet]);
+  useSeenTracking(scrollRef, Boolean(onSeen) && unreadSet.size > 0, onSeen, seenRowsKey);
 
   // ---------- actions ----------
 
