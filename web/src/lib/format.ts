@@ -16,6 +16,18 @@ function toDate(time: TimeInput): Date | null {
   return Number.isNaN(date.getTime()) ? null : date;
 }
 
+// Building a formatter is far slower than using one, and message lists format thousands of times.
+const formatters = new Map<string, Intl.DateTimeFormat>();
+function formatWith(date: Date, options: Intl.DateTimeFormatOptions): string {
+  const key = JSON.stringify(options);
+  let formatter = formatters.get(key);
+  if (!formatter) {
+    formatter = new Intl.DateTimeFormat(LOCALE, options);
+    formatters.set(key, formatter);
+  }
+  return formatter.format(date);
+}
+
 // Newer engines put a narrow no-break space before AM/PM; the interface writes a plain one.
 const plainSpaces = (text: string) => text.replace(/[\u202f\u00a0]/g, " ");
 
@@ -30,7 +42,7 @@ function isYesterday(date: Date, reference: Date): boolean {
 
 function shortDate(date: Date, withYear: boolean): string {
   return plainSpaces(
-    date.toLocaleDateString(LOCALE, withYear ? { month: "short", day: "numeric", year: "numeric" } : { month: "short", day: "numeric" }),
+    formatWith(date, withYear ? { month: "short", day: "numeric", year: "numeric" } : { month: "short", day: "numeric" }),
   );
 }
 
@@ -51,7 +63,7 @@ export function ordinalSuffix(day: number): string {
 
 /** 3:07 PM */
 export function formatClock(date: Date): string {
-  return plainSpaces(date.toLocaleTimeString(LOCALE, { hour: "numeric", minute: "2-digit" }));
+  return plainSpaces(formatWith(date, { hour: "numeric", minute: "2-digit" }));
 }
 
 export function formatTimeOf(time: TimeInput): string {
@@ -61,8 +73,8 @@ export function formatTimeOf(time: TimeInput): string {
 
 /** Tuesday, March 5th (and ", 2024" when the year differs from the reference's). */
 export function formatLongDate(date: Date, reference: Date = new Date()): string {
-  const weekday = date.toLocaleDateString(LOCALE, { weekday: "long" });
-  const month = date.toLocaleDateString(LOCALE, { month: "long" });
+  const weekday = formatWith(date, { weekday: "long" });
+  const month = formatWith(date, { month: "long" });
   const day = date.getDate();
   const year = date.getFullYear() !== reference.getFullYear() ? `, ${date.getFullYear()}` : "";
   return `${weekday}, ${month} ${day}${ordinalSuffix(day)}${year}`;
