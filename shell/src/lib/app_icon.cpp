@@ -10,6 +10,7 @@
 #include "lib/gateway_answer.h"
 #include "platform/folders.h"
 #include "platform/small_file.h"
+#include "window/image_file.h"
 #include "tray/tray.h"
 #include "window/app.h"
 
@@ -45,21 +46,7 @@ std::optional<window::Image> window_image(unsigned family) {
   register_window_icon_resources();
   const std::string_view name = family_name(family);
   const QString path = QStringLiteral(":/icons/%1-512.png").arg(QString::fromUtf8(name.data(), int(name.size())));
-  QImage image(path);
-  if (image.isNull()) return std::nullopt;
-  if (image.width() != kWindowImageSide || image.height() != kWindowImageSide) {
-    image = image.scaled(kWindowImageSide, kWindowImageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  image = image.convertToFormat(QImage::Format_RGBA8888);
-  window::Image out;
-  out.width = image.width();
-  out.height = image.height();
-  out.rgba.reserve(static_cast<std::size_t>(out.width) * out.height * 4);
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = image.constScanLine(y);
-    out.rgba.insert(out.rgba.end(), row, row + out.width * 4);
-  }
-  return out;
+  return window::load_square_image(path, kWindowImageSide);
 }
 
 std::optional<unsigned> saved_family(std::string_view file_text) {

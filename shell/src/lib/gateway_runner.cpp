@@ -1,53 +1,15 @@
 #include "lib/gateway_runner.h"
 
 #include <filesystem>
-#include <future>
-#include <thread>
 #include <unistd.h>
 
 #include "lib/gateway_answer.h"
 #include "lib/installed_copy.h"
 #include "lib/tool_search_path.h"
 #include "platform/child_process.h"
+#include "platform/pipe_reader.h"
 
 namespace qv::gateway {
-namespace {
-
-// Reads a pipe to its end on a thread of its own. A read error keeps what was read until then.
-class PipeDrain {
- public:
-  explicit PipeDrain(int fd) {
-    std::packaged_task<std::string()> task([fd] {
-      std::string data;
-      char buffer[65536];
-      while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        data.append(buffer, static_cast<std::size_t>(n));
-      }
-      ::close(fd);
-      return data;
-    });
-    result_ = task.get_future();
-    thread_ = std::thread(std::move(task));
-  }
-  ~PipeDrain() {
-    if (thread_.joinable()) thread_.detach();
-  }
-  std::string take() {
-    thread_.join();
-    return result_.get();
-  }
-  // Leaves the thread to end on its own when the pipe closes.
-  void abandon() { thread_.detach(); }
-
- private:
-  std::thread thread_;
-  std::future<std::string> result_;
-};
-
-}  // namespace
 
 std::optional<std::string> GatewayRunner::exe_path() const {
   std::string dir = config_.program_dir.empty() ? platform::executable_dir() : config_.program_dir;
@@ -74,8 +36,8 @@ Result<Json> GatewayRunner::run(const std::vector<std::string>& args, const std:
   auto child = platform::ChildProcess::start(spec, &start_error);
   if (!child) return Result<Json>::fail("Couldn't start the gateway: " + start_error);
 
-  PipeDrain out(child->take_stdout());
-  PipeDrain err(child->take_stderr());
+  platform::PipeReader out(child->take_stdout());
+  platform::PipeReader err(child->take_stderr());
   // A sidecar that doesn't read its input gets its answer judged on its exit; a failed write isn't
   // an error of its own.
   if (input) (void)platform::write_all_and_close(child->take_stdin(), *input);
@@ -84,20 +46,17 @@ Result<Json> GatewayRunner::run(const std::vector<std::string>& args, const std:
   while (true) {
     platform::ChildPoll poll = child->poll();
     if (poll.state == platform::ChildPoll::State::Failed) {
-      out.abandon();
-      err.abandon();
+      // The readers end on their own once the pipes close.
       return Result<Json>::fail("Lost track of the gateway: " + poll.error);
     }
     if (poll.state == platform::ChildPoll::State::Exited) {
-      std::string out_text = out.take();
-      std::string err_text = err.take();
+      std::string out_text = out.finish();
+      std::string err_text = err.finish();
       return gateway_outcome(poll.exit_code, out_text, err_text);
     }
     if (std::chrono::steady_clock::now() - started > config_.limit) {
       child->kill_group();
       child->wait();
-      out.abandon();
-      err.abandon();
       return Result<Json>::fail("The gateway didn't answer within a minute.");
     }
     std::this_thread::sleep_for(config_.poll_interval);

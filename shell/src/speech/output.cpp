@@ -1,33 +1,7 @@
 #include "speech/output.h"
 
-#include <cerrno>
-#include <unistd.h>
 
 namespace qv::speech {
-
-PipeReader::PipeReader(int fd) : state_(std::make_shared<State>()) {
-  if (fd < 0) return;
-  thread_ = std::thread([state = state_, fd] {
-    char buffer[8192];
-    while (true) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) state->failed = true;
-      if (n <= 0) break;
-      state->bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-  });
-}
-
-PipeReader::~PipeReader() {
-  if (thread_.joinable()) thread_.detach();
-}
-
-std::string PipeReader::finish() {
-  if (thread_.joinable()) thread_.join();
-  return state_->failed ? std::string() : state_->bytes;
-}
 
 std::string last_non_blank_line(std::string_view text) {
   auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };

@@ -8,6 +8,7 @@
 
 #include "lib/app_icon_family.h"
 #include "tray/tray.h"
+#include "window/image_file.h"
 
 // The resource file lives in a static library: register it explicitly so its images are linked in.
 static void register_icon_resources() {
@@ -19,24 +20,6 @@ namespace qv::tray {
 namespace {
 
 constexpr int kSide = 32;
-
-std::optional<window::Image> load_png(const QString& path) {
-  QImage image(path);
-  if (image.isNull()) return std::nullopt;
-  if (image.width() != kSide || image.height() != kSide) {
-    image = image.scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  image = image.convertToFormat(QImage::Format_RGBA8888);
-  window::Image out;
-  out.width = image.width();
-  out.height = image.height();
-  out.rgba.reserve(static_cast<std::size_t>(out.width) * out.height * 4);
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = image.constScanLine(y);
-    out.rgba.insert(out.rgba.end(), row, row + out.width * 4);
-  }
-  return out;
-}
 
 // A plain disc in the level's colour, for a build that lacks an image.
 window::Image drawn_fallback(int level) {
@@ -69,8 +52,8 @@ window::Image tray_image(int level) {
     auto path = [&](unsigned f) {
       return QString(":/tray/%1-%2.png").arg(QString::fromUtf8(app_icon::family_name(f).data())).arg(level);
     };
-    slot = load_png(path(family));
-    if (!slot && family != 0) slot = load_png(path(0));
+    slot = window::load_square_image(path(family), kSide);
+    if (!slot && family != 0) slot = window::load_square_image(path(0), kSide);
     if (!slot) slot = drawn_fallback(level);
   }
   return *slot;

@@ -11,25 +11,12 @@
 #include "lib/gateway_answer.h"
 #include "lib/validators.h"
 #include "platform/child_process.h"
+#include "platform/pipe_reader.h"
 #include "platform/folders.h"
 #include "wsl_computer/wsl_script_runner.h"
 
 namespace qv::wsl {
 namespace {
-
-// Reads a pipe to its end.
-std::string read_all(int fd) {
-  std::string data;
-  char buffer[8192];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return data;
-}
 
 // Serialises the file's read-change-write, so overlapping hold and release calls can't lose a name.
 std::mutex file_lock;
@@ -129,8 +116,8 @@ Result<std::string> run_schtasks(const std::vector<std::string>& args) {
   // Standard error is drained on its own thread so neither pipe can fill up and stall the child.
   int err_fd = child->take_stderr();
   std::string err_text;
-  std::thread err_reader([&] { err_text = read_all(err_fd); });
-  std::string out_text = read_all(child->take_stdout());
+  std::thread err_reader([&] { err_text = platform::read_to_end(err_fd); });
+  std::string out_text = platform::read_to_end(child->take_stdout());
   err_reader.join();
   int code = child->wait();
   std::string text = gateway::utf8_lossy(out_text) + gateway::utf8_lossy(err_text);
