@@ -12,18 +12,11 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { createServer } from "node:http";
 import { hostname, tmpdir } from "node:os";
 import { join } from "node:path";
-import { bridgeScript, connect, pageTarget, settle, sleep, startHost, stopHost, waitFor } from "./support/host_page.mjs";
+import { checklist, bridgeScript, connect, pageTarget, settle, sleep, startHost, stopHost, waitFor } from "./support/host_page.mjs";
 
 const [executable, trayHostProgram] = process.argv.slice(2);
 const home = mkdtempSync(join(tmpdir(), "qv-bridge-"));
-const failures = [];
-let passed = 0;
-
-function check(name, ok, detail = "") {
-  if (ok) passed++;
-  else failures.push(`${name}${detail ? ": " + detail : ""}`);
-  console.log(`${ok ? "ok  " : "FAIL"} ${name}${!ok && detail ? " (" + detail + ")" : ""}`);
-}
+const { check, fail, finish } = checklist();
 
 // xdg-open stand-in: records each URL it is asked to open.
 const urlLog = join(home, "opened-urls.txt");
@@ -218,11 +211,9 @@ async function main() {
 try {
   await main();
 } catch (error) {
-  failures.push(String(error?.stack ?? error));
-  console.log(`FAIL ${error?.stack ?? error}`);
+  fail(error?.stack ?? error);
 } finally {
   site.close();
   rmSync(home, { recursive: true, force: true });
 }
-console.log(`${passed} passed, ${failures.length} failed`);
-process.exit(failures.length === 0 ? 0 : 1);
+finish();

@@ -140,3 +140,24 @@ export function settle(page, call) {
     `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }))`,
   );
 }
+
+// The checks of one smoke script: `check` records and prints each, `finish` prints the closing
+// "N passed, N failed" line and ends the process with its verdict.
+export function checklist() {
+  const failures = [];
+  let passed = 0;
+  const check = (name, ok, detail = "") => {
+    if (ok) passed++;
+    else failures.push(`${name}${detail ? ": " + detail : ""}`);
+    console.log(`${ok ? "ok  " : "FAIL"} ${name}${!ok && detail ? " (" + detail + ")" : ""}`);
+  };
+  const fail = (error) => {
+    failures.push(String(error?.stack ?? error));
+    console.log(`FAIL ${error}`);
+  };
+  const finish = () => {
+    console.log(`${passed} passed, ${failures.length} failed`);
+    process.exit(failures.length === 0 ? 0 : 1);
+  };
+  return { check, fail, finish };
+}
