@@ -8,7 +8,7 @@ debian_packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6opengl6-dev
   nlohmann-json3-dev libbrotli-dev libsodium-dev libgtest-dev libgmock-dev googletest
-  xvfb xauth dbus dbus-x11 chromium sox curl ffmpeg minisign
+  xvfb xauth x11-utils dbus dbus-x11 chromium sox curl ffmpeg minisign
 )
 
 missing=()

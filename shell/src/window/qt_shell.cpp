@@ -263,8 +263,13 @@ HostWindow::HostWindow(QtShell& shell, const WindowOptions& options, QWebEngineP
             });
   }
   if (options.on_title_changed) {
+    // The engine names a document without a title by its address; the handler gets "" for it.
     connect(page_, &QWebEnginePage::titleChanged, this,
-            [handler = options.on_title_changed, label](const QString& title) { handler(label, title.toStdString()); });
+            [handler = options.on_title_changed, label, page = page_](const QString& title) {
+              const QUrl url = page->url();
+              const bool untitled = title == url.toString() || title == url.toDisplayString();
+              handler(label, untitled ? std::string() : title.toStdString());
+            });
   }
 }
 

@@ -1,0 +1,169 @@
+#!/usr/bin/env node
+// Huddle windows and screen-marks overlays of the real host, under Xvfb: the main page's
+// window.open("about:blank") yields a native window whose document the page writes and whose title
+// follows that document; other URLs open nothing; an announced request yields a hidden overlay;
+// reloading the main page closes them and saves the huddle window's place, as does quitting.
+//
+//   xvfb-run -a node host_windows_smoke.mjs <quorvane>
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { bridgeScript, connect, pageTarget, settle, sleep, startHost, stopHost, waitFor } from "./support/host_page.mjs";
+
+const [executable] = process.argv.slice(2);
+const home = mkdtempSync(join(tmpdir(), "qv-windows-"));
+const geometryFile = join(home, "config", "app.quorvane.desktop", "huddle-window.json");
+const failures = [];
+let passed = 0;
+
+function check(name, ok, detail = "") {
+  if (ok) passed++;
+  else failures.push(`${name}${detail ? ": " + detail : ""}`);
+  console.log(`${ok ? "ok  " : "FAIL"} ${name}${!ok && detail ? " (" + detail + ")" : ""}`);
+}
+
+// The X server's top-level windows: {id, name, mapped, width, height, x, y}.
+function topLevelWindows() {
+  const tree = execFileSync("xwininfo", ["-root", "-children"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+  const windows = [];
+  for (const line of tree.split("\n")) {
+    const match = /^\s+(0x[0-9a-f]+) "(.*)": .* (\d+)x(\d+)\+(-?\d+)\+(-?\d+)/.exec(line);
+    if (!match) continue;
+    const [, id, name, width, height, x, y] = match;
+    let info = "";
+    try {
+      info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+    } catch {
+      continue;  // gone meanwhile
+    }
+    windows.push({ id, name, mapped: /Map State: IsViewable/.test(info), width: +width, height: +height, x: +x, y: +y });
+  }
+  return windows;
+}
+
+// The window titled `title` (the X server's name may carry the program's name after a dash).
+async function windowNamed(title, timeoutMs = 10000) {
+  const until = Date.now() + timeoutMs;
+  while (Date.now() < until) {
+    const found = topLevelWindows().find((w) => w.name === title || w.name.startsWith(`${title} — `));
+    if (found) return found;
+    await sleep(200);
+  }
+  return null;
+}
+
+const origin = "quorvane://localhost";
+const bridge = bridgeScript();
+
+async function openMain(host) {
+  const main = await connect(await pageTarget(host.port, `${origin}/index.html`));
+  await waitFor(main, `document.readyState === "complete"`);
+  await main.evaluate(bridge);
+  return main;
+}
+
+async function main() {
+  let host = await startHost(executable, home);
+  try {
+    let main = await openMain(host);
+
+    // Only "about:blank" opens a window.
+    // (The engine hands the page a window object before the host refuses it; it is closed at once.)
+    const refused = await main.evaluate(`new Promise((resolve) => {
+      const opened = [
+        window.open("about:blank#frag", "quorvane-huddle-0", "popup=yes"),
+        window.open("https://example.com/", "_blank"),
+        window.open("/index.html", "quorvane-huddle-0", "popup=yes"),
+      ];
+      setTimeout(() => resolve(opened.map((w) => w === null || w.closed)), 500);
+    })`);
+    check("other URLs open nothing", refused.every(Boolean), JSON.stringify(refused));
+    check("no window but main so far", topLevelWindows().filter((w) => w.mapped && w.width > 100).length === 1,
+      JSON.stringify(topLevelWindows()));
+
+    // A huddle window: the opener writes its document and sets its title.
+    const opened = await main.evaluate(`(() => {
+      window.__huddle = window.open("about:blank", "quorvane-huddle-1", "popup=yes");
+      if (!window.__huddle) return "no window";
+      const doc = window.__huddle.document;
+      doc.open();
+      doc.write("<!doctype html><title>Huddle in #design</title><p id='who'>written by main</p>");
+      doc.close();
+      return doc.getElementById("who").textContent;
+    })()`);
+    check("window.open(\"about:blank\") gives a window the opener writes", opened === "written by main", opened);
+    const huddle = await windowNamed("Huddle in #design");
+    check("the huddle window's title follows its document", huddle !== null,
+      JSON.stringify(topLevelWindows().map((w) => w.name)));
+    check("the huddle window is 760 x 540 and shown", huddle && huddle.width === 760 && huddle.height === 540 && huddle.mapped,
+      JSON.stringify(huddle));
+    await main.evaluate(`window.__huddle.document.title = ""`);
+    check("an empty document title shows \"Huddle\"", (await windowNamed("Huddle", 5000)) !== null,
+      JSON.stringify(topLevelWindows().map((w) => w.name)));
+
+    const focus = await settle(main, `__qvb.invoke("huddle_window_focus")`);
+    check("huddle_window_focus answers true with a huddle window", focus.ok && focus.value === true, JSON.stringify(focus));
+
+    // A screen-marks overlay: announced, then opened; it stays hidden.
+    const expect = await settle(main, `__qvb.invoke("screen_marks_expect")`);
+    check("screen_marks_expect answers null", expect.ok && expect.value === null, JSON.stringify(expect));
+    const overlayOpened = await main.evaluate(`(() => {
+      window.__marks = window.open("about:blank", "quorvane-screen-marks-1", "popup=yes");
+      if (!window.__marks) return false;
+      window.__marks.document.title = "Drawings on your screen";
+      return true;
+    })()`);
+    check("an announced request opens a window", overlayOpened === true);
+    // A window never shown has no place on the X server yet: the page's view of it tells.
+    const overlayState = await main.evaluate(`new Promise((resolve) => setTimeout(() => resolve({
+      closed: window.__marks.closed, visibility: window.__marks.document.visibilityState,
+      huddle: window.__huddle.document.visibilityState }), 500))`);
+    check("the overlay is built hidden", overlayState.closed === false && overlayState.visibility === "hidden" &&
+      overlayState.huddle === "visible", JSON.stringify(overlayState));
+    check("the overlay never reaches the screen", !topLevelWindows().some((w) => w.name.startsWith("Drawings on your screen") && w.mapped));
+    const show = await settle(main, `__qvb.invoke("screen_marks_show", { id: 1 })`);
+    check("screen_marks_show answers false", show.ok && show.value === false, JSON.stringify(show));
+
+    // Reloading the main page closes both and saves the huddle window's place.
+    await main.evaluate(`location.reload(); true`).catch(() => {});
+    main.close();
+    await sleep(1000);
+    const left = topLevelWindows().filter((w) => w.name.startsWith("Huddle") || w.name.startsWith("Drawings on your screen"));
+    check("reloading main closes huddle windows and overlays", left.length === 0, JSON.stringify(left));
+    const saved = existsSync(geometryFile) ? JSON.parse(readFileSync(geometryFile, "utf8")) : null;
+    check("closing the huddle window saved its place",
+      saved && saved.width === 760 && saved.height === 540 && huddle && saved.x === huddle.x && saved.y === huddle.y,
+      JSON.stringify(saved));
+
+    // The next huddle window opens at the remembered place; quitting saves it again.
+    main = await openMain(host);
+    rmSync(geometryFile);
+    await main.evaluate(`window.__huddle = window.open("about:blank", "quorvane-huddle-2", "popup=yes");
+      window.__huddle.document.title = "Second"; true`);
+    const second = await windowNamed("Second");
+    check("the next huddle window opens where the last one was", second && huddle && second.x === huddle.x && second.y === huddle.y,
+      JSON.stringify(second));
+    const closed = await settle(main, `__qvb.invoke("huddle_window_close").then((v) => new Promise((r) => setTimeout(() => r([v, window.__huddle.closed]), 500)))`);
+    check("huddle_window_close closes it", closed.ok && closed.value[0] === null && closed.value[1] === true, JSON.stringify(closed));
+    await main.evaluate(`window.__huddle = window.open("about:blank", "quorvane-huddle-3", "popup=yes"); true`);
+    await sleep(500);
+    rmSync(geometryFile, { force: true });
+    main.close();
+  } finally {
+    const result = await stopHost(host);
+    check("the host ends cleanly", result !== null && result.code === 0, JSON.stringify(result) + host.stderr());
+  }
+  check("quitting saves the huddle window's place", existsSync(geometryFile));
+}
+
+try {
+  await main();
+} catch (error) {
+  failures.push(String(error?.stack ?? error));
+  console.log(`FAIL ${error?.stack ?? error}`);
+} finally {
+  rmSync(home, { recursive: true, force: true });
+}
+console.log(`${passed} passed, ${failures.length} failed`);
+process.exit(failures.length === 0 ? 0 : 1);
