@@ -9,19 +9,14 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { bridgeScript, connect, pageTarget, settle, sleep, startHost, stopHost, waitFor } from "./support/host_page.mjs";
+import {
+  bridgeScript, checklist, connect, pageTarget, settle, sleep, startHost, stopHost, waitFor,
+} from "./support/host_page.mjs";
 
 const [executable] = process.argv.slice(2);
 const home = mkdtempSync(join(tmpdir(), "qv-windows-"));
 const geometryFile = join(home, "config", "app.quorvane.desktop", "huddle-window.json");
-const failures = [];
-let passed = 0;
-
-function check(name, ok, detail = "") {
-  if (ok) passed++;
-  else failures.push(`${name}${detail ? ": " + detail : ""}`);
-  console.log(`${ok ? "ok  " : "FAIL"} ${name}${!ok && detail ? " (" + detail + ")" : ""}`);
-}
+const { check, fail, finish } = checklist();
 
 // The X server's top-level windows: {id, name, mapped, width, height, x, y}.
 function topLevelWindows() {
@@ -160,10 +155,8 @@ async function main() {
 try {
   await main();
 } catch (error) {
-  failures.push(String(error?.stack ?? error));
-  console.log(`FAIL ${error?.stack ?? error}`);
+  fail(error);
 } finally {
   rmSync(home, { recursive: true, force: true });
 }
-console.log(`${passed} passed, ${failures.length} failed`);
-process.exit(failures.length === 0 ? 0 : 1);
+finish();
