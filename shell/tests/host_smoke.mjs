@@ -6,7 +6,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { checklist, connect, pageTarget, startHost, stopHost, waitFor } from "./support/host_page.mjs";
+import { checklist, connect, pageTarget, sleep, startHost, stopHost, waitFor } from "./support/host_page.mjs";
 
 const executable = process.argv[2];
 const home = mkdtempSync(join(tmpdir(), "qv-smoke-"));
@@ -42,6 +42,15 @@ async function main() {
       `fetch("/sounds/message.wav").then(r => r.ok ? r.arrayBuffer() : null).then(b => b ? b.byteLength : -1).catch(e => String(e))`,
     );
     check("a sound fetched by the page", typeof sound === "number" && sound > 44, String(sound));
+    // The window really paints: a blank or frozen view gives no picture or a near-empty one.
+    await waitFor(page, `document.fonts.status === "loaded"`);
+    const picture = await Promise.race([
+      page.send("Page.captureScreenshot", { format: "png" }).then((reply) => reply.result?.data ?? ""),
+      sleep(15000).then(() => ""),
+    ]);
+    const pictureBytes = Buffer.from(picture, "base64").length;
+    console.log(`     (a picture of the main window: ${pictureBytes} bytes)`);
+    check("the main window paints the interface", pictureBytes > 15000, `${pictureBytes} bytes`);
     await page.evaluate(`localStorage.setItem("quorvane.smoke.v1", "kept")`);
     page.close();
   } finally {

@@ -59,7 +59,13 @@ async function openMain(host) {
 }
 
 async function main() {
-  let host = await startHost(executable, home);
+  // The web engine of Qt 6.4 crashes when a window opened by a page paints text while compositing
+  // runs on its own thread; turning that thread off keeps these window checks (places, sizes,
+  // titles, overlays) running, though it stops painting under software rendering, so the program
+  // itself keeps the engine's default.
+  let host = await startHost(executable, home, {
+    env: { QTWEBENGINE_CHROMIUM_FLAGS: "--disable-gpu --disable-threaded-compositing" },
+  });
   try {
     let main = await openMain(host);
 

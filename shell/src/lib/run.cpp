@@ -64,14 +64,6 @@ void quit_on_signals(window::Shell& shell, QObject* owner) {
 
 int run(int argc, char** argv) {
   window::register_asset_scheme();
-  // This engine (Qt 6.4) crashes as soon as a window that a page opened with window.open (a huddle
-  // window) paints text while compositing runs on a thread of its own; compositing on the page's
-  // thread avoids it.
-  const QByteArray engine_flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  if (!engine_flags.contains("--disable-threaded-compositing")) {
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engine_flags + " --disable-threaded-compositing");
-  }
-
   // The built-in configuration with the embedded assets, on its own thread with a large stack.
   auto generated = generate_context_on_thread(assets::embedded_assets());
   if (auto* failure = std::get_if<ContextFailure>(&generated)) fatal(failure->message);
