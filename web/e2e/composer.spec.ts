@@ -1,11 +1,8 @@
 import { expect, test, type APIRequestContext, type Browser, type Page } from "@playwright/test";
+import { demoEmail, demoPassword, openRoom, signIn } from "./support";
 
 // Writing messages in the rich composer against the devserver: sending with formatting and
 // mentions, lists and code, pasting Markdown, editing the last message, drafts, files and typing.
-
-const base = () => process.env.QUORVANE_E2E_BASE_URL!;
-const demoPassword = () => process.env.QUORVANE_E2E_DEMO_PASSWORD ?? "harbor-lab-demo";
-const MAYA = () => process.env.QUORVANE_E2E_DEMO_EMAIL ?? "maya@example.com";
 
 test.beforeEach(async ({ request }) => {
   await request.post("/api/_test/reset");
@@ -15,27 +12,12 @@ async function setFeatures(request: APIRequestContext, features: string[]) {
   expect((await request.put("/api/_test/features", { data: { features } })).ok()).toBe(true);
 }
 
-async function signIn(page: Page, email = MAYA()) {
-  await page.goto("/");
-  await page.getByLabel("Server address").fill(base());
-  await page.getByRole("button", { name: "Connect" }).click();
-  await page.getByLabel("Email").fill(email);
-  await page.getByLabel("Password").fill(demoPassword());
-  await page.getByRole("button", { name: "Sign in" }).click();
-  await expect(page.locator(".qv-conn--online")).toBeVisible();
-}
-
-async function openRoom(page: Page, name: string) {
-  await page.locator(".qv-hallway button.qv-navitem", { hasText: new RegExp(`^${name}\\d*$`) }).click();
-  await expect(page.locator(".qv-paneheader h2")).toHaveText(name);
-}
-
 const editor = (page: Page) => page.locator(".qv-conversation .qv-composer__input");
 const lastMessage = (page: Page) => page.locator(".qv-conversation .qv-msg").last();
 
 /** The bodies of a room's latest messages, oldest first, as the server holds them. */
 async function sentBodies(request: APIRequestContext, roomName: string): Promise<string[]> {
-  const login = await (await request.post("/api/auth/login", { data: { email: MAYA(), password: demoPassword() } })).json();
+  const login = await (await request.post("/api/auth/login", { data: { email: demoEmail(), password: demoPassword() } })).json();
   const headers = { Authorization: `Bearer ${login.token}`, "X-Workspace-Id": login.me.workspace.id };
   const rooms = (await (await request.get("/api/conversations", { headers })).json()) as { id: string; name: string }[];
   const room = rooms.find((c) => c.name === roomName)!;
@@ -178,7 +160,7 @@ async function signedInPage(browser: Browser, email: string) {
 }
 
 test("two people see each other typing, until the message arrives", async ({ browser }) => {
-  const maya = await signedInPage(browser, MAYA());
+  const maya = await signedInPage(browser, demoEmail());
   const theo = await signedInPage(browser, "theo@example.com");
   await openRoom(maya.page, "design");
   await openRoom(theo.page, "design");

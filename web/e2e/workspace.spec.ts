@@ -1,34 +1,14 @@
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
+import { postAs, sidebarRow, signIn } from "./support";
 
 // The open workspace against the devserver: the frame and its sidebar, messages arriving live,
 // reconnecting after the stream drops, and the width breakpoints of the frame.
-
-const base = () => process.env.QUORVANE_E2E_BASE_URL!;
-const demoEmail = () => process.env.QUORVANE_E2E_DEMO_EMAIL ?? "maya@example.com";
-const demoPassword = () => process.env.QUORVANE_E2E_DEMO_PASSWORD ?? "harbor-lab-demo";
 
 test.beforeEach(async ({ request }) => {
   await request.post("/api/_test/reset");
 });
 
-async function signIn(page: Page) {
-  await page.goto("/");
-  await page.getByLabel("Server address").fill(base());
-  await page.getByRole("button", { name: "Connect" }).click();
-  await page.getByLabel("Email").fill(demoEmail());
-  await page.getByLabel("Password").fill(demoPassword());
-  await page.getByRole("button", { name: "Sign in" }).click();
-  await expect(page.locator(".qv-frame")).toBeVisible();
-  await expect(page.locator(".qv-conn--online")).toBeVisible();
-}
-
-const sidebarRow = (page: Page, name: string) => page.locator(".qv-hallway button.qv-navitem", { hasText: new RegExp(`^${name}\\d*$`) });
 const rowCount = async (page: Page, name: string) => Number((await sidebarRow(page, name).locator(".qv-navitem__count").textContent({ timeout: 500 }).catch(() => "0")) || 0);
-
-async function post(request: APIRequestContext, room: string, author: string, body: string) {
-  const answer = await request.post("/api/_test/message", { data: { room, author, body } });
-  expect(answer.ok()).toBe(true);
-}
 
 /** Whether the composer labelled so takes text (a disabled field or a read-only editor does not). */
 async function writable(page: Page, label: string): Promise<boolean | null> {
@@ -96,13 +76,13 @@ test("a new message appears live in the open room, is marked read, and counts in
   await expect(sidebarRow(page, "general").locator(".qv-navitem__count")).toHaveCount(0);
   await request.delete("/api/_test/requests");
 
-  await post(request, "general", "theo", "Standup moves to 10:30 today.");
+  await postAs(request, "general", "theo", "Standup moves to 10:30 today.");
   await expect(page.getByText("Standup moves to 10:30 today.")).toBeVisible();
   await expect.poll(async () => (await requestLog(request)).some((r) => r.method === "POST" && /^\/api\/rooms\/[^/]+\/read$/.test(r.path))).toBe(true);
   await expect(sidebarRow(page, "general").locator(".qv-navitem__count")).toHaveCount(0);
 
   const before = await rowCount(page, "design");
-  await post(request, "design", "theo", "New icons are in the shared folder.");
+  await postAs(request, "design", "theo", "New icons are in the shared folder.");
   await expect(sidebarRow(page, "design").locator(".qv-navitem__count")).toHaveText(String(before + 1));
   await expect(page.getByText("New icons are in the shared folder.")).toHaveCount(0);
 });

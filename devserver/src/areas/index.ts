@@ -6,6 +6,7 @@ import { registerLinkPreviews } from "./linkPreviews.ts";
 import { registerMembers } from "./members.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessages } from "./messages.ts";
+import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerSession } from "./session.ts";
 import { registerTestControls } from "./testControls.ts";
 import { registerWork } from "./work.ts";
@@ -24,5 +25,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   if (options.testControls) {
     registerTestControls(router);
     registerMessageTestControls(router);
+    registerRoomTestControls(router);
   }
 }

@@ -1,0 +1,69 @@
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import { startServer } from "../testing.ts";
+
+type Started = Awaited<ReturnType<typeof startServer>>;
+
+describe("a made-up room with many messages", () => {
+  let s: Started;
+  before(async () => (s = await startServer()));
+  after(() => s.close());
+
+  it("pages back through every message in order, read by everyone, and later posts sort last", async () => {
+    const made = await s.call("POST", "/api/_test/room-with-messages", { body: { name: "long-room", count: 130 } });
+    assert.equal(made.status, 200);
+    const ids = made.body.messageIds as string[];
+    assert.equal(ids.length, 130);
+
+    const token = await s.login();
+    const workspaceId = (await s.call("GET", "/api/me", { token })).body.workspace.id as string;
+    const rooms = (await s.call("GET", "/api/conversations", { token, workspaceId })).body as { id: string; name: string; unread: number }[];
+    const room = rooms.find((c) => c.name === "long-room");
+    assert.ok(room, "the room is listed for the demo user");
+    assert.equal(room.id, made.body.id);
+    assert.equal(room.unread, 0);
+
+    // Walk the pages back from the newest, as the interface does.
+    const seen: { id: string; body: string; createdAt: string }[] = [];
+    let cursor = "";
+    for (;;) {
+      const page = (await s.call("GET", `/api/rooms/${room.id}/messages${cursor}`, { token, workspaceId })).body as typeof seen;
+      if (page.length === 0) break;
+      seen.unshift(...page);
+      cursor = `?before=${page[0]!.id}`;
+    }
+    assert.deepEqual(seen.map((m) => m.id), ids);
+    assert.equal(seen[0]!.body, "Message 1 of 130");
+    assert.equal(seen.at(-1)!.body, "Message 130 of 130");
+    const times = seen.map((m) => Date.parse(m.createdAt));
+    assert.ok(times.every((t, i) => i === 0 || t - times[i - 1]! >= 60_000), "messages are spaced in time");
+    assert.ok(times.at(-1)! < Date.now());
+
+    await s.call("POST", "/api/_test/message", { body: { room: "long-room", author: "theo", body: "Fresh one" } });
+    const latest = (await s.call("GET", `/api/rooms/${room.id}/messages`, { token, workspaceId })).body as { body: string }[];
+    assert.equal(latest.at(-1)!.body, "Fresh one");
+  });
+
+  it("refuses a bad name, a taken name and a count out of range", async () => {
+    for (const [body, status] of [
+      [{ name: "", count: 5 }, 400],
+      [{ name: "Has Spaces", count: 5 }, 400],
+      [{ name: "general", count: 5 }, 409],
+      [{ name: "fresh", count: 0 }, 400],
+      [{ name: "fresh", count: 2.5 }, 400],
+      [{ name: "fresh", count: 5000 }, 400],
+      [{ name: "fresh", count: 5, workspaceId: "ws_nowhere" }, 404],
+    ] as const) {
+      assert.equal((await s.call("POST", "/api/_test/room-with-messages", { body })).status, status, JSON.stringify(body));
+    }
+  });
+
+  it("is not there without test controls", async () => {
+    const plain = await startServer({ testControls: false });
+    try {
+      assert.equal((await plain.call("POST", "/api/_test/room-with-messages", { body: { name: "x", count: 1 } })).status, 404);
+    } finally {
+      await plain.close();
+    }
+  });
+});
