@@ -17,6 +17,7 @@ import { Icon } from "../ui";
 import { isHiddenTombstone } from "../workspace/rules";
 import { clearUnreadMark, onUnreadMarkChange, unreadMarkFor } from "../workspace/unreadMarks";
 import { useWorkspace } from "../workspace/context";
+import { JUMP_SETTLED_EVENT } from "../workspace/frameRules";
 import { useMessageServices } from "./host";
 import {
   AWAY_PX,
@@ -98,6 +99,11 @@ const noSubscription = () => () => undefined;
 /** An id as a quoted attribute value in a selector. */
 function attributeValue(id: string): string {
   return id.replace(/["\\]/g, "\\$&");
+}
+
+/** Tells the frame that the list reached (or gave up on) the message a jump asked for. */
+function settleJump(id: string) {
+  window.dispatchEvent(new CustomEvent(JUMP_SETTLED_EVENT, { detail: { id } }));
 }
 
 export function MessageList(props: MessageListProps) {
@@ -338,6 +344,7 @@ function MessageListBody({
       el.scrollTop = scrollTopCentering({ top: rowBox.top, height: rowBox.height }, { top: view.top, height: view.height }, el.scrollTop);
       lastTopRef.current = el.scrollTop;
       state.done = true;
+      settleJump(flashId);
       measure();
     } else if (inRoom && !complete && state.pages < JUMP_MAX_PAGES) {
       if (!olderLoadingRef.current) {
@@ -346,6 +353,7 @@ function MessageListBody({
       }
     } else {
       state.done = true;
+      settleJump(flashId);
       measure();
     }
   }, [complete, flashId, inRoom, loadOlderPage, measure, messages, jumpTick]);

@@ -13,6 +13,8 @@ import { AreaPlaceholder, NeedsNewerServerPage } from "./AreaPlaceholder";
 import { useWorkspace, type WorkspaceValue } from "./context";
 import {
   FLASH_MS,
+  JUMP_GIVE_UP_MS,
+  JUMP_SETTLED_EVENT,
   chooseStartConversation,
   frameLayout,
   frameShortcut,
@@ -200,11 +202,19 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
   );
 
   const showFlash = useCallback((id: string) => setFlash(id), []);
+  // The highlight lasts FLASH_MS from when the list reaches the message, so a jump that has to load
+  // older pages first still arrives and still flashes.
+  const [settledFlash, setSettledFlash] = useState<string | null>(null);
+  useEffect(() => {
+    const settled = (event: Event) => setSettledFlash((event as CustomEvent<{ id?: string }>).detail?.id ?? null);
+    window.addEventListener(JUMP_SETTLED_EVENT, settled);
+    return () => window.removeEventListener(JUMP_SETTLED_EVENT, settled);
+  }, []);
   useEffect(() => {
     if (!flash) return;
-    const timer = setTimeout(() => setFlash(null), FLASH_MS);
+    const timer = setTimeout(() => setFlash(null), settledFlash === flash ? FLASH_MS : JUMP_GIVE_UP_MS);
     return () => clearTimeout(timer);
-  }, [flash]);
+  }, [flash, settledFlash]);
 
   const openMessage = useCallback(
     (message: Message) => {

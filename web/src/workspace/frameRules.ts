@@ -18,6 +18,10 @@ export const OVERLAY_PX = 1100;
 export const UNMEASURED_WIDTH = 1200;
 export const RECENT_LIMIT = 6;
 export const FLASH_MS = 1800;
+/** A jump no list takes up (its conversation never shows) stops seeking after this long. */
+export const JUMP_GIVE_UP_MS = 20000;
+/** Sent by a message list when it has reached (or given up on) the message a jump asked for. */
+export const JUMP_SETTLED_EVENT = "quorvane:jump-settled";
 
 export interface FrameLayout {
   narrow: boolean;
