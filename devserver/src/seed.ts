@@ -143,29 +143,8 @@ export function seedStore(options: SeedOptions): Store {
   const quill = agent("Quill", "quill", "raven", theoM, "codex");
 
   const everyone = [mayaM.id, theoM.id, priyaM.id];
-  const conversation = (fields: Partial<ConversationRecord> & Pick<ConversationRecord, "kind" | "memberIds">) => {
-    const record: ConversationRecord = {
-      id: store.newId(fields.kind === "room" ? "room" : "dm"),
-      workspaceId: workspace.id,
-      name: "",
-      topic: "",
-      icon: "",
-      color: "",
-      private: false,
-      autoJoin: false,
-      agents: [],
-      agentId: null,
-      observerIds: [],
-      createdBy: mayaM.id,
-      createdAt: workspace.createdAt,
-      archivedAt: null,
-      notifyChoice: {},
-      lastReadAt: {},
-      ...fields,
-    };
-    store.conversations.set(record.id, record);
-    return record;
-  };
+  const conversation = (fields: Partial<ConversationRecord> & Pick<ConversationRecord, "kind" | "memberIds">) =>
+    store.addConversation({ workspaceId: workspace.id, createdBy: mayaM.id, createdAt: workspace.createdAt, ...fields });
 
   const general = conversation({ kind: "room", name: "general", topic: "Everything about Harbor Lab", icon: "hash", autoJoin: true, memberIds: everyone, agents: [{ memberId: scout.id }] });
   const design = conversation({ kind: "room", name: "design", topic: "Screens, flows and feedback", icon: "palette", color: "violet", memberIds: [mayaM.id, theoM.id] });
@@ -283,18 +262,17 @@ export function seedStore(options: SeedOptions): Store {
   };
   store.workspaces.set(side.id, side);
   const mayaSide = person(maya, "maya", "owner", side.id);
-  const sideRoom: ConversationRecord = {
-    ...general,
-    id: store.newId("room"),
+  store.addConversation({
     workspaceId: side.id,
+    kind: "room",
     name: "ideas",
     topic: "Things to build some day",
+    icon: "hash",
+    autoJoin: true,
     memberIds: [mayaSide.id],
-    agents: [],
-    notifyChoice: {},
-    lastReadAt: {},
-  };
-  store.conversations.set(sideRoom.id, sideRoom);
+    createdBy: mayaSide.id,
+    createdAt: workspace.createdAt,
+  });
 
   return store;
 }

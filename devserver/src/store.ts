@@ -67,6 +67,31 @@ export class Store {
     return new Date(this.lastTime).toISOString();
   }
 
+  /** Adds a room or direct message: empty settings unless `fields` gives them. */
+  addConversation(
+    fields: Partial<ConversationRecord> &
+      Pick<ConversationRecord, "kind" | "memberIds" | "workspaceId" | "createdBy" | "createdAt">,
+  ): ConversationRecord {
+    const record: ConversationRecord = {
+      id: this.newId(fields.kind === "room" ? "room" : "dm"),
+      name: "",
+      topic: "",
+      icon: "",
+      color: "",
+      private: false,
+      autoJoin: false,
+      agents: [],
+      agentId: null,
+      observerIds: [],
+      archivedAt: null,
+      notifyChoice: {},
+      lastReadAt: {},
+      ...fields,
+    };
+    this.conversations.set(record.id, record);
+    return record;
+  }
+
   userByEmail(email: string): UserRecord | undefined {
     const wanted = email.trim().toLowerCase();
     for (const user of this.users.values()) if (user.email.toLowerCase() === wanted) return user;

@@ -17,28 +17,7 @@ const ROOM_NAME = /^[a-z0-9][a-z0-9_-]{0,79}$/;
 
 function newConversation(ctx: Ctx, fields: Partial<ConversationRecord> & Pick<ConversationRecord, "kind" | "memberIds">): ConversationRecord {
   const { member, workspace } = ctx.membership();
-  const store = ctx.app.store;
-  const record: ConversationRecord = {
-    id: store.newId(fields.kind === "room" ? "room" : "dm"),
-    workspaceId: workspace.id,
-    name: "",
-    topic: "",
-    icon: "",
-    color: "",
-    private: false,
-    autoJoin: false,
-    agents: [],
-    agentId: null,
-    observerIds: [],
-    createdBy: member.id,
-    createdAt: store.now(),
-    archivedAt: null,
-    notifyChoice: {},
-    lastReadAt: {},
-    ...fields,
-  };
-  store.conversations.set(record.id, record);
-  return record;
+  return ctx.app.store.addConversation({ workspaceId: workspace.id, createdBy: member.id, createdAt: ctx.app.store.now(), ...fields });
 }
 
 /** The existing direct message between exactly these members (of the given purpose), if any. */

@@ -2,7 +2,7 @@ import type { Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
 import { publishConversation } from "../messaging.ts";
 import type { Router } from "../router.ts";
-import type { ConversationRecord, MessageRecord } from "../types.ts";
+import type { MessageRecord } from "../types.ts";
 import { optionalText, requireText } from "./util.ts";
 
 const ROOM_NAME = /^[a-z0-9][a-z0-9_-]{0,79}$/;
@@ -38,27 +38,15 @@ export function registerRoomTestControls(router: Router<Handler>): void {
 
     // Times come from before now, so messages posted later still sort after them.
     const first = Date.now() - count * SPACING_MS;
-    const room: ConversationRecord = {
-      id: store.newId("room"),
+    const room = store.addConversation({
       workspaceId: workspace.id,
       kind: "room",
       name,
       topic: `${count} messages to scroll through`,
-      icon: "",
-      color: "",
-      private: false,
-      autoJoin: false,
       memberIds: people.map((m) => m.id),
-      agents: [],
-      agentId: null,
-      observerIds: [],
       createdBy: people[0]!.id,
       createdAt: new Date(first - SPACING_MS).toISOString(),
-      archivedAt: null,
-      notifyChoice: {},
-      lastReadAt: {},
-    };
-    store.conversations.set(room.id, room);
+    });
 
     const messageIds: string[] = [];
     let createdAt = room.createdAt;

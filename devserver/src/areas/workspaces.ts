@@ -3,7 +3,7 @@ import type { Ctx, Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import { DEFAULT_CAPABILITIES, type Store } from "../store.ts";
-import type { ConversationRecord, MemberRecord, UserRecord, WorkspaceRecord } from "../types.ts";
+import type { MemberRecord, UserRecord, WorkspaceRecord } from "../types.ts";
 import { requireText } from "./util.ts";
 
 const CODE_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
@@ -73,27 +73,16 @@ export function registerWorkspaces(router: Router<Handler>): void {
     };
     store.workspaces.set(workspace.id, workspace);
     const owner = addPerson(store, workspace, user, "owner");
-    const general: ConversationRecord = {
-      id: store.newId("room"),
+    store.addConversation({
       workspaceId: workspace.id,
       kind: "room",
       name: "general",
-      topic: "",
       icon: "hash",
-      color: "",
-      private: false,
       autoJoin: true,
       memberIds: [owner.id],
-      agents: [],
-      agentId: null,
-      observerIds: [],
       createdBy: owner.id,
       createdAt: store.now(),
-      archivedAt: null,
-      notifyChoice: {},
-      lastReadAt: {},
-    };
-    store.conversations.set(general.id, general);
+    });
     return store.workspaceView(workspace);
   });
 
