@@ -1,4 +1,4 @@
 // Quorvane desktop: the host process.
-#include "lib/run.h"
+#include "app/run.h"
 
 int main(int argc, char** argv) { return qv::startup::run(argc, argv); }

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "huddle_test_support.h"
-#include "lib/app_icon.h"
-#include "lib/app_icon_family.h"
+#include "app/app_icon.h"
+#include "app/app_icon_family.h"
 #include "tray/tray.h"
 #include "tray/tray_state.h"
 #include "window/fake_shell.h"

@@ -7,8 +7,8 @@
 #include <future>
 
 #include "gateway_test_support.h"
-#include "lib/commands.h"
-#include "lib/gateway_commands.h"
+#include "app/commands.h"
+#include "gateway/gateway_commands.h"
 #include "tray/tray_state.h"
 #include "window/app.h"
 #include "window/fake_shell.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "gateway_test_support.h"
-#include "lib/gateway_answer.h"
-#include "lib/gateway_runner.h"
+#include "gateway/gateway_answer.h"
+#include "gateway/gateway_runner.h"
 
 using namespace qv;
 using namespace qv::gateway;

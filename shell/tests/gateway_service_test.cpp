@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "gateway_test_support.h"
-#include "lib/gateway_service.h"
+#include "gateway/gateway_service.h"
 
 using namespace qv;
 using namespace qv::gateway;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gateway_test_support.h"
-#include "lib/agent_session.h"
+#include "gateway/agent_session.h"
 
 using namespace qv;
 using namespace qv::sessions;

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "lib/tool_search_path.h"
+#include "gateway/tool_search_path.h"
 
 using namespace qv::gateway;
 

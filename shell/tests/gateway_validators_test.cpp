@@ -2,8 +2,8 @@
 // commands make them.
 #include <gtest/gtest.h>
 
-#include "lib/gateway_commands.h"
-#include "lib/validators.h"
+#include "gateway/gateway_commands.h"
+#include "gateway/validators.h"
 
 using namespace qv;
 using namespace qv::validators;

@@ -2,7 +2,7 @@
 // channels and the page-to-page relay.
 #include <gtest/gtest.h>
 
-#include "lib/commands.h"
+#include "app/commands.h"
 #include "window/app.h"
 #include "window/bridge_router.h"
 #include "window/fake_shell.h"

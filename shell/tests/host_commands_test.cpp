@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "keep_awake/keep_awake_state.h"
-#include "lib/app_icon_family.h"
-#include "lib/commands.h"
+#include "app/app_icon_family.h"
+#include "app/commands.h"
 #include "platform/host_name.h"
 #include "tray/tray_state.h"
 #include "updates/pending.h"

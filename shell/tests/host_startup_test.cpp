@@ -4,11 +4,11 @@
 
 #include <sstream>
 
-#include "lib/context.h"
-#include "lib/installed_copy.h"
-#include "lib/main_window.h"
-#include "lib/permissions.h"
-#include "lib/startup.h"
+#include "app/context.h"
+#include "app/installed_copy.h"
+#include "app/main_window.h"
+#include "app/permissions.h"
+#include "app/startup.h"
 #include "tray/tray_state.h"
 #include "window/app.h"
 #include "window/fake_shell.h"

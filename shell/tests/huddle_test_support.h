@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/commands.h"
+#include "app/commands.h"
 #include "window/app.h"
 
 namespace qv::testing {

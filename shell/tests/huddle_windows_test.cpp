@@ -7,7 +7,7 @@
 
 #include "huddle_test_support.h"
 #include "huddle_window/huddle_window.h"
-#include "lib/main_window.h"
+#include "app/main_window.h"
 #include "tray/tray_state.h"
 #include "window/fake_shell.h"
 

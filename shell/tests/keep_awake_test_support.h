@@ -180,7 +180,7 @@ inline Schedule schedule(std::string id, std::string name, std::vector<std::uint
 
 #include <future>
 
-#include "lib/commands.h"
+#include "app/commands.h"
 #include "window/app.h"
 
 namespace qv::keep_awake::testing {

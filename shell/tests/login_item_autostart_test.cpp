@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "huddle_test_support.h"
-#include "lib/login_item.h"
+#include "app/login_item.h"
 #include "platform/folders.h"
 #include "tray/tray_state.h"
 #include "window/fake_shell.h"

@@ -15,7 +15,7 @@
 #include <functional>
 #include <sstream>
 
-#include "lib/commands.h"
+#include "app/commands.h"
 #include "speech/speech_commands.h"
 #include "speech/transcribe.h"
 #include "window/app.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "gateway_test_support.h"
-#include "lib/gateway_commands.h"
-#include "lib/gateway_runner.h"
+#include "gateway/gateway_commands.h"
+#include "gateway/gateway_runner.h"
 #include "tray/summary.h"
 #include "tray_test_support.h"
 

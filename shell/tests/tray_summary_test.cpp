@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "keep_awake/commands.h"
-#include "lib/app_icon_family.h"
+#include "app/app_icon_family.h"
 #include "tray/summary.h"
 #include "tray_test_support.h"
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "config.h"
-#include "lib/commands.h"
+#include "app/commands.h"
 #include "updates/pending.h"
 #include "updates/update_commands.h"
 #include "updates_loopback_server.h"

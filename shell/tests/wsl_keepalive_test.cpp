@@ -5,7 +5,7 @@
 #include <future>
 
 #include "gateway_test_support.h"
-#include "lib/commands.h"
+#include "app/commands.h"
 #include "platform/child_process.h"
 #include "window/app.h"
 #include "window/fake_shell.h"

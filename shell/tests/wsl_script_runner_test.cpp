@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "gateway_test_support.h"
-#include "lib/commands.h"
-#include "lib/validators.h"
+#include "app/commands.h"
+#include "gateway/validators.h"
 #include "window/app.h"
 #include "window/fake_shell.h"
 #include "wsl_computer/wsl_computer.h"

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "lib/commands.h"
-#include "lib/validators.h"
+#include "app/commands.h"
+#include "gateway/validators.h"
 #include "platform/folders.h"
 
 namespace qv::downloads {

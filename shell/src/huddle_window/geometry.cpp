@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "lib/result.h"
+#include "app/result.h"
 
 namespace qv::huddle {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "huddle_window/placement.h"
-#include "lib/commands.h"
+#include "app/commands.h"
 #include "platform/folders.h"
 #include "platform/small_file.h"
 #include "window/app.h"

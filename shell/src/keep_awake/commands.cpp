@@ -2,7 +2,7 @@
 
 #include "keep_awake/engine.h"
 #include "keep_awake/settings.h"
-#include "lib/commands.h"
+#include "app/commands.h"
 #include "window/app.h"
 
 namespace qv::keep_awake {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "keep_awake/keep_awake_state.h"
-#include "lib/result.h"
+#include "app/result.h"
 
 namespace qv::commands {
 class CommandRegistry;

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "keep_awake/keep_awake_state.h"
-#include "lib/result.h"
+#include "app/result.h"
 #include "platform/power_request.h"
 #include "platform/power_status.h"
 

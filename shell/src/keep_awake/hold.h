@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "lib/result.h"
+#include "app/result.h"
 #include "platform/power_request.h"
 
 namespace qv::keep_awake {

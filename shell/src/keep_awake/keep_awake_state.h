@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "app/result.h"
 
 namespace qv::keep_awake {
 

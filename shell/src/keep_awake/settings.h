@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "keep_awake/keep_awake_state.h"
-#include "lib/result.h"
+#include "app/result.h"
 
 namespace qv::keep_awake {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/result.h"
+#include "app/result.h"
 
 namespace qv::platform {
 

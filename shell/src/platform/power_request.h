@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "lib/result.h"
+#include "app/result.h"
 
 namespace qv::platform {
 

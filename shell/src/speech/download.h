@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "app/result.h"
 #include "speech/models.h"
 
 namespace qv::speech {

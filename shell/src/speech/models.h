@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "app/result.h"
 
 namespace qv::speech {
 

@@ -2,7 +2,7 @@
 // speech_delete_model and speech_transcribe.
 #pragma once
 
-#include "lib/commands.h"
+#include "app/commands.h"
 
 namespace qv::speech {
 

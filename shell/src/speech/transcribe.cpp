@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QString>
 
-#include "lib/tool_search_path.h"
+#include "gateway/tool_search_path.h"
 #include "speech/models.h"
 #include "speech/output.h"
 

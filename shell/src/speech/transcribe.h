@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.h"
+#include "app/result.h"
 #include "platform/child_process.h"
 
 namespace qv::speech {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/result.h"
+#include "app/result.h"
 #include "window/shell.h"
 
 namespace qv::tray {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "keep_awake/keep_awake_state.h"
-#include "lib/result.h"
+#include "app/result.h"
 #include "tray/tray_state.h"
 #include "window/shell.h"
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QString>
 
-#include "lib/app_icon_family.h"
+#include "app/app_icon_family.h"
 #include "tray/tray.h"
 #include "window/image_file.h"
 

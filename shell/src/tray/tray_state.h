@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-#include "lib/result.h"
+#include "app/result.h"
 
 namespace qv::tray {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/result.h"
+#include "app/result.h"
 
 class QUrl;
 

@@ -1,7 +1,7 @@
 // The pages' update commands: update_setup, update_check, update_install, update_restart.
 #pragma once
 
-#include "lib/commands.h"
+#include "app/commands.h"
 
 namespace qv::updates {
 

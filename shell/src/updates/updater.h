@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.h"
+#include "app/result.h"
 #include "updates/pending.h"
 #include "updates/release.h"
 

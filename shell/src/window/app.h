@@ -14,7 +14,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "lib/result.h"
+#include "app/result.h"
 #include "window/shell.h"
 
 namespace qv::window {

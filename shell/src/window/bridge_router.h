@@ -18,8 +18,8 @@
 #include <functional>
 #include <string>
 
-#include "lib/commands.h"
-#include "lib/result.h"
+#include "app/commands.h"
+#include "app/result.h"
 
 namespace qv::window {
 

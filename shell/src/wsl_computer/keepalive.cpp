@@ -8,8 +8,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "lib/gateway_answer.h"
-#include "lib/validators.h"
+#include "gateway/gateway_answer.h"
+#include "gateway/validators.h"
 #include "platform/child_process.h"
 #include "platform/pipe_reader.h"
 #include "platform/folders.h"

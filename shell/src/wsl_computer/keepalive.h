@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "app/result.h"
 #include "wsl_computer/holds.h"
 
 namespace qv::wsl {

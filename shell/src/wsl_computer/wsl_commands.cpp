@@ -1,7 +1,7 @@
 // The WSL commands of the pages and the start-up and exit steps for the keep-alive holds.
-#include "lib/agent_session.h"
-#include "lib/commands.h"
-#include "lib/gateway_commands.h"
+#include "gateway/agent_session.h"
+#include "app/commands.h"
+#include "gateway/gateway_commands.h"
 #include "window/app.h"
 #include "wsl_computer/keepalive.h"
 #include "wsl_computer/wsl_computer.h"

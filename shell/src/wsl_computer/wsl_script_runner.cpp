@@ -5,8 +5,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "lib/gateway_answer.h"
-#include "lib/validators.h"
+#include "gateway/gateway_answer.h"
+#include "gateway/validators.h"
 
 namespace qv::wsl {
 namespace {

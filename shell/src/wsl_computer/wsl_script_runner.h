@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.h"
+#include "app/result.h"
 #include "platform/child_process.h"
 
 namespace qv::commands {

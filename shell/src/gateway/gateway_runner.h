@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.h"
+#include "app/result.h"
 
 namespace qv::gateway {
 

@@ -1,4 +1,4 @@
-#include "lib/context.h"
+#include "app/context.h"
 
 #include <pthread.h>
 

@@ -5,7 +5,7 @@
 
 #include <iosfwd>
 
-#include "lib/gateway_runner.h"
+#include "gateway/gateway_runner.h"
 
 namespace qv::gateway {
 

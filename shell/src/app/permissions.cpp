@@ -1,4 +1,4 @@
-#include "lib/permissions.h"
+#include "app/permissions.h"
 
 #include "config.h"
 

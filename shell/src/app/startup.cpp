@@ -1,4 +1,4 @@
-#include "lib/startup.h"
+#include "app/startup.h"
 
 #include <cstdlib>
 #include <ostream>
@@ -6,10 +6,10 @@
 #include "config.h"
 #include "huddle_window/huddle_window.h"
 #include "keep_awake/keep_awake.h"
-#include "lib/app_icon.h"
-#include "lib/gateway_service.h"
-#include "lib/installed_copy.h"
-#include "lib/main_window.h"
+#include "app/app_icon.h"
+#include "gateway/gateway_service.h"
+#include "app/installed_copy.h"
+#include "app/main_window.h"
 #include "platform/folders.h"
 #include "tray/tray.h"
 #include "tray/tray_state.h"

@@ -1,4 +1,4 @@
-#include "lib/installed_copy.h"
+#include "app/installed_copy.h"
 
 #include <atomic>
 #include <vector>

@@ -1,11 +1,11 @@
-#include "lib/agent_session.h"
+#include "gateway/agent_session.h"
 
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "lib/commands.h"
-#include "lib/tool_search_path.h"
-#include "lib/validators.h"
+#include "app/commands.h"
+#include "gateway/tool_search_path.h"
+#include "gateway/validators.h"
 #include "platform/child_process.h"
 
 namespace qv::sessions {

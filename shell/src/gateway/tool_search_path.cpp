@@ -1,4 +1,4 @@
-#include "lib/tool_search_path.h"
+#include "gateway/tool_search_path.h"
 
 #include <algorithm>
 #include <cstdlib>

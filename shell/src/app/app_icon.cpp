@@ -1,13 +1,13 @@
-#include "lib/app_icon.h"
+#include "app/app_icon.h"
 
 #include <QImage>
 #include <QString>
 
 #include <mutex>
 
-#include "lib/app_icon_family.h"
-#include "lib/commands.h"
-#include "lib/gateway_answer.h"
+#include "app/app_icon_family.h"
+#include "app/commands.h"
+#include "gateway/gateway_answer.h"
 #include "platform/folders.h"
 #include "platform/small_file.h"
 #include "window/image_file.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/gateway_runner.h"
-#include "lib/result.h"
+#include "gateway/gateway_runner.h"
+#include "app/result.h"
 
 namespace qv::window {
 class App;

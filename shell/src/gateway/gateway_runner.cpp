@@ -1,11 +1,11 @@
-#include "lib/gateway_runner.h"
+#include "gateway/gateway_runner.h"
 
 #include <filesystem>
 #include <unistd.h>
 
-#include "lib/gateway_answer.h"
-#include "lib/installed_copy.h"
-#include "lib/tool_search_path.h"
+#include "gateway/gateway_answer.h"
+#include "app/installed_copy.h"
+#include "gateway/tool_search_path.h"
 #include "platform/child_process.h"
 #include "platform/pipe_reader.h"
 

@@ -7,7 +7,7 @@
 
 #include "assets.h"
 #include "config.h"
-#include "lib/result.h"
+#include "app/result.h"
 
 namespace qv::startup {
 

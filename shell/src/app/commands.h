@@ -33,7 +33,7 @@
 #include <variant>
 #include <vector>
 
-#include "lib/result.h"
+#include "app/result.h"
 
 namespace qv::window {
 class App;

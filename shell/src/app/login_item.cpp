@@ -1,9 +1,9 @@
-#include "lib/login_item.h"
+#include "app/login_item.h"
 
 #include <QCoreApplication>
 
 #include "config.h"
-#include "lib/commands.h"
+#include "app/commands.h"
 #include "platform/folders.h"
 
 namespace qv::login_item {

@@ -1,11 +1,11 @@
-#include "lib/gateway_service.h"
+#include "gateway/gateway_service.h"
 
 #include <iostream>
 #include <thread>
 
-#include "lib/gateway_commands.h"
-#include "lib/installed_copy.h"
-#include "lib/tool_search_path.h"
+#include "gateway/gateway_commands.h"
+#include "app/installed_copy.h"
+#include "gateway/tool_search_path.h"
 
 namespace qv::gateway {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/app_icon_family.h"
+#include "app/app_icon_family.h"
 
 namespace qv::app_icon {
 

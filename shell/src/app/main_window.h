@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lib/result.h"
+#include "app/result.h"
 #include "window/shell.h"
 
 namespace qv::window {

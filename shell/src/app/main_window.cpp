@@ -1,4 +1,4 @@
-#include "lib/main_window.h"
+#include "app/main_window.h"
 
 #include "config.h"
 #include "huddle_window/huddle_window.h"

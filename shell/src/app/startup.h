@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/result.h"
+#include "app/result.h"
 
 namespace qv::window {
 class App;

@@ -1,6 +1,6 @@
 // The commands this host answers itself: fixed answers of this platform and small reads.
-#include "lib/app_icon_family.h"
-#include "lib/commands.h"
+#include "app/app_icon_family.h"
+#include "app/commands.h"
 #include "platform/host_name.h"
 
 namespace qv::commands {

@@ -1,8 +1,8 @@
-#include "lib/gateway_commands.h"
+#include "gateway/gateway_commands.h"
 
-#include "lib/commands.h"
-#include "lib/installed_copy.h"
-#include "lib/validators.h"
+#include "app/commands.h"
+#include "app/installed_copy.h"
+#include "gateway/validators.h"
 #include "tray/tray.h"
 #include "window/app.h"
 

@@ -1,4 +1,4 @@
-#include "lib/validators.h"
+#include "gateway/validators.h"
 
 namespace qv::validators {
 namespace {

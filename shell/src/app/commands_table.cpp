@@ -1,9 +1,9 @@
 // The whole command table: each module adds one line here calling its own registration.
-#include "lib/commands.h"
+#include "app/commands.h"
 #include "downloads/downloads.h"
 #include "huddle_window/huddle_window.h"
-#include "lib/app_icon.h"
-#include "lib/login_item.h"
+#include "app/app_icon.h"
+#include "app/login_item.h"
 #include "keep_awake/commands.h"
 #include "speech/speech_commands.h"
 #include "tray/tray.h"

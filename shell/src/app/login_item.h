@@ -2,7 +2,7 @@
 // this program's XDG autostart entry "quorvane.desktop" starting it with "--at-login".
 #pragma once
 
-#include "lib/result.h"
+#include "app/result.h"
 #include "platform/autostart.h"
 
 namespace qv::commands {

@@ -1,8 +1,8 @@
-#include "lib/gateway_answer.h"
+#include "gateway/gateway_answer.h"
 
 #include <cstdio>
 
-#include "lib/validators.h"
+#include "gateway/validators.h"
 
 namespace qv::gateway {
 namespace {

@@ -1,13 +1,13 @@
 // The user's choice of app icon family: the "app-icon" file in the app's data folder, applying a
 // family to the main window and the tray, restoring it at start, and the `set_app_icon` command.
-// The family list and `current_app_icon` live in lib/app_icon_family.h.
+// The family list and `current_app_icon` live in app/app_icon_family.h.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "lib/result.h"
+#include "app/result.h"
 #include "window/shell.h"
 
 namespace qv::window {

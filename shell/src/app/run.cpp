@@ -1,4 +1,4 @@
-#include "lib/run.h"
+#include "app/run.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,11 +15,11 @@
 #include <iostream>
 
 #include "keep_awake/keep_awake_state.h"
-#include "lib/commands.h"
-#include "lib/context.h"
-#include "lib/main_window.h"
-#include "lib/permissions.h"
-#include "lib/startup.h"
+#include "app/commands.h"
+#include "app/context.h"
+#include "app/main_window.h"
+#include "app/permissions.h"
+#include "app/startup.h"
 #include "platform/folders.h"
 #include "tray/tray_state.h"
 #include "updates/pending.h"
