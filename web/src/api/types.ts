@@ -139,8 +139,10 @@ export interface Conversation {
   private?: boolean;
   autoJoin?: boolean;
   memberIds: string[];
-  agents?: { memberId: string; [field: string]: unknown }[];
+  agents?: { memberId: string; visibleFrom?: string | null; addedBy?: string | null; [field: string]: unknown }[];
   agentId?: string | null;
+  /** The agent that answers messages mentioning nobody, or null. */
+  answerAgentId?: string | null;
   relay?: { id: string; name: string };
   projectId?: string | null;
   guideline?: { text: string; updatedBy: string; updatedAt: string };
