@@ -11,6 +11,9 @@ export interface SeedOptions {
 
 const MINUTE = 60_000;
 
+/** The optional features the demo workspace offers. */
+export const DEMO_FEATURES = ["inbox", "guidelines", "room-icons", "room-appearance", "room-archive", "memory-review"];
+
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
 export function seedStore(options: SeedOptions): Store {
   const store = new Store(options.maxUploadBytes);
@@ -44,7 +47,7 @@ export function seedStore(options: SeedOptions): Store {
     logoUrl: null,
     inviteCode: newInviteCode(),
     createdAt: new Date(start - 30 * 24 * 60 * MINUTE).toISOString(),
-    capabilities: { ...DEFAULT_CAPABILITIES, maxUploadBytes: options.maxUploadBytes, features: [] },
+    capabilities: { ...DEFAULT_CAPABILITIES, maxUploadBytes: options.maxUploadBytes, features: [...DEMO_FEATURES] },
   };
   store.workspaces.set(workspace.id, workspace);
 
@@ -194,7 +197,7 @@ export function seedStore(options: SeedOptions): Store {
   const question = post(general, priyaM, "@scout can you summarise what changed in the sync service last week?");
   post(general, scout, "Sure. Three things changed:\n\n1. Retries now back off up to 30 seconds.\n2. Read marks are stored per member.\n3. Uploads over the limit answer *413*.", question);
   post(general, priyaM, "Thanks, that's exactly what I needed.", question);
-  post(general, mayaM, "Nice summary @scout. Let's pin the upload limit in the docs.", question);
+  const mayaReply = post(general, mayaM, "Nice summary @scout. Let's pin the upload limit in the docs.", question);
   const pinned = post(general, mayaM, "Release checklist lives in `docs/release.md` — please keep it current.");
   pinned.pinned = true;
   post(general, theoM, "Heads up: I'm out Friday afternoon.");
@@ -204,6 +207,30 @@ export function seedStore(options: SeedOptions): Store {
   post(release, quill, "Draft is ready: 14 fixes, 3 features. I left the wording of the sign-in change for you to check.");
   post(dm, theoM, "Do you have ten minutes to look at the sidebar spacing?");
   post(dm, mayaM, "After lunch works.");
+  // A thread Maya follows with a reply she hasn't read, a poll, and a mention of her.
+  const density = post(design, mayaM, "Which sidebar density should we ship first?");
+  post(design, theoM, "Compact, I think: it fits more rooms on a laptop.", density);
+  const agreed = post(design, mayaM, "Agreed. @theo can you mock both so we can compare?", density);
+  post(design, theoM, "Mocked both: they're in the design folder.", density);
+  const poll = post(design, theoM, "📊 What should we call the next release?");
+  poll.poll = {
+    question: "What should we call the next release?",
+    options: [
+      { id: store.newId("opt"), text: "Lighthouse", voterIds: [theoM.id], addedBy: theoM.id },
+      { id: store.newId("opt"), text: "Tidewater", voterIds: [], addedBy: theoM.id },
+      { id: store.newId("opt"), text: "Breakwater", voterIds: [], addedBy: theoM.id },
+    ],
+    multiple: false,
+    anonymous: false,
+    allowAdding: true,
+    closesAt: null,
+    closedAt: null,
+    closedBy: null,
+  };
+  post(design, theoM, "@maya can you check the empty states before Friday?");
+  store.inboxOf(mayaM.id).threadReadAt.set(density.id, agreed.createdAt);
+  store.inboxOf(mayaM.id).threadReadAt.set(question.id, mayaReply.createdAt);
+
   post(chat, mayaM, "What's left on the upload progress work?");
   post(chat, scout, "Only cancellation: the request aborts, but the progress bar isn't reset yet.");
 
@@ -243,6 +270,65 @@ export function seedStore(options: SeedOptions): Store {
     createdAt: new Date(Date.now() - 5 * MINUTE).toISOString(),
   };
   store.permissions.set(permission.id, permission);
+
+  // Decisions waiting for Maya: a run to approve, knowledge Scout holds back, and an ask through Scout.
+  const approval = {
+    id: store.newId("run"),
+    workspaceId: workspace.id,
+    agentMemberId: scout.id,
+    roomId: general.id,
+    requestedBy: theoM.id,
+    triggerMessageId: null,
+    threadRootId: null,
+    replyMessageId: null,
+    status: "approval",
+    activity: [],
+    error: null,
+    createdAt: new Date(Date.now() - 20 * MINUTE).toISOString(),
+    startedAt: null,
+    finishedAt: null,
+    approvalText: "Update `docs/release.md` with the new upload limit and open a pull request.",
+  };
+  store.runs.set(approval.id, approval);
+  const held = {
+    id: store.newId("held"),
+    workspaceId: workspace.id,
+    forMemberId: mayaM.id,
+    agentId: scout.id,
+    kind: "fact",
+    pageId: null,
+    title: "Upload limits",
+    from: "your chat with Scout",
+    audience: "everyone in Harbor Lab",
+    text: "Uploads over 25 MB are refused with 413.",
+    body: "## Upload limits\n\nUploads over 25 MB are refused with *413*.",
+  };
+  store.held.set(held.id, held);
+  const ask = {
+    id: store.newId("ask"),
+    workspaceId: workspace.id,
+    kind: "owner",
+    agentId: scout.id,
+    requesterId: theoM.id,
+    targetId: mayaM.id,
+    status: "open",
+    access: { folders: [{ path: "~/code/harbor/docs", edit: true }], commands: ["Bash(npm run docs)"], web: [] },
+    question: "Can Scout update the docs folder for me?",
+    why: "The release notes need the new screenshots.",
+    triggerExcerpt: "@scout please add the new screenshots to the docs",
+    createdAt: new Date(Date.now() - 10 * MINUTE).toISOString(),
+    decidedBy: null,
+    decidedAt: null,
+    granted: null,
+    reason: null,
+  };
+  store.ownerAsks.set(ask.id, ask);
+
+  // Maya saved the checklist, with a reminder for tomorrow morning.
+  const nine = new Date();
+  nine.setDate(nine.getDate() + 1);
+  nine.setHours(9, 0, 0, 0);
+  store.inboxOf(mayaM.id).saved.set(pinned.id, { savedAt: pinned.createdAt, doneAt: null, remindAt: nine.toISOString() });
 
   // Maya has read everything but the last hours; the others have read nothing yet.
   for (const room of [general, design, release, dm, chat]) {

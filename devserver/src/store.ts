@@ -5,7 +5,10 @@ import type {
   ConversationRecord,
   FileRecord,
   GatewayRecord,
+  HeldRecord,
+  InboxBook,
   MemberRecord,
+  OwnerAskRecord,
   MessageRecord,
   PermissionRecord,
   RunRecord,
@@ -40,6 +43,10 @@ export class Store {
   gateways = new Map<string, GatewayRecord>();
   runs = new Map<string, RunRecord>();
   permissions = new Map<string, PermissionRecord>();
+  /** Inbox bookkeeping by member id. */
+  inbox = new Map<string, InboxBook>();
+  held = new Map<string, HeldRecord>();
+  ownerAsks = new Map<string, OwnerAskRecord>();
   tokens = new TokenTable();
   /** Presence as reported over the event stream, by member id. */
   presence = new Map<string, { active: boolean; available: boolean; at: number }>();
@@ -244,10 +251,20 @@ export class Store {
     };
   }
 
+  inboxOf(memberId: string): InboxBook {
+    let book = this.inbox.get(memberId);
+    if (!book) {
+      book = { readIds: new Set(), unreadIds: new Set(), threadReadAt: new Map(), follows: new Map(), saved: new Map() };
+      this.inbox.set(memberId, book);
+    }
+    return book;
+  }
+
+  /** A message as readers see it; a poll shows its counts, and its voters unless anonymous. */
   messageView(message: MessageRecord) {
-    const { workspaceId: _workspace, mentionIds: _mentions, seq: _seq, ...view } = message;
+    const { workspaceId: _workspace, mentionIds: _mentions, seq: _seq, poll, ...view } = message;
     if (view.deleted) return { ...view, body: "", attachments: [], reactions: [] };
-    return view;
+    return poll ? { ...view, poll: pollView(poll) } : view;
   }
 
   runView(run: RunRecord) {
@@ -264,4 +281,19 @@ export class Store {
     const { workspaceId: _workspace, ...view } = permission;
     return view;
   }
+}
+
+export function pollView(poll: NonNullable<MessageRecord["poll"]>) {
+  const voters = new Set(poll.options.flatMap((o) => o.voterIds));
+  return {
+    question: poll.question,
+    options: poll.options.map((o) => ({ id: o.id, text: o.text, votes: o.voterIds.length, voterIds: poll.anonymous ? [] : [...o.voterIds], addedBy: o.addedBy })),
+    multiple: poll.multiple,
+    anonymous: poll.anonymous,
+    allowAdding: poll.allowAdding,
+    closesAt: poll.closesAt,
+    closedAt: poll.closedAt,
+    closedBy: poll.closedBy,
+    voters: voters.size,
+  };
 }

@@ -94,8 +94,12 @@ export interface ConversationRecord {
   private: boolean;
   autoJoin: boolean;
   memberIds: string[];
-  agents: { memberId: string }[];
+  agents: { memberId: string; visibleFrom?: string | null; addedBy?: string | null }[];
   agentId: string | null;
+  /** The guideline every agent working here is told. */
+  guideline?: { text: string; updatedBy: string; updatedAt: string };
+  /** The agent that answers messages mentioning nobody. */
+  answerAgentId?: string | null;
   observerIds: string[];
   createdBy: string | null;
   createdAt: string;
@@ -143,6 +147,9 @@ export interface MessageRecord {
   /** Member ids this message mentions by handle. */
   mentionIds: string[];
   system?: { event: string; [key: string]: unknown };
+  /** Who wrote it when they aren't in this workspace (a moved room). */
+  formerAuthor?: { displayName: string };
+  poll?: PollRecord;
   /** Insertion order: the tie-break when two messages share a time. */
   seq: number;
 }
@@ -211,4 +218,59 @@ export interface PermissionRecord {
 export interface ServerEvent {
   type: string;
   [key: string]: unknown;
+}
+
+export interface PollRecord {
+  question: string;
+  options: { id: string; text: string; voterIds: string[]; addedBy: string }[];
+  multiple: boolean;
+  anonymous: boolean;
+  allowAdding: boolean;
+  closesAt: string | null;
+  closedAt: string | null;
+  closedBy: string | null;
+}
+
+/** One member's inbox bookkeeping. */
+export interface InboxBook {
+  readIds: Set<string>;
+  unreadIds: Set<string>;
+  /** When the member last read each followed thread, by root id. */
+  threadReadAt: Map<string, string>;
+  /** Follow choices by root id. */
+  follows: Map<string, { following: boolean; muted: boolean }>;
+  saved: Map<string, { savedAt: string; doneAt: string | null; remindAt: string | null }>;
+}
+
+export interface HeldRecord {
+  id: string;
+  workspaceId: string;
+  forMemberId: string;
+  agentId: string;
+  kind: string;
+  pageId: string | null;
+  title: string;
+  from: string;
+  audience: string;
+  text: string;
+  body?: string;
+}
+
+export interface OwnerAskRecord {
+  id: string;
+  workspaceId: string;
+  kind: string;
+  agentId: string;
+  requesterId: string;
+  targetId: string;
+  status: string;
+  access: { folders: { path: string; edit: boolean }[]; commands: string[]; web: string[] };
+  question: string;
+  why: string;
+  triggerExcerpt: string;
+  createdAt: string;
+  decidedBy: string | null;
+  decidedAt: string | null;
+  granted: unknown;
+  reason: string | null;
 }

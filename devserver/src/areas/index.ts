@@ -1,11 +1,15 @@
 import type { Handler, ServerOptions } from "../app.ts";
 import type { Router } from "../router.ts";
 import { registerConversations } from "./conversations.ts";
+import { registerDecisions } from "./decisions.ts";
 import { registerFiles } from "./files.ts";
+import { registerInbox } from "./inbox.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
 import { registerMembers } from "./members.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessages } from "./messages.ts";
+import { registerPolls } from "./polls.ts";
+import { registerRooms } from "./rooms.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerSession } from "./session.ts";
 import { registerTestControls } from "./testControls.ts";
@@ -18,6 +22,10 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerWorkspaces(router);
   registerMembers(router);
   registerConversations(router);
+  registerRooms(router);
+  registerInbox(router);
+  registerPolls(router);
+  registerDecisions(router);
   registerMessages(router);
   registerFiles(router);
   registerLinkPreviews(router);

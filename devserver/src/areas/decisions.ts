@@ -1,0 +1,107 @@
+import type { Ctx, Handler } from "../app.ts";
+import { HttpError } from "../http.ts";
+import type { Router } from "../router.ts";
+import type { MemberRecord, OwnerAskRecord } from "../types.ts";
+import { notFound } from "./util.ts";
+
+/*
+ * Decisions that wait for a person: a run waiting for its owner's approval,
+ * knowledge an agent holds back until its requester shares it, and asks
+ * through an agent to its owner. Each decision tells the decider's clients
+ * to fetch their lists again.
+ */
+
+function signal(ctx: Ctx, type: string, memberId: string, extra: Record<string, unknown> = {}): void {
+  ctx.app.hub.publishEach(ctx.membership().workspace.id, (m) => (m.id === memberId ? { type, ...extra } : null));
+}
+
+function ownedRun(ctx: Ctx) {
+  const { member } = ctx.membership();
+  const store = ctx.app.store;
+  const run = store.runs.get(ctx.params.runId!);
+  if (!run || run.workspaceId !== member.workspaceId) throw notFound("run");
+  if (store.members.get(run.agentMemberId)?.agent?.ownerMemberId !== member.id) throw new HttpError(403, "Only the agent's owner can decide on this run.");
+  if (run.status !== "approval") throw new HttpError(409, "This run isn't waiting for approval any more.");
+  return { member, run };
+}
+
+function askView(ask: OwnerAskRecord, member: MemberRecord) {
+  const { workspaceId: _ws, targetId: _t, ...view } = ask;
+  return { ...view, canDecide: ask.targetId === member.id && ask.status === "open" };
+}
+
+function readableAsk(ctx: Ctx) {
+  const { member } = ctx.membership();
+  const ask = ctx.app.store.ownerAsks.get(ctx.params.askId!);
+  if (!ask || ask.workspaceId !== member.workspaceId || (ask.targetId !== member.id && ask.requesterId !== member.id)) throw notFound("ask");
+  return { member, ask };
+}
+
+export function registerDecisions(router: Router<Handler>): void {
+  for (const [verb, status] of [["approve", "queued"], ["decline", "declined"]] as const) {
+    router.post(`/api/runs/:runId/${verb}`, (ctx) => {
+      const { member, run } = ownedRun(ctx);
+      const store = ctx.app.store;
+      run.status = status;
+      if (status === "declined") run.finishedAt = store.now();
+      ctx.app.hub.publish(run.workspaceId, { type: "run.updated", run: store.runView(run) });
+      signal(ctx, "approvals.changed", member.id);
+      return store.runView(run);
+    });
+  }
+
+  router.get("/api/knowledge/held", (ctx) => {
+    const { member } = ctx.membership();
+    return [...ctx.app.store.held.values()]
+      .filter((h) => h.workspaceId === member.workspaceId && h.forMemberId === member.id)
+      .map(({ workspaceId: _ws, forMemberId: _for, ...view }) => view);
+  });
+
+  for (const verb of ["share", "discard"] as const) {
+    router.post(`/api/knowledge/held/:heldId/${verb}`, (ctx) => {
+      const { member } = ctx.membership();
+      const held = ctx.app.store.held.get(ctx.params.heldId!);
+      if (!held || held.forMemberId !== member.id) throw notFound("held item");
+      ctx.app.store.held.delete(held.id);
+      signal(ctx, "knowledge.held", member.id);
+      return {};
+    });
+  }
+
+  router.get("/api/owner-asks", (ctx) => {
+    const { member } = ctx.membership();
+    return [...ctx.app.store.ownerAsks.values()]
+      .filter((a) => a.workspaceId === member.workspaceId && (a.targetId === member.id || a.requesterId === member.id))
+      .map((a) => askView(a, member));
+  });
+
+  router.post("/api/owner-asks/:askId/decide", async (ctx) => {
+    const { member, ask } = readableAsk(ctx);
+    if (ask.targetId !== member.id) throw new HttpError(403, "This ask isn't yours to decide.");
+    if (ask.status !== "open") throw new HttpError(409, "This ask is settled already.");
+    const body = await ctx.json();
+    const action = body.action;
+    if (action !== "allow" && action !== "reply" && action !== "decline") throw new HttpError(400, "Allow, reply or decline.");
+    if (action === "reply" && (typeof body.text !== "string" || !body.text.trim())) throw new HttpError(400, "Write your answer first.");
+    ask.status = action === "allow" ? "allowed" : action === "reply" ? "answered" : "declined";
+    ask.decidedBy = member.id;
+    ask.decidedAt = ctx.app.store.now();
+    ask.granted = action === "allow" ? (body.access ?? null) : null;
+    ask.reason = action === "decline" && typeof body.text === "string" ? body.text.trim() || null : null;
+    return askView(ask, member);
+  });
+
+  router.post("/api/owner-asks/:askId/confirm", async (ctx) => {
+    const { member, ask } = readableAsk(ctx);
+    if (ask.requesterId !== member.id || ask.status !== "pending_confirm") throw new HttpError(409, "This ask isn't waiting for you.");
+    ask.status = (await ctx.json()).send === true ? "open" : "cancelled";
+    return askView(ask, member);
+  });
+
+  router.post("/api/owner-asks/:askId/cancel", (ctx) => {
+    const { member, ask } = readableAsk(ctx);
+    if (ask.requesterId !== member.id || (ask.status !== "open" && ask.status !== "pending_confirm")) throw new HttpError(409, "This ask can't be cancelled now.");
+    ask.status = "cancelled";
+    return askView(ask, member);
+  });
+}

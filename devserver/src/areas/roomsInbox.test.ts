@@ -1,0 +1,97 @@
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import { startServer } from "../testing.ts";
+
+type Started = Awaited<ReturnType<typeof startServer>>;
+
+async function signedIn(s: Started, email?: string) {
+  const token = await s.login(email);
+  const me = await s.call("GET", "/api/me", { token });
+  const workspaceId = me.body.workspace.id as string;
+  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
+  const room = async (name: string) => ((await call("GET", "/api/conversations")).body as { id: string; name: string }[]).find((c) => c.name === name)!;
+  return { call, room, memberId: me.body.member.id as string };
+}
+
+describe("rooms", () => {
+  let s: Started;
+  before(async () => (s = await startServer()));
+  after(() => s.close());
+
+  it("keeps private rooms to their members, names unique, and management to the creator or an owner", async () => {
+    const maya = await signedIn(s);
+    const theo = await signedIn(s, "theo@example.com");
+    const secret = (await theo.call("POST", "/api/rooms", { name: "secret", topic: "", private: true, memberIds: [], agentIds: [] })).body;
+    // Maya owns the workspace but isn't in the private room: she neither browses nor reads it.
+    assert.ok(!((await maya.call("GET", "/api/rooms/browse")).body as { id: string }[]).some((r) => r.id === secret.id));
+    assert.equal((await maya.call("PATCH", `/api/rooms/${secret.id}`, { name: "x" })).status, 404);
+
+    const open = (await theo.call("POST", "/api/rooms", { name: "open-plan", topic: "", private: false, memberIds: [], agentIds: [] })).body;
+    assert.equal((await theo.call("PATCH", `/api/rooms/${open.id}`, { name: "general" })).status, 409);
+    const general = await maya.room("general");
+    assert.equal((await theo.call("POST", `/api/rooms/${general.id}/archive`)).status, 403);
+    const renamed = await maya.call("PATCH", `/api/rooms/${open.id}`, { name: "open-space", color: "slate" });
+    assert.deepEqual([renamed.body.name, renamed.body.color], ["open-space", "slate"]);
+
+    assert.equal((await theo.call("DELETE", `/api/rooms/${open.id}`, { confirmName: "open-plan" })).status, 400);
+    assert.equal((await theo.call("DELETE", `/api/rooms/${open.id}`, { confirmName: " #open-space " })).status, 204);
+    assert.equal((await maya.call("GET", `/api/rooms/${open.id}/messages`)).status, 404);
+  });
+
+  it("writes a system line for the guideline and the answering agent, and moves a copy", async () => {
+    const maya = await signedIn(s);
+    const general = await maya.room("general");
+    const saved = await maya.call("PUT", `/api/rooms/${general.id}/guideline`, { text: "Be brief." });
+    assert.equal(saved.body.guideline.text, "Be brief.");
+    assert.equal((await maya.call("PUT", `/api/rooms/${general.id}/guideline`, { text: "x".repeat(4001) })).status, 400);
+    const messages = (await maya.call("GET", `/api/rooms/${general.id}/messages`)).body as { system?: { event: string; cleared?: boolean } }[];
+    assert.deepEqual(messages.at(-1)!.system, { event: "guideline_updated", cleared: false, actorId: maya.memberId });
+
+    const me = (await maya.call("GET", "/api/me")).body;
+    const side = me.workspaces.find((w: { name: string }) => w.name === "Weekend Projects");
+    const design = await maya.room("design");
+    const moved = (await maya.call("POST", `/api/rooms/${design.id}/move`, { targetWorkspaceId: side.id, archiveOriginal: true })).body;
+    assert.equal(moved.workspaceName, "Weekend Projects");
+    assert.equal(moved.formerAuthors, 1); // Theo isn't in that workspace
+    assert.equal(moved.skipped.polls, 1);
+    assert.equal(moved.originalArchived, true);
+  });
+});
+
+describe("inbox and polls", () => {
+  let s: Started;
+  before(async () => (s = await startServer()));
+  after(() => s.close());
+
+  it("counts a mention and a reply in a followed thread, and follows the read marks", async () => {
+    const maya = await signedIn(s);
+    const counts = (await maya.call("GET", "/api/inbox/counts")).body;
+    assert.deepEqual([counts.me >= 1, counts.threads, counts.saved], [true, 1, 1]);
+    const me = (await maya.call("GET", "/api/inbox?filter=me")).body.items as { message: { id: string }; unread: boolean }[];
+    const first = me.find((i) => i.unread)!;
+    const after = (await maya.call("POST", "/api/inbox/read", { messageIds: [first.message.id] })).body;
+    assert.equal(after.me, counts.me - 1);
+
+    const threads = (await maya.call("GET", "/api/inbox/threads")).body.threads as { root: { id: string }; unread: number }[];
+    assert.equal(threads[0]!.unread, 1);
+    await maya.call("PUT", `/api/inbox/threads/${threads[0]!.root.id}`, { muted: true });
+    assert.equal((await maya.call("GET", "/api/inbox/threads")).body.threads.length, 0);
+    assert.deepEqual((await maya.call("PUT", `/api/inbox/threads/${threads[0]!.root.id}`, { muted: false })).body, { following: true, muted: false });
+  });
+
+  it("votes, hides anonymous voters and tells only the voter their own choice", async () => {
+    const maya = await signedIn(s);
+    const theo = await signedIn(s, "theo@example.com");
+    const general = await maya.room("general");
+    const poll = (await theo.call("POST", `/api/rooms/${general.id}/polls`, { question: "Lunch?", options: ["Soup", "Salad"], multiple: false, anonymous: true, allowAdding: false, closesAt: null })).body;
+    const [soup, salad] = poll.poll.options as { id: string }[];
+    const voted = (await maya.call("POST", `/api/polls/${poll.id}/vote`, { option: soup!.id })).body;
+    assert.deepEqual(voted.mine, [soup!.id]);
+    assert.deepEqual(voted.options[0].voterIds, []);
+    assert.deepEqual((await theo.call("GET", `/api/polls/${poll.id}`)).body.mine, []);
+    const moved = (await maya.call("POST", `/api/polls/${poll.id}/vote`, { option: salad!.id })).body;
+    assert.deepEqual(moved.options.map((o: { votes: number }) => o.votes), [0, 1]);
+    assert.equal((await maya.call("POST", `/api/polls/${poll.id}/close`, {})).status, 403);
+    assert.equal((await theo.call("DELETE", `/api/polls/${poll.id}/options/${salad!.id}`)).status, 409);
+  });
+});
