@@ -72,10 +72,12 @@ describe("inbox and polls", () => {
     const after = (await maya.call("POST", "/api/inbox/read", { messageIds: [first.message.id] })).body;
     assert.equal(after.me, counts.me - 1);
 
-    const threads = (await maya.call("GET", "/api/inbox/threads")).body.threads as { root: { id: string }; unread: number }[];
-    assert.equal(threads[0]!.unread, 1);
+    type Thread = { root: { id: string }; unread: number };
+    const threads = (await maya.call("GET", "/api/inbox/threads")).body.threads as Thread[];
+    assert.deepEqual(threads.map((t) => t.unread), [1, 0]);
     await maya.call("PUT", `/api/inbox/threads/${threads[0]!.root.id}`, { muted: true });
-    assert.equal((await maya.call("GET", "/api/inbox/threads")).body.threads.length, 0);
+    const left = (await maya.call("GET", "/api/inbox/threads")).body.threads as Thread[];
+    assert.deepEqual(left.map((t) => t.root.id), [threads[1]!.root.id]);
     assert.deepEqual((await maya.call("PUT", `/api/inbox/threads/${threads[0]!.root.id}`, { muted: false })).body, { following: true, muted: false });
   });
 
