@@ -30,20 +30,30 @@ interface PlacedComposerProps {
   conversation: Conversation;
   placeholder: string;
   disabled: boolean;
+  /** Runs before a send; false stops it (the mention check of private conversations). */
+  beforeSend?: (text: string) => Promise<boolean>;
 }
 
-function usePlacement(conversation: Conversation, parentId: string | null) {
+function usePlacement(conversation: Conversation, parentId: string | null, beforeSend?: (text: string) => Promise<boolean>) {
   const ws = useWorkspace();
   const { onTyping, names } = useTypingIndicator(conversation.id, parentId);
   const members = useMentionCandidates();
   const everyone = useRoomMentionInfo(conversation);
   const { capabilities } = ws;
 
-  const onSend = useCallback((body: string) => ws.send(conversation.id, body, parentId), [ws, conversation.id, parentId]);
+  const onSend = useCallback(
+    async (body: string) => {
+      if (beforeSend && !(await beforeSend(body))) return false;
+      return ws.send(conversation.id, body, parentId);
+    },
+    [ws, conversation.id, parentId, beforeSend],
+  );
   const onSendFiles = useCallback(
-    (files: File[], body: string, onProgress: (fraction: number) => void, shared?: { fileIds: string[]; confirmWider: boolean }) =>
-      ws.sendFiles(conversation.id, files, body, parentId, onProgress, shared ? { fileIds: shared.fileIds, confirmWider: shared.confirmWider } : undefined),
-    [ws, conversation.id, parentId],
+    async (files: File[], body: string, onProgress: (fraction: number) => void, shared?: { fileIds: string[]; confirmWider: boolean }) => {
+      if (beforeSend && body.trim() && !(await beforeSend(body))) return false;
+      return ws.sendFiles(conversation.id, files, body, parentId, onProgress, shared ? { fileIds: shared.fileIds, confirmWider: shared.confirmWider } : undefined);
+    },
+    [ws, conversation.id, parentId, beforeSend],
   );
   const onEditLast = useCallback(() => {
     if (!hasFeature(ws, "message-edit") || conversation.archivedAt) return false;
@@ -79,8 +89,10 @@ export function RoomComposer({
   composerKey,
   composerFocus,
   compact,
-}: PlacedComposerProps & { composerKey: number; composerFocus: number; compact: boolean }) {
-  const { names, composer } = usePlacement(conversation, null);
+  beforeSend,
+  onCreatePoll,
+}: PlacedComposerProps & { composerKey: number; composerFocus: number; compact: boolean; onCreatePoll?: (draft?: { question: string; options: string[] }) => void }) {
+  const { names, composer } = usePlacement(conversation, null, beforeSend);
   const draftKey = `room:${conversation.id}:${composerKey}`;
   return (
     <>
@@ -94,14 +106,15 @@ export function RoomComposer({
         autoFocus
         focusKey={composerFocus}
         showHint={!compact}
+        onCreatePoll={onCreatePoll}
       />
     </>
   );
 }
 
 /** The composer of a thread pane, replying to the root. */
-export function ThreadComposer({ conversation, rootId, placeholder, disabled }: PlacedComposerProps & { rootId: string }) {
-  const { names, composer } = usePlacement(conversation, rootId);
+export function ThreadComposer({ conversation, rootId, placeholder, disabled, beforeSend }: PlacedComposerProps & { rootId: string }) {
+  const { names, composer } = usePlacement(conversation, rootId, beforeSend);
   return (
     <>
       <TypingLine names={names} />

@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from "react";
+import { Suspense, useEffect, useState, type ReactNode } from "react";
 import type { SettingsTarget } from "../app/navigation";
 import type { Conversation, Member } from "../api/types";
 import { computerWord, inShell } from "../lib/shell";
@@ -11,6 +11,11 @@ import { dmSubtitle, roomSubtitle, topicSentence } from "./conversationWords";
 import { MessageList } from "./MessageList";
 import { RoomComposer } from "../composer/ConversationComposer";
 import { WatchingBar } from "./WatchingBar";
+import { ArchivedRoomBar } from "./archive";
+import { useRoomMentionCheck } from "./mentionCheck";
+import { RoomHeaderActions, type LifecycleAction } from "./RoomHeaderActions";
+import { AddPeopleDialog, EditRoomDialog, NewPollDialog, RoomDetailsDialog, RoomLifecycleDialog } from "./roomLazy";
+import { isPrivateConversation } from "./roomRules";
 
 export const OFFLINE_PLACEHOLDER = "You're offline. Sending is paused until you reconnect.";
 
@@ -182,8 +187,28 @@ export function ConversationView(props: ConversationViewProps) {
   const { conversation, compact, composerKey, composerFocus, flashId, openSettings, onOpenThread, openThreadId, onBring, onSearchRoom, revealKey } = props;
   const ws = useWorkspace();
   const { state, me, connection } = ws;
-  // Room dialogs belong to the rooms area; the view keeps which one is asked for.
-  const [, setDialog] = useState<RoomDialog>(null);
+  const [dialog, setDialog] = useState<RoomDialog>(null);
+  const [lifecycle, setLifecycle] = useState<LifecycleAction | null>(null);
+  const [poll, setPoll] = useState<{ question: string; options: string[] } | null>(null);
+  useEffect(() => {
+    setDialog(null);
+    setLifecycle(null);
+    setPoll(null);
+  }, [conversation.id]);
+  useEffect(() => {
+    const feeds = ["github", "linear", "sentry", "pagerduty", "vercel", "jira", "stripe", "bitbucket"];
+    const handlers = feeds.map((feed) => {
+      const handler = (event: Event) => {
+        if ((event as CustomEvent).detail === conversation.id) setDialog(feed);
+      };
+      window.addEventListener(`quorvane:room-${feed}`, handler);
+      return [`quorvane:room-${feed}`, handler] as const;
+    });
+    return () => {
+      for (const [name, handler] of handlers) window.removeEventListener(name, handler);
+    };
+  }, [conversation.id]);
+  const mentionCheck = useRoomMentionCheck(isPrivateConversation(conversation) ? conversation : null, (request) => onBring(request));
   const room = conversation.kind === "room";
   const archived = Boolean(conversation.archivedAt);
   const title = ws.conversationTitle(conversation);
@@ -226,12 +251,8 @@ export function ConversationView(props: ConversationViewProps) {
   const readOnly = isReadOnlyConversation(conversation);
 
   let foot: ReactNode;
-  if (room && archived) {
-    foot = (
-      <div className="qv-convbar">
-        <Icon name="archive" size={15} /> This room is archived. You can read it, but nobody can post.
-      </div>
-    );
+  if ((room && archived) || conversation.purpose === "relay_dm" && archived) {
+    foot = <ArchivedRoomBar room={conversation} onAction={setLifecycle} />;
   } else if (readOnly) {
     foot = <WatchingBar room={conversation} />;
   } else {
@@ -244,9 +265,31 @@ export function ConversationView(props: ConversationViewProps) {
         compact={compact}
         placeholder={placeholder}
         disabled={offline}
+        beforeSend={mentionCheck.check}
+        onCreatePoll={(draft) => setPoll(draft ?? { question: "", options: [] })}
       />
     );
   }
+
+  let roomDialog: ReactNode = null;
+  if (room && lifecycle) roomDialog = <RoomLifecycleDialog room={conversation} action={lifecycle} onClose={() => setLifecycle(null)} />;
+  else if (room && dialog === "edit") roomDialog = <EditRoomDialog room={conversation} onClose={() => setDialog(null)} />;
+  else if (room && dialog === "add") roomDialog = <AddPeopleDialog room={conversation} onClose={() => setDialog(null)} />;
+  else if (room && dialog)
+    roomDialog = (
+      <RoomDetailsDialog
+        room={conversation}
+        initialTab={dialog === "info" ? "about" : dialog}
+        onClose={() => setDialog(null)}
+        onInvite={() => setDialog("add")}
+        onEdit={() => setDialog("edit")}
+        onLeft={() => setDialog(null)}
+      />
+    );
+  else if (poll)
+    roomDialog = (
+      <NewPollDialog roomId={conversation.id} parentId={null} where={room ? `#${conversation.name}` : title} draft={poll} inline onClose={() => setPoll(null)} />
+    );
 
   return (
     <section className={compact ? "qv-conversation qv-conversation--compact" : "qv-conversation"} aria-label={room ? `#${conversation.name}` : title}>
@@ -254,7 +297,23 @@ export function ConversationView(props: ConversationViewProps) {
         glyph={glyph}
         title={room ? conversation.name : title}
         subtitle={subtitle || undefined}
-        actions={<IconButton icon="search" label={room ? "Search this room" : "Search this conversation"} onClick={onSearchRoom} />}
+        actions={
+          room ? (
+            <RoomHeaderActions
+              room={conversation}
+              compact={compact}
+              onEdit={() => setDialog("edit")}
+              onAddPeople={() => setDialog("add")}
+              onDetails={() => setDialog("info")}
+              onSearch={onSearchRoom}
+              onJump={(message) => window.dispatchEvent(new CustomEvent("quorvane:jump", { detail: { roomId: message.roomId, messageId: message.id, parentId: message.parentId ?? null } }))}
+              openAgent={(agent) => openSettings({ tab: "agents", agentId: agent.id })}
+              onLifecycle={setLifecycle}
+            />
+          ) : (
+            <IconButton icon="search" label="Search this conversation" onClick={onSearchRoom} />
+          )
+        }
       />
       <ConnectionBanner />
       <MessageList
@@ -268,6 +327,8 @@ export function ConversationView(props: ConversationViewProps) {
         empty={<EmptyConversation conversation={conversation} openSettings={openSettings} onBring={() => onBring()} onDialog={setDialog} />}
       />
       <div className="qv-conversation__foot">{foot}</div>
+      {mentionCheck.prompt}
+      {roomDialog ? <Suspense fallback={null}>{roomDialog}</Suspense> : null}
     </section>
   );
 }

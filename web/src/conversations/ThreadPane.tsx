@@ -8,6 +8,9 @@ import { OFFLINE_PLACEHOLDER } from "./ConversationView";
 import { MessageList } from "./MessageList";
 import { MessageRow } from "./MessageRow";
 import { ThreadComposer } from "../composer/ConversationComposer";
+import { ArchivedThreadBar } from "./archive";
+import { useRoomMentionCheck } from "./mentionCheck";
+import { isPrivateConversation } from "./roomRules";
 import { WatchingThreadBar } from "./WatchingBar";
 import { SystemMessage } from "./SystemMessage";
 import { maxPanelWidth, useResizablePanel, type PanelLayout } from "./useResizablePanel";
@@ -53,7 +56,7 @@ function repliesLabel(count: number): string {
 }
 
 /** One thread beside (or over) the conversation: its root, replies, run requests and a reply composer. */
-export function ThreadPane({ rootId, overlay = false, flashId, onClose, embedded = false }: ThreadPaneProps) {
+export function ThreadPane({ rootId, overlay = false, flashId, onClose, onBring, embedded = false }: ThreadPaneProps) {
   const ws = useWorkspace();
   const { state, connection } = ws;
   const panel = useResizablePanel<HTMLElement>(THREAD_WIDTH_KEY, THREAD_WIDTH_DEFAULT, overlay);
@@ -85,6 +88,7 @@ export function ThreadPane({ rootId, overlay = false, flashId, onClose, embedded
   const runs = ws.ticketsFor(rootId).filter((run) => run.status !== "succeeded");
   const archived = Boolean(conversation?.archivedAt);
   const offline = connection === "offline";
+  const mentionCheck = useRoomMentionCheck(conversation && isPrivateConversation(conversation) ? conversation : null, (request) => onBring?.(request));
 
   const header: ReactNode = root ? (
     <div className="qv-thread__root">
@@ -95,7 +99,7 @@ export function ThreadPane({ rootId, overlay = false, flashId, onClose, embedded
 
   let foot: ReactNode;
   if (archived) {
-    foot = <div className="qv-convbar">This room is archived. Nobody can reply here.</div>;
+    foot = <ArchivedThreadBar />;
   } else if (isReadOnlyConversation(conversation)) {
     foot = <WatchingThreadBar />;
   } else if (root && conversation) {
@@ -106,6 +110,7 @@ export function ThreadPane({ rootId, overlay = false, flashId, onClose, embedded
         rootId={rootId}
         placeholder={offline ? OFFLINE_PLACEHOLDER : "Reply in thread…"}
         disabled={offline}
+        beforeSend={mentionCheck.check}
       />
     );
   }
@@ -163,6 +168,7 @@ export function ThreadPane({ rootId, overlay = false, flashId, onClose, embedded
         </div>
       ) : null}
       <div className="qv-thread__foot">{foot}</div>
+      {mentionCheck.prompt}
     </aside>
   );
 }

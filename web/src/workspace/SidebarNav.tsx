@@ -13,6 +13,7 @@ import { PairAvatar, RoomTile } from "./glyphs";
 import { Hallway, NavItem, NavSection } from "./navBlocks";
 import { agentRows, agentRowTitle, agentRowTrail, rowCount, rowUnread, sortedDms, sortedRooms, type AgentRow } from "./sidebarRows";
 import { UserMenu } from "./UserMenu";
+import { useOptionalInbox } from "../conversations/InboxProvider";
 import { shellOf, WorkspaceHeader } from "./WorkspaceSwitcher";
 
 export const MORE_KEY = "quorvane.sidebar.more";
@@ -48,6 +49,38 @@ function NeedsNewerServerEntry({ rail, icon, feature, label, active, onOpen }: {
       label={label}
       title={`${SERVER_FEATURES[feature] ?? label} needs a newer Quorvane server`}
       onClick={onOpen}
+    />
+  );
+}
+
+/** The Activity entry: how much is new and how many decisions wait, from the inbox. */
+function ActivityNavItem({ rail, active, onClick }: { rail?: boolean; active: boolean; onClick: () => void }) {
+  const inbox = useOptionalInbox();
+  const badge = inbox?.badge ?? 0;
+  const waiting = inbox ? inbox.needs.approvals + inbox.needs.permissions : 0;
+  let title = "Activity";
+  if (badge > 0) title += ` · ${badge} new`;
+  if (waiting > 0) title += ` · ${waiting} waiting for you`;
+  title += ` · ${modKeyLabel}⇧A`;
+  const shown = badge > 99 ? "99+" : String(badge);
+  return (
+    <NavItem
+      rail={rail}
+      glyph={<Icon name="inbox" size={15} />}
+      label="Activity"
+      title={title}
+      active={active}
+      unread={badge > 0}
+      count={rail && badge > 0 ? badge : undefined}
+      trailing={
+        !rail && (badge > 0 || waiting > 0) ? (
+          <span className="ib-navcount">
+            {waiting > 0 ? <span className="ib-navcount__dot" role="img" aria-label={`${waiting} waiting for you`} /> : null}
+            {badge > 0 ? <span className="ib-navcount__n">{shown}</span> : null}
+          </span>
+        ) : undefined
+      }
+      onClick={onClick}
     />
   );
 }
@@ -249,7 +282,7 @@ export function SidebarNav(props: SidebarNavProps) {
       <div className="ws-scroll">
         <div className="ws-areas">
           {feature("inbox") ? (
-            <AreaEntry rail={rail} icon="inbox" label="Activity" title={`Activity · ${modKeyLabel}⇧A`} active={activePage === "inbox"} onClick={() => openPage("inbox")} />
+            <ActivityNavItem rail={rail} active={activePage === "inbox"} onClick={() => openPage("inbox")} />
           ) : (
             <NeedsNewerServerEntry rail={rail} icon="inbox" feature="inbox" label="Activity" active={activePage === "inbox"} onOpen={() => openPage("inbox")} />
           )}

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { Suspense, useCallback, useEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import type { OpenRequest, SettingsTarget } from "../app/navigation";
 import { conversationIdOf } from "../app/navigation";
 import { hasFeature } from "../api/features";
@@ -6,6 +6,8 @@ import type { Conversation, Message } from "../api/types";
 import { ComposerMessageParts } from "../composer/messageParts";
 import { ConversationView, type BringRequest } from "../conversations/ConversationView";
 import { ThreadPane } from "../conversations/ThreadPane";
+import { RoomMessageParts } from "../conversations/roomParts";
+import { ActivityPage, BrowseRoomsDialog, CreateRoomDialog } from "../conversations/roomLazy";
 import { SHELL_DRAG_REGION_ATTRIBUTE, modKeyLabel, type JumpTarget } from "../lib/shell";
 import { useSession } from "../session/SessionProvider";
 import { Button, Modal, TextArea, useElementWidth, useToast } from "../ui";
@@ -138,7 +140,7 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
   const [search, setSearch] = useState<{ query: string; roomId: string | null } | null>(null);
   // The new-message, rooms and bring-an-agent dialogs belong to their areas; the frame keeps what is asked for.
   const [, setNewDm] = useState(false);
-  const [, setRoomsDialog] = useState<RoomsDialog>(null);
+  const [roomsDialog, setRoomsDialog] = useState<RoomsDialog>(null);
   const [selfDialog, setSelfDialog] = useState(false);
   const [, setBring] = useState<BringRequest | null>(null);
   const [reveal, setReveal] = useState(0);
@@ -445,7 +447,14 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
       stage = <NeedsNewerServerPage feature={content.feature} icon={content.icon} />;
       break;
     case "page":
-      stage = <AreaPlaceholder page={content.page} />;
+      stage =
+        content.page === "inbox" ? (
+          <Suspense fallback={<AreaPlaceholder page="inbox" />}>
+            <ActivityPage compact={compact} onJump={jump} />
+          </Suspense>
+        ) : (
+          <AreaPlaceholder page={content.page} />
+        );
       break;
     case "agent-chat":
     case "conversation":
@@ -498,6 +507,7 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
 
   return (
     <ComposerMessageParts>
+    <RoomMessageParts>
     <div ref={setShell} className="qv-shell" data-qv-shell="" style={{ "--sidebar-width": "248px" } as CSSProperties}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
@@ -517,6 +527,28 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
             <SearchDialog initialQuery={search.query} roomId={search.roomId} recent={recent} onClose={() => setSearch(null)} onGo={onSearchGo} />
           ) : null}
           {selfDialog ? <MessageYourselfDialog onClose={() => setSelfDialog(false)} onOpen={openConversation} /> : null}
+          {roomsDialog ? (
+            <Suspense fallback={null}>
+              {roomsDialog === "create" ? (
+                <CreateRoomDialog
+                  onClose={() => setRoomsDialog(null)}
+                  onCreated={(created) => {
+                    setRoomsDialog(null);
+                    openConversation(created.id);
+                  }}
+                />
+              ) : (
+                <BrowseRoomsDialog
+                  onClose={() => setRoomsDialog(null)}
+                  onOpen={(id) => {
+                    setRoomsDialog(null);
+                    openConversation(id);
+                  }}
+                  onCreate={() => setRoomsDialog("create")}
+                />
+              )}
+            </Suspense>
+          ) : null}
         </main>
         {docked ? threadPane : null}
       </div>
@@ -541,6 +573,7 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
         </>
       ) : null}
     </div>
+    </RoomMessageParts>
     </ComposerMessageParts>
   );
 }

@@ -1,4 +1,6 @@
+import type { CSSProperties } from "react";
 import type { Conversation, Member } from "../api/types";
+import { roomColour } from "../conversations/roomRules";
 import { Avatar, BotAvatar, Icon, RoomIcon } from "../ui";
 
 /*
@@ -12,17 +14,24 @@ export function RoomTile({
   muted,
   archived,
 }: {
-  conversation: Pick<Conversation, "icon" | "color" | "private">;
+  conversation: Pick<Conversation, "icon" | "color" | "private"> & { id?: string };
   size?: number;
   muted?: boolean;
   archived?: boolean;
 }) {
   const classes = ["qv-roomtile"];
-  if (muted) classes.push("qv-roomtile--muted");
   if (archived) classes.push("qv-roomtile--archived");
-  if (conversation.color) classes.push(`qv-roomtile--${conversation.color}`);
+  else if (muted) classes.push("qv-roomtile--muted");
+  // Every room has a colour: the one chosen, else one picked from its id.
+  const style: CSSProperties & Record<string, string | number> = { width: size, height: size };
+  if (!archived && !muted && (conversation.id || conversation.color)) {
+    const colour = roomColour({ id: conversation.id ?? "", color: conversation.color });
+    style["--rt"] = colour;
+    style["--rt-soft"] = withAlpha(colour, 0.28);
+    style["--rt-faint"] = withAlpha(colour, 0.16);
+  }
   return (
-    <span className={classes.join(" ")} style={{ width: size, height: size }} aria-hidden="true">
+    <span className={classes.join(" ")} style={style} aria-hidden="true">
       <RoomIcon icon={conversation.icon} size={Math.round(size * 0.72)} />
       {conversation.private ? (
         <span className="qv-roomtile__lock">
@@ -33,9 +42,20 @@ export function RoomTile({
   );
 }
 
-/** "#" for a public room, a lock for a private one. */
-export function RoomLockGlyph({ conversation, size = 14 }: { conversation: Pick<Conversation, "private">; size?: number }) {
-  return <Icon name={conversation.private ? "lock" : "hash"} size={size} />;
+/** A "#RRGGBB" colour with an alpha (the engine has no color-mix). */
+function withAlpha(hex: string, alpha: number): string {
+  const n = parseInt(hex.slice(1), 16);
+  return `rgba(${(n >> 16) & 255}, ${(n >> 8) & 255}, ${n & 255}, ${alpha})`;
+}
+
+/** A lock titled "Private room" for a private room, else "#". */
+export function RoomLockGlyph({ conversation, size = 13 }: { conversation: Pick<Conversation, "private">; size?: number }) {
+  if (!conversation.private) return <span className="qv-roomlock">#</span>;
+  return (
+    <span className="qv-roomlock" title="Private room">
+      <Icon name="lock" size={size} />
+    </span>
+  );
 }
 
 /** The faces of a direct message: one avatar, two overlapping, or the relay's. */
