@@ -28,8 +28,8 @@ export async function openRoom(page: Page, name: string) {
 }
 
 /** Posts a message as a member of the workspace (by handle), as if they had written it. */
-export async function postAs(request: APIRequestContext, room: string, author: string, body: string) {
-  const answer = await request.post("/api/_test/message", { data: { room, author, body } });
+export async function postAs(request: APIRequestContext, room: string, author: string, body: string, parentId?: string) {
+  const answer = await request.post("/api/_test/message", { data: { room, author, body, ...(parentId ? { parentId } : {}) } });
   expect(answer.ok()).toBe(true);
   return (await answer.json()) as { id: string; roomId: string };
 }

@@ -1,0 +1,104 @@
+import { expect, test, type Browser, type Page } from "@playwright/test";
+import { demoEmail, demoPassword, openRoom, postAs, signIn } from "./support";
+
+// The inbox between two people: a mention and a poll reach Activity, the keys work the list, a
+// vote reaches the author, Saved keeps a reminder, and followed threads are answered in place.
+
+test.beforeEach(async ({ request }) => {
+  await request.post("/api/_test/reset");
+});
+
+async function signedInPage(browser: Browser, email: string) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await signIn(page, email);
+  return { context, page };
+}
+
+const activityCount = async (page: Page) => Number((await page.locator(".ib-navcount__n").textContent({ timeout: 1000 }).catch(() => "0")) || 0);
+const openActivity = (page: Page) => page.getByRole("navigation", { name: "Workspace" }).getByRole("button", { name: /^Activity/ }).click();
+const tab = (page: Page, name: RegExp) => page.getByRole("tablist", { name: "Activity lists" }).getByRole("tab", { name });
+
+test("a mention and a poll reach Activity; keys, votes, Saved and followed threads work", async ({ browser, request }) => {
+  test.setTimeout(180_000);
+  const maya = await signedInPage(browser, demoEmail());
+  const theo = await signedInPage(browser, "theo@example.com");
+  await openRoom(maya.page, "design");
+  // The badge is the unread count plus the decisions waiting (an approval, a held item, a permission).
+  const login = await request.post("/api/auth/login", { data: { email: demoEmail(), password: demoPassword() } });
+  const { token, me } = (await login.json()) as { token: string; me: { workspace: { id: string } } };
+  const serverUnread = async () =>
+    ((await (await request.get("/api/inbox/counts", { headers: { Authorization: `Bearer ${token}`, "X-Workspace-Id": me.workspace.id } })).json()) as { all: number }).all;
+  await expect.poll(async () => (await activityCount(maya.page)) - (await serverUnread())).toBe(3);
+  const before = await activityCount(maya.page);
+
+  // Theo mentions Maya in #general and posts a poll there.
+  const mention = await postAs(request, "general", "theo", "@maya can you look at the launch notes?");
+  await openRoom(theo.page, "general");
+  await theo.page.getByRole("button", { name: "Add a file or a poll" }).click();
+  await theo.page.getByRole("menuitem", { name: "Create a poll" }).click();
+  const dialog = theo.page.getByRole("dialog", { name: /Create a poll/ });
+  await dialog.getByLabel("Question").fill("Lunch on Friday?");
+  await dialog.getByRole("textbox", { name: "Answer 1" }).fill("Tacos");
+  await dialog.getByRole("textbox", { name: "Answer 2" }).fill("Noodles");
+  await expect(dialog.getByRole("group", { name: "Poll: Lunch on Friday?" })).toBeVisible();
+  await dialog.getByRole("button", { name: "Post poll" }).click();
+  await expect(theo.page.getByRole("group", { name: "Poll: Lunch on Friday?" })).toBeVisible();
+  await expect.poll(() => activityCount(maya.page)).toBe(before + 1);
+
+  // On @me, j and k move, e marks read, Enter opens the message.
+  await openActivity(maya.page);
+  await tab(maya.page, /^@me/).click();
+  const row = maya.page.locator(`#ib-row-${mention.id}`);
+  await expect(row).toHaveClass(/is-unread/);
+  await maya.page.keyboard.press("j");
+  await maya.page.keyboard.press("j");
+  await maya.page.keyboard.press("k");
+  await expect(row).toHaveClass(/is-selected/);
+  await maya.page.keyboard.press("e");
+  await expect(row).not.toHaveClass(/is-unread/);
+  // s saves it for later.
+  await maya.page.keyboard.press("s");
+  await expect(maya.page.getByText("Saved for later", { exact: true })).toBeVisible();
+  await maya.page.keyboard.press("Enter");
+  await expect(maya.page.locator(".qv-paneheader h2")).toHaveText("general");
+
+  // Her vote shows on Theo's poll.
+  await maya.page.getByRole("group", { name: "Poll: Lunch on Friday?" }).getByRole("button", { name: /Tacos/ }).click();
+  const theoTacos = theo.page.getByRole("group", { name: "Poll: Lunch on Friday?" }).getByRole("button", { name: /Tacos/ });
+  await expect(theoTacos.locator(".qv-poll__count")).toHaveText("1");
+  await expect(theoTacos).toHaveAttribute("title", "Maya Chen");
+
+  // Saved shows it; a reminder in an hour; e moves it to Done.
+  await openActivity(maya.page);
+  await tab(maya.page, /^Saved/).click();
+  const saved = maya.page.locator(`#ib-saved-${mention.id}`);
+  await expect(saved).toContainText("can you look at the launch notes?");
+  await saved.hover();
+  await saved.getByRole("button", { name: "Remind me" }).click();
+  await maya.page.getByRole("menu", { name: "Remind me" }).getByRole("menuitem", { name: /In 1 hour/ }).click();
+  await expect(saved.locator(".qv-chip--soon")).toContainText("Reminds you");
+  await maya.page.keyboard.press("j");
+  await expect(saved).toHaveClass(/is-selected/);
+  await maya.page.keyboard.press("e");
+  await expect(saved).toHaveCount(0);
+  await expect(maya.page.getByText("Marked done")).toBeVisible();
+  await maya.page.getByRole("tab", { name: "Done" }).click();
+  await expect(maya.page.locator(`#ib-saved-${mention.id}`)).toBeVisible();
+
+  // Theo replies in a thread Maya follows; Threads shows it new, and her inline reply sends.
+  const thread = maya.page.getByRole("article", { name: "Thread in general" });
+  await tab(maya.page, /^Threads/).click();
+  await expect(thread).toContainText("Nice summary");
+  const rootId = (await thread.getAttribute("id"))!.replace("ib-thread-", "");
+  await postAs(request, "general", "theo", "I pinned the limit in the docs.", rootId);
+  await expect(thread.getByText("1 new")).toBeVisible();
+  await expect(thread).toContainText("I pinned the limit in the docs.");
+  await thread.getByRole("button", { name: "Reply…" }).click();
+  await thread.locator(".ProseMirror").click();
+  await maya.page.keyboard.type("Thanks, Theo.");
+  await maya.page.keyboard.press("Enter");
+  await expect(thread.locator(".qv-threadcard__reply")).toContainText(["Thanks, Theo."]);
+  await maya.context.close();
+  await theo.context.close();
+});
