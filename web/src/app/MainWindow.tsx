@@ -8,7 +8,6 @@ import {
   type SettingsTarget,
 } from "./navigation";
 import { Sidebar } from "../workspace/WorkspaceFrame";
-import { AppBadgeSync, InboxProvider } from "../conversations/InboxProvider";
 
 export interface MainWindowProps {
   /** Starts adding another server (the workspace menu's "Add another server"). */
@@ -55,10 +54,7 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
       data-settings={settings ? settings.tab : undefined}
       data-open-conversation={openRequest ? openRequest.id : undefined}
     >
-      <InboxProvider>
-        <AppBadgeSync />
-        <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
-      </InboxProvider>
+      <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
     </div>
   );
 }

@@ -7,6 +7,7 @@ import { ComposerMessageParts } from "../composer/messageParts";
 import { ConversationView, type BringRequest } from "../conversations/ConversationView";
 import { ThreadPane } from "../conversations/ThreadPane";
 import { RoomMessageParts } from "../conversations/roomParts";
+import { AppBadgeSync, InboxProvider } from "../conversations/InboxProvider";
 import { ActivityPage, BrowseRoomsDialog, CreateRoomDialog } from "../conversations/roomLazy";
 import { SHELL_DRAG_REGION_ATTRIBUTE, modKeyLabel, type JumpTarget } from "../lib/shell";
 import { useSession } from "../session/SessionProvider";
@@ -123,7 +124,16 @@ function MessageYourselfDialog({ onClose, onOpen }: { onClose: () => void; onOpe
  * The main window's frame while a workspace is open: the sidebar column, the
  * stage with the open conversation or an area page, and the side panes.
  */
-export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps) {
+export function Sidebar(props: SidebarProps) {
+  return (
+    <InboxProvider>
+      <AppBadgeSync />
+      <SidebarFrame {...props} />
+    </InboxProvider>
+  );
+}
+
+function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) {
   const ws = useWorkspace();
   const session = useSession();
   const toast = useToast();
