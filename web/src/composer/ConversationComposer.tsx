@@ -91,7 +91,15 @@ export function RoomComposer({
   compact,
   beforeSend,
   onCreatePoll,
-}: PlacedComposerProps & { composerKey: number; composerFocus: number; compact: boolean; onCreatePoll?: (draft?: { question: string; options: string[] }) => void }) {
+  answers,
+}: PlacedComposerProps & {
+  composerKey: number;
+  composerFocus: number;
+  compact: boolean;
+  onCreatePoll?: (draft?: { question: string; options: string[] }) => void;
+  /** The agent that answers messages mentioning nobody here. */
+  answers?: { name: string; handle: string; note?: string } | null;
+}) {
   const { names, composer } = usePlacement(conversation, null, beforeSend);
   const draftKey = `room:${conversation.id}:${composerKey}`;
   return (
@@ -107,6 +115,7 @@ export function RoomComposer({
         focusKey={composerFocus}
         showHint={!compact}
         onCreatePoll={onCreatePoll}
+        answers={answers}
       />
     </>
   );

@@ -15,7 +15,7 @@ import { ArchivedRoomBar } from "./archive";
 import { useRoomMentionCheck } from "./mentionCheck";
 import { RoomHeaderActions, type LifecycleAction } from "./RoomHeaderActions";
 import { AddPeopleDialog, EditRoomDialog, NewPollDialog, RoomDetailsDialog, RoomLifecycleDialog } from "./roomLazy";
-import { isPrivateConversation } from "./roomRules";
+import { isPrivateConversation, roomResponder } from "./roomRules";
 
 export const OFFLINE_PLACEHOLDER = "You're offline. Sending is paused until you reconnect.";
 
@@ -266,6 +266,7 @@ export function ConversationView(props: ConversationViewProps) {
         placeholder={placeholder}
         disabled={offline}
         beforeSend={mentionCheck.check}
+        answers={roomResponder(conversation, (id) => ws.member(id), (agent) => ws.canUseAgent(agent)) ?? null}
         onCreatePoll={(draft) => setPoll(draft ?? { question: "", options: [] })}
       />
     );

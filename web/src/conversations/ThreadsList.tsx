@@ -22,7 +22,7 @@ import { isPrivateConversation } from "./roomRules";
 const errorText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 /** Calls `onSeen` once the element has been more than half visible for the delay while the page has focus. */
-function useSeenAfter(element: HTMLElement | null, active: boolean, onSeen: () => void) {
+export function useSeenAfter(element: HTMLElement | null, active: boolean, onSeen: () => void) {
   const seen = useRef(onSeen);
   seen.current = onSeen;
   useEffect(() => {
