@@ -97,3 +97,30 @@ describe("inbox and polls", () => {
     assert.equal((await theo.call("DELETE", `/api/polls/${poll.id}/options/${salad!.id}`)).status, 409);
   });
 });
+
+describe("decisions", () => {
+  let s: Started;
+  before(async () => (s = await startServer()));
+  after(() => s.close());
+
+  it("lets only the agent's owner approve, and settles held items and asks once", async () => {
+    const maya = await signedIn(s);
+    const theo = await signedIn(s, "theo@example.com");
+    const [approval] = (await maya.call("GET", "/api/approvals")).body as { run: { id: string } }[];
+    assert.equal((await theo.call("POST", `/api/runs/${approval!.run.id}/approve`)).status, 403);
+    assert.equal((await maya.call("POST", `/api/runs/${approval!.run.id}/approve`)).body.status, "queued");
+    assert.equal((await maya.call("POST", `/api/runs/${approval!.run.id}/decline`)).status, 409);
+
+    const [held] = (await maya.call("GET", "/api/knowledge/held")).body as { id: string }[];
+    assert.equal((await theo.call("POST", `/api/knowledge/held/${held!.id}/share`)).status, 404);
+    assert.equal((await maya.call("POST", `/api/knowledge/held/${held!.id}/share`)).status, 200);
+    assert.equal(((await maya.call("GET", "/api/knowledge/held")).body as unknown[]).length, 0);
+
+    const [ask] = (await maya.call("GET", "/api/owner-asks")).body as { id: string; canDecide: boolean }[];
+    assert.equal(ask!.canDecide, true);
+    assert.equal((await theo.call("POST", `/api/owner-asks/${ask!.id}/decide`, { action: "allow" })).status, 403);
+    const decided = await maya.call("POST", `/api/owner-asks/${ask!.id}/decide`, { action: "decline", text: "Not this week" });
+    assert.deepEqual([decided.body.status, decided.body.reason], ["declined", "Not this week"]);
+    assert.equal((await maya.call("POST", `/api/owner-asks/${ask!.id}/decide`, { action: "allow" })).status, 409);
+  });
+});
