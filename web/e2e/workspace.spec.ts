@@ -8,7 +8,11 @@ test.beforeEach(async ({ request }) => {
   await request.post("/api/_test/reset");
 });
 
-const rowCount = async (page: Page, name: string) => Number((await sidebarRow(page, name).locator(".qv-navitem__count").textContent({ timeout: 500 }).catch(() => "0")) || 0);
+const rowCount = async (page: Page, name: string) => {
+  await expect(sidebarRow(page, name)).toBeVisible();
+  const count = sidebarRow(page, name).locator(".qv-navitem__count");
+  return (await count.count()) > 0 ? Number(await count.textContent()) : 0;
+};
 
 /** Whether the composer labelled so takes text (a disabled field or a read-only editor does not). */
 async function writable(page: Page, label: string): Promise<boolean | null> {
