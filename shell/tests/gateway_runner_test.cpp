@@ -146,7 +146,8 @@ TEST_F(GatewayRun, ExitEndsARunInProgress) {
 
 TEST_F(GatewayRun, AHangIsKilledWithEverythingItStarted) {
   scenario(R"(echo $$ > "$QV_STANDIN_DIR/gateway.pid"; sleep 300 & echo $! > "$QV_STANDIN_DIR/sleeper.pid"; wait)");
-  auto result = runner(std::chrono::milliseconds(300)).run({"status", "--json"});
+  // (A limit long enough for the stand-in to write its pids on a busy machine.)
+  auto result = runner(std::chrono::seconds(3)).run({"status", "--json"});
   EXPECT_EQ(shown(result), "error: The gateway didn't answer within a minute.");
   for (const char* file : {"gateway.pid", "sleeper.pid"}) {
     std::string pid = read_file(dir / file);
