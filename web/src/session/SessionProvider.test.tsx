@@ -124,7 +124,7 @@ describe("loading the signed-in person", () => {
 
   it("keeps the person a sign-in brought instead of loading them again, and loads on the next change", async () => {
     const t = setup((store) => store.setPendingServer(B));
-    act(() => t.session.current.completeSignIn(B, "tok", me("w1"), "signin"));
+    act(() => t.session.current.completeSignIn(B, "tok", me("w1"), "login"));
     expect(t.calls).toHaveLength(0);
     expect(t.session.current.status).toBe("ready");
     expect(t.session.current.me?.workspace?.id).toBe("w1");
