@@ -54,6 +54,9 @@ export class Store {
   private seq = 0;
   private lastTime = 0;
 
+  /** This server's own address, for the paths of seeded files. */
+  origin = "http://127.0.0.1";
+
   constructor(readonly maxUploadBytes: number = DEFAULT_CAPABILITIES.maxUploadBytes) {}
 
   newId(prefix: string): string {
@@ -264,7 +267,12 @@ export class Store {
   messageView(message: MessageRecord) {
     const { workspaceId: _workspace, mentionIds: _mentions, seq: _seq, poll, ...view } = message;
     if (view.deleted) return { ...view, body: "", attachments: [], reactions: [] };
-    return poll ? { ...view, poll: pollView(poll) } : view;
+    const shown = poll ? { ...view, poll: pollView(poll) } : view;
+    // Files seeded before the server knew its address carry a path only.
+    if (shown.attachments.some((a) => a.url.startsWith("/"))) {
+      return { ...shown, attachments: shown.attachments.map((a) => (a.url.startsWith("/") ? { ...a, url: this.origin + a.url } : a)) };
+    }
+    return shown;
   }
 
   runView(run: RunRecord) {
