@@ -87,7 +87,7 @@ test("a mention and a poll reach Activity; keys, votes, Saved and followed threa
   await expect(maya.page.locator(`#ib-saved-${mention.id}`)).toBeVisible();
 
   // Theo replies in a thread Maya follows; Threads shows it new, and her inline reply sends.
-  const thread = maya.page.getByRole("article", { name: "Thread in general" });
+  const thread = maya.page.getByRole("article", { name: "Thread in general" }).filter({ hasText: "Nice summary" });
   await tab(maya.page, /^Threads/).click();
   await expect(thread).toContainText("Nice summary");
   const rootId = (await thread.getAttribute("id"))!.replace("ib-thread-", "");
