@@ -279,18 +279,20 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
 
   const onStage = page ? null : conversation ? conversation.id : null;
   const hasMessages = Boolean(onStage && state.messages[onStage]);
+  const stale = Boolean(onStage && state.staleRooms[onStage]);
   const { setActiveConversation, loadConversation } = ws;
   useEffect(() => {
     setActiveConversation(onStage);
   }, [setActiveConversation, onStage]);
 
-  // Only a change of conversation loads; a list that is already held is kept.
+  // A change of conversation loads it unless its list is held and current; a held list that may
+  // have missed messages while the stream was away is fetched again.
   const hadMessages = useRef(hasMessages);
   hadMessages.current = hasMessages;
   useEffect(() => {
-    if (!onStage || hadMessages.current) return;
+    if (!onStage || (hadMessages.current && !stale)) return;
     loadConversation(onStage).catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
-  }, [onStage, loadConversation, toast]);
+  }, [onStage, stale, loadConversation, toast]);
 
   const shownId = conversation?.id ?? null;
   useEffect(() => {
@@ -467,8 +469,17 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
       );
       break;
     case "none":
-      stage = (
-        <div className="qv-stage__none">{content.ready ? "Create a room, or browse the public ones, to start." : "Loading…"}</div>
+      stage = content.ready ? (
+        <div className="qv-stage__none">Create a room, or browse the public ones, to start.</div>
+      ) : ws.loadError ? (
+        <div className="qv-stage__none qv-stage__none--error" role="alert">
+          <p>{ws.loadError}</p>
+          <Button variant="secondary" icon="refresh-cw" onClick={() => ws.reload().catch(() => undefined)}>
+            Try again
+          </Button>
+        </div>
+      ) : (
+        <div className="qv-stage__none">Loading…</div>
       );
       break;
   }

@@ -205,7 +205,7 @@ describe("messages whose page isn't loaded", () => {
   it("a thread's root outside the loaded page stays out of the room's list", async () => {
     const harness = renderWorkspace({ conversations: [room("r1")] });
     harness.api.messages.mockImplementation(() => Promise.resolve([message({ id: "m5" })]));
-    harness.api.thread.mockImplementation(() => Promise.resolve({ root: message({ id: "old-root", replyCount: 1 }), replies: [message({ id: "rep", parentId: "old-root" })] }) as never);
+    harness.api.thread.mockImplementation(() => Promise.resolve({ root: message({ id: "old-root", replyCount: 1 }), replies: [message({ id: "rep", parentId: "old-root" })] }));
     await ready(harness);
     await act(() => harness.workspace().loadConversation("r1"));
     await act(() => harness.workspace().loadThread("old-root"));
@@ -279,9 +279,9 @@ describe("catching up after the stream comes back", () => {
   it("reloads an open thread at once", async () => {
     const harness = renderWorkspace({ conversations: [room("r1")] });
     await ready(harness);
-    harness.api.thread.mockImplementation(() => Promise.resolve({ root: message({ id: "root" }), replies: [] }) as never);
+    harness.api.thread.mockImplementation(() => Promise.resolve({ root: message({ id: "root" }), replies: [] }));
     await act(() => harness.workspace().loadThread("root"));
-    harness.api.thread.mockImplementation(() => Promise.resolve({ root: message({ id: "root" }), replies: [message({ id: "missed", parentId: "root" })] }) as never);
+    harness.api.thread.mockImplementation(() => Promise.resolve({ root: message({ id: "root" }), replies: [message({ id: "missed", parentId: "root" })] }));
     act(() => harness.stream.status("offline", 1));
     await act(async () => harness.stream.status("online"));
     expect(harness.workspace().state.staleThreads).toEqual({ root: true });
