@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { landed } from "../app/landedAreas";
 import type { OpenRequest, SettingsTarget } from "../app/navigation";
 import { conversationIdOf } from "../app/navigation";
 import { hasFeature } from "../api/features";
@@ -359,7 +360,7 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
       if (!id) return;
       event.preventDefault();
       if (findConversation(live.current.ws.state, id)) openConversation(id);
-      else setRoomsDialog("browse");
+      else if (landed("roomDialogs")) setRoomsDialog("browse");
     };
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Enter") act(event);
