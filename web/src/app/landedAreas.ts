@@ -26,6 +26,12 @@ export const LANDED_AREAS = {
 
   // The new-agent wizard: the sidebar's "New agent" and "Set up your first agent".
   newAgentWizard: false,
+
+  // Profile cards: a person's name or picture in a message head opens their card.
+  profileCards: false,
+
+  // Relay cards: a relay's name or picture in a message head opens its card.
+  relayCards: false,
 };
 
 export type LandedArea = keyof typeof LANDED_AREAS;

@@ -386,7 +386,6 @@ export function WorkspaceProvider({
         if (reading && message.authorMemberId !== meRef.current.id) api.markRead(roomId).catch(() => {});
         return;
       }
-      if (!alive.current) return;
       await messageNoticeFor(before, message, before.conversations[roomId]);
     },
     [api, dispatch, loadConversation, messageNoticeFor],
