@@ -156,3 +156,24 @@ test("signing out of a server that stops answering finishes at once and leaves n
   // The server was told, and is still not answering.
   await expect.poll(() => heldCount(request)).toBe(1);
 });
+
+test("a failed first load says why and loads on Try again; so does a thread", async ({ page, request }) => {
+  await signIn(page);
+  await request.post("/api/_test/fail-route", { data: { path: "/api/members", status: 500, times: 1 } });
+  await page.reload();
+  const stage = page.locator(".qv-stage");
+  await expect(stage.getByRole("alert")).toHaveText(/^Harbor Lab didn't load: the server answered 500\.\s*Try again$/);
+  await stage.getByRole("button", { name: "Try again" }).click();
+  await expect(page.locator(".qv-conversation .qv-paneheader h2")).toHaveText("general");
+
+  const server = await asDemoUser(request);
+  const general = await server.room("general");
+  const root = (await server.get<{ id: string; replyCount: number }[]>(`/api/rooms/${general.id}/messages`)).find((m) => m.replyCount === 3)!;
+  await request.post("/api/_test/fail-route", { data: { path: `/api/messages/${root.id}/thread`, status: 500, times: 1 } });
+  await page.getByText(/^3 replies$/).click();
+  const thread = page.getByRole("complementary", { name: "Thread" });
+  await expect(thread.getByRole("alert")).toContainText("The server answered 500.");
+  await thread.getByRole("button", { name: "Try again" }).click();
+  await expect(thread.locator(".qv-msg")).not.toHaveCount(0);
+  await expect(thread.getByRole("alert")).toHaveCount(0);
+});
