@@ -165,6 +165,8 @@ test("a failed first load says why and loads on Try again; so does a thread", as
   await expect(stage.getByRole("alert")).toHaveText(/^Harbor Lab didn't load: the server answered 500\.\s*Try again$/);
   await stage.getByRole("button", { name: "Try again" }).click();
   await expect(page.locator(".qv-conversation .qv-paneheader h2")).toHaveText("general");
+  // (A thread that failed tries again when the stream comes back; it is up already here.)
+  await expect(page.locator(".qv-conn--online")).toBeVisible();
 
   const server = await asDemoUser(request);
   const general = await server.room("general");
