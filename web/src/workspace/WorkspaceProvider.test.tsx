@@ -193,11 +193,11 @@ describe("messages whose page isn't loaded", () => {
     await act(async () => harness.stream.event({ type: "message.updated", message: { ...message({ id: "r9", parentId: "nowhere" }), body: "x" } }));
     expect(harness.workspace().state.messages.r1).toBe(list);
 
-    // The older page is cut at a time that m2 and m3 share: it repeats m3, which is held.
+    // A server that answers messages at the cut's own time too repeats m3, which is held.
     const shared = message({ id: "m2", createdAt: "2025-01-02T10:00:03.000Z" });
     harness.api.messages.mockImplementation(() => Promise.resolve([{ ...old, body: "edited" }, shared, newest[0]!]));
     await act(() => harness.workspace().loadOlder("r1"));
-    expect(harness.api.messages).toHaveBeenLastCalledWith("r1", "2025-01-02T10:00:03.001Z");
+    expect(harness.api.messages).toHaveBeenLastCalledWith("r1", "2025-01-02T10:00:03.000Z");
     expect(ids(harness.workspace().state.messages.r1)).toEqual(["m1", "m2", "m3", "m4"]);
     expect(harness.workspace().state.messages.r1![0]!.body).toBe("edited");
   });

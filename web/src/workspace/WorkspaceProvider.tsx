@@ -43,7 +43,6 @@ import {
   findMessageInState,
   initialWorkspaceState,
   isRepeatedEvent,
-  olderPageCursor,
   workspaceReducer,
   type WorkspaceAction,
   type WorkspaceState,
@@ -246,7 +245,7 @@ export function WorkspaceProvider({
     async (id: string) => {
       const loaded = stateRef.current.messages[id];
       if (!loaded || loaded.length === 0) return;
-      const page = await api.messages(id, olderPageCursor(loaded[0]!.createdAt));
+      const page = await api.messages(id, loaded[0]!.createdAt);
       dispatch({ type: "older-loaded", id, messages: list<Message>(page) });
     },
     [api, dispatch],

@@ -23,16 +23,6 @@ export { DEFAULT_CAPABILITIES } from "../api/types";
 
 export const MESSAGE_PAGE_SIZE = 60;
 
-/**
- * The `before` of the page older than a list whose oldest message was written at `oldest`. Several
- * messages can share that time and the first page may have held only some of them, so the cursor
- * is a millisecond later: the page repeats the ones held (they are dropped) and misses none.
- */
-export function olderPageCursor(oldest: string): string {
-  const time = Date.parse(oldest);
-  return Number.isNaN(time) ? oldest : new Date(time + 1).toISOString();
-}
-
 /** How many created or deleted message ids the state remembers, so a repeated event changes nothing. */
 export const RECENT_EVENT_IDS = 500;
 
