@@ -104,6 +104,8 @@ export interface ConversationRecord {
   notifyChoice: Record<string, NotifyLevel>;
   /** Per member: when they last read the conversation. */
   lastReadAt: Record<string, string | null>;
+  /** A conversation between agents kept in the background: its agents leave no sessions behind. */
+  background?: boolean;
 }
 
 export interface Reaction {
@@ -143,6 +145,8 @@ export interface MessageRecord {
   /** Member ids this message mentions by handle. */
   mentionIds: string[];
   system?: { event: string; [key: string]: unknown };
+  /** A note left by someone watching a conversation between agents; agents read it but aren't started. */
+  observerNote?: { first: string };
   /** Insertion order: the tie-break when two messages share a time. */
   seq: number;
 }

@@ -1,7 +1,9 @@
 import type { Handler, ServerOptions } from "../app.ts";
 import type { Router } from "../router.ts";
 import { registerConversations } from "./conversations.ts";
+import { registerDisclosure } from "./disclosure.ts";
 import { registerFiles } from "./files.ts";
+import { registerInbox } from "./inbox.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
 import { registerMembers } from "./members.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
@@ -9,6 +11,7 @@ import { registerMessages } from "./messages.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerSession } from "./session.ts";
 import { registerTestControls } from "./testControls.ts";
+import { registerWatching } from "./watching.ts";
 import { registerWork } from "./work.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 
@@ -22,6 +25,9 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);
+  registerWatching(router);
+  registerDisclosure(router);
+  registerInbox(router);
   if (options.testControls) {
     registerTestControls(router);
     registerMessageTestControls(router);
