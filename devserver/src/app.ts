@@ -62,20 +62,44 @@ export interface LoggedRequest {
   contentType: string | null;
 }
 
+/** Requests to a route that wait until released: a slow upload, or a server that stops answering. */
+export interface RouteHold {
+  method: string | null;
+  path: string;
+  /** How many more requests are held; null = until cleared. */
+  remaining: number | null;
+}
+
 /** Switches the test controls flip; all off in a fresh server. */
 export interface TestState {
   refuseAuth: boolean;
   failures: RouteFailure[];
+  holds: RouteHold[];
+  /** Releases of the requests being held now. */
+  waiting: Set<() => void>;
   log: LoggedRequest[];
 }
 
 const LOG_LIMIT = 1000;
 
+/** The first rule that matches the request, used up by one when it counts its uses. */
+function takeRule<R extends { method: string | null; path: string; remaining: number | null }>(rules: R[], method: string, url: URL): R | null {
+  const index = rules.findIndex(
+    (rule) =>
+      (rule.method === null || rule.method === method) &&
+      (rule.path.includes("?") ? rule.path === url.pathname + url.search : rule.path === url.pathname),
+  );
+  if (index < 0) return null;
+  const rule = rules[index]!;
+  if (rule.remaining !== null && --rule.remaining <= 0) rules.splice(index, 1);
+  return rule;
+}
+
 export class DevServer {
   store: Store;
   hub: EventHub;
   readonly router = new Router<Handler>();
-  readonly test: TestState = { refuseAuth: false, failures: [], log: [] };
+  readonly test: TestState = { refuseAuth: false, failures: [], holds: [], waiting: new Set(), log: [] };
   readonly http: Server;
   private origin = "http://127.0.0.1";
 
@@ -99,7 +123,17 @@ export class DevServer {
     this.hub = new EventHub(this.store, { refuseAuth: () => this.test.refuseAuth });
     this.test.refuseAuth = false;
     this.test.failures = [];
+    this.releaseHeld();
     this.test.log = [];
+  }
+
+  /** Lets every held request go on (to be answered as usual) and holds no more. */
+  releaseHeld(): number {
+    this.test.holds = [];
+    const waiting = [...this.test.waiting];
+    this.test.waiting.clear();
+    for (const release of waiting) release();
+    return waiting.length;
   }
 
   listen(port: number, host: string): Promise<number> {
@@ -115,6 +149,7 @@ export class DevServer {
   }
 
   close(): Promise<void> {
+    this.releaseHeld();
     this.hub.close();
     return new Promise((resolve) => {
       this.http.closeAllConnections();
@@ -143,7 +178,10 @@ export class DevServer {
       if (isTestControl && !(this.options.testControls && isLoopback(req.socket.remoteAddress))) {
         throw new HttpError(404, "There's nothing at that address.");
       }
-      const failure = isTestControl ? null : this.takeFailure(method, url);
+      if (!isTestControl && takeRule(this.test.holds, method, url)) {
+        await new Promise<void>((release) => this.test.waiting.add(release));
+      }
+      const failure = isTestControl ? null : takeRule(this.test.failures, method, url);
       if (failure) {
         sendJson(res, failure.status, failure.body);
         return;
@@ -210,18 +248,6 @@ export class DevServer {
         return { user: signedIn, member, workspace: this.store.workspaces.get(member.workspaceId)! };
       },
     };
-  }
-
-  private takeFailure(method: string, url: URL): RouteFailure | null {
-    const index = this.test.failures.findIndex(
-      (rule) =>
-        (rule.method === null || rule.method === method) &&
-        (rule.path.includes("?") ? rule.path === url.pathname + url.search : rule.path === url.pathname),
-    );
-    if (index < 0) return null;
-    const rule = this.test.failures[index]!;
-    if (rule.remaining !== null && --rule.remaining <= 0) this.test.failures.splice(index, 1);
-    return rule;
   }
 
   private logRequest(req: IncomingMessage, method: string, url: URL, status: number): void {

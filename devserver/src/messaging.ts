@@ -50,6 +50,7 @@ export function postMessage(
   body: string,
   parent: MessageRecord | null,
   attachments: Attachment[] = [],
+  extra: Partial<Pick<MessageRecord, "observerNote">> = {},
 ): MessageRecord {
   const store = app.store;
   const mentions = mentionsIn(app, conversation.workspaceId, body);
@@ -73,6 +74,7 @@ export function postMessage(
     roomMention: mentions.room,
     mentionIds: mentions.ids,
     seq: store.nextSeq(),
+    ...extra,
   };
   store.messages.set(message.id, message);
   publishMessage(app, "message.created", message);

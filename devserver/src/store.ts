@@ -68,8 +68,9 @@ export class Store {
   }
 
   /**
-   * A strictly increasing time: message pages are cut "strictly before" a
-   * message's time, so no two messages may share one.
+   * A strictly increasing time for what is posted now, so live posts keep their order. Messages
+   * may still share a time (a made-up room can ask for it, as imports do on a real server); pages
+   * cut by time answer those as a real server would.
    */
   now(at?: number): string {
     const wanted = at ?? Date.now();

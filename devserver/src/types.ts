@@ -108,6 +108,8 @@ export interface ConversationRecord {
   notifyChoice: Record<string, NotifyLevel>;
   /** Per member: when they last read the conversation. */
   lastReadAt: Record<string, string | null>;
+  /** A conversation between agents kept in the background: its agents leave no sessions behind. */
+  background?: boolean;
 }
 
 export interface Reaction {
@@ -150,6 +152,8 @@ export interface MessageRecord {
   /** Who wrote it when they aren't in this workspace (a moved room). */
   formerAuthor?: { displayName: string };
   poll?: PollRecord;
+  /** A note left by someone watching a conversation between agents; agents read it but aren't started. */
+  observerNote?: { first: string };
   /** Insertion order: the tie-break when two messages share a time. */
   seq: number;
 }

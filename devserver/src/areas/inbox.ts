@@ -135,7 +135,7 @@ function readableRoot(ctx: Ctx, id: string) {
   const store = ctx.app.store;
   const root = store.messages.get(id);
   const conversation = root ? store.conversations.get(root.roomId) : undefined;
-  if (!root || !conversation || !store.canRead(conversation, member)) throw notFound("thread");
+  if (!root || root.parentId !== null || !conversation || !store.canRead(conversation, member)) throw notFound("thread");
   return { member, root, conversation };
 }
 
@@ -258,19 +258,20 @@ export function registerInbox(router: Router<Handler>): void {
 
   router.get("/api/inbox/threads/:rootId", (ctx) => {
     const { member, root } = readableRoot(ctx, ctx.params.rootId!);
-    return followView(ctx.app.store, member, root);
+    return { rootId: root.id, ...followView(ctx.app.store, member, root) };
   });
 
+  // {following} or {muted}: following a thread unmutes it, muting it stops following, and
+  // unmuting follows it again (so an undone mute brings the thread back).
   router.put("/api/inbox/threads/:rootId", async (ctx) => {
     const { member, root } = readableRoot(ctx, ctx.params.rootId!);
     const store = ctx.app.store;
     const body = await ctx.json();
     const book = store.inboxOf(member.id);
-    const now = followView(store, member, root);
-    if (typeof body.muted === "boolean") book.follows.set(root.id, { following: true, muted: body.muted });
-    else if (typeof body.following === "boolean") book.follows.set(root.id, { following: body.following, muted: body.following ? now.muted : false });
-    else throw new HttpError(400, "Send following or muted.");
-    return followView(store, member, root);
+    if (typeof body.following === "boolean") book.follows.set(root.id, { following: body.following, muted: false });
+    else if (typeof body.muted === "boolean") book.follows.set(root.id, { following: !body.muted, muted: body.muted });
+    else throw new HttpError(400, "Send {following: true or false} or {muted: true or false}.");
+    return { rootId: root.id, ...followView(store, member, root) };
   });
 
   router.post("/api/inbox/threads/:rootId/read", (ctx) => {

@@ -2,6 +2,7 @@ import type { Handler, ServerOptions } from "../app.ts";
 import type { Router } from "../router.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDecisions } from "./decisions.ts";
+import { registerDisclosure } from "./disclosure.ts";
 import { registerFiles } from "./files.ts";
 import { registerInbox } from "./inbox.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
@@ -13,6 +14,7 @@ import { registerRooms } from "./rooms.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerSession } from "./session.ts";
 import { registerTestControls } from "./testControls.ts";
+import { registerWatching } from "./watching.ts";
 import { registerWork } from "./work.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 
@@ -30,6 +32,8 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);
+  registerWatching(router);
+  registerDisclosure(router);
   if (options.testControls) {
     registerTestControls(router);
     registerMessageTestControls(router);

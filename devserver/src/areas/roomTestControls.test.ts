@@ -44,6 +44,33 @@ describe("a made-up room with many messages", () => {
     assert.equal(latest.at(-1)!.body, "Fresh one");
   });
 
+  it("can give runs of messages one time, and pages cut by time never split what it doesn't answer", async () => {
+    const made = await s.call("POST", "/api/_test/room-with-messages", { body: { name: "imported", count: 130, sameTime: 8 } });
+    assert.equal(made.status, 200);
+    const token = await s.login();
+    const workspaceId = (await s.call("GET", "/api/me", { token })).body.workspace.id as string;
+    const page = async (before?: string) =>
+      (await s.call("GET", `/api/rooms/${made.body.id}/messages${before ? `?before=${encodeURIComponent(before)}` : ""}`, { token, workspaceId }))
+        .body as { id: string; createdAt: string }[];
+
+    const newest = await page();
+    assert.equal(newest.length, 60);
+    const oldest = newest[0]!.createdAt;
+    assert.ok(newest.filter((m) => m.createdAt === oldest).length < 8, "the first page ends inside a run of one time");
+    // "before" a time answers what is strictly older.
+    assert.ok((await page(oldest)).every((m) => m.createdAt < oldest));
+
+    // Asking a millisecond past the oldest time held, and dropping what is held, misses nothing.
+    const held = [...newest];
+    for (;;) {
+      const next = await page(new Date(Date.parse(held[0]!.createdAt) + 1).toISOString());
+      const fresh = next.filter((m) => !held.some((h) => h.id === m.id));
+      held.unshift(...fresh);
+      if (next.length < 60) break;
+    }
+    assert.deepEqual(held.map((m) => m.id), made.body.messageIds);
+  });
+
   it("refuses a bad name, a taken name and a count out of range", async () => {
     for (const [body, status] of [
       [{ name: "", count: 5 }, 400],
@@ -53,6 +80,8 @@ describe("a made-up room with many messages", () => {
       [{ name: "fresh", count: 2.5 }, 400],
       [{ name: "fresh", count: 5000 }, 400],
       [{ name: "fresh", count: 5, workspaceId: "ws_nowhere" }, 404],
+      [{ name: "fresh", count: 5, sameTime: 0 }, 400],
+      [{ name: "fresh", count: 5, sameTime: 6 }, 400],
     ] as const) {
       assert.equal((await s.call("POST", "/api/_test/room-with-messages", { body })).status, status, JSON.stringify(body));
     }

@@ -11,11 +11,13 @@ const MAX_MESSAGES = 2000;
 const SPACING_MS = 2 * 60_000;
 
 /**
- * Test control: {name, count, workspaceId?} makes a public room with `count`
- * messages, oldest first, two minutes apart and ending just before now, written
- * in turn by the workspace's people ("Message 1 of N" …). Everyone has read them
- * all, so the room opens with nothing new. Answers {id, name, messageIds}.
- * Nothing is seeded unless asked, so other flows keep their counts.
+ * Test control: {name, count, sameTime?, workspaceId?} makes a public room with
+ * `count` messages, oldest first, two minutes apart and ending just before now,
+ * written in turn by the workspace's people ("Message 1 of N" …). With
+ * `sameTime` n, each run of n messages shares one time (as a bulk import leaves
+ * them), so pages cut by time meet equal times. Everyone has read them all, so
+ * the room opens with nothing new. Answers {id, name, messageIds}. Nothing is
+ * seeded unless asked, so other flows keep their counts.
  */
 export function registerRoomTestControls(router: Router<Handler>): void {
   router.post("/api/_test/room-with-messages", async (ctx) => {
@@ -26,6 +28,10 @@ export function registerRoomTestControls(router: Router<Handler>): void {
     const count = Number(body.count);
     if (!Number.isInteger(count) || count < 1 || count > MAX_MESSAGES) {
       throw new HttpError(400, `Send a count from 1 to ${MAX_MESSAGES}.`);
+    }
+    const sameTime = body.sameTime === undefined ? 1 : Number(body.sameTime);
+    if (!Number.isInteger(sameTime) || sameTime < 1 || sameTime > count) {
+      throw new HttpError(400, "Send a sameTime from 1 to the count.");
     }
     const workspaceId = optionalText(body, "workspaceId");
     const workspace = workspaceId ? store.workspaces.get(workspaceId) : store.workspaces.values().next().value;
@@ -51,6 +57,7 @@ export function registerRoomTestControls(router: Router<Handler>): void {
     const messageIds: string[] = [];
     let createdAt = room.createdAt;
     for (let i = 0; i < count; i++) {
+      if (i % sameTime === 0) createdAt = store.now(first + i * SPACING_MS);
       const message: MessageRecord = {
         id: store.newId("msg"),
         workspaceId: workspace.id,
@@ -59,7 +66,7 @@ export function registerRoomTestControls(router: Router<Handler>): void {
         authorMemberId: people[i % people.length]!.id,
         kind: "message",
         body: `Message ${i + 1} of ${count}`,
-        createdAt: (createdAt = store.now(first + i * SPACING_MS)),
+        createdAt,
         editedAt: null,
         deleted: false,
         pinned: false,

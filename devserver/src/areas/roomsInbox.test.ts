@@ -79,7 +79,7 @@ describe("inbox and polls", () => {
     await maya.call("PUT", `/api/inbox/threads/${muted.root.id}`, { muted: true });
     const left = (await maya.call("GET", "/api/inbox/threads")).body.threads as Thread[];
     assert.deepEqual(left.map((t) => t.root.id), threads.filter((t) => t !== muted).map((t) => t.root.id));
-    assert.deepEqual((await maya.call("PUT", `/api/inbox/threads/${muted.root.id}`, { muted: false })).body, { following: true, muted: false });
+    assert.deepEqual((await maya.call("PUT", `/api/inbox/threads/${muted.root.id}`, { muted: false })).body, { rootId: muted.root.id, following: true, muted: false });
   });
 
   it("votes, hides anonymous voters and tells only the voter their own choice", async () => {

@@ -117,6 +117,26 @@ export function registerTestControls(router: Router<Handler>): void {
     return {};
   });
 
+  // {path, method?, times?}: the next matching requests wait, unanswered, until released: a slow
+  // upload while a test types on, or a server that stops answering.
+  router.post("/api/_test/hold-route", async (ctx) => {
+    const body = await ctx.json();
+    if (typeof body.path !== "string" || !body.path.startsWith("/api/") || body.path.startsWith("/api/_test/")) {
+      throw new HttpError(400, "Send {path: \"/api/…\", method?, times?}.");
+    }
+    const times = Number(body.times);
+    ctx.app.test.holds.push({
+      method: typeof body.method === "string" ? body.method.toUpperCase() : null,
+      path: body.path,
+      remaining: Number.isInteger(times) && times > 0 ? times : null,
+    });
+    return { holds: ctx.app.test.holds.length, held: ctx.app.test.waiting.size };
+  });
+
+  // How many requests wait now; then releasing them all (they are answered as usual).
+  router.get("/api/_test/hold-route", ({ app }) => ({ held: app.test.waiting.size }));
+  router.delete("/api/_test/hold-route", ({ app }) => ({ released: app.releaseHeld() }));
+
   router.get("/api/_test/requests", ({ app }) => app.test.log);
   router.delete("/api/_test/requests", ({ app }) => {
     app.test.log = [];

@@ -8,6 +8,7 @@ import {
   type SettingsTarget,
 } from "./navigation";
 import { Sidebar } from "../workspace/WorkspaceFrame";
+import { landed } from "./landedAreas";
 
 export interface MainWindowProps {
   /** Starts adding another server (the workspace menu's "Add another server"). */
@@ -34,7 +35,7 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
       setOpenRequest({ id, at: Date.now() });
     };
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "," || !(event.ctrlKey || event.metaKey)) return;
+      if (event.key !== "," || !(event.ctrlKey || event.metaKey) || !landed("settings")) return;
       event.preventDefault();
       setSettings((now) => now ?? { tab: "profile" });
     };

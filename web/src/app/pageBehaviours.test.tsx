@@ -1,4 +1,5 @@
 import { act, fireEvent, render } from "@testing-library/react";
+import { LANDED_AREAS } from "./landedAreas";
 import { readStoredJson, writeStoredJson } from "./storage";
 import { installCodeCopy, installFileDrop, FILES_DROPPED_EVENT } from "./pageBehaviours";
 import { MainWindow } from "./MainWindow";
@@ -112,13 +113,22 @@ describe("MainWindow requests", () => {
     expect(frame()).toHaveAttribute("data-open-conversation", "c2");
   });
 
-  it("opens the profile with Ctrl+, but keeps a Settings tab already open", () => {
-    render(<MainWindow onAddServer={() => {}} />);
-    fireEvent.keyDown(window, { key: ",", ctrlKey: true });
-    expect(frame()).toHaveAttribute("data-settings", "profile");
-    act(() => openSettings({ tab: "agents" }));
-    fireEvent.keyDown(window, { key: ",", metaKey: true });
-    expect(frame()).toHaveAttribute("data-settings", "agents");
+  it("opens the profile with Ctrl+, once Settings is in the app, but keeps a Settings tab already open", () => {
+    const was = LANDED_AREAS.settings;
+    try {
+      render(<MainWindow onAddServer={() => {}} />);
+      LANDED_AREAS.settings = false;
+      fireEvent.keyDown(window, { key: ",", ctrlKey: true });
+      expect(frame()).not.toHaveAttribute("data-settings");
+      LANDED_AREAS.settings = true;
+      fireEvent.keyDown(window, { key: ",", ctrlKey: true });
+      expect(frame()).toHaveAttribute("data-settings", "profile");
+      act(() => openSettings({ tab: "agents" }));
+      fireEvent.keyDown(window, { key: ",", metaKey: true });
+      expect(frame()).toHaveAttribute("data-settings", "agents");
+    } finally {
+      LANDED_AREAS.settings = was;
+    }
   });
 
   it("takes a remembered settings target once when it mounts", () => {

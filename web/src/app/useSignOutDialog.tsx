@@ -7,21 +7,14 @@ export function useSignOutDialog(): { ask: () => void; dialog: ReactNode } {
   const session = useSession();
   const toast = useToast();
   const [open, setOpen] = useState(false);
-  const [busy, setBusy] = useState(false);
 
-  const signOut = async () => {
-    setBusy(true);
-    try {
-      await session.signOut();
-    } catch (failure) {
-      toast(failure instanceof Error ? failure.message : String(failure), { tone: "danger" });
-    } finally {
-      setBusy(false);
-      setOpen(false);
-    }
+  // Signing out removes the account on this device at once; it never waits on the server.
+  const signOut = () => {
+    setOpen(false);
+    session.signOut().catch((failure: unknown) => toast(failure instanceof Error ? failure.message : String(failure), { tone: "danger" }));
   };
 
-  const close = busy ? undefined : () => setOpen(false);
+  const close = () => setOpen(false);
   const dialog = open ? (
     <Modal
       width={400}
@@ -29,10 +22,10 @@ export function useSignOutDialog(): { ask: () => void; dialog: ReactNode } {
       onClose={close}
       footer={
         <>
-          <Button variant="secondary" disabled={busy} onClick={() => setOpen(false)}>
+          <Button variant="secondary" onClick={close}>
             Cancel
           </Button>
-          <Button variant="danger" icon="log-out" disabled={busy} onClick={signOut}>
+          <Button variant="danger" icon="log-out" onClick={signOut}>
             Sign out
           </Button>
         </>

@@ -250,6 +250,37 @@ describe("files", () => {
     expect(container.querySelector(".qv-attach-chip")).toBeNull();
   });
 
+  it.each([
+    ["typed after the text", (editor: ReturnType<typeof editorIn>) => typeText(editor, " and more"), "and more"],
+    ["typed before the text", (editor: ReturnType<typeof editorIn>) => {
+      editor.commands.setTextSelection(1);
+      typeText(editor, "first ");
+    }, "first"],
+    ["a new paragraph", (editor: ReturnType<typeof editorIn>) => {
+      pressKey(editor, "Enter", { shiftKey: true });
+      typeText(editor, "next line");
+    }, "next line"],
+  ])("keeps what was %s while a slow upload was sending, in the box and the draft", async (_, typeMore, rest) => {
+    let finish!: () => void;
+    const onSendFiles = vi.fn(() => new Promise<void>((done) => (finish = done)));
+    const { container, editor } = setup({ onSendFiles, canAttach: true, draftKey: "room:r1:0" });
+    attach(container, [new File(["abc"], "notes.txt")]);
+    await waitFor(() => expect(container.querySelector(".qv-attach-chip")).not.toBeNull());
+    act(() => {
+      typeText(editor, "see file");
+      pressKey(editor, "Enter");
+    });
+    expect(onSendFiles).toHaveBeenCalledWith([expect.any(File)], "see file", expect.any(Function), undefined);
+    act(() => typeMore(editor));
+    attach(container, [new File(["z"], "later.txt")]);
+    await waitFor(() => expect(container.querySelectorAll(".qv-attach-chip")).toHaveLength(2));
+    await act(async () => finish());
+    await flush();
+    expect(editor.getText().trim()).toBe(rest);
+    expect(readDraft("room:r1:0").trim()).toBe(rest);
+    expect([...container.querySelectorAll(".qv-attach-chip")].map((chip) => chip.textContent)).toEqual([expect.stringContaining("later.txt")]);
+  });
+
   it("says why files can't be attached while sending is paused", async () => {
     const { container } = setup({ onSendFiles: vi.fn(), canAttach: true, disabled: true });
     attach(container, [new File(["x"], "a.txt")]);

@@ -1,6 +1,8 @@
 import "./composer.css";
 import { getSchema, type JSONContent } from "@tiptap/core";
 import type { Schema } from "@tiptap/pm/model";
+import { Selection, type Transaction } from "@tiptap/pm/state";
+import { Mapping } from "@tiptap/pm/transform";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from "react";
 import { ApiError } from "../api/request";
@@ -189,6 +191,17 @@ function MenuEntry({ icon, label, title, onClick, disabled }: { icon: AnyIconNam
   );
 }
 
+/** The part of the box a send took: its range in the document as it was, followed by `mapping`. */
+interface SentPart {
+  mapping: Mapping;
+  from: number;
+  to: number;
+  /** The source text as it was, in source mode. */
+  source: string;
+  uploads: File[];
+  shared: SharedFile[];
+}
+
 export function Composer(props: ComposerProps) {
   const {
     placeholder = "Message",
@@ -274,7 +287,16 @@ export function Composer(props: ComposerProps) {
 
   // The editor reads the composer through these hooks; they are renewed on every render.
   const hooksRef = useRef<ComposerHooks>(NO_HOOKS.current);
-  const live = useRef({ onDocChange: () => {}, onSelection: () => {}, onFocus: () => {}, onBlur: () => {} });
+  const live = useRef({
+    onDocChange: () => {},
+    onSelection: () => {},
+    onFocus: () => {},
+    onBlur: () => {},
+    onTransaction: (_transaction: Transaction) => {},
+  });
+  // What a send under way took from the box. The box stays editable meanwhile, so the sent range is
+  // followed through every later change, and only it is cleared when the send succeeds.
+  const sentRef = useRef<SentPart | null>(null);
 
   const extensions = useMemo(() => markdownEditorSchema({ hooks: hooksRef, placeholder: () => placeholderRef.current }), []);
   const editor = useEditor(
@@ -297,6 +319,7 @@ export function Composer(props: ComposerProps) {
       onSelectionUpdate: () => live.current.onSelection(),
       onFocus: () => live.current.onFocus(),
       onBlur: () => live.current.onBlur(),
+      onTransaction: ({ transaction }) => live.current.onTransaction(transaction),
     },
     [],
   );
@@ -354,6 +377,9 @@ export function Composer(props: ComposerProps) {
   };
   live.current.onFocus = () => {};
   live.current.onBlur = () => onTyping?.(false);
+  live.current.onTransaction = (transaction) => {
+    if (transaction.docChanged) sentRef.current?.mapping.appendMapping(transaction.mapping);
+  };
 
   const onSourceChange = (text: string) => {
     if (text !== lastMarkdown.current) setConfirmRoom(null);
@@ -520,6 +546,53 @@ export function Composer(props: ComposerProps) {
     setWider(null);
   }, [editor, sourceMode, setAttached]);
 
+  /** Notes what a send or scheduling takes: the whole text and the files attached now. */
+  const takeSent = (): SentPart => {
+    const doc = editor && !editor.isDestroyed ? editor.state.doc : null;
+    const part: SentPart = {
+      mapping: new Mapping(),
+      from: doc ? Selection.atStart(doc).from : 0,
+      to: doc ? Selection.atEnd(doc).to : 0,
+      source: sourceMode ? (sourceRef.current?.value ?? "") : "",
+      uploads: [...attachedRef.current.uploads],
+      shared: [...attachedRef.current.shared],
+    };
+    sentRef.current = part;
+    return part;
+  };
+
+  /** Clears what was sent; whatever was typed or attached since stays, in the box and in the draft. */
+  const clearSent = (part: SentPart) => {
+    if (sentRef.current === part) sentRef.current = null;
+    const now = attachedRef.current;
+    const uploads = now.uploads.filter((file) => !part.uploads.includes(file));
+    const shared = now.shared.filter((file) => !part.shared.includes(file));
+    let rest: string;
+    if (sourceMode) {
+      const text = sourceRef.current?.value ?? "";
+      rest = text.startsWith(part.source) ? text.slice(part.source.length).replace(/^\s+/, "") : text;
+      if (rest !== text) onSourceChange(rest);
+    } else if (editor && !editor.isDestroyed) {
+      if (part.mapping.maps.length === 0) {
+        editor.commands.clearContent(true);
+      } else {
+        // Text typed right before or after the sent range isn't part of it.
+        const from = part.mapping.map(part.from, 1);
+        const to = part.mapping.map(part.to, -1);
+        if (from < to) editor.view.dispatch(editor.state.tr.delete(from, to));
+      }
+      rest = editor.getText();
+    } else {
+      rest = "";
+    }
+    if (rest.trim() === "" && uploads.length === 0 && shared.length === 0) {
+      clearAll();
+      return;
+    }
+    setAttached({ uploads, shared });
+    setWider(null);
+  };
+
   const slashControlsRef = useRef<SlashControls | null>(null);
 
   const send = async (options: SendOptions = {}): Promise<void> => {
@@ -553,6 +626,7 @@ export function Composer(props: ComposerProps) {
     setError(null);
     setWider(null);
     const shared = files.shared.length > 0 ? { fileIds: files.shared.map((file) => file.id), confirmWider: Boolean(options.confirmWider) } : undefined;
+    const part = takeSent();
     try {
       let answer: unknown;
       if (hasFiles && onSendFiles) {
@@ -563,11 +637,12 @@ export function Composer(props: ComposerProps) {
       } else {
         answer = false;
       }
-      if (answer !== false) clearAll();
+      if (answer !== false) clearSent(part);
     } catch (failure) {
       if (failure instanceof ApiError && failure.status === 409 && shared) setWider(failure.message);
       else setError(errorMessage(failure));
     } finally {
+      if (sentRef.current === part) sentRef.current = null;
       busyRef.current = false;
       setBusy(false);
       setProgress(null);
@@ -583,14 +658,16 @@ export function Composer(props: ComposerProps) {
     if (!text || fileCount > 0 || busyRef.current) return;
     busyRef.current = true;
     setBusy(true);
+    const part = takeSent();
     try {
       await onSchedule(text, when);
-      clearAll();
+      clearSent(part);
       setPopover(null);
       setScheduledNote((services.scheduledWhen ?? scheduledWhenText)(when));
     } catch (failure) {
       setError(errorMessage(failure));
     } finally {
+      if (sentRef.current === part) sentRef.current = null;
       busyRef.current = false;
       setBusy(false);
       nextFrame(focusEditor);

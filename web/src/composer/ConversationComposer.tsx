@@ -1,4 +1,4 @@
-import { useCallback } from "react";
+import { useCallback, useState } from "react";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
 import { requestEditMessage } from "../conversations/MessageRow";
@@ -7,6 +7,7 @@ import { useTypingIndicator } from "../conversations/typing";
 import { useWorkspace } from "../workspace/context";
 import { isSpecialMessage } from "../workspace/rules";
 import { Composer } from "./Composer";
+import { moveDraft } from "./drafts";
 import { useMentionCandidates, useRoomMentionInfo } from "./people";
 
 /*
@@ -81,7 +82,12 @@ function usePlacement(conversation: Conversation, parentId: string | null, befor
   };
 }
 
-/** The composer at the foot of a room or direct message. */
+/** Where a conversation's composer keeps its draft: agent chats under "chat:", rooms and direct messages under "room:". */
+export function composerDraftKey(conversation: Conversation, composerKey: number): string {
+  return `${conversation.kind === "agent" ? "chat" : "room"}:${conversation.id}:${composerKey}`;
+}
+
+/** The composer at the foot of a room, direct message or agent chat. */
 export function RoomComposer({
   conversation,
   placeholder,
@@ -101,7 +107,8 @@ export function RoomComposer({
   answers?: { name: string; handle: string; note?: string } | null;
 }) {
   const { names, composer } = usePlacement(conversation, null, beforeSend);
-  const draftKey = `room:${conversation.id}:${composerKey}`;
+  const draftKey = composerDraftKey(conversation, composerKey);
+  useState(() => moveDraft(`room:${conversation.id}:${composerKey}`, draftKey));
   return (
     <>
       <TypingLine names={names} />

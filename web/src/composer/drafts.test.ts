@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { DRAFTS_KEY, DRAFT_SAVE_DELAY_MS, forgetLoadedDrafts, readDraft, writeDraft } from "./drafts";
+import { composerDraftKey } from "./ConversationComposer";
+import { DRAFTS_KEY, DRAFT_SAVE_DELAY_MS, forgetLoadedDrafts, moveDraft, readDraft, writeDraft } from "./drafts";
 
 const stored = () => JSON.parse(localStorage.getItem(DRAFTS_KEY) ?? "null") as Record<string, string> | null;
 
@@ -27,6 +28,21 @@ describe("drafts", () => {
     expect(stored()).toBeNull();
     reload();
     expect(readDraft("room:a:0")).toBe("second");
+  });
+
+  it("keys an agent chat's draft under chat: and brings one kept under its old room: key along", () => {
+    expect(composerDraftKey({ id: "c1", kind: "agent", memberIds: [] }, 0)).toBe("chat:c1:0");
+    expect(composerDraftKey({ id: "r1", kind: "room", memberIds: [] }, 2)).toBe("room:r1:2");
+    writeDraft("room:c1:0", "half a question");
+    reload();
+    moveDraft("room:c1:0", "chat:c1:0");
+    reload();
+    expect(stored()).toEqual({ "chat:c1:0": "half a question" });
+    // A draft already under the new key wins.
+    writeDraft("room:c2:0", "old");
+    writeDraft("chat:c2:0", "new");
+    moveDraft("room:c2:0", "chat:c2:0");
+    expect(readDraft("chat:c2:0")).toBe("new");
   });
 
   it("does not store a draft of only blanks and line breaks, and a blank write removes one", () => {

@@ -76,6 +76,15 @@ export function writeDraft(key: string, markdown: string): void {
   }
 }
 
+/** Moves a draft to a new key when nothing is kept under that key yet (a composer whose key changed). */
+export function moveDraft(from: string, to: string): void {
+  if (from === to || readDraft(to).trim() !== "") return;
+  const text = readDraft(from);
+  if (text.trim() === "") return;
+  writeDraft(to, text);
+  writeDraft(from, "");
+}
+
 /** Merges this page's changes into what is stored and keeps the 50 most recent drafts. */
 export function saveDrafts(): void {
   if (saveTimer !== null) clearTimeout(saveTimer);

@@ -1,4 +1,5 @@
 import { Suspense, useEffect, useState, type ReactNode } from "react";
+import { landed } from "../app/landedAreas";
 import type { SettingsTarget } from "../app/navigation";
 import type { Conversation, Member } from "../api/types";
 import { computerWord, inShell } from "../lib/shell";
@@ -94,9 +95,11 @@ function EmptyConversation({ conversation, openSettings, onBring, onDialog }: { 
         {conversation.kind === "agent" ? null : (
           <>
             <p>Only the people here can see it. Bring in an agent when you want help, and choose how much of the conversation it can read.</p>
-            <Button variant="secondary" size="sm" icon="sparkle" onClick={onBring}>
-              Bring in an agent
-            </Button>
+            {landed("bringAgent") ? (
+              <Button variant="secondary" size="sm" icon="sparkle" onClick={onBring}>
+                Bring in an agent
+              </Button>
+            ) : null}
           </>
         )}
       </div>
@@ -118,7 +121,7 @@ function EmptyConversation({ conversation, openSettings, onBring, onDialog }: { 
                 ? `This ${computerWord}, or any computer that stays on, runs the small Quorvane gateway.`
                 : "A computer that stays on runs the small Quorvane gateway.",
               state: ownsGateway ? "done" : "current",
-              action: ownsGateway ? undefined : (
+              action: ownsGateway || !landed("settings") ? undefined : (
                 <Button size="sm" onClick={() => openSettings({ tab: "computers", addComputer: !inShell })}>
                   Add a computer
                 </Button>
@@ -128,7 +131,7 @@ function EmptyConversation({ conversation, openSettings, onBring, onDialog }: { 
               title: "Create an agent",
               detail: "Give it a name, a folder, and what it may do there.",
               state: ownsGateway ? "current" : "locked",
-              action: ownsGateway ? (
+              action: ownsGateway && landed("settings") ? (
                 <Button size="sm" onClick={() => openSettings({ tab: "agents", agentId: "new" })}>
                   New agent
                 </Button>
@@ -165,19 +168,25 @@ function EmptyConversation({ conversation, openSettings, onBring, onDialog }: { 
           </>
         )}
       </p>
-      <div className="qv-convempty__actions">
-        <Button variant="secondary" size="sm" icon="pencil" onClick={() => onDialog("edit")}>
-          Edit topic
-        </Button>
-        <Button variant="secondary" size="sm" icon="user-plus" onClick={() => onDialog("add")}>
-          Invite people
-        </Button>
-        {conversation.private ? (
-          <Button variant="secondary" size="sm" icon="sparkle" onClick={onBring}>
-            Add an agent
-          </Button>
-        ) : null}
-      </div>
+      {landed("roomEditing") || (conversation.private && landed("bringAgent")) ? (
+        <div className="qv-convempty__actions">
+          {landed("roomEditing") ? (
+            <>
+              <Button variant="secondary" size="sm" icon="pencil" onClick={() => onDialog("edit")}>
+                Edit topic
+              </Button>
+              <Button variant="secondary" size="sm" icon="user-plus" onClick={() => onDialog("add")}>
+                Invite people
+              </Button>
+            </>
+          ) : null}
+          {conversation.private && landed("bringAgent") ? (
+            <Button variant="secondary" size="sm" icon="sparkle" onClick={onBring}>
+              Add an agent
+            </Button>
+          ) : null}
+        </div>
+      ) : null}
     </div>
   );
 }
@@ -217,7 +226,7 @@ export function ConversationView(props: ConversationViewProps) {
   let glyph: ReactNode = null;
   let subtitle: string;
   if (room) {
-    glyph = archived ? (
+    glyph = archived || !landed("roomEditing") ? (
       <RoomTile conversation={conversation} archived size={28} />
     ) : (
       <button type="button" className="qv-roomglyph" title="Change the room's icon, name or topic" aria-label="Edit room" onClick={() => setDialog("edit")}>

@@ -1,5 +1,6 @@
 import "./conversations.css";
 import { useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode } from "react";
+import { landed } from "../app/landedAreas";
 import { pluralize, stripMeridiem } from "../lib/format";
 import { AgentGlyph, Avatar, Badge, BotAvatar, Icon } from "../ui";
 import { useMessageParts } from "./host";
@@ -126,7 +127,7 @@ function Gutter({ author, grouped, time, timeTitle, sentAt, working, standIn }: 
   const name = author?.name ?? "Removed member";
   if (author?.bot !== undefined) {
     const face = <BotAvatar name={name} kind={author.bot} size={36} />;
-    if (!author.relayId) return face;
+    if (!author.relayId || !landed("relayCards")) return face;
     return (
       <button type="button" className="qv-msg__who" data-relay-id={author.relayId} aria-label={`${name}, a relay`}>
         {face}
@@ -136,7 +137,7 @@ function Gutter({ author, grouped, time, timeTitle, sentAt, working, standIn }: 
   const avatar = (
     <Avatar name={name} handle={author?.handle} kind={author?.kind ?? "human"} memberId={author?.memberId} photo={author?.photo} size={36} working={working} />
   );
-  if (!author?.handle) return avatar;
+  if (!author?.handle || !landed("profileCards")) return avatar;
   return (
     <button type="button" className="qv-msg__who" data-profile-handle={author.handle} aria-label={`${name}'s profile`}>
       {avatar}
@@ -163,7 +164,7 @@ function Head(props: MessageViewProps) {
         </span>
       </>
     );
-  } else if (author?.bot !== undefined && author.relayId) {
+  } else if (author?.bot !== undefined && author.relayId && landed("relayCards")) {
     who = (
       <button type="button" className="qv-msg__author qv-msg__author--link" data-relay-id={author.relayId}>
         {name}
@@ -172,9 +173,13 @@ function Head(props: MessageViewProps) {
   } else if (author?.handle && author.kind !== "agent" && author.bot === undefined) {
     who = (
       <>
-        <button type="button" className="qv-msg__author qv-msg__author--link" data-profile-handle={author.handle}>
-          {name}
-        </button>
+        {landed("profileCards") ? (
+          <button type="button" className="qv-msg__author qv-msg__author--link" data-profile-handle={author.handle}>
+            {name}
+          </button>
+        ) : (
+          <span className="qv-msg__author">{name}</span>
+        )}
         {parts.statusEmoji?.(author.handle)}
       </>
     );
@@ -262,7 +267,13 @@ function RepliesBar({ replies, onOpenThread }: { replies: RepliesSummary; onOpen
   const count = pluralize(replies.count, "reply", "replies");
   const label = `${open}, ${count}${replies.last ? `, last activity ${replies.last}` : ""}`;
   return (
-    <button type="button" className={replies.open ? "qv-thread-link is-open" : "qv-thread-link"} aria-label={label} onClick={onOpenThread}>
+    <button
+      type="button"
+      className={replies.open ? "qv-thread-link is-open" : "qv-thread-link"}
+      aria-label={label}
+      aria-current={replies.open ? "true" : undefined}
+      onClick={onOpenThread}
+    >
       <span className="qv-thread-link__faces" aria-hidden="true">
         {replies.faces.slice(0, 3).map((face, index) =>
           face.bot !== undefined ? (

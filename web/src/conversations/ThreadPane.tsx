@@ -1,7 +1,7 @@
-import { useEffect, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import type { Message } from "../api/types";
 import { readPref, writePref } from "../lib/preferences";
-import { Divider, IconButton, PaneHeader } from "../ui";
+import { Button, Divider, IconButton, PaneHeader } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { findConversation, isReadOnlyConversation } from "../workspace/rules";
 import { OFFLINE_PLACEHOLDER } from "./ConversationView";
@@ -61,20 +61,43 @@ export function ThreadPane({ rootId, overlay = false, flashId, onClose, onBring,
   const { state, connection } = ws;
   const panel = useResizablePanel<HTMLElement>(THREAD_WIDTH_KEY, THREAD_WIDTH_DEFAULT, overlay);
   const [fetchedRoot, setFetchedRoot] = useState<Message | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const { loadThread } = ws;
+
+  const loadSeq = useRef(0);
+  const load = useCallback(() => {
+    const seq = ++loadSeq.current;
+    setFailure(null);
+    loadThread(rootId).then(
+      (answer) => {
+        if (loadSeq.current === seq && answer?.root) setFetchedRoot(answer.root);
+      },
+      (error: unknown) => {
+        if (loadSeq.current === seq) setFailure(error instanceof Error ? error.message : String(error));
+      },
+    );
+  }, [loadThread, rootId]);
 
   useEffect(() => {
-    let current = true;
     setFetchedRoot(null);
-    ws.loadThread(rootId).then(
-      (answer) => {
-        if (current && answer?.root) setFetchedRoot(answer.root);
-      },
-      () => {},
-    );
+    load();
     return () => {
-      current = false;
+      loadSeq.current += 1;
     };
-  }, [rootId]); // Loading follows the root only.
+  }, [load]);
+
+  // Replies held from before the stream went away may miss some: the thread is fetched again.
+  const stale = Boolean(state.staleThreads[rootId]);
+  useEffect(() => {
+    if (stale) load();
+  }, [stale, load]);
+
+  // A thread that failed to load tries again when the stream comes back.
+  const failed = useRef(failure);
+  failed.current = failure;
+  useEffect(() => {
+    if (failed.current && connection === "online") load();
+  }, [connection, load]);
 
   const root = ws.findMessage(rootId) ?? fetchedRoot ?? undefined;
   const replies = state.replies[rootId];
@@ -145,7 +168,7 @@ export function ThreadPane({ rootId, overlay = false, flashId, onClose, onBring,
           </>
         }
       />
-      {root ? (
+      {root && (replies || !failure) ? (
         <MessageList
           conversationId={root.roomId}
           messages={replies ?? null}
@@ -153,6 +176,13 @@ export function ThreadPane({ rootId, overlay = false, flashId, onClose, onBring,
           flashId={flashId}
           scrollKey={`thread:${rootId}`}
         />
+      ) : failure ? (
+        <div className="qv-thread__loading qv-thread__loading--failed" role="alert">
+          <p>{failure}</p>
+          <Button variant="secondary" size="sm" icon="refresh-cw" onClick={load}>
+            Try again
+          </Button>
+        </div>
       ) : (
         <div className="qv-thread__loading" aria-busy="true">
           Loading…

@@ -4,7 +4,7 @@ import { ApiError } from "../api/request";
 import type { Me } from "../api/types";
 import { AccountStore, type Account } from "./accounts";
 import { readDirectoryCache, writeDirectoryCache } from "./directory";
-import { SessionProvider, useSession, type SessionValue } from "./SessionProvider";
+import { SessionProvider, SIGN_OUT_NOTICE_MS, tellServerSignedOut, useSession, type SessionValue } from "./SessionProvider";
 
 const A = "https://a.example.com";
 const B = "https://b.example.com";
@@ -191,12 +191,30 @@ describe("unauthorised answers", () => {
 });
 
 describe("sign-out and switching", () => {
-  it("signs out even when the server doesn't answer", async () => {
+  it.each([
+    ["refuses", () => Promise.reject(new ApiError("Can't reach a.example.com.", 0))],
+    ["never answers", () => new Promise<never>(() => {})],
+  ])("signs out at once when the server %s, and still tells it", async (_, answer) => {
     const t = setup((store) => store.signedIn(account(A), "wa"));
-    t.logout.mockRejectedValueOnce(new ApiError("Can't reach a.example.com.", 0));
+    t.logout.mockImplementationOnce(answer);
     await act(() => t.session.current.signOut());
     expect(t.store.snapshot.accounts).toEqual([]);
     expect(t.store.snapshot.pendingServer).toBe(A);
+    expect(t.logout).toHaveBeenCalledTimes(1);
+  });
+
+  it("waits on the server's answer no longer than its limit", async () => {
+    vi.useFakeTimers();
+    try {
+      let settled = false;
+      void tellServerSignedOut({ logout: () => new Promise<never>(() => {}) }).then(() => (settled = true));
+      await vi.advanceTimersByTimeAsync(SIGN_OUT_NOTICE_MS - 1);
+      expect(settled).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(settled).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("clears onboarding when switching workspace", async () => {

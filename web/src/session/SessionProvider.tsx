@@ -88,6 +88,22 @@ function activeAccount(state: AccountsState): Account | null {
   return server ? (state.accounts.find((a) => a.server === server) ?? null) : null;
 }
 
+/** How long the server is given to hear of a sign-out. */
+export const SIGN_OUT_NOTICE_MS = 5000;
+
+/** Tells the server its token is done with; settles within `SIGN_OUT_NOTICE_MS` whatever the server does. */
+export function tellServerSignedOut(client: Pick<ApiClient, "logout">): Promise<void> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<void>((done) => (timer = setTimeout(done, SIGN_OUT_NOTICE_MS)));
+  const told = Promise.resolve()
+    .then(() => client.logout())
+    .then(
+      () => undefined,
+      () => undefined,
+    );
+  return Promise.race([told, limit]).finally(() => clearTimeout(timer));
+}
+
 export function SessionProvider({
   children,
   store = accountStore,
@@ -259,13 +275,11 @@ export function SessionProvider({
   const signOut = useCallback(async () => {
     const current = activeAccount(store.snapshot);
     if (!current) return;
-    try {
-      await makeClient(current.server, current.token, null).logout();
-    } catch {
-      // Signing out here never depends on the server answering.
-    }
+    // The account and its token leave this device at once; the server is told in the background,
+    // and nothing here waits on an answer that may never come.
     setOnboarding(null);
     if (store.find(current.server)) store.remove(current.server);
+    void tellServerSignedOut(makeClient(current.server, current.token, null));
   }, [makeClient, store]);
 
   const setMe = useCallback(

@@ -1,4 +1,4 @@
-import { screen, waitFor, within } from "@testing-library/react";
+import { screen, waitFor } from "@testing-library/react";
 import { SidebarNav, type SidebarNavProps } from "./SidebarNav";
 import { renderWorkspace, room } from "./testHarness";
 
@@ -44,8 +44,9 @@ describe("sidebar rows", () => {
     expect(row("called")).not.toHaveClass("qv-navitem--unread");
     expect(count("busy")).toBe("2");
     expect(row("busy")).toHaveClass("qv-navitem--unread");
-    const rooms = within(screen.getByText("Rooms").closest("section")!).getAllByRole("button").map((b) => b.textContent);
-    expect(rooms.slice(1)).toEqual(["Alpha", "beta", "busy2", "called3", "quiet"]);
+    const section = screen.getByText("Rooms").closest("section")!;
+    const rooms = [...section.querySelectorAll(".qv-navsection__items > button")].map((b) => b.textContent);
+    expect(rooms).toEqual(["Alpha", "beta", "busy2", "called3", "quiet"]);
   });
 
   it("shows Work and drops To-dos and Projects from More with one Work", async () => {

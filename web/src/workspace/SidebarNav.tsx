@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import type { SettingsTarget } from "../app/navigation";
+import { landed } from "../app/landedAreas";
 import { TitleBar } from "../app/TitleBar";
 import { hasFeature, SERVER_FEATURES } from "../api/features";
 import type { Conversation, Member } from "../api/types";
@@ -266,7 +267,7 @@ export function SidebarNav(props: SidebarNavProps) {
           <TitleBar />
           <div className="ws-topbar__tools">
             <IconButton icon="search" label={searchLabel} size="sm" onDark aria-keyshortcuts={shortcut} onClick={props.openSearch} />
-            <IconButton icon="square-pen" label="New message" size="sm" onDark onClick={props.newMessage} />
+            {landed("newDirectMessage") ? <IconButton icon="square-pen" label="New message" size="sm" onDark onClick={props.newMessage} /> : null}
             {onToggle ? <IconButton icon="panel-left-close" label={`Collapse the sidebar (${modKeyLabel}\\)`} size="sm" onDark onClick={onToggle} /> : null}
           </div>
         </div>
@@ -317,7 +318,7 @@ export function SidebarNav(props: SidebarNavProps) {
         <NavSection
           title={rail ? undefined : "Rooms"}
           action={
-            rail ? undefined : (
+            rail || !landed("roomDialogs") ? undefined : (
               <span ref={roomsButton} className="ws-anchor">
                 <IconButton icon="plus" label="Create or browse rooms" size="sm" onDark onClick={() => setRoomsMenu((now) => !now)} />
               </span>
@@ -372,9 +373,9 @@ export function SidebarNav(props: SidebarNavProps) {
 
         <NavSection
           title={rail ? undefined : "Agents"}
-          action={rail ? undefined : <IconButton icon="plus" label="New agent" size="sm" onDark onClick={() => openPage("newAgent")} />}
+          action={rail || !landed("newAgentWizard") ? undefined : <IconButton icon="plus" label="New agent" size="sm" onDark onClick={() => openPage("newAgent")} />}
         >
-          {!rail && rows.length === 0 && orphans.length === 0 ? (
+          {!rail && rows.length === 0 && orphans.length === 0 && landed("newAgentWizard") ? (
             <NavItem muted glyph={<Icon name="sparkle" size={15} />} label="Set up your first agent" onClick={() => openPage("newAgent")} />
           ) : null}
           {rows.map((row) => (
@@ -405,7 +406,7 @@ export function SidebarNav(props: SidebarNavProps) {
 
         <NavSection
           title={rail ? undefined : "Direct messages"}
-          action={rail ? undefined : <IconButton icon="plus" label="New direct message" size="sm" onDark onClick={props.newMessage} />}
+          action={rail || !landed("newDirectMessage") ? undefined : <IconButton icon="plus" label="New direct message" size="sm" onDark onClick={props.newMessage} />}
         >
           {notesAvailable ? (
             <NavItem

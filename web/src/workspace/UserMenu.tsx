@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
+import { landed } from "../app/landedAreas";
 import type { SettingsTarget } from "../app/navigation";
 import { useSignOutDialog } from "../app/useSignOutDialog";
 import type { MemberStatus } from "../api/types";
@@ -134,7 +135,7 @@ export function UserMenu({ rail, openSettings, presence, dock, versionNotice, ke
 
   useEffect(() => {
     if (!open) return;
-    menu.current?.querySelector<HTMLElement>("[data-first-item]")?.focus();
+    (menu.current?.querySelector<HTMLElement>("[data-first-item]") ?? menu.current?.querySelector<HTMLElement>(".qv-umenu__item"))?.focus();
     const onDown = (event: MouseEvent) => {
       const target = event.target instanceof Node ? event.target : null;
       if (target && (foot.current?.contains(target) || menu.current?.contains(target))) return;
@@ -183,28 +184,32 @@ export function UserMenu({ rail, openSettings, presence, dock, versionNotice, ke
           </span>
         </span>
       </div>
-      <MenuItem
-        icon="smile"
-        label={status ? status.text || "Your status" : "Set a status"}
-        trail={status?.emoji || undefined}
-        onClick={settings({ tab: "profile" })}
-      />
-      <MenuItem icon="user" label="Your profile" onClick={settings({ tab: "profile" })} />
-      <div className="qv-umenu__sep" role="separator" />
-      <div className="qv-umenu__group">{state.workspace.name}</div>
-      <MenuItem first icon="sparkle" label="Agents" trail={agents.length} onClick={settings({ tab: "agents" })} />
-      <MenuItem
-        icon="monitor"
-        label="Computers"
-        trail={
-          <>
-            <span className={gatewaysOnline > 0 ? "qv-dot qv-dot--on" : "qv-dot"} /> {gatewaysOnline}/{gateways.length}
-          </>
-        }
-        onClick={settings({ tab: "computers" })}
-      />
-      <MenuItem icon="ticket" label="Workspace & invite" onClick={settings({ tab: "workspace" })} />
-      <MenuItem icon="settings-2" label="All settings" kbd={`${modKeyLabel},`} onClick={settings({ tab: "profile" })} />
+      {landed("settings") ? (
+        <>
+          <MenuItem
+            icon="smile"
+            label={status ? status.text || "Your status" : "Set a status"}
+            trail={status?.emoji || undefined}
+            onClick={settings({ tab: "profile" })}
+          />
+          <MenuItem icon="user" label="Your profile" onClick={settings({ tab: "profile" })} />
+          <div className="qv-umenu__sep" role="separator" />
+          <div className="qv-umenu__group">{state.workspace.name}</div>
+          <MenuItem first icon="sparkle" label="Agents" trail={agents.length} onClick={settings({ tab: "agents" })} />
+          <MenuItem
+            icon="monitor"
+            label="Computers"
+            trail={
+              <>
+                <span className={gatewaysOnline > 0 ? "qv-dot qv-dot--on" : "qv-dot"} /> {gatewaysOnline}/{gateways.length}
+              </>
+            }
+            onClick={settings({ tab: "computers" })}
+          />
+          <MenuItem icon="ticket" label="Workspace & invite" onClick={settings({ tab: "workspace" })} />
+          <MenuItem icon="settings-2" label="All settings" kbd={`${modKeyLabel},`} onClick={settings({ tab: "profile" })} />
+        </>
+      ) : null}
       <div className="qv-umenu__sep" role="separator" />
       <div className="qv-umenu__server">
         <span className={online ? "qv-dot qv-dot--on" : "qv-dot"} />

@@ -1,4 +1,5 @@
 import { Suspense, useCallback, useEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { landed } from "../app/landedAreas";
 import type { OpenRequest, SettingsTarget } from "../app/navigation";
 import { conversationIdOf } from "../app/navigation";
 import { hasFeature } from "../api/features";
@@ -291,18 +292,20 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
 
   const onStage = page ? null : conversation ? conversation.id : null;
   const hasMessages = Boolean(onStage && state.messages[onStage]);
+  const stale = Boolean(onStage && state.staleRooms[onStage]);
   const { setActiveConversation, loadConversation } = ws;
   useEffect(() => {
     setActiveConversation(onStage);
   }, [setActiveConversation, onStage]);
 
-  // Only a change of conversation loads; a list that is already held is kept.
+  // A change of conversation loads it unless its list is held and current; a held list that may
+  // have missed messages while the stream was away is fetched again.
   const hadMessages = useRef(hasMessages);
   hadMessages.current = hasMessages;
   useEffect(() => {
-    if (!onStage || hadMessages.current) return;
+    if (!onStage || (hadMessages.current && !stale)) return;
     loadConversation(onStage).catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
-  }, [onStage, loadConversation, toast]);
+  }, [onStage, stale, loadConversation, toast]);
 
   const shownId = conversation?.id ?? null;
   useEffect(() => {
@@ -369,7 +372,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
       if (!id) return;
       event.preventDefault();
       if (findConversation(live.current.ws.state, id)) openConversation(id);
-      else setRoomsDialog("browse");
+      else if (landed("roomDialogs")) setRoomsDialog("browse");
     };
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Enter") act(event);
@@ -486,8 +489,17 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
       );
       break;
     case "none":
-      stage = (
-        <div className="qv-stage__none">{content.ready ? "Create a room, or browse the public ones, to start." : "Loading…"}</div>
+      stage = content.ready ? (
+        <div className="qv-stage__none">Create a room, or browse the public ones, to start.</div>
+      ) : ws.loadError ? (
+        <div className="qv-stage__none qv-stage__none--error" role="alert">
+          <p>{ws.loadError}</p>
+          <Button variant="secondary" icon="refresh-cw" onClick={() => ws.reload().catch(() => undefined)}>
+            Try again
+          </Button>
+        </div>
+      ) : (
+        <div className="qv-stage__none">Loading…</div>
       );
       break;
   }

@@ -1,6 +1,7 @@
 import { act, waitFor } from "@testing-library/react";
-import type { Message } from "../api/types";
-import { SECOND_RELOAD_MS } from "./WorkspaceProvider";
+import { onWorkspaceEvent } from "../api/events";
+import type { Message, ServerEvent } from "../api/types";
+import { loadFailureText, SECOND_RELOAD_MS } from "./WorkspaceProvider";
 import { ME, THEO, renderWorkspace, room } from "./testHarness";
 
 const message = (fields: Partial<Message> = {}): Message => ({
@@ -22,6 +23,7 @@ describe("the store around events", () => {
   it("marks a message read on the server when the active room is read at its end, with no notice", async () => {
     const harness = renderWorkspace({ conversations: [room("r1", { notify: "all" })] });
     await ready(harness);
+    await act(() => harness.workspace().loadConversation("r1"));
     act(() => {
       harness.workspace().setActiveConversation("r1");
       harness.workspace().noteAtEnd("r1", true);
@@ -130,5 +132,183 @@ describe("reconnecting", () => {
     act(() => harness.stream.status("offline", 1));
     await act(async () => harness.stream.status("online"));
     expect(harness.workspace().state.ready).toBe(true);
+  });
+});
+
+/** A promise the test settles when it wants. */
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((done) => (resolve = done));
+  return { promise, resolve };
+}
+
+const ids = (list: readonly Message[] | undefined) => (list ?? []).map((m) => m.id);
+
+describe("an event the store has taken in already", () => {
+  it("has no effect the second time: no notice, no count, no listener", async () => {
+    const harness = renderWorkspace({ conversations: [room("r1", { notify: "all" }), room("r2")] });
+    await ready(harness);
+    const heard: ServerEvent[] = [];
+    const stop = onWorkspaceEvent((event) => heard.push(event));
+    try {
+      await act(() => harness.workspace().loadConversation("r1"));
+      act(() => harness.workspace().setActiveConversation("r2"));
+      const event = { type: "message.created", message: message({ id: "dup", body: "once" }) };
+      await act(async () => harness.stream.event(event));
+      await act(async () => harness.stream.event(event));
+      const deleted = { type: "message.deleted", messageId: "dup", roomId: "r1", parentId: null, authorMemberId: THEO.id, createdAt: "2025-01-02T10:00:00.000Z" };
+      await act(async () => harness.stream.event(deleted));
+      await act(async () => harness.stream.event(deleted));
+      expect(harness.notices).toHaveLength(1);
+      expect(harness.workspace().state.conversations.r1!.unread).toBe(0);
+      expect(heard.map((e) => e.type)).toEqual(["message.created", "message.deleted"]);
+    } finally {
+      stop();
+    }
+  });
+
+  it("raises no notice or count for a message the loaded page already holds", async () => {
+    const held = message({ id: "held" });
+    const harness = renderWorkspace({ conversations: [room("r1", { notify: "all" }), room("r2")] });
+    harness.api.messages.mockImplementation(() => Promise.resolve([held]));
+    await ready(harness);
+    await act(() => harness.workspace().loadConversation("r1"));
+    await act(async () => harness.stream.event({ type: "message.created", message: held }));
+    expect(harness.notices).toEqual([]);
+    expect(harness.workspace().state.conversations.r1!.unread).toBe(0);
+  });
+});
+
+describe("messages whose page isn't loaded", () => {
+  it("an edit or reaction to one changes nothing in the list; its page brings it, once", async () => {
+    const harness = renderWorkspace({ conversations: [room("r1")] });
+    const newest = [message({ id: "m3", createdAt: "2025-01-02T10:00:03.000Z" }), message({ id: "m4", createdAt: "2025-01-02T10:00:04.000Z" })];
+    harness.api.messages.mockImplementation(() => Promise.resolve(newest));
+    await ready(harness);
+    await act(() => harness.workspace().loadConversation("r1"));
+    const list = harness.workspace().state.messages.r1;
+
+    const old = message({ id: "m1", createdAt: "2025-01-02T09:00:00.000Z" });
+    await act(async () => harness.stream.event({ type: "message.updated", message: { ...old, body: "edited", reactions: [{ emoji: "👍", memberIds: [THEO.id] }] } }));
+    await act(async () => harness.stream.event({ type: "message.updated", message: { ...message({ id: "r9", parentId: "nowhere" }), body: "x" } }));
+    expect(harness.workspace().state.messages.r1).toBe(list);
+
+    // A server that answers messages at the cut's own time too repeats m3, which is held.
+    const shared = message({ id: "m2", createdAt: "2025-01-02T10:00:03.000Z" });
+    harness.api.messages.mockImplementation(() => Promise.resolve([{ ...old, body: "edited" }, shared, newest[0]!]));
+    await act(() => harness.workspace().loadOlder("r1"));
+    expect(harness.api.messages).toHaveBeenLastCalledWith("r1", "2025-01-02T10:00:03.000Z");
+    expect(ids(harness.workspace().state.messages.r1)).toEqual(["m1", "m2", "m3", "m4"]);
+    expect(harness.workspace().state.messages.r1![0]!.body).toBe("edited");
+  });
+
+  it("a thread's root outside the loaded page stays out of the room's list", async () => {
+    const harness = renderWorkspace({ conversations: [room("r1")] });
+    harness.api.messages.mockImplementation(() => Promise.resolve([message({ id: "m5" })]));
+    harness.api.thread.mockImplementation(() => Promise.resolve({ root: message({ id: "old-root", replyCount: 1 }), replies: [message({ id: "rep", parentId: "old-root" })] }));
+    await ready(harness);
+    await act(() => harness.workspace().loadConversation("r1"));
+    await act(() => harness.workspace().loadThread("old-root"));
+    expect(ids(harness.workspace().state.messages.r1)).toEqual(["m5"]);
+    expect(ids(harness.workspace().state.replies["old-root"])).toEqual(["rep"]);
+  });
+});
+
+describe("catching up after the stream comes back", () => {
+  it("refetches the open room and reads it only once its newest messages are in; other lists wait until opened", async () => {
+    const harness = renderWorkspace({ conversations: [room("r1"), room("r2")] });
+    await ready(harness);
+    harness.api.messages.mockImplementation(() => Promise.resolve([message({ id: "a" })]));
+    await act(() => harness.workspace().loadConversation("r1"));
+    await act(() => harness.workspace().loadConversation("r2"));
+    act(() => {
+      harness.workspace().setActiveConversation("r1");
+      harness.workspace().noteAtEnd("r1", true);
+    });
+    harness.api.markRead.mockClear();
+    harness.api.messages.mockClear();
+
+    // While away, two messages were posted in each room; the server counts them.
+    const page = deferred<Message[]>();
+    harness.api.messages.mockImplementation(() => page.promise);
+    harness.api.conversations.mockImplementation(() => Promise.resolve([room("r1", { unread: 2 }), room("r2", { unread: 2 })]));
+    act(() => harness.stream.status("offline", 1));
+    await act(async () => harness.stream.status("online"));
+    expect(harness.workspace().state.staleRooms).toEqual({ r1: true, r2: true });
+    expect(harness.api.messages).toHaveBeenCalledTimes(1);
+    expect(harness.api.messages).toHaveBeenCalledWith("r1");
+    await waitFor(() => expect(harness.workspace().state.conversations.r1!.unread).toBe(2));
+    // Not read while the list doesn't show what was missed, even when a new message arrives at the end.
+    await act(async () => harness.stream.event({ type: "message.created", message: message({ id: "live" }) }));
+    expect(harness.api.markRead).not.toHaveBeenCalled();
+
+    await act(async () => page.resolve([message({ id: "a" }), message({ id: "b" }), message({ id: "c" })]));
+    expect(ids(harness.workspace().state.messages.r1)).toEqual(["a", "b", "c", "live"]);
+    expect(harness.api.markRead).toHaveBeenCalledWith("r1");
+    expect(harness.workspace().state.conversations.r1).toMatchObject({ unread: 0, mentions: 0 });
+
+    // r2 keeps its old list, marked stale, until it is opened again.
+    expect(harness.workspace().state.staleRooms).toEqual({ r2: true });
+    expect(harness.api.markRead).not.toHaveBeenCalledWith("r2");
+  });
+
+  it("a page answered after the stream came back keeps what arrived and drops what was deleted meanwhile", async () => {
+    const harness = renderWorkspace({ conversations: [room("r1")] });
+    await ready(harness);
+    const page = deferred<Message[]>();
+    harness.api.messages.mockImplementation(() => page.promise);
+    let loading!: Promise<void>;
+    act(() => {
+      loading = harness.workspace().loadConversation("r1");
+    });
+    // A second load of the same list joins the first.
+    act(() => void harness.workspace().loadConversation("r1"));
+    expect(harness.api.messages).toHaveBeenCalledTimes(1);
+    await act(async () => harness.stream.event({ type: "message.created", message: message({ id: "new" }) }));
+    await act(async () => harness.stream.event({ type: "message.deleted", messageId: "gone", roomId: "r1", parentId: null }));
+    await act(async () => harness.stream.event({ type: "message.updated", message: message({ id: "kept", body: "edited" }) }));
+    await act(async () => {
+      page.resolve([message({ id: "gone" }), message({ id: "kept" })]);
+      await loading;
+    });
+    const list = harness.workspace().state.messages.r1!;
+    expect(ids(list)).toEqual(["kept", "new"]);
+    expect(list[0]!.body).toBe("edited");
+  });
+
+  it("reloads an open thread at once", async () => {
+    const harness = renderWorkspace({ conversations: [room("r1")] });
+    await ready(harness);
+    harness.api.thread.mockImplementation(() => Promise.resolve({ root: message({ id: "root" }), replies: [] }));
+    await act(() => harness.workspace().loadThread("root"));
+    harness.api.thread.mockImplementation(() => Promise.resolve({ root: message({ id: "root" }), replies: [message({ id: "missed", parentId: "root" })] }));
+    act(() => harness.stream.status("offline", 1));
+    await act(async () => harness.stream.status("online"));
+    expect(harness.workspace().state.staleThreads).toEqual({ root: true });
+    await act(() => harness.workspace().loadThread("root"));
+    expect(ids(harness.workspace().state.replies.root)).toEqual(["missed"]);
+    expect(harness.workspace().state.staleThreads).toEqual({});
+  });
+});
+
+describe("the first load", () => {
+  it("fails with the workspace's own sentence, and a retry clears it", async () => {
+    const harness = renderWorkspace({
+      conversations: [room("r1")],
+      prepare: (api) => api.members.mockImplementationOnce(() => Promise.reject(new Error("The server answered 500."))),
+    });
+    await waitFor(() => expect(harness.workspace().loadError).toBe("Harbor Lab didn't load: the server answered 500."));
+    expect(harness.workspace().state.ready).toBe(false);
+    await act(() => harness.workspace().reload());
+    expect(harness.workspace().loadError).toBeNull();
+    expect(harness.workspace().state.ready).toBe(true);
+  });
+
+  it.each([
+    ["Can't reach harbor.example. Check the address.", "W didn't load: can't reach harbor.example. Check the address."],
+    ["HTTP proxy refused", "W didn't load: HTTP proxy refused"],
+    ["", "W didn't load: the server didn't answer."],
+  ])("words the cause %j", (cause, text) => {
+    expect(loadFailureText("W", new Error(cause))).toBe(text);
   });
 });

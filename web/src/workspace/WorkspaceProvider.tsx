@@ -10,6 +10,7 @@ import { setMarkdownContext } from "../markdown/context";
 import type { Account } from "../session/accounts";
 import { WorkspaceContext, isLookingAtPage, type WorkspaceValue } from "./context";
 import { fetchFollowState, FOLLOW_CACHE_MS } from "./followState";
+import { bringUpToDate, journalKey, LoadJournal } from "./loadJournal";
 import {
   agentChatOf,
   agentGatewayOf,
@@ -41,6 +42,7 @@ import {
   DEFAULT_CAPABILITIES,
   findMessageInState,
   initialWorkspaceState,
+  isRepeatedEvent,
   workspaceReducer,
   type WorkspaceAction,
   type WorkspaceState,
@@ -68,6 +70,13 @@ function list<T>(value: unknown): T[] {
   return Array.isArray(value) ? (value as T[]) : [];
 }
 
+/** "<workspace> didn't load: <cause>", the cause starting in lower case unless it starts with a name in capitals. */
+export function loadFailureText(workspaceName: string, failure: unknown): string {
+  const cause = (failure instanceof Error ? failure.message : String(failure)).trim() || "The server didn't answer.";
+  const lowered = /^[A-Z][a-z]/.test(cause) ? cause[0]!.toLowerCase() + cause.slice(1) : cause;
+  return `${workspaceName || "The workspace"} didn't load: ${lowered}`;
+}
+
 /**
  * Holds the one open workspace's state, keeps it current from the event
  * stream, and offers every view the same value through `useWorkspace`.
@@ -90,12 +99,19 @@ export function WorkspaceProvider({
   const [connection, setConnection] = useState<ConnectionStatus>("connecting");
   const [retryIn, setRetryIn] = useState<number | null>(null);
   const [browse, setBrowse] = useState<BrowseRoom[]>([]);
+  const [loadError, setLoadError] = useState<string | null>(null);
 
   const atEnd = useRef(new Set<string>());
   const notifyWhenStarts = useRef(new Set<string>()).current;
   const followCache = useRef(new Map<string, FollowState & { at: number }>());
   const syncing = useRef(new Set<string>());
   const streamRef = useRef<EventStream | null>(null);
+  // What the stream says about a list while it is being fetched, so the answer misses nothing.
+  const journal = useRef(new LoadJournal()).current;
+  // Loads of one list share one request. A reconnection starts a new epoch: loads begun before it
+  // may answer from before the outage, so their lists stay marked stale.
+  const loads = useRef(new Map<string, Promise<unknown>>());
+  const epoch = useRef(0);
   const deps = useRef({ isLooking, notify });
   deps.current = { isLooking, notify };
 
@@ -164,13 +180,26 @@ export function WorkspaceProvider({
     }
   }, [api, dispatch]);
 
+  /** One request per list at a time: a second load of the same list waits for the first. */
+  const shared = useCallback(<T,>(key: string, run: () => Promise<T>): Promise<T> => {
+    const running = loads.current.get(key) as Promise<T> | undefined;
+    if (running) return running;
+    const started = run().finally(() => {
+      if (loads.current.get(key) === started) loads.current.delete(key);
+    });
+    loads.current.set(key, started);
+    return started;
+  }, []);
+
   const reload = useCallback(async () => {
-    const [workspace, members, conversations, gateways] = await Promise.all([
-      api.workspace(),
-      api.members(),
-      api.conversations(),
-      api.gateways(),
-    ]);
+    let answers: [Awaited<ReturnType<ApiClient["workspace"]>>, unknown, unknown, unknown];
+    try {
+      answers = await Promise.all([api.workspace(), api.members(), api.conversations(), api.gateways()]);
+    } catch (failure) {
+      if (alive.current && !stateRef.current.ready) setLoadError(loadFailureText(stateRef.current.workspace.name, failure));
+      throw failure;
+    }
+    const [workspace, members, conversations, gateways] = answers;
     let archived: Conversation[] = [];
     if (hasFeature(workspace, "room-archive")) {
       try {
@@ -188,6 +217,7 @@ export function WorkspaceProvider({
       archived,
       gateways: list(gateways),
     });
+    setLoadError(null);
     void loadApprovals(false);
     void loadPermissions(false);
     void loadInterrupted();
@@ -195,11 +225,20 @@ export function WorkspaceProvider({
   }, [api, dispatch, loadApprovals, loadPermissions, loadInterrupted, loadHeld]);
 
   const loadConversation = useCallback(
-    async (id: string) => {
-      const [messages, runs] = await Promise.all([api.messages(id), api.runs(id)]);
-      dispatch({ type: "conversation-loaded", id, messages: list<Message>(messages), runs: list<Run>(runs) });
-    },
-    [api, dispatch],
+    (id: string) =>
+      shared(`room:${id}`, async () => {
+        const at = epoch.current;
+        const entry = journal.begin(journalKey(id, null));
+        try {
+          const [messages, runs] = await Promise.all([api.messages(id), api.runs(id)]);
+          const page = list<Message>(messages);
+          dispatch({ type: "conversation-loaded", id, messages: bringUpToDate(page, entry), runs: list<Run>(runs), pageLength: page.length });
+          if (at !== epoch.current) dispatch({ type: "reconnected", only: { rooms: [id] } });
+        } finally {
+          journal.end(entry);
+        }
+      }),
+    [api, dispatch, journal, shared],
   );
 
   const loadOlder = useCallback(
@@ -213,12 +252,22 @@ export function WorkspaceProvider({
   );
 
   const loadThread = useCallback(
-    async (rootId: string) => {
-      const answer = await api.thread(rootId);
-      if (answer?.root) dispatch({ type: "thread-loaded", root: answer.root, replies: list<Message>(answer.replies) });
-      return answer;
-    },
-    [api, dispatch],
+    (rootId: string) =>
+      shared(`thread:${rootId}`, async () => {
+        const at = epoch.current;
+        const entry = journal.begin(journalKey("", rootId));
+        try {
+          const answer = await api.thread(rootId);
+          if (answer?.root) {
+            dispatch({ type: "thread-loaded", root: answer.root, replies: bringUpToDate(list<Message>(answer.replies), entry) });
+            if (at !== epoch.current) dispatch({ type: "reconnected", only: { threads: [rootId] } });
+          }
+          return answer;
+        } finally {
+          journal.end(entry);
+        }
+      }),
+    [api, dispatch, journal, shared],
   );
 
   const loadPins = useCallback(
@@ -240,34 +289,51 @@ export function WorkspaceProvider({
     [api, dispatch],
   );
 
+  /**
+   * The person reads the conversation now: it is on the stage, its list is at its end and the page
+   * is looked at, and the list holds its newest messages (fetched since the stream last came back).
+   */
+  const readingNow = useCallback((id: string) => {
+    const current = stateRef.current;
+    return (
+      current.activeConversationId === id &&
+      atEnd.current.has(id) &&
+      Boolean(current.messages[id]) &&
+      !current.staleRooms[id] &&
+      deps.current.isLooking()
+    );
+  }, []);
+
   const setActiveConversation = useCallback(
     (id: string | null) => {
       dispatch({ type: "active", id });
-      if (id && atEnd.current.has(id) && deps.current.isLooking()) markRead(id);
+      if (id && readingNow(id)) markRead(id);
     },
-    [dispatch, markRead],
+    [dispatch, markRead, readingNow],
   );
 
   const noteAtEnd = useCallback(
     (id: string, end: boolean) => {
       if (end) atEnd.current.add(id);
       else atEnd.current.delete(id);
-      if (end && stateRef.current.activeConversationId === id && deps.current.isLooking()) markRead(id);
+      if (end && readingNow(id)) markRead(id);
     },
-    [markRead],
+    [markRead, readingNow],
   );
 
+  // Counts that come from the server, or a list that just caught up, are read once they are shown.
+  const unreadShown = useCallback(() => {
+    const id = stateRef.current.activeConversationId;
+    const conversation = id ? stateRef.current.conversations[id] : undefined;
+    if (!id || !conversation || !((conversation.unread ?? 0) > 0 || (conversation.mentions ?? 0) > 0)) return;
+    if (readingNow(id)) markRead(id);
+  }, [markRead, readingNow]);
+  useEffect(unreadShown, [state, unreadShown]);
+
   useEffect(() => {
-    const onFocus = () => {
-      const current = stateRef.current;
-      const id = current.activeConversationId;
-      const conversation = id ? current.conversations[id] : undefined;
-      if (!id || !conversation || !atEnd.current.has(id)) return;
-      if ((conversation.unread ?? 0) > 0 || (conversation.mentions ?? 0) > 0) markRead(id);
-    };
-    window.addEventListener("focus", onFocus);
-    return () => window.removeEventListener("focus", onFocus);
-  }, [markRead]);
+    window.addEventListener("focus", unreadShown);
+    return () => window.removeEventListener("focus", unreadShown);
+  }, [unreadShown]);
 
   // ---- follow states of threads, for notices ----
 
@@ -331,9 +397,13 @@ export function WorkspaceProvider({
         return;
       }
       const before = stateRef.current;
+      // A repeat of what the store already took in has no effect at all: no notice, no count, no listener.
+      if (isRepeatedEvent(before, event)) return;
+      journal.note(event);
       const looking = deps.current.isLooking();
       const created = event.type === "message.created" ? (event.message as Message | undefined) : undefined;
-      const reading = Boolean(created && typeof created.roomId === "string" && looking && atEnd.current.has(created.roomId));
+      const roomId = created && typeof created.roomId === "string" ? created.roomId : null;
+      const reading = Boolean(roomId && looking && atEnd.current.has(roomId) && before.messages[roomId] && !before.staleRooms[roomId]);
       const self = meRef.current;
       dispatch({ type: "event", event, meId: self.id, meHandle: self.handle, reading });
       emitWorkspaceEvent(event);
@@ -368,7 +438,7 @@ export function WorkspaceProvider({
         }
       }
     },
-    [dispatch, onMessageCreated, loadApprovals, loadInterrupted, loadHeld, loadPermissions, notifyWhenStarts],
+    [dispatch, journal, onMessageCreated, loadApprovals, loadInterrupted, loadHeld, loadPermissions, notifyWhenStarts],
   );
 
   const handlers = useRef({ onEvent, reload, loadConversation });
@@ -391,6 +461,10 @@ export function WorkspaceProvider({
         if (status === "offline") wasOffline = true;
         if (status !== "online" || !wasOffline) return;
         wasOffline = false;
+        // Every list held may have missed messages: the open ones are fetched now, the others when opened.
+        epoch.current += 1;
+        loads.current.clear();
+        dispatch({ type: "reconnected" });
         // Catch up with what changed while the stream was away, then once more for what changed meanwhile.
         handlers.current.reload().catch(() => {});
         const active = stateRef.current.activeConversationId;
@@ -409,7 +483,7 @@ export function WorkspaceProvider({
       stream.stop();
       streamRef.current = null;
     };
-  }, [account.server, account.token, openStream]);
+  }, [account.server, account.token, openStream, dispatch]);
 
   // ---- do not disturb follows the person's status ----
 
@@ -530,6 +604,7 @@ export function WorkspaceProvider({
       user: session.user!,
       me,
       state,
+      loadError,
       connection,
       retryIn,
       retryNow,
@@ -571,6 +646,7 @@ export function WorkspaceProvider({
     session.user,
     me,
     state,
+    loadError,
     connection,
     retryIn,
     retryNow,

@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
+import { landed } from "../app/landedAreas";
 import type { SettingsTarget } from "../app/navigation";
 import { modKeyLabel } from "../lib/shell";
 import { serverLabel } from "../session/accounts";
@@ -306,18 +307,24 @@ export function WorkspaceSwitcher({ anchor, rail, onClose, openSettings, onAddSe
         );
       })}
       <div className="qv-ws__sep" role="separator" />
-      <button type="button" role="menuitem" className="qv-ws__action" onClick={act(() => openSettings({ tab: "workspace" }))}>
-        <Icon name="settings-2" size={15} />
-        {state.workspace.name} settings &amp; invite
-      </button>
-      <button type="button" role="menuitem" className="qv-ws__action" onClick={act(() => session.startOnboarding("workspace"))}>
-        <Icon name="ticket" size={15} />
-        Join with an invite code
-      </button>
-      <button type="button" role="menuitem" className="qv-ws__action" onClick={act(() => session.startOnboarding("workspace"))}>
-        <Icon name="plus" size={15} />
-        Create a workspace
-      </button>
+      {landed("settings") ? (
+        <button type="button" role="menuitem" className="qv-ws__action" onClick={act(() => openSettings({ tab: "workspace" }))}>
+          <Icon name="settings-2" size={15} />
+          {state.workspace.name} settings &amp; invite
+        </button>
+      ) : null}
+      {landed("onboarding") ? (
+        <>
+          <button type="button" role="menuitem" className="qv-ws__action" onClick={act(() => session.startOnboarding("workspace"))}>
+            <Icon name="ticket" size={15} />
+            Join with an invite code
+          </button>
+          <button type="button" role="menuitem" className="qv-ws__action" onClick={act(() => session.startOnboarding("workspace"))}>
+            <Icon name="plus" size={15} />
+            Create a workspace
+          </button>
+        </>
+      ) : null}
       <button type="button" role="menuitem" className="qv-ws__action" onClick={act(onAddServer)}>
         <Icon name="server" size={15} />
         Add another server

@@ -14,6 +14,8 @@ export interface WorkspaceValue {
   /** The person's own member record as the store holds it now. */
   me: Member;
   state: WorkspaceState;
+  /** Why the workspace hasn't loaded, while it hasn't and its last load failed; `reload` tries again. */
+  loadError: string | null;
 
   connection: ConnectionStatus;
   /** Seconds to the next attempt while offline. */

@@ -192,6 +192,8 @@ describe("message.updated and tombstones", () => {
     ["a root without replies marked deleted changes nothing", { ...lone, deleted: true }, "same"],
     ["a reply marked deleted changes nothing", { ...reply, deleted: true }, "same"],
     ["an edit replaces the body in place", { ...lone, body: "edited" }, "kept"],
+    ["an edit of a message whose page isn't loaded changes nothing", msg({ id: "elsewhere", body: "edited" }), "same"],
+    ["an edit of a reply in a thread that isn't loaded changes nothing", { ...reply, parentId: "other-root", body: "edited" }, "same"],
   ] as const)("%s", (_, update, outcome) => {
     const state = base({ messages: { r1: [root, lone] }, replies: { root: [reply] } });
     const next = apply(state, { type: "message.updated", message: update });
@@ -386,6 +388,30 @@ describe("store actions", () => {
     expect(older.complete.r2).toBe(complete);
     expect(older.messages.r2![0]!.id).toBe("op0");
     expect(older.messages.r2).toHaveLength(count * 2);
+  });
+
+  it("an older page drops what is held, and a full page of nothing new ends the paging", () => {
+    const held = [msg({ id: "h1" }), msg({ id: "h2" })];
+    const state = base({ messages: { r1: held } });
+    const next = workspaceReducer(state, { type: "older-loaded", id: "r1", messages: [msg({ id: "o1" }), msg({ id: "h1" }), msg({ id: "o1" })] });
+    expect(next.messages.r1!.map((m) => m.id)).toEqual(["o1", "h1", "h2"]);
+    expect(next.complete.r1).toBe(true);
+    const repeats = Array.from({ length: 60 }, () => held[0]!);
+    expect(workspaceReducer(state, { type: "older-loaded", id: "r1", messages: repeats }).complete.r1).toBe(true);
+  });
+
+  it("reconnected marks every held list stale until it is fetched again", () => {
+    const root = msg({ id: "root" });
+    const state = base({ messages: { r1: [root] }, replies: { root: [] } });
+    const next = workspaceReducer(state, { type: "reconnected" });
+    expect(next.staleRooms).toEqual({ r1: true });
+    expect(next.staleThreads).toEqual({ root: true });
+    expect(workspaceReducer(next, { type: "reconnected" })).toBe(next);
+    const fetched = workspaceReducer(next, { type: "conversation-loaded", id: "r1", messages: [root], runs: [] });
+    expect(fetched.staleRooms).toEqual({});
+    expect(workspaceReducer(fetched, { type: "thread-loaded", root, replies: [] }).staleThreads).toEqual({});
+    // A fetch begun before the stream came back leaves its list stale.
+    expect(workspaceReducer(fetched, { type: "reconnected", only: { rooms: ["r1", "r2"] } }).staleRooms).toEqual({ r1: true });
   });
 
   it("loaded replaces the maps, normalises conversations and keeps messages", () => {

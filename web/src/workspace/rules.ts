@@ -49,6 +49,12 @@ export interface WorkspaceState {
   activeConversationId: string | null;
   /** Ids of messages lately created ("c:") or deleted ("d:"), newest last; a repeat of one is ignored. */
   recentEvents: readonly string[];
+  /**
+   * Rooms and threads whose loaded list may miss messages: the stream was away since they were
+   * fetched. Such a list is fetched again before it is read.
+   */
+  staleRooms: IdMap<true>;
+  staleThreads: IdMap<true>;
 }
 
 export function initialWorkspaceState(workspace: Workspace, me: Member | null | undefined): WorkspaceState {
@@ -70,6 +76,8 @@ export function initialWorkspaceState(workspace: Workspace, me: Member | null | 
     permissions: [],
     activeConversationId: null,
     recentEvents: [],
+    staleRooms: {},
+    staleThreads: {},
   };
 }
 
@@ -82,7 +90,8 @@ export type WorkspaceAction =
       archived: readonly Conversation[];
       gateways: readonly Gateway[];
     }
-  | { type: "conversation-loaded"; id: string; messages: readonly Message[]; runs: readonly Run[] }
+  /** `pageLength`: how many messages the server's page held, when `messages` adds what arrived meanwhile. */
+  | { type: "conversation-loaded"; id: string; messages: readonly Message[]; runs: readonly Run[]; pageLength?: number }
   | { type: "older-loaded"; id: string; messages: readonly Message[] }
   | { type: "thread-loaded"; root: Message; replies: readonly Message[] }
   | { type: "pins-loaded"; id: string; pins: readonly Pin[] }
@@ -94,6 +103,11 @@ export type WorkspaceAction =
   | { type: "member"; member: Member }
   | { type: "active"; id: string | null }
   | { type: "read"; id: string; at?: string }
+  /**
+   * The stream came back: every list held so far may have missed messages. With `only`, just those
+   * lists (a fetch begun before the stream came back answered).
+   */
+  | { type: "reconnected"; only?: { rooms?: readonly string[]; threads?: readonly string[] } }
   | { type: "event"; event: ServerEvent; meId: string; meHandle: string; reading: boolean };
 
 // ---------------------------------------------------------------------------------------
@@ -116,6 +130,27 @@ export function upsertById<T extends { id: string }>(list: readonly T[] | undefi
   const next = [...list];
   next[at] = { ...list[at], ...item };
   return next;
+}
+
+/** The list with the item merged into the element of the same id; undefined when the list doesn't hold it. */
+export function replaceById<T extends { id: string }>(list: readonly T[] | undefined, item: T): T[] | undefined {
+  const at = list ? list.findIndex((element) => element.id === item.id) : -1;
+  if (!list || at < 0) return undefined;
+  const next = [...list];
+  next[at] = { ...list[at], ...item };
+  return next;
+}
+
+/** The messages of `page` that `held` doesn't have, each once, in page order. */
+export function newToList(page: readonly Message[], held: readonly Message[] | undefined): Message[] {
+  const seen = new Set((held ?? []).map((message) => message.id));
+  const fresh: Message[] = [];
+  for (const message of page) {
+    if (!message || typeof message.id !== "string" || seen.has(message.id)) continue;
+    seen.add(message.id);
+    fresh.push(message);
+  }
+  return fresh;
 }
 
 function withEntry<T>(map: IdMap<T>, id: string, value: T): IdMap<T> {
@@ -321,22 +356,44 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
       for (const run of action.runs) runs[run.id] = run;
       return {
         ...state,
-        messages: withEntry(state.messages, action.id, [...action.messages]),
-        complete: withEntry(state.complete, action.id, action.messages.length < MESSAGE_PAGE_SIZE),
+        messages: withEntry(state.messages, action.id, newToList(action.messages, [])),
+        complete: withEntry(state.complete, action.id, (action.pageLength ?? action.messages.length) < MESSAGE_PAGE_SIZE),
         runs: action.runs.length > 0 ? runs : state.runs,
+        staleRooms: withoutEntry(state.staleRooms, action.id),
       };
     }
-    case "older-loaded":
+    case "older-loaded": {
+      // Pages are cut at a time several messages may share, so a page can repeat what is held.
+      const held = state.messages[action.id] ?? [];
+      const older = newToList(action.messages, held);
+      // A full page of nothing new can't move the cursor on: there is nothing more to fetch by time.
+      const complete = action.messages.length < MESSAGE_PAGE_SIZE || older.length === 0;
       return {
         ...state,
-        messages: withEntry(state.messages, action.id, [...action.messages, ...(state.messages[action.id] ?? [])]),
-        complete: withEntry(state.complete, action.id, action.messages.length < MESSAGE_PAGE_SIZE),
+        messages: withEntry(state.messages, action.id, [...older, ...held]),
+        complete: withEntry(state.complete, action.id, complete),
       };
+    }
     case "thread-loaded": {
       const root = action.root;
-      const next = { ...state, replies: withEntry(state.replies, root.id, [...action.replies]) };
-      const list = upsertById(state.messages[root.roomId], root);
+      const next = {
+        ...state,
+        replies: withEntry(state.replies, root.id, newToList(action.replies, [])),
+        staleThreads: withoutEntry(state.staleThreads, root.id),
+      };
+      // A root whose page isn't loaded stays out of the list: it would land at the bottom.
+      const list = replaceById(state.messages[root.roomId], root);
       return list ? { ...next, messages: withEntry(state.messages, root.roomId, list) } : next;
+    }
+    case "reconnected": {
+      const rooms = action.only ? (action.only.rooms ?? []).filter((id) => id in state.messages) : Object.keys(state.messages);
+      const threads = action.only ? (action.only.threads ?? []).filter((id) => id in state.replies) : Object.keys(state.replies);
+      if (rooms.every((id) => state.staleRooms[id]) && threads.every((id) => state.staleThreads[id])) return state;
+      const staleRooms: Record<string, true> = { ...state.staleRooms };
+      const staleThreads: Record<string, true> = { ...state.staleThreads };
+      for (const id of rooms) staleRooms[id] = true;
+      for (const id of threads) staleThreads[id] = true;
+      return { ...state, staleRooms, staleThreads };
     }
     case "pins-loaded":
       return { ...state, pins: withEntry(state.pins, action.id, [...action.pins]) };
@@ -439,12 +496,30 @@ export function applyServerEvent(
   }
 }
 
+/**
+ * Whether the store has already taken this event in: a "message.created" of a message it saw
+ * created or holds in its own list, or a "message.deleted" it applied. Such a repeat changes
+ * nothing, in the store or around it.
+ */
+export function isRepeatedEvent(state: WorkspaceState, event: ServerEvent): boolean {
+  if (event.type === "message.created") {
+    const message = record<Message>(event.message);
+    if (!message || !text(message.id)) return false;
+    // A message can only be held in its own list.
+    const ownList = message.parentId ? state.replies[message.parentId] : state.messages[message.roomId];
+    return state.recentEvents.includes(`c:${message.id}`) || Boolean(ownList?.some((m) => m.id === message.id));
+  }
+  if (event.type === "message.deleted") {
+    const id = text(event.messageId);
+    return Boolean(id) && state.recentEvents.includes(`d:${id}`);
+  }
+  return false;
+}
+
 /** Steps A: the message joins its list; the conversation counts it unless it is the user's own or read at once. */
 function messageCreated(state: WorkspaceState, message: Message, meId: string, meHandle: string, reading: boolean): WorkspaceState {
   const key = `c:${message.id}`;
-  // A repeated event (same id) changes nothing. A message can only be held in its own list.
-  const ownList = message.parentId ? state.replies[message.parentId] : state.messages[message.roomId];
-  if (state.recentEvents.includes(key) || ownList?.some((m) => m.id === message.id)) return state;
+  if (isRepeatedEvent(state, { type: "message.created", message })) return state;
   let next = remember(state, key);
   const roomId = message.roomId;
 
@@ -488,14 +563,17 @@ function messageCreated(state: WorkspaceState, message: Message, meId: string, m
   return { ...next, conversations: withEntry(next.conversations, roomId, counted) };
 }
 
-/** Steps B: the loaded copy is replaced in place (or appended); counts don't move. */
+/**
+ * Steps B: the loaded copy is replaced in place; counts don't move. A message the list doesn't
+ * hold (its page isn't loaded) changes nothing: the page brings the fresh copy when it loads.
+ */
 function messageUpdated(state: WorkspaceState, message: Message): WorkspaceState {
   if (isHiddenTombstone(message)) return state;
   if (!message.parentId) {
-    const list = upsertById(state.messages[message.roomId], message);
+    const list = replaceById(state.messages[message.roomId], message);
     return list ? { ...state, messages: withEntry(state.messages, message.roomId, list) } : state;
   }
-  const replies = upsertById(state.replies[message.parentId], message);
+  const replies = replaceById(state.replies[message.parentId], message);
   return replies ? { ...state, replies: withEntry(state.replies, message.parentId, replies) } : state;
 }
 
@@ -505,7 +583,7 @@ function messageDeleted(state: WorkspaceState, event: ServerEvent, meId: string,
   const roomId = text(event.roomId);
   if (!messageId || !roomId) return state;
   const key = `d:${messageId}`;
-  if (state.recentEvents.includes(key)) return state;
+  if (isRepeatedEvent(state, event)) return state;
   const parentId = text(event.parentId) ?? null;
   const found = findInRoom(state, roomId, messageId);
   let next = remember(state, key);
@@ -590,6 +668,7 @@ function conversationRemoved(state: WorkspaceState, id: string): WorkspaceState 
     messages: withoutEntry(state.messages, id),
     complete: withoutEntry(state.complete, id),
     pins: withoutEntry(state.pins, id),
+    staleRooms: withoutEntry(state.staleRooms, id),
     replies: repliesChanged ? replies : state.replies,
     runs: runsChanged ? runs : state.runs,
     activeConversationId: state.activeConversationId === id ? null : state.activeConversationId,

@@ -3,7 +3,7 @@ import type { ReactNode } from "react";
 import { vi, type Mock } from "vitest";
 import type { ApiClient } from "../api/client";
 import type { ConnectionStatus, EventStream, openEventStream } from "../api/events";
-import type { Conversation, Me, Member, ServerEvent } from "../api/types";
+import type { Conversation, Me, Member, Message, ServerEvent } from "../api/types";
 import { AccountStore } from "../session/accounts";
 import { SessionProvider } from "../session/SessionProvider";
 import { ToastProvider } from "../ui";
@@ -60,9 +60,9 @@ export function fakeApi(options: HarnessOptions) {
     permissions: vi.fn((): Promise<unknown[]> => Promise.resolve([])),
     interruptedRuns: vi.fn(() => Promise.resolve([])),
     heldKnowledge: vi.fn(() => Promise.resolve([])),
-    messages: vi.fn(() => Promise.resolve([])),
+    messages: vi.fn((_roomId: string, _before?: string): Promise<Message[]> => Promise.resolve([])),
     runs: vi.fn(() => Promise.resolve([])),
-    thread: vi.fn(() => Promise.reject(new Error("no thread"))),
+    thread: vi.fn((_rootId: string): Promise<{ root: Message; replies: Message[] }> => Promise.reject(new Error("no thread"))),
     pins: vi.fn(() => Promise.resolve([])),
     markRead: vi.fn(() => Promise.resolve({})),
     browseRooms: vi.fn(() => Promise.resolve([])),

@@ -1,0 +1,185 @@
+import { expect, test, type Page } from "@playwright/test";
+import { signIn } from "./support";
+
+// No control does nothing: every button and menu entry of the workspace frame, pressed from a fresh
+// start, opens, changes or navigates to something on screen. The walk reads the page as it is, so
+// it keeps holding as areas bring their controls back.
+
+declare global {
+  interface Window {
+    qvWalk: {
+      signature(): string;
+      keys(menusOnly: boolean): string[];
+      mark(key: string): boolean;
+    };
+  }
+}
+
+/** Helpers that live in the page: what is on screen, and the controls on it. */
+function installWalk() {
+  const visible = (el: Element) => {
+    const style = getComputedStyle(el);
+    return style.display !== "none" && style.visibility !== "hidden" && el.getClientRects().length > 0;
+  };
+  // What a person can tell apart on screen: shown elements, their states and their text.
+  const signature = () => {
+    const parts: string[] = [location.href];
+    const walk = (el: Element) => {
+      if (!visible(el)) return;
+      const attrs = ["role", "aria-expanded", "aria-pressed", "aria-current", "aria-selected", "aria-checked", "aria-label", "disabled", "class", "value"];
+      parts.push(`${el.tagName}|${attrs.map((a) => el.getAttribute(a) ?? "").join("|")}|${(el as HTMLInputElement).value ?? ""}`);
+      for (const child of el.childNodes) {
+        if (child.nodeType === Node.TEXT_NODE) {
+          const text = child.textContent?.trim();
+          if (text) parts.push(`#${text}`);
+        } else if (child instanceof Element) walk(child);
+      }
+    };
+    walk(document.body);
+    return parts.join("\n");
+  };
+  const nameOf = (el: Element) =>
+    `${el.getAttribute("role") ?? el.tagName.toLowerCase()}:${(el.getAttribute("aria-label") || el.getAttribute("title") || (el as HTMLElement).innerText || "").replace(/\s+/g, " ").replace(/\d+/g, "#").trim()}`;
+  const candidates = (menusOnly: boolean) => {
+    const selector = menusOnly ? "[role=menuitem]" : ".qv-shell button, .qv-shell [role=menuitem], .qv-shell a[href^='#']";
+    // A control for where one is already (the open room, the open thread) rightly goes nowhere new.
+    return [...document.querySelectorAll<HTMLElement>(selector)].filter(
+      (el) => visible(el) && !(el as HTMLButtonElement).disabled && el.getAttribute("aria-disabled") !== "true" && !el.hasAttribute("aria-current"),
+    );
+  };
+  window.qvWalk = {
+    signature,
+    keys: (menusOnly) => [...new Set(candidates(menusOnly).map(nameOf))],
+    // Marks the first control of that name for the test to press; false when there is none.
+    mark: (key) => {
+      document.querySelectorAll("[data-qv-walk]").forEach((el) => el.removeAttribute("data-qv-walk"));
+      const el = candidates(key.startsWith("menuitem:")).find((candidate) => nameOf(candidate) === key);
+      el?.setAttribute("data-qv-walk", "");
+      return Boolean(el);
+    },
+  };
+}
+
+interface Scene {
+  name: string;
+  /** Brings the page from the opened workspace to the scene's start. */
+  setUp(page: Page): Promise<void>;
+}
+
+const stageTitle = (page: Page) => page.locator(".qv-conversation .qv-paneheader h2");
+
+const SCENES: Scene[] = [
+  {
+    name: "#general",
+    setUp: async (page) => {
+      if ((await stageTitle(page).textContent({ timeout: 1_000 }).catch(() => null)) !== "general") {
+        await page.locator(".qv-hallway button.qv-navitem", { hasText: /^general\d*$/ }).click();
+      }
+      await expect(stageTitle(page)).toHaveText("general");
+    },
+  },
+  {
+    name: "a thread in #general",
+    setUp: async (page) => {
+      await SCENES[0]!.setUp(page);
+      const thread = page.getByRole("complementary", { name: "Thread" });
+      if ((await thread.count()) === 0) await page.getByText(/^3 replies$/).click();
+      await expect(thread.locator(".qv-msg").first()).toBeVisible();
+    },
+  },
+];
+
+const signature = (page: Page) => page.evaluate(() => window.qvWalk.signature());
+
+/** Focuses the control of that name, ready to be pressed; null when the page has none. */
+async function reach(page: Page, key: string) {
+  if (!(await page.evaluate((k) => window.qvWalk.mark(k), key))) return null;
+  const control = page.locator("[data-qv-walk]");
+  // Focus first, so what a press changes is told apart from what leaving the composer changes.
+  await control.focus();
+  await settle(page);
+  return control;
+}
+
+async function settle(page: Page) {
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+test("every button and menu entry of the frame opens, changes or goes somewhere", async ({ page }) => {
+  test.setTimeout(600_000);
+  await page.addInitScript(installWalk);
+  // A file chooser is something opened too; the test takes it, so no window of the system shows.
+  let choosers = 0;
+  page.on("filechooser", () => void (choosers += 1));
+  await signIn(page);
+  const storage = await page.evaluate(() => JSON.stringify(localStorage));
+
+  let baseline = "";
+  const fresh = async (scene: Scene) => {
+    // The device as it was after signing in, and the page loaded anew.
+    await page.evaluate((saved) => {
+      localStorage.clear();
+      for (const [key, value] of Object.entries(JSON.parse(saved) as Record<string, string>)) localStorage.setItem(key, value);
+    }, storage);
+    await page.goto("/");
+    await expect(page.locator(".qv-conn--online")).toBeVisible();
+    await scene.setUp(page);
+    await settle(page);
+    baseline = await signature(page);
+  };
+  const reset = async (scene: Scene) => {
+    for (let i = 0; i < 2; i++) await page.keyboard.press("Escape");
+    const ok = await scene
+      .setUp(page)
+      .then(() => true)
+      .catch(() => false);
+    if (ok) {
+      await settle(page);
+      if ((await signature(page)) === baseline) return;
+    }
+    await fresh(scene);
+  };
+
+  const pressed = new Set<string>();
+  const idle: string[] = [];
+  /**
+   * Presses `path` in turn from the scene's start. What is on screen afterwards must differ from
+   * before the first press: a menu entry that only closes its menu did nothing.
+   */
+  const check = async (scene: Scene, path: string[]) => {
+    await reset(scene);
+    let before = "";
+    const chosen = choosers;
+    for (const [at, step] of path.entries()) {
+      const control = await reach(page, step);
+      if (!control) return;
+      if (at === 0) before = await signature(page);
+      await control.click();
+      await settle(page);
+    }
+    const changed = await expect
+      .poll(async () => (choosers > chosen ? "a file chooser" : await signature(page)), { timeout: 3_000 })
+      .not.toBe(before)
+      .then(() => true)
+      .catch(() => false);
+    if (!changed) idle.push(`${scene.name}: ${path.join(" › ")}`);
+  };
+
+  for (const scene of SCENES) {
+    await fresh(scene);
+    const keys = (await page.evaluate(() => window.qvWalk.keys(false))).filter((key) => !pressed.has(key));
+    for (const key of keys) {
+      pressed.add(key);
+      await check(scene, [key]);
+      // A menu opened: each of its entries is pressed too.
+      const entries = await page.evaluate(() => window.qvWalk.keys(true));
+      for (const entry of entries.filter((e) => !pressed.has(`${key} › ${e}`))) {
+        pressed.add(`${key} › ${entry}`);
+        await check(scene, [key, entry]);
+      }
+    }
+  }
+
+  expect(pressed.size).toBeGreaterThan(10);
+  expect(idle, "controls that changed nothing").toEqual([]);
+});
