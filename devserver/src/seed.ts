@@ -267,17 +267,17 @@ export function seedStore(options: SeedOptions): Store {
   post(dm, theoM, "Do you have ten minutes to look at the sidebar spacing?");
   post(dm, mayaM, "After lunch works.");
   // A thread Maya follows with a reply she hasn't read, a poll, and a mention of her.
-  const density = post(design, mayaM, "Which sidebar density should we ship first?");
-  post(design, theoM, "Compact, I think: it fits more rooms on a laptop.", density);
-  const agreed = post(design, mayaM, "Agreed. @theo can you mock both so we can compare?", density);
-  post(design, theoM, "Mocked both: they're in the design folder.", density);
-  const poll = post(design, theoM, "📊 What should we call the next release?");
+  const density = post(release, priyaM, "Which sidebar density should we ship first?");
+  post(release, mayaM, "Compact, I think: it fits more rooms on a laptop.", density);
+  const agreed = post(release, priyaM, "Agreed. I'll mock both so we can compare.", density);
+  post(release, priyaM, "Mocked both: they're in the design folder.", density);
+  const poll = post(release, priyaM, "📊 What should we call the next release?");
   poll.poll = {
     question: "What should we call the next release?",
     options: [
-      { id: store.newId("opt"), text: "Lighthouse", voterIds: [theoM.id], addedBy: theoM.id },
-      { id: store.newId("opt"), text: "Tidewater", voterIds: [], addedBy: theoM.id },
-      { id: store.newId("opt"), text: "Breakwater", voterIds: [], addedBy: theoM.id },
+      { id: store.newId("opt"), text: "Lighthouse", voterIds: [priyaM.id], addedBy: priyaM.id },
+      { id: store.newId("opt"), text: "Tidewater", voterIds: [], addedBy: priyaM.id },
+      { id: store.newId("opt"), text: "Breakwater", voterIds: [], addedBy: priyaM.id },
     ],
     multiple: false,
     anonymous: false,
@@ -286,7 +286,7 @@ export function seedStore(options: SeedOptions): Store {
     closedAt: null,
     closedBy: null,
   };
-  post(design, theoM, "@maya can you check the empty states before Friday?");
+  post(release, priyaM, "@maya can you check the empty states before Friday?");
   store.inboxOf(mayaM.id).threadReadAt.set(density.id, agreed.createdAt);
   store.inboxOf(mayaM.id).threadReadAt.set(question.id, mayaReply.createdAt);
 

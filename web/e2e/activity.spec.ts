@@ -51,9 +51,11 @@ test("a mention and a poll reach Activity; keys, votes, Saved and followed threa
   await tab(maya.page, /^@me/).click();
   const row = maya.page.locator(`#ib-row-${mention.id}`);
   await expect(row).toHaveClass(/is-unread/);
-  await maya.page.keyboard.press("j");
-  await maya.page.keyboard.press("j");
-  await maya.page.keyboard.press("k");
+  await expect(row).toBeVisible();
+  const index = await maya.page.locator('[role="option"]').evaluateAll((rows, id) => rows.findIndex((r) => r.id === id), `ib-row-${mention.id}`);
+  for (let i = 0; i <= index; i += 1) await maya.page.keyboard.press("j");
+  // k moves up one and j comes back (or, on the first row, the other way round).
+  for (const key of index > 0 ? ["k", "j"] : ["j", "k"]) await maya.page.keyboard.press(key);
   await expect(row).toHaveClass(/is-selected/);
   await maya.page.keyboard.press("e");
   await expect(row).not.toHaveClass(/is-unread/);

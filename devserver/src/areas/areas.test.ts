@@ -38,9 +38,9 @@ describe("messages", () => {
     assert.ok(newest.every((m, i) => i === 0 || newest[i - 1]!.createdAt < m.createdAt));
 
     const older = (await maya.call("GET", `/api/rooms/${id}/messages?before=${encodeURIComponent(newest[0]!.createdAt)}`)).body as { id: string }[];
-    assert.equal(older.length, 15); // 5 seeded + the first 10 notes
+    assert.equal(older.length, 12); // 2 seeded + the first 10 notes
     const seen = new Set([...newest, ...older].map((m) => m.id));
-    assert.equal(seen.size, 75);
+    assert.equal(seen.size, 72);
     const byId = (await maya.call("GET", `/api/rooms/${id}/messages?before=${newest[0]!.id}`)).body as { id: string }[];
     assert.deepEqual(byId.map((m) => m.id), older.map((m) => m.id));
   });

@@ -49,10 +49,10 @@ describe("rooms", () => {
 
     const me = (await maya.call("GET", "/api/me")).body;
     const side = me.workspaces.find((w: { name: string }) => w.name === "Weekend Projects");
-    const design = await maya.room("design");
-    const moved = (await maya.call("POST", `/api/rooms/${design.id}/move`, { targetWorkspaceId: side.id, archiveOriginal: true })).body;
+    const release = await maya.room("release-planning");
+    const moved = (await maya.call("POST", `/api/rooms/${release.id}/move`, { targetWorkspaceId: side.id, archiveOriginal: true })).body;
     assert.equal(moved.workspaceName, "Weekend Projects");
-    assert.equal(moved.formerAuthors, 1); // Theo isn't in that workspace
+    assert.equal(moved.formerAuthors, 2); // Priya and Quill aren't in that workspace
     assert.equal(moved.skipped.polls, 1);
     assert.equal(moved.originalArchived, true);
   });
