@@ -1,4 +1,4 @@
-import { useCallback } from "react";
+import { useCallback, useMemo, type ReactNode } from "react";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
 import { requestEditMessage } from "../conversations/MessageRow";
@@ -6,7 +6,12 @@ import { TypingLine } from "../conversations/TypingLine";
 import { useTypingIndicator } from "../conversations/typing";
 import { useWorkspace } from "../workspace/context";
 import { isSpecialMessage } from "../workspace/rules";
+import { useSlashCommands } from "../commands/useSlashCommands";
+import { emojiPickerSlot } from "../emoji/slots";
+import { schedulePopoverSlot } from "../schedule/slots";
+import { scheduleWhenText } from "../schedule/words";
 import { Composer } from "./Composer";
+import { ComposerServicesContext, useComposerServices } from "./services";
 import { useMentionCandidates, useRoomMentionInfo } from "./people";
 
 /*
@@ -45,6 +50,11 @@ function usePlacement(conversation: Conversation, parentId: string | null) {
       ws.sendFiles(conversation.id, files, body, parentId, onProgress, shared ? { fileIds: shared.fileIds, confirmWider: shared.confirmWider } : undefined),
     [ws, conversation.id, parentId],
   );
+  const onSchedule = useCallback(
+    (body: string, when: Date) => ws.api.scheduleMessage({ roomId: conversation.id, parentId, body, sendAt: when.toISOString() }),
+    [ws.api, conversation.id, parentId],
+  );
+  const slash = useSlashCommands(useMemo(() => ({ conversation, threadRootId: parentId }), [conversation, parentId]));
   const onEditLast = useCallback(() => {
     if (!hasFeature(ws, "message-edit") || conversation.archivedAt) return false;
     const list = parentId ? ws.state.replies[parentId] : ws.state.messages[conversation.id];
@@ -63,12 +73,24 @@ function usePlacement(conversation: Conversation, parentId: string | null) {
       onSendFiles,
       onTyping,
       onEditLast,
+      onSchedule,
+      slash,
       canAttach: Boolean(capabilities.files),
       maxFileBytes: capabilities.maxUploadBytes || 0,
       shareTarget: conversation.id,
       roomId: conversation.id,
     },
   };
+}
+
+/** The emoji picker and the schedule popover join whatever other areas gave the composer. */
+function WithAreaSlots({ children }: { children: ReactNode }) {
+  const outer = useComposerServices();
+  const value = useMemo(
+    () => ({ emojiPicker: emojiPickerSlot, schedulePopover: schedulePopoverSlot, scheduledWhen: (when: Date) => scheduleWhenText(when), ...outer }),
+    [outer],
+  );
+  return <ComposerServicesContext.Provider value={value}>{children}</ComposerServicesContext.Provider>;
 }
 
 /** The composer at the foot of a room or direct message. */
@@ -83,7 +105,7 @@ export function RoomComposer({
   const { names, composer } = usePlacement(conversation, null);
   const draftKey = `room:${conversation.id}:${composerKey}`;
   return (
-    <>
+    <WithAreaSlots>
       <TypingLine names={names} />
       <Composer
         key={draftKey}
@@ -95,7 +117,7 @@ export function RoomComposer({
         focusKey={composerFocus}
         showHint={!compact}
       />
-    </>
+    </WithAreaSlots>
   );
 }
 
@@ -103,9 +125,9 @@ export function RoomComposer({
 export function ThreadComposer({ conversation, rootId, placeholder, disabled }: PlacedComposerProps & { rootId: string }) {
   const { names, composer } = usePlacement(conversation, rootId);
   return (
-    <>
+    <WithAreaSlots>
       <TypingLine names={names} />
       <Composer key={`thread:${rootId}`} {...composer} draftKey={`thread:${rootId}`} placeholder={placeholder} disabled={disabled} autoFocus showHint={false} />
-    </>
+    </WithAreaSlots>
   );
 }
