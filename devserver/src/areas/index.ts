@@ -1,12 +1,15 @@
 import type { Handler, ServerOptions } from "../app.ts";
 import type { Router } from "../router.ts";
+import { registerCommands, registerCommandTargets } from "./commands.ts";
 import { registerConversations } from "./conversations.ts";
+import { registerEmoji } from "./emoji.ts";
 import { registerFiles } from "./files.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
 import { registerMembers } from "./members.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessages } from "./messages.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
+import { registerScheduled, registerScheduledTestControls } from "./scheduled.ts";
 import { registerSession } from "./session.ts";
 import { registerTestControls } from "./testControls.ts";
 import { registerWork } from "./work.ts";
@@ -22,7 +25,12 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);
+  registerCommands(router);
+  registerCommandTargets(router);
+  registerScheduled(router);
+  registerEmoji(router);
   if (options.testControls) {
+    registerScheduledTestControls(router);
     registerTestControls(router);
     registerMessageTestControls(router);
     registerRoomTestControls(router);
