@@ -40,13 +40,16 @@ interface CommandsState {
   github: Map<string, { repository: string; features: string[] }[]>;
   feeds: Map<string, { service: string; scope: string; features: string[] }[]>;
   relayRoomIds: Map<string, string[]>;
+  /** Test control: one-off runs wait in "running" until released. */
+  holdRuns: boolean;
+  held: (() => void)[];
 }
 
 const states = new WeakMap<Store, CommandsState>();
 export function commandsState(store: Store): CommandsState {
   let state = states.get(store);
   if (!state) {
-    state = { commands: [], catchupAgentId: new Map(), yourAgent: new Map(), chatModels: new Map(), github: new Map(), feeds: new Map(), relayRoomIds: new Map() };
+    state = { commands: [], catchupAgentId: new Map(), yourAgent: new Map(), chatModels: new Map(), github: new Map(), feeds: new Map(), relayRoomIds: new Map(), holdRuns: false, held: [] };
     states.set(store, state);
   }
   return state;
@@ -149,8 +152,13 @@ function ephemeralRun(app: DevServer, member: MemberRecord, agent: MemberRecord,
   store.runs.set(run.id, run);
   publishRun(app, run, member.id);
   const step = (status: string, after: number, last = false) => {
-    const timer = setTimeout(() => {
+    const timer = setTimeout(function advance() {
       if (app.store !== store || ["cancelled", "failed"].includes(run.status)) return;
+      const state = commandsState(store);
+      if (last && state.holdRuns) {
+        state.held.push(advance);
+        return;
+      }
       run.status = status;
       if (status === "running") run.startedAt = store.now();
       if (last) {
@@ -523,6 +531,16 @@ export function registerCommandTargets(router: Router<Handler>): void {
   router.post("/api/runs/:runId/retry", runAction((run) => (ACTIVE.includes(run.status) ? null : "queued")));
   router.post("/api/runs/:runId/approve", runAction((run) => (run.status === "approval" ? "queued" : null)));
   router.post("/api/runs/:runId/decline", runAction((run) => (run.status === "approval" ? "declined" : null)));
+}
+
+/** Test control: {hold: true} keeps one-off runs running; {hold: false} finishes them. */
+export function registerCommandTestControls(router: Router<Handler>): void {
+  router.post("/api/_test/commands/hold-runs", async (ctx) => {
+    const state = commandsState(ctx.app.store);
+    state.holdRuns = (await ctx.json()).hold !== false;
+    if (!state.holdRuns) for (const finish of state.held.splice(0)) finish();
+    return { hold: state.holdRuns };
+  });
 }
 
 /** A custom command for the demo workspace. */

@@ -1,6 +1,6 @@
 import type { Handler, ServerOptions } from "../app.ts";
 import type { Router } from "../router.ts";
-import { registerCommands, registerCommandTargets } from "./commands.ts";
+import { registerCommands, registerCommandTargets, registerCommandTestControls } from "./commands.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerEmoji } from "./emoji.ts";
 import { registerFiles } from "./files.ts";
@@ -31,6 +31,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerEmoji(router);
   if (options.testControls) {
     registerScheduledTestControls(router);
+    registerCommandTestControls(router);
     registerTestControls(router);
     registerMessageTestControls(router);
     registerRoomTestControls(router);
