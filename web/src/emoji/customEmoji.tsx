@@ -72,7 +72,10 @@ function startRefresher(api: ApiClient): () => void {
   let lastFetch = 0;
   const fetchList = () => {
     lastFetch = Date.now();
-    api.customEmoji().then(
+    // A throw becomes a failed fetch, which waits for the next tick like any other.
+    Promise.resolve()
+      .then(() => api.customEmoji())
+      .then(
       (answer: unknown) => {
         if (alive && Array.isArray(answer)) setCustomEmoji(answer as CustomEmoji[]);
       },

@@ -26,7 +26,9 @@ export function useScheduledMessages(api: ApiClient, connection: ConnectionStatu
   const retry = useCallback(() => setAttempt((n) => n + 1), []);
   useEffect(() => {
     let alive = true;
-    api.scheduled("").then(
+    Promise.resolve()
+      .then(() => api.scheduled(""))
+      .then(
       (answer: unknown) => {
         if (!alive) return;
         setList(sortScheduled(Array.isArray(answer) ? answer.filter(isScheduledMessage) : []));
