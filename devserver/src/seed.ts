@@ -1,4 +1,7 @@
+import { seedCommands } from "./areas/commands.ts";
+import { seedCustomEmoji } from "./areas/emoji.ts";
 import { signedFilePath } from "./areas/files.ts";
+import { seedScheduled } from "./areas/scheduled.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { hashPassword } from "./auth.ts";
 import { DEFAULT_CAPABILITIES, Store } from "./store.ts";
@@ -28,6 +31,27 @@ export const DEMO_FEATURES: readonly string[] = [
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
+
+/** The demo's custom command, two custom emoji and one scheduled message. */
+function seedCommandAreas(
+  store: Store,
+  demo: { workspaceId: string; owner: MemberRecord; scout: MemberRecord; general: ConversationRecord; at: string },
+): void {
+  seedCommands(store, demo.workspaceId, demo.scout.id, demo.at);
+  seedCustomEmoji(store, demo.workspaceId, demo.owner.id, demo.at);
+  const tomorrow = new Date();
+  tomorrow.setDate(tomorrow.getDate() + 1);
+  tomorrow.setHours(9, 30, 0, 0);
+  seedScheduled(store, {
+    workspaceId: demo.workspaceId,
+    memberId: demo.owner.id,
+    roomId: demo.general.id,
+    parentId: null,
+    body: "Reminder: the **release checklist** review is at 11.",
+    sendAt: tomorrow.toISOString(),
+  });
+}
+
 export function seedStore(options: SeedOptions): Store {
   const store = new Store(options.maxUploadBytes);
   const passwordHash = hashPassword(options.demoPassword);
@@ -307,6 +331,8 @@ export function seedStore(options: SeedOptions): Store {
     const readUpTo = list[Math.max(0, list.length - 2)];
     room.lastReadAt[mayaM.id] = readUpTo ? readUpTo.createdAt : null;
   }
+
+  seedCommandAreas(store, { workspaceId: workspace.id, owner: mayaM, scout, general, at: workspace.createdAt });
 
   // A second, quieter workspace so switching has somewhere to go.
   const side = {

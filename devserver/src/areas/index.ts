@@ -1,7 +1,9 @@
 import type { Handler, ServerOptions } from "../app.ts";
 import type { Router } from "../router.ts";
+import { registerCommands, registerCommandTargets, registerCommandTestControls } from "./commands.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDisclosure } from "./disclosure.ts";
+import { registerEmoji } from "./emoji.ts";
 import { registerFiles } from "./files.ts";
 import { registerInbox } from "./inbox.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
@@ -9,6 +11,7 @@ import { registerMembers } from "./members.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessages } from "./messages.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
+import { registerScheduled, registerScheduledTestControls } from "./scheduled.ts";
 import { registerSession } from "./session.ts";
 import { registerTestControls } from "./testControls.ts";
 import { registerWatching } from "./watching.ts";
@@ -28,7 +31,13 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerWatching(router);
   registerDisclosure(router);
   registerInbox(router);
+  registerCommands(router);
+  registerCommandTargets(router);
+  registerScheduled(router);
+  registerEmoji(router);
   if (options.testControls) {
+    registerScheduledTestControls(router);
+    registerCommandTestControls(router);
     registerTestControls(router);
     registerMessageTestControls(router);
     registerRoomTestControls(router);

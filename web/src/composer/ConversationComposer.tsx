@@ -1,4 +1,4 @@
-import { useCallback, useState } from "react";
+import { useCallback, useMemo, useState, type ReactNode } from "react";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
 import { requestEditMessage } from "../conversations/MessageRow";
@@ -6,8 +6,13 @@ import { TypingLine } from "../conversations/TypingLine";
 import { useTypingIndicator } from "../conversations/typing";
 import { useWorkspace } from "../workspace/context";
 import { isSpecialMessage } from "../workspace/rules";
+import { useSlashCommands } from "../commands/useSlashCommands";
+import { emojiPickerSlot } from "../emoji/slots";
+import { schedulePopoverSlot } from "../schedule/slots";
+import { scheduleWhenText } from "../schedule/words";
 import { Composer } from "./Composer";
 import { moveDraft } from "./drafts";
+import { ComposerServicesContext, useComposerServices } from "./services";
 import { useMentionCandidates, useRoomMentionInfo } from "./people";
 
 /*
@@ -46,6 +51,11 @@ function usePlacement(conversation: Conversation, parentId: string | null) {
       ws.sendFiles(conversation.id, files, body, parentId, onProgress, shared ? { fileIds: shared.fileIds, confirmWider: shared.confirmWider } : undefined),
     [ws, conversation.id, parentId],
   );
+  const onSchedule = useCallback(
+    (body: string, when: Date) => ws.api.scheduleMessage({ roomId: conversation.id, parentId, body, sendAt: when.toISOString() }),
+    [ws.api, conversation.id, parentId],
+  );
+  const slash = useSlashCommands(useMemo(() => ({ conversation, threadRootId: parentId }), [conversation, parentId]));
   const onEditLast = useCallback(() => {
     if (!hasFeature(ws, "message-edit") || conversation.archivedAt) return false;
     const list = parentId ? ws.state.replies[parentId] : ws.state.messages[conversation.id];
@@ -64,6 +74,8 @@ function usePlacement(conversation: Conversation, parentId: string | null) {
       onSendFiles,
       onTyping,
       onEditLast,
+      onSchedule,
+      slash,
       canAttach: Boolean(capabilities.files),
       maxFileBytes: capabilities.maxUploadBytes || 0,
       shareTarget: conversation.id,
@@ -77,6 +89,15 @@ export function composerDraftKey(conversation: Conversation, composerKey: number
   return `${conversation.kind === "agent" ? "chat" : "room"}:${conversation.id}:${composerKey}`;
 }
 
+/** The emoji picker and the schedule popover join whatever other areas gave the composer. */
+function WithAreaSlots({ children }: { children: ReactNode }) {
+  const outer = useComposerServices();
+  const value = useMemo(
+    () => ({ emojiPicker: emojiPickerSlot, schedulePopover: schedulePopoverSlot, scheduledWhen: (when: Date) => scheduleWhenText(when), ...outer }),
+    [outer],
+  );
+  return <ComposerServicesContext.Provider value={value}>{children}</ComposerServicesContext.Provider>;
+}
 /** The composer at the foot of a room, direct message or agent chat. */
 export function RoomComposer({
   conversation,
@@ -90,7 +111,7 @@ export function RoomComposer({
   const draftKey = composerDraftKey(conversation, composerKey);
   useState(() => moveDraft(`room:${conversation.id}:${composerKey}`, draftKey));
   return (
-    <>
+    <WithAreaSlots>
       <TypingLine names={names} />
       <Composer
         key={draftKey}
@@ -102,7 +123,7 @@ export function RoomComposer({
         focusKey={composerFocus}
         showHint={!compact}
       />
-    </>
+    </WithAreaSlots>
   );
 }
 
@@ -110,9 +131,9 @@ export function RoomComposer({
 export function ThreadComposer({ conversation, rootId, placeholder, disabled }: PlacedComposerProps & { rootId: string }) {
   const { names, composer } = usePlacement(conversation, rootId);
   return (
-    <>
+    <WithAreaSlots>
       <TypingLine names={names} />
       <Composer key={`thread:${rootId}`} {...composer} draftKey={`thread:${rootId}`} placeholder={placeholder} disabled={disabled} autoFocus showHint={false} />
-    </>
+    </WithAreaSlots>
   );
 }

@@ -14,6 +14,8 @@ import { PairAvatar, RoomTile } from "./glyphs";
 import { Hallway, NavItem, NavSection } from "./navBlocks";
 import { agentRows, agentRowTitle, agentRowTrail, rowCount, rowUnread, sortedDms, sortedRooms, type AgentRow } from "./sidebarRows";
 import { UserMenu } from "./UserMenu";
+import { CustomEmojiSync } from "../emoji/customEmoji";
+import { ScheduledMessagesEntry } from "../schedule/ScheduledMessages";
 import { shellOf, WorkspaceHeader } from "./WorkspaceSwitcher";
 
 export const MORE_KEY = "quorvane.sidebar.more";
@@ -227,6 +229,7 @@ export function SidebarNav(props: SidebarNavProps) {
 
   return (
     <Hallway rail={rail}>
+      <CustomEmojiSync api={ws.api} />
       {rail ? (
         <TitleBar />
       ) : (
@@ -264,6 +267,7 @@ export function SidebarNav(props: SidebarNavProps) {
             <NeedsNewerServerEntry rail={rail} icon="book-open" feature="knowledge" label="Knowledge" active={activePage === "knowledge"} onOpen={() => openPage("knowledge")} />
           )}
           <AreaEntry rail={rail} icon="headphones" label="Huddles" active={activePage === "huddles"} onClick={() => openPage("huddles")} />
+          <ScheduledMessagesEntry rail={rail} onOpen={props.openConversation} />
           <SidebarMore rail={rail} holdsActive={holdsActive} names={moreNames}>
             {!workOne ? <AreaEntry rail={rail} icon="list-todo" label="To-dos" active={activePage === "todos"} onClick={() => openPage("todos")} /> : null}
             {!workOne && feature("projects") ? (
