@@ -4,7 +4,7 @@ BUILD_TYPE := $(if $(filter release,$(MODE)),Release,Debug)
 OUT := $(CURDIR)/target/$(MODE)
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build web host run test test-host test-web test-e2e test-devserver clean
+.PHONY: all setup build web host run test test-host test-web test-e2e test-devserver bench clean
 
 all: build
 
@@ -36,6 +36,11 @@ test-devserver:
 
 test-e2e:
 	@if [ -f web/e2e/playwright.config.ts ]; then cd web && npx playwright test -c e2e/playwright.config.ts; fi
+
+# Performance figures beside their targets (not part of test): the host against Debian's chromium.
+bench: build
+	@cd web && npx vite build -c bench/vite.config.ts
+	@xvfb-run -a -s "-screen 0 1400x1000x24" node scripts/bench/bench.mjs $(OUT)/quorvane
 
 clean:
 	rm -rf target web/dist

@@ -115,7 +115,11 @@ async function runningContext(): Promise<AudioContext | null> {
 
 let unlocking = false;
 
-/** Resumes the audio context now and on every key or pointer press until it runs. */
+/**
+ * Resumes the audio context on every key or pointer press until it runs. The context itself is
+ * made on the first press or the first sound, not at start: making one starts the engine's audio
+ * service and costs the first screen a few hundred milliseconds.
+ */
 export function unlockAudio(): void {
   if (unlocking) return;
   unlocking = true;
@@ -141,7 +145,8 @@ export function unlockAudio(): void {
     );
   }
   for (const type of events) window.addEventListener(type, attempt, true);
-  attempt();
+  // A context some sound already made is resumed at once.
+  if (context) attempt();
 }
 
 async function soundBuffer(ctx: AudioContext, name: string): Promise<AudioBuffer | null> {
