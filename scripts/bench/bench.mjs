@@ -18,7 +18,7 @@ const executable = resolve(process.argv[2] ?? join(root, "target/debug/quorvane"
 const runs = Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
 const chromium = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
 const dist = resolve(process.env.BENCH_WEB_DIST ?? join(root, "web/dist"));
-const engineScript = readFileSync(join(root, "target/bench/engine.js"), "utf8");
+const engineScript = readFileSync(process.env.BENCH_ENGINE ?? join(root, "target/bench/engine.js"), "utf8");
 const demoPassword = "harbor-lab-demo";
 
 const median = (values) => {
@@ -106,9 +106,10 @@ async function pageOf(port, matches, timeoutMs = 30000) {
   throw new Error("no page within 30 s");
 }
 
-async function launchHost(home) {
+// `opengl`: the host on its OpenGL path, whatever the machine has (a chosen backend is kept).
+async function launchHost(home, { opengl = false } = {}) {
   const startedAt = Date.now();
-  const host = await startHost(executable, home);
+  const host = await startHost(executable, home, { env: opengl ? { QT_QUICK_BACKEND: "rhi" } : {} });
   const page = await pageOf(host.port, (url) => url === "quorvane://localhost/index.html");
   return { kind: "host", startedAt, pid: host.child.pid, page, stop: () => stopHost(host) };
 }
@@ -259,14 +260,15 @@ async function main() {
     homes.push(dir);
     return dir;
   };
-  const paints = { host: [], chromium: [] };
-  const memory = { host: [], chromium: [] };
+  const paints = { host: [], "host-opengl": [], chromium: [] };
+  const memory = { host: [], "host-opengl": [], chromium: [] };
   let scripts = null;
   try {
     console.log(`Quorvane benchmarks: ${runs} alternating runs of each program`);
     for (let i = 0; i < runs; i++) {
-      for (const kind of i % 2 === 0 ? ["host", "chromium"] : ["chromium", "host"]) {
-        const run = kind === "host" ? await launchHost(fresh()) : await launchChromium(fresh(), url);
+      for (const kind of i % 2 === 0 ? ["host", "chromium", "host-opengl"] : ["host-opengl", "chromium", "host"]) {
+        const run =
+          kind === "chromium" ? await launchChromium(fresh(), url) : await launchHost(fresh(), { opengl: kind === "host-opengl" });
         try {
           paints[kind].push(await firstPaint(run));
           if (kind === "chromium" && !scripts) {
@@ -282,24 +284,29 @@ async function main() {
         }
       }
     }
-    console.log("");
-    console.log("Start and memory (medians; ratio = host ÷ chromium --app window)");
-    const paintHost = median(paints.host);
-    const paintChromium = median(paints.chromium);
-    report("first paint, host", paintHost.toFixed(0), "under 1000 ms on an idle 2-core machine", " ms");
-    report("first paint, chromium --app", paintChromium.toFixed(0), "-", " ms");
-    report("first paint ratio", (paintHost / paintChromium).toFixed(2), "≤ 0.60");
-    const memHost = median(memory.host);
-    const memChromium = median(memory.chromium);
-    report("memory with #general open, host", memHost.toFixed(1), "-", " MiB PSS");
-    report("memory with #general open, chromium", memChromium.toFixed(1), "-", " MiB PSS");
-    report("memory ratio", (memHost / memChromium).toFixed(2), "≤ 0.75");
-    console.log(`  (each run, ms: host ${paints.host.map((v) => v.toFixed(0)).join(" ")}; chromium ${paints.chromium.map((v) => v.toFixed(0)).join(" ")})`);
+    if (runs > 0) {
+      console.log("");
+      console.log("Start and memory (medians; ratio = host ÷ chromium --app window)");
+      const paintHost = median(paints.host);
+      const paintChromium = median(paints.chromium);
+      report("first paint, host", paintHost.toFixed(0), "under 1000 ms on an idle 2-core machine", " ms");
+      report("first paint, chromium --app", paintChromium.toFixed(0), "-", " ms");
+      report("first paint ratio", (paintHost / paintChromium).toFixed(2), "≤ 0.60");
+      const memHost = median(memory.host);
+      const memChromium = median(memory.chromium);
+      report("memory with #general open, host", memHost.toFixed(1), "-", " MiB PSS");
+      report("memory with #general open, chromium", memChromium.toFixed(1), "-", " MiB PSS");
+      report("memory ratio", (memHost / memChromium).toFixed(2), "≤ 0.75");
+      report("first paint, host on its OpenGL path", median(paints["host-opengl"]).toFixed(0), "-", " ms");
+      report("memory, host on its OpenGL path", median(memory["host-opengl"]).toFixed(1), "-", " MiB PSS");
+      const each = (kind) => paints[kind].map((v) => v.toFixed(0)).join(" ");
+      console.log(`  (each run, ms: host ${each("host")}; chromium ${each("chromium")}; host on OpenGL ${each("host-opengl")})`);
 
-    console.log("");
-    console.log("First screen");
-    report("first-screen JavaScript", `${(scripts.brotli / 1024).toFixed(1)} KB Brotli, ${(scripts.raw / 1024).toFixed(0)} KB raw`, "≤ 150 KB Brotli");
-    console.log(`  (files: ${scripts.files.join(", ")})`);
+      console.log("");
+      console.log("First screen");
+      report("first-screen JavaScript", `${(scripts.brotli / 1024).toFixed(1)} KB Brotli, ${(scripts.raw / 1024).toFixed(0)} KB raw`, "≤ 150 KB Brotli");
+      console.log(`  (files: ${scripts.files.join(", ")})`);
+    }
 
     // The web benchmarks and the big room, in the real engine (the host's) and in chromium.
     await fetch(`${server.address}/api/_test/room-with-messages`, {

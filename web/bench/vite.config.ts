@@ -5,6 +5,7 @@ import { resolve } from "node:path";
 export default defineConfig({
   logLevel: "warn",
   publicDir: false,
+  define: { "process.env.NODE_ENV": JSON.stringify("production") },
   build: {
     target: "chrome102",
     outDir: resolve(import.meta.dirname, "../../target/bench"),

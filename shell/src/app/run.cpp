@@ -19,6 +19,7 @@
 #include "app/context.h"
 #include "app/main_window.h"
 #include "app/permissions.h"
+#include "app/renderer.h"
 #include "app/startup.h"
 #include "platform/folders.h"
 #include "tray/tray_state.h"
@@ -63,6 +64,7 @@ void quit_on_signals(window::Shell& shell, QObject* owner) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  apply_renderer_choice();
   window::register_asset_scheme();
   // The built-in configuration with the embedded assets, on its own thread with a large stack.
   auto generated = generate_context_on_thread(assets::embedded_assets());

@@ -1,6 +1,14 @@
 import "./markdown.css";
 
-export { renderMarkdown, renderMarkdownNoMedia, parseMessageMarkdown, renderCodeBlock } from "./render";
+export {
+  renderMarkdown,
+  renderMarkdownNodes,
+  renderMessageBody,
+  renderMarkdownNoMedia,
+  parseMessageMarkdown,
+  renderCodeBlock,
+  type RenderedBody,
+} from "./render";
 export { markdownToPlainText, escapeHtml } from "./text";
 export { setMarkdownContext, type MarkdownContext, type RenderOptions, type RoomRef } from "./context";
 export { CODE_LANGUAGES, findCodeLanguage, type CodeLanguage } from "./languages";
