@@ -195,7 +195,11 @@ async function roomScroll(page) {
     const t0 = performance.now();
     const row = [...document.querySelectorAll(".qv-hallway button.qv-navitem")].find((b) => /^bench-room\\d*$/.test(b.textContent.trim()));
     row.click();
-    while (!document.querySelector("[data-stream] .qv-body__content")) await frame();
+    const openBy = performance.now() + 20000;
+    while (!document.querySelector("[data-stream] .qv-body__content")) {
+      if (performance.now() > openBy) throw new Error("the 1,000-message room did not open within 20 s");
+      await frame();
+    }
     await frame();
     const opened = performance.now() - t0;
     // an interval of the display, from quiet frames
@@ -319,7 +323,9 @@ async function main() {
       try {
         await waitFor(run.page, `document.readyState === "complete"`);
         await run.page.evaluate(engineScript + ";true");
+        console.log(`  (${kind}: engine benchmarks…)`);
         const web = await run.page.evaluate(`window.__qvBench.run()`);
+        console.log(`  (${kind}: the 1,000-message room…)`);
         await signIn(run.page, server);
         await sleep(1000);
         const room = await roomScroll(run.page);
@@ -330,8 +336,8 @@ async function main() {
         report("10,000 store events", web.storeEvents.toFixed(1), "< 50 ms", " ms");
         report("opening the 1,000-message room", room.opened.toFixed(0), "-", " ms");
         report(
-          "scrolling up through older pages: dropped frames",
-          `${room.dropped} of ${room.frames} (${room.pages} pages loaded, ${room.count} messages)`,
+          "scrolling up through older pages: frames missed",
+          `${room.dropped} (${room.frames} drawn; ${room.pages} pages loaded, ${room.count} messages)`,
           "0 while a page loads",
         );
         report("longest task while scrolling", `${room.longest.toFixed(0)} ms (${room.longTasks} tasks over 50 ms)`, "none over 50 ms");
