@@ -1,4 +1,4 @@
-import { loadCodeHighlighting, renderMarkdown, renderMarkdownNodes } from "../src/markdown";
+import { loadCodeHighlighting, renderMarkdown } from "../src/markdown";
 import { bodies, useBenchContext } from "../src/markdown/render.fixture";
 import { applyServerEvent } from "../src/workspace/rules";
 import { ME, events, workspace } from "../src/workspace/rules.fixture";
@@ -35,7 +35,7 @@ async function run(): Promise<Record<string, number>> {
   const intoPage = timeIt(5, () => {
     for (const body of bodies) {
       const element = document.createElement("div");
-      element.appendChild(renderMarkdownNodes(body).nodes.cloneNode(true));
+      element.innerHTML = renderMarkdown(body);
       holder.appendChild(element);
     }
     holder.textContent = "";

@@ -4,7 +4,7 @@ import type { Message, Reaction, Run } from "../api/types";
 import { OPEN_CONVERSATION_EVENT } from "../app/navigation";
 import { firstName, formatEdited, formatFullTimestamp, formatMessageTime, formatTimeOf, formatWhen } from "../lib/format";
 import { jumpToMessage, openExternal } from "../lib/shell";
-import { linkPreviewUrls, renderMessageBody, suppressLinkPreviews, useCodeHighlightingVersion, type RenderedBody } from "../markdown";
+import { linkPreviewUrls, renderMessageBody, suppressLinkPreviews, useCodeHighlightingVersion } from "../markdown";
 import { Icon, useToast } from "../ui";
 import { findConversation } from "../workspace/rules";
 import { useMessageParts, type MessageParts } from "./host";
@@ -246,7 +246,7 @@ function MessageRowInner({ message, grouped, inRoom, flash, membersKey, clockOnl
     : undefined;
 
   // Body or card
-  let bodyHtml: RenderedBody | undefined;
+  let bodyHtml: string | undefined;
   let bodyChildren: ReactNode;
   if (body.kind === "deleted") {
     bodyChildren = (

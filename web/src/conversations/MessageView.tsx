@@ -1,7 +1,6 @@
 import "./conversations.css";
 import { useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode } from "react";
 import { pluralize, stripMeridiem } from "../lib/format";
-import type { RenderedBody } from "../markdown";
 import { AgentGlyph, Avatar, Badge, BotAvatar, Icon } from "../ui";
 import { useMessageParts } from "./host";
 import { ASK_STATUS_WORDS, type Face } from "./rowDecisions";
@@ -15,18 +14,11 @@ export function isFoldable(contentHeight: number): boolean {
   return contentHeight > FOLD_ABOVE_PX;
 }
 
-/** The body box: rendered HTML (as text or as nodes) or a card, folded when it is very tall. */
-export function MessageBody({ html, children }: { html?: string | RenderedBody; children?: ReactNode }) {
+/** The body box: rendered HTML or a card, folded when it is very tall. */
+export function MessageBody({ html, children }: { html?: string; children?: ReactNode }) {
   const contentRef = useRef<HTMLDivElement>(null);
   const [tall, setTall] = useState(false);
   const [open, setOpen] = useState(false);
-
-  // Rendered nodes go in as a copy: the same rendering may be on screen in another list.
-  useLayoutEffect(() => {
-    const content = contentRef.current;
-    if (!content || html === undefined || typeof html === "string") return;
-    content.replaceChildren(html.nodes.cloneNode(true));
-  }, [html]);
 
   useLayoutEffect(() => {
     const content = contentRef.current;
@@ -43,10 +35,8 @@ export function MessageBody({ html, children }: { html?: string | RenderedBody; 
   return (
     <>
       <div className={folded ? "qv-body qv-body--folded" : "qv-body"}>
-        {typeof html === "string" ? (
+        {html !== undefined ? (
           <div ref={contentRef} className="qv-body__content" dangerouslySetInnerHTML={{ __html: html }} />
-        ) : html !== undefined ? (
-          <div ref={contentRef} className="qv-body__content" />
         ) : (
           <div ref={contentRef} className="qv-body__content">
             {children}
@@ -103,8 +93,8 @@ export interface MessageViewProps {
   timeTitle?: string;
   sentAt?: string;
   grouped?: boolean;
-  /** Rendered body; missing: `children` are the body; empty: no body. */
-  html?: string | RenderedBody;
+  /** Rendered body; missing: `children` are the body; empty text: no body. */
+  html?: string;
   children?: ReactNode;
   attachments?: ReactNode;
   replies?: RepliesSummary | null;
@@ -324,9 +314,7 @@ export function MessageView(props: MessageViewProps) {
     if (event.currentTarget.ownerDocument.hasFocus()) setKeys(false);
   };
 
-  const hasBody =
-    editor ||
-    (typeof html === "string" ? html.trim() !== "" : html !== undefined ? !html.empty : children !== undefined && children !== null);
+  const hasBody = editor || (html !== undefined ? html.trim() !== "" : children !== undefined && children !== null);
   return (
     <article
       id={`message-${id}`}

@@ -2,12 +2,10 @@ import "./markdown.css";
 
 export {
   renderMarkdown,
-  renderMarkdownNodes,
   renderMessageBody,
   renderMarkdownNoMedia,
   parseMessageMarkdown,
   renderCodeBlock,
-  type RenderedBody,
 } from "./render";
 export { markdownToPlainText, escapeHtml } from "./text";
 export { setMarkdownContext, type MarkdownContext, type RenderOptions, type RoomRef } from "./context";

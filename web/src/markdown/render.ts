@@ -4,7 +4,7 @@ import { renderState, withRenderOptions, type RenderOptions } from "./context";
 import { detectCodeLanguage, highlightWith, isCodeHighlightingReady, requestCodeHighlighting } from "./highlight";
 import { INLINE_EXTENSIONS } from "./inline";
 import { findCodeLanguage } from "./languages";
-import { sanitizeRendered, sanitizeToNodes } from "./sanitize";
+import { sanitizeRendered } from "./sanitize";
 import { escapeHtml, escapeText } from "./text";
 import { isSafeLinkUrl, isSafeMediaUrl } from "./urls";
 
@@ -113,25 +113,11 @@ export function renderMarkdownNoMedia(body: string): string {
   return sanitizeRendered(parseMessageMarkdown(body, undefined, true), true);
 }
 
-/** A message body rendered and sanitised as nodes; insert a copy (`cloneNode(true)`) of `nodes`. */
-export interface RenderedBody {
-  readonly nodes: DocumentFragment;
-  /** Nothing to show (an empty or blank body). */
-  readonly empty: boolean;
-}
-
-/** A message body as sanitised nodes: the same result as `renderMarkdown`, without a second parse. */
-export function renderMarkdownNodes(body: string, options?: RenderOptions): RenderedBody {
-  const nodes = sanitizeToNodes(parseMessageMarkdown(body, options));
-  const empty = !Array.from(nodes.childNodes).some((node) => node.nodeType !== Node.TEXT_NODE || (node.textContent ?? "").trim() !== "");
-  return { nodes, empty };
-}
-
 interface CachedBody {
   body: string;
   options: RenderOptions | undefined;
   context: readonly unknown[];
-  rendered: RenderedBody;
+  html: string;
 }
 
 /** Enough for the pages of several rooms; the oldest entries go first. */
@@ -141,20 +127,20 @@ const bodyCache = new Map<string, CachedBody>();
 const sameList = (a: readonly unknown[], b: readonly unknown[]) => a.length === b.length && a.every((value, i) => value === b[i]);
 
 /**
- * `renderMarkdownNodes`, kept per message: a list opened again, or a row drawn again, reuses the
- * nodes while the body, its options and `context` (what else the rendering read: members, rooms,
- * code highlighting) are the same.
+ * `renderMarkdown`, kept per message: a list opened again, or a row drawn again, reuses the
+ * rendering while the body, its options and `context` (what else the rendering read: members,
+ * rooms, code highlighting) are the same.
  */
-export function renderMessageBody(key: string, body: string, options: RenderOptions | undefined, context: readonly unknown[]): RenderedBody {
+export function renderMessageBody(key: string, body: string, options: RenderOptions | undefined, context: readonly unknown[]): string {
   const hit = bodyCache.get(key);
   if (hit && hit.body === body && hit.options?.rooms === options?.rooms && hit.options?.roomMention === options?.roomMention && sameList(hit.context, context)) {
     bodyCache.delete(key);
     bodyCache.set(key, hit);
-    return hit.rendered;
+    return hit.html;
   }
-  const rendered = renderMarkdownNodes(body, options);
+  const html = renderMarkdown(body, options);
   bodyCache.delete(key);
-  bodyCache.set(key, { body, options, context, rendered });
+  bodyCache.set(key, { body, options, context, html });
   if (bodyCache.size > BODY_CACHE_SIZE) bodyCache.delete(bodyCache.keys().next().value as string);
-  return rendered;
+  return html;
 }

@@ -89,37 +89,14 @@ function scratchHolder(): HTMLElement {
   return holder;
 }
 
-function purifierFor(noMedia: boolean): Purifier {
-  return noMedia ? (previewPurifier ??= makePurifier(NO_MEDIA_CONFIG)) : (messagePurifier ??= makePurifier(BASE_CONFIG));
-}
-
 /** Sanitises rendered HTML; `noMedia` also removes every media element. */
 export function sanitizeRendered(html: string, noMedia = false): string {
-  const purifier = purifierFor(noMedia);
+  const purifier = noMedia ? (previewPurifier ??= makePurifier(NO_MEDIA_CONFIG)) : (messagePurifier ??= makePurifier(BASE_CONFIG));
   const target = scratchHolder();
   target.innerHTML = html;
   try {
     purifier.sanitize(target);
     return target.innerHTML;
-  } finally {
-    target.textContent = "";
-  }
-}
-
-/**
- * Sanitises rendered HTML into nodes of the page's document, ready to insert: the HTML is parsed
- * once, and neither written out again nor parsed a second time by the page.
- */
-export function sanitizeToNodes(html: string): DocumentFragment {
-  const purifier = purifierFor(false);
-  const target = scratchHolder();
-  target.innerHTML = html;
-  try {
-    purifier.sanitize(target);
-    const fragment = document.createDocumentFragment();
-    // Moving a node into the page's fragment adopts it into the page's document.
-    while (target.firstChild) fragment.appendChild(document.adoptNode(target.firstChild));
-    return fragment;
   } finally {
     target.textContent = "";
   }
