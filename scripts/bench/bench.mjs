@@ -337,7 +337,7 @@ async function main() {
         report("opening the 1,000-message room", room.opened.toFixed(0), "-", " ms");
         report(
           "scrolling up through older pages: frames missed",
-          `${room.dropped} (${room.frames} drawn; ${room.pages} pages loaded, ${room.count} messages)`,
+          `${room.dropped} (${room.frames} drawn; the list grew ${room.pages} times, to ${room.count} messages)`,
           "0 while a page loads",
         );
         report("longest task while scrolling", `${room.longest.toFixed(0)} ms (${room.longTasks} tasks over 50 ms)`, "none over 50 ms");
