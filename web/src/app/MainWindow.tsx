@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { Suspense, lazy, useEffect, useState } from "react";
 import {
   OPEN_CONVERSATION_EVENT,
   OPEN_KNOWLEDGE_EVENT,
@@ -7,8 +7,16 @@ import {
   type OpenRequest,
   type SettingsTarget,
 } from "./navigation";
-import { Sidebar } from "../workspace/WorkspaceFrame";
 import { landed } from "./landedAreas";
+import { LoadingShell } from "./LoadingShell";
+import { loadWorkspaceFrame } from "./lazyViews";
+
+/*
+ * Every area's views load when first opened: `lazy(() => import(...))` here (or where the area
+ * mounts), never a static import, so the first screen carries none of their code. The workspace
+ * frame (sidebar, conversations, composer) is the first of them.
+ */
+const Sidebar = lazy(loadWorkspaceFrame);
 
 export interface MainWindowProps {
   /** Starts adding another server (the workspace menu's "Add another server"). */
@@ -55,7 +63,9 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
       data-settings={settings ? settings.tab : undefined}
       data-open-conversation={openRequest ? openRequest.id : undefined}
     >
-      <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
+      <Suspense fallback={<LoadingShell label="Opening your workspace…" />}>
+        <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
+      </Suspense>
     </div>
   );
 }

@@ -2,6 +2,7 @@ import { useState } from "react";
 import { useSession } from "../session/SessionProvider";
 import { WorkspaceProvider } from "../workspace/WorkspaceProvider";
 import { ConnectServerScreen } from "./ConnectServerScreen";
+import { loadWorkspaceFrame } from "./lazyViews";
 import { LoadingShell } from "./LoadingShell";
 import { MainWindow } from "./MainWindow";
 import { NoWorkspaceScreen } from "./NoWorkspaceScreen";
@@ -30,6 +31,8 @@ export function Screens() {
   }
 
   if (account) {
+    // The workspace's code downloads while its data loads.
+    void loadWorkspaceFrame();
     if (status === "error") return <ServerErrorScreen onAddServer={addServer} />;
     if (status === "loading" || !me?.user) {
       return <LoadingShell label="Opening your workspace…" onRetry={session.retry} />;
