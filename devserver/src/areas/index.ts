@@ -10,6 +10,7 @@ import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerSession } from "./session.ts";
 import { registerTestControls } from "./testControls.ts";
 import { registerWork } from "./work.ts";
+import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 
 /** Every area adds its routes here. */
@@ -22,9 +23,11 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);
+  registerWorkspaceSettings(router);
   if (options.testControls) {
     registerTestControls(router);
     registerMessageTestControls(router);
     registerRoomTestControls(router);
+    registerWorkspaceSettingsTestControls(router);
   }
 }

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { lazy, Suspense, useEffect, useState } from "react";
 import {
   OPEN_CONVERSATION_EVENT,
   OPEN_KNOWLEDGE_EVENT,
@@ -8,6 +8,9 @@ import {
   type SettingsTarget,
 } from "./navigation";
 import { Sidebar } from "../workspace/WorkspaceFrame";
+
+// Settings load the first time they open, so the first screen carries none of their code.
+const SettingsPage = lazy(() => import("../settings/SettingsPage"));
 
 export interface MainWindowProps {
   /** Starts adding another server (the workspace menu's "Add another server"). */
@@ -48,13 +51,30 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
     };
   }, []);
 
+  const openConversation = (id: string) => {
+    setSettings(null);
+    setOpenRequest({ id, at: Date.now() });
+  };
+
   return (
     <div
       className="qv-main"
       data-settings={settings ? settings.tab : undefined}
       data-open-conversation={openRequest ? openRequest.id : undefined}
     >
-      <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
+      {settings ? (
+        <Suspense fallback={<div className="qv-stage__none">Loading…</div>}>
+          <SettingsPage
+            target={settings}
+            onNavigate={setSettings}
+            onBack={() => setSettings(null)}
+            onAddServer={onAddServer}
+            onOpenConversation={openConversation}
+          />
+        </Suspense>
+      ) : (
+        <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
+      )}
     </div>
   );
 }
