@@ -103,7 +103,9 @@ export function searchSettings(
     };
     for (const part of mergedParts(entry.key, present)) {
       const title = partTitle(part);
-      if (part !== entry.key && title && textMatches(title, query)) add({ title, find: `part:${part}` }, 1);
+      // A second part is also found through its keywords ("invite" finds "Invitations").
+      const partFound = title && (textMatches(title, query) || (SECTION_KEYWORDS[part] ?? []).some((k) => textMatches(k, query)));
+      if (part !== entry.key && partFound) add({ title, find: `part:${part}` }, 1);
       for (const phrase of phrases[part] ?? []) {
         if (phrase.toLowerCase() !== entry.label.toLowerCase() && textMatches(phrase, query)) add({ title: phrase, find: phrase }, 2);
       }
