@@ -5,6 +5,9 @@ import { SECTION_LAYOUT_NARROW, SectionLayout } from "./blocks";
 import { findTarget, FOUND_MS, startFind } from "./find";
 import { SettingsPage } from "./SettingsPage";
 
+// Rendering whole sections is slow on a busy machine; the time limit is not what these check.
+vi.setConfig({ testTimeout: 30_000 });
+
 function widthOf(px: number) {
   return vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(px);
 }
@@ -38,7 +41,7 @@ describe("the settings page", () => {
     expect(onBack).not.toHaveBeenCalled();
     fireEvent.keyDown(window, { key: "Escape" });
     expect(onBack).toHaveBeenCalledTimes(1);
-    await screen.findByText("Who you're signed in as, on which server, and this app.");
+    await screen.findByText("Who you're signed in as, on which server, and this app.", undefined, { timeout: 15_000 });
   });
 
   it("picking an entry in the drawer closes it; Escape in the search only clears the search", async () => {

@@ -3,7 +3,7 @@ import type { SettingsTarget } from "../app/navigation";
 import { TitleBar } from "../app/TitleBar";
 import { inShell, SHELL_DRAG_REGION_ATTRIBUTE } from "../lib/shell";
 import { serverLabel } from "../session/accounts";
-import { Avatar, Icon, useElementWidth, type AnyIconName } from "../ui";
+import { Avatar, Icon, Tabs, useElementWidth, type AnyIconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { WorkspaceTile } from "../workspace/WorkspaceSwitcher";
 import { useWorkspaceServices } from "../workspace-admin/services";
@@ -306,7 +306,18 @@ export function SettingsPage({ target, onNavigate, onBack, onAddServer, onOpenCo
   }, [target]);
 
   const layout: SettingsLayout = { compact: contentWidth < 1000, narrow: contentWidth < 860 };
-  const sectionProps: SectionProps = { target, layout, services, onNavigate, onBack, onAddServer, onOpenConversation };
+  const service = target.tab === "workspace" ? target.workspaceSection : undefined;
+  const sectionProps: SectionProps = {
+    target,
+    layout,
+    services,
+    onNavigate,
+    onBack,
+    onAddServer,
+    onOpenConversation,
+    go: (workspaceSection) => pick({ tab: "workspace", workspaceSection }),
+    openItem: service && CONNECTION_SERVICES.includes(service) ? `t:${service}` : undefined,
+  };
   const pick = (next: SettingsTarget) => {
     if (drawer) setMenu(false);
     if (next.tab === "account" && next.accountPart) chooseAccount(mergedKeyFor(`account:${next.accountPart}`, present).slice(8));
@@ -333,6 +344,9 @@ export function SettingsPage({ target, onNavigate, onBack, onAddServer, onOpenCo
       .filter((e) => e.key.startsWith(`${group}:`))
       .map((e) => ({ id: e.key.slice(group.length + 1), label: e.label, icon: e.icon, meta: e.meta, tone: e.tone }));
     const parts = mergedParts(activeKey, present);
+    // Connections and Relays share one entry as two tabs rather than one page after the other.
+    const tabbed = activeKey === "workspace:connections" && parts.includes("workspace:bots");
+    const tab = target.workspaceSection === "bots" ? "bots" : "connections";
     body = (
       <SectionLayout
         hosted
@@ -341,9 +355,23 @@ export function SettingsPage({ target, onNavigate, onBack, onAddServer, onOpenCo
         onSelect={(id) => pick(group === "account" ? { tab: "account", accountPart: id } : { tab: "workspace", workspaceSection: id })}
         label={group === "account" ? "Your account" : state.workspace.name}
       >
-        {parts.map((key, i) => (
-          <Part key={key} partKey={key} first={i === 0} props={sectionProps} />
-        ))}
+        {tabbed ? (
+          <>
+            <Tabs
+              tabs={[
+                { id: "connections", label: "Connections" },
+                { id: "bots", label: "Relays" },
+              ]}
+              value={tab}
+              onChange={(id) => pick({ tab: "workspace", workspaceSection: id })}
+            />
+            <div className="st-tabpanel" data-settings-part={`workspace:${tab}`}>
+              <Part partKey={`workspace:${tab}`} first props={sectionProps} />
+            </div>
+          </>
+        ) : (
+          parts.map((key, i) => <Part key={key} partKey={key} first={i === 0} props={sectionProps} />)
+        )}
       </SectionLayout>
     );
   }

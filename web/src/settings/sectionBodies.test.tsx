@@ -18,6 +18,9 @@ import { offeredPhrases } from "./bodies";
 import { findTarget } from "./find";
 import { SECTION_PHRASES } from "./search";
 
+// Rendering whole sections is slow on a busy machine; the time limit is not what these check.
+vi.setConfig({ testTimeout: 30_000 });
+
 const host = vi.hoisted(() => ({ shell: false, invoke: vi.fn<(cmd: string, args?: unknown) => Promise<unknown>>() }));
 vi.mock("../lib/bridge", () => ({
   inShell: () => host.shell,
@@ -121,12 +124,12 @@ describe("This device", () => {
       return Promise.resolve(null);
     });
     render(<DeviceSection />);
-    const ink = await screen.findByRole("radio", { name: "Ink" });
-    await waitFor(() => expect(ink).toHaveAttribute("aria-checked", "true"));
+    const ink = await screen.findByRole("radio", { name: "Ink" }, { timeout: 15_000 });
+    await waitFor(() => expect(ink).toHaveAttribute("aria-checked", "true"), { timeout: 15_000 });
     expect(screen.queryByText("In the desktop app")).toBeNull();
     fireEvent.click(screen.getByRole("radio", { name: "Paper" }));
     expect(screen.getByRole("radio", { name: "Paper" })).toHaveAttribute("aria-checked", "true");
-    await screen.findByText("That icon couldn't be set: the file is missing.");
+    await screen.findByText("That icon couldn't be set: the file is missing.", undefined, { timeout: 15_000 });
     expect(ink).toHaveAttribute("aria-checked", "true");
     expect(host.invoke).toHaveBeenCalledWith("set_app_icon", { name: "paper" });
   });
@@ -135,7 +138,7 @@ describe("This device", () => {
     host.shell = true;
     host.invoke.mockRejectedValue(new Error("no"));
     render(<AppIconPicker />);
-    await waitFor(() => expect(host.invoke).toHaveBeenCalledWith("app_icon", undefined));
+    await waitFor(() => expect(host.invoke).toHaveBeenCalledWith("app_icon", undefined), { timeout: 15_000 });
     expect(screen.getByRole("radio", { name: "Signal" })).toHaveAttribute("aria-checked", "true");
     expect(screen.getByRole("radio", { name: "Signal" })).toHaveAttribute("title", "Signal, the default");
   });

@@ -18,4 +18,8 @@ export interface SectionProps {
   onBack: () => void;
   onAddServer: () => void;
   onOpenConversation: (id: string) => void;
+  /** Opens another workspace section (Skills sends people to Storage, for one). */
+  go: (workspaceSection: string) => void;
+  /** The item a section opens at: "t:<service>" for Connections opened at a service. */
+  openItem?: string;
 }

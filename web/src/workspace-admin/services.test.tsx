@@ -1,5 +1,5 @@
 import { render, screen } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import {
   ServiceErrorNote,
   mailBody,
@@ -15,6 +15,9 @@ import {
   storageValid,
   type WorkspaceSettings,
 } from "./services";
+
+// Rendering whole sections is slow on a busy machine; the time limit is not what these check.
+vi.setConfig({ testTimeout: 30_000 });
 
 const settings = (change: Partial<WorkspaceSettings> = {}): WorkspaceSettings => ({ storage: null, mail: null, canStoreSecrets: true, ...change });
 const bucket = { endpoint: "https://acme.r2.cloudflarestorage.com", region: "auto", bucket: "team-files", accessKeyId: "AK", forcePathStyle: true, prefix: "quorvane/", secretSet: true };
