@@ -67,6 +67,30 @@ describe("the settings page", () => {
   });
 });
 
+describe("targets", () => {
+  it("land on their entry, and a section that isn't built falls back as a missing one does", () => {
+    const cases: [Parameters<typeof SettingsPage>[0]["target"], string][] = [
+      [{ tab: "account", accountPart: "you" }, "Profile & account"],
+      [{ tab: "account", accountPart: "ai" }, "Notifications"],
+      [{ tab: "account", accountSection: "ai-tools" }, "Notifications"],
+      [{ tab: "account", accountPart: "messages" }, "Appearance"],
+      [{ tab: "agents", agentId: "a1" }, "Profile & account"],
+      [{ tab: "workspace", workspaceSection: "members" }, "Storage & email"],
+      [{ tab: "workspace", workspaceSection: "email" }, "Storage & email"],
+    ];
+    for (const [target, label] of cases) {
+      localStorage.clear();
+      const { view } = renderWorkspace({
+        prepare: (api) => Object.assign(api, { workspaceSettings: vi.fn(() => Promise.resolve({ storage: null, mail: null, canStoreSecrets: true })) }),
+        children: <SettingsPage target={target} onNavigate={vi.fn()} onBack={vi.fn()} onAddServer={vi.fn()} onOpenConversation={vi.fn()} />,
+      });
+      expect([target, document.querySelector(".st-crumb__label")?.textContent]).toEqual([target, label]);
+      expect([target, document.querySelector('.st-nav [aria-current="page"]')?.textContent]).toEqual([target, label]);
+      view.unmount();
+    }
+  });
+});
+
 describe("SectionLayout", () => {
   afterEach(() => vi.restoreAllMocks());
   const sections = [

@@ -258,15 +258,24 @@ export function SettingsPage({ target, onNavigate, onBack, onAddServer, onOpenCo
         ? "connections"
         : target.workspaceSection
       : undefined;
-  const leadOf = (group: "account" | "workspace", id: string | undefined) => (id ? mergedKeyFor(`${group}:${id}`, present).slice(group.length + 1) : undefined);
+  // The id of the entry a wanted section is shown under, when that entry belongs to the group.
+  const leadOf = (group: "account" | "workspace", id: string | undefined) => {
+    const lead = id ? mergedKeyFor(`${group}:${id}`, present) : "";
+    return lead.startsWith(`${group}:`) ? lead.slice(group.length + 1) : undefined;
+  };
+  const shown = (key: string) => entries.some((e) => e.key === mergedKeyFor(key, present));
   const [accountId, chooseAccount] = useRememberedSection("account", accountIds, leadOf("account", wantedAccount));
   const [workspaceId, chooseWorkspace] = useRememberedSection("workspace", workspaceIds, leadOf("workspace", wantedWorkspace));
 
   // A tab whose body isn't built, or a section that isn't offered, lands where a missing feature does.
   let effective: SettingsTarget = target;
   if ((target.tab === "agents" || target.tab === "computers") && !hasBody(target.tab)) effective = { tab: "profile" };
-  if (target.tab === "account" && !accountIds.includes(leadOf("account", wantedAccount) ?? "")) effective = { ...target, accountPart: accountId || undefined, accountSection: undefined };
-  if (target.tab === "workspace" && !workspaceIds.includes(leadOf("workspace", wantedWorkspace) ?? "")) effective = { ...target, workspaceSection: workspaceId || undefined };
+  if (target.tab === "account" && !(wantedAccount && shown(`account:${wantedAccount}`))) {
+    effective = { ...target, accountPart: accountId || undefined, accountSection: undefined };
+  }
+  if (target.tab === "workspace" && !(wantedWorkspace && shown(`workspace:${wantedWorkspace}`))) {
+    effective = { ...target, workspaceSection: workspaceId || undefined };
+  }
   if (target.tab === "workspace" && workspaceIds.length === 0) effective = { tab: "profile" };
   const active = activeEntryFor(effective, entries, present, { account: accountId || null, workspace: workspaceId || null });
   const activeKey = active.entry?.key ?? null;
