@@ -180,6 +180,20 @@ describe("motion", () => {
   });
 });
 
+describe("motion on stylesheets that arrive later", () => {
+  it("rewrites a stylesheet added after the switch on the next frame", async () => {
+    updateAppearance({ motion: "reduce" });
+    const late = document.createElement("style");
+    late.textContent = "@media (prefers-reduced-motion: reduce) { .late { color: red; } }";
+    document.head.appendChild(late);
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    expect((late.sheet!.cssRules[0] as CSSMediaRule).media.mediaText).toBe("all");
+    updateAppearance({ motion: "system" });
+    expect((late.sheet!.cssRules[0] as CSSMediaRule).media.mediaText).toBe("(prefers-reduced-motion: reduce)");
+    late.remove();
+  });
+});
+
 describe("text size keys", () => {
   it("step within the list and stop at both ends", () => {
     const key = (k: string, mods: Partial<KeyboardEvent> = {}) => ({ key: k, ctrlKey: true, metaKey: false, altKey: false, shiftKey: false, ...mods });
