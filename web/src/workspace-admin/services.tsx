@@ -41,20 +41,31 @@ export interface WorkspaceServices {
 
 const message = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
+/** The settings each API client loaded (a new client, for another account or workspace, loads again). */
+const loaded = new WeakMap<object, WorkspaceSettings>();
+
 /** Owners load the settings once per API client; members never do. */
 export function useWorkspaceServices(ws: Pick<WorkspaceValue, "api" | "me" | "reload">): WorkspaceServices {
   const isOwner = ws.me.role === "owner";
   const { api, reload } = ws;
-  const [settings, setSettings] = useState<WorkspaceSettings | null>(null);
+  const [settings, setSettings] = useState<WorkspaceSettings | null>(() => loaded.get(api) ?? null);
   const [loadError, setLoadError] = useState<string | null>(null);
 
   useEffect(() => {
     if (!isOwner) return;
+    const known = loaded.get(api);
+    if (known) {
+      setSettings(known);
+      return;
+    }
     let live = true;
     setSettings(null);
     setLoadError(null);
     api.workspaceSettings().then(
-      (answer: WorkspaceSettings) => live && setSettings(answer),
+      (answer: WorkspaceSettings) => {
+        loaded.set(api, answer);
+        if (live) setSettings(answer);
+      },
       (failure: unknown) => live && setLoadError(message(failure)),
     );
     return () => {
@@ -64,10 +75,11 @@ export function useWorkspaceServices(ws: Pick<WorkspaceValue, "api" | "me" | "re
 
   const saved = useCallback(
     (next: WorkspaceSettings) => {
+      loaded.set(api, next);
       setSettings(next);
       reload().catch(() => {});
     },
-    [reload],
+    [api, reload],
   );
 
   return { isOwner, settings, loadError, saved };
