@@ -95,3 +95,36 @@ describe("storage and e-mail rules", () => {
     }
   });
 });
+
+describe("useWorkspaceServices", () => {
+  const record = { storage: null, mail: null, canStoreSecrets: true };
+  const workspace = (role: "owner" | "member", workspaceSettings: () => Promise<unknown>) => ({
+    api: { workspaceSettings: vi.fn(workspaceSettings) } as never,
+    me: { id: "m", kind: "human" as const, handle: "m", displayName: "M", role },
+    reload: vi.fn(() => Promise.resolve()),
+  });
+
+  it("loads for owners once per client, never for members, and keeps what was saved", async () => {
+    const { renderHook, waitFor, act } = await import("@testing-library/react");
+    const { useWorkspaceServices } = await import("./services");
+    const member = workspace("member", () => Promise.resolve(record));
+    const asMember = renderHook(() => useWorkspaceServices(member));
+    expect(asMember.result.current.settings).toBeNull();
+    expect((member.api as unknown as { workspaceSettings: () => void }).workspaceSettings).not.toHaveBeenCalled();
+
+    const owner = workspace("owner", () => Promise.resolve(record));
+    const first = renderHook(() => useWorkspaceServices(owner));
+    await waitFor(() => expect(first.result.current.settings).toEqual(record));
+    const saved = { ...record, mail: { host: "smtp.x", port: 587, secure: false, user: "", from: "a@b.co", passwordSet: false } };
+    act(() => first.result.current.saved(saved));
+    expect(owner.reload).toHaveBeenCalled();
+    first.unmount();
+    const again = renderHook(() => useWorkspaceServices(owner));
+    expect(again.result.current.settings).toEqual(saved);
+    expect((owner.api as unknown as { workspaceSettings: () => void }).workspaceSettings).toHaveBeenCalledTimes(1);
+
+    const failing = workspace("owner", () => Promise.reject(new Error("The server answered 500.")));
+    const broken = renderHook(() => useWorkspaceServices(failing));
+    await waitFor(() => expect(broken.result.current.loadError).toBe("The server answered 500."));
+  });
+});
