@@ -19,7 +19,8 @@ export const MESSAGE_PAGE_SIZE = 60;
 export const DEFAULT_CAPABILITIES: Capabilities = {
   features: [],
   files: true,
-  mail: false,
+  // The demo server sends mail through its own settings, for every workspace.
+  mail: true,
   voice: false,
   huddles: false,
   publicLinks: false,

@@ -16,6 +16,7 @@ import { registerSession } from "./session.ts";
 import { registerTestControls } from "./testControls.ts";
 import { registerWatching } from "./watching.ts";
 import { registerWork } from "./work.ts";
+import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 
 /** Every area adds its routes here. */
@@ -35,11 +36,13 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerCommandTargets(router);
   registerScheduled(router);
   registerEmoji(router);
+  registerWorkspaceSettings(router);
   if (options.testControls) {
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
     registerTestControls(router);
     registerMessageTestControls(router);
     registerRoomTestControls(router);
+    registerWorkspaceSettingsTestControls(router);
   }
 }

@@ -14,7 +14,7 @@ export function registerSession(router: Router<Handler>): void {
   router.get("/api/server", ({ app }) => ({
     name: "Quorvane",
     version: SERVER_VERSION,
-    mail: false,
+    mail: true,
     signup: true,
     demo: true,
     workspaces: app.store.workspaces.size,

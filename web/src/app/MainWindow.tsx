@@ -18,6 +18,9 @@ import { loadWorkspaceFrame } from "./lazyViews";
  */
 const Sidebar = lazy(loadWorkspaceFrame);
 
+// Settings load the first time they open, so the first screen carries none of their code.
+const SettingsPage = lazy(() => import("../settings/SettingsPage"));
+
 export interface MainWindowProps {
   /** Starts adding another server (the workspace menu's "Add another server"). */
   onAddServer: () => void;
@@ -57,15 +60,32 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
     };
   }, []);
 
+  const openConversation = (id: string) => {
+    setSettings(null);
+    setOpenRequest({ id, at: Date.now() });
+  };
+
   return (
     <div
       className="qv-main"
       data-settings={settings ? settings.tab : undefined}
       data-open-conversation={openRequest ? openRequest.id : undefined}
     >
-      <Suspense fallback={<LoadingShell label="Opening your workspace…" />}>
-        <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
-      </Suspense>
+      {settings ? (
+        <Suspense fallback={<div className="qv-stage__none">Loading…</div>}>
+          <SettingsPage
+            target={settings}
+            onNavigate={setSettings}
+            onBack={() => setSettings(null)}
+            onAddServer={onAddServer}
+            onOpenConversation={openConversation}
+          />
+        </Suspense>
+      ) : (
+        <Suspense fallback={<LoadingShell label="Opening your workspace…" />}>
+          <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
+        </Suspense>
+      )}
     </div>
   );
 }

@@ -7,7 +7,7 @@
 export const LANDED_AREAS = {
   // Settings: Ctrl+, and every entry that opens Settings (the user menu, the workspace menu, the
   // welcome steps' "Add a computer" and "New agent").
-  settings: false,
+  settings: true,
 
   // Onboarding: the workspace menu's "Join with an invite code" and "Create a workspace".
   onboarding: false,

@@ -1,6 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { installOriginFetch } from "../lib/origin-fetch";
+import { initAppearance } from "../lib/appearance";
 import { initTheme } from "../lib/preferences";
 import { installDragStrip } from "../lib/shell";
 import { unlockAudio } from "../workspace/notify";
@@ -16,6 +17,7 @@ installOriginFetch();
 markTitleBar();
 installDragStrip();
 initTheme();
+initAppearance();
 unlockAudio();
 installCodeCopy();
 installFileDrop();

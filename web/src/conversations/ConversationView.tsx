@@ -1,5 +1,6 @@
 import { useState, type ReactNode } from "react";
 import { landed } from "../app/landedAreas";
+import { hasBody } from "../settings/bodies";
 import type { SettingsTarget } from "../app/navigation";
 import type { Conversation, Member } from "../api/types";
 import { computerWord, inShell } from "../lib/shell";
@@ -116,7 +117,7 @@ function EmptyConversation({ conversation, openSettings, onBring, onDialog }: { 
                 ? `This ${computerWord}, or any computer that stays on, runs the small Quorvane gateway.`
                 : "A computer that stays on runs the small Quorvane gateway.",
               state: ownsGateway ? "done" : "current",
-              action: ownsGateway || !landed("settings") ? undefined : (
+              action: ownsGateway || !hasBody("computers") ? undefined : (
                 <Button size="sm" onClick={() => openSettings({ tab: "computers", addComputer: !inShell })}>
                   Add a computer
                 </Button>
@@ -126,7 +127,7 @@ function EmptyConversation({ conversation, openSettings, onBring, onDialog }: { 
               title: "Create an agent",
               detail: "Give it a name, a folder, and what it may do there.",
               state: ownsGateway ? "current" : "locked",
-              action: ownsGateway && landed("settings") ? (
+              action: ownsGateway && hasBody("agents") ? (
                 <Button size="sm" onClick={() => openSettings({ tab: "agents", agentId: "new" })}>
                   New agent
                 </Button>

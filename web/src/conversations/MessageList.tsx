@@ -1,3 +1,4 @@
+import { useAppearance } from "../lib/appearance";
 import "./conversations.css";
 import {
   useCallback,
@@ -129,7 +130,8 @@ function MessageListBody({
   const workspace = useWorkspace();
   const services = useMessageServices();
   const meId = workspace.me.id;
-  const grouping = services.grouping ?? true;
+  const appearance = useAppearance();
+  const grouping = services.grouping ?? appearance.grouping;
   const complete = Boolean(workspace.state.complete[conversationId]);
   const membersKey = useMemo(() => Object.keys(workspace.state.members).length, [workspace.state.members]);
 

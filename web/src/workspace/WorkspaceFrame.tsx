@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { landed } from "../app/landedAreas";
 import type { OpenRequest, SettingsTarget } from "../app/navigation";
 import { conversationIdOf } from "../app/navigation";
@@ -7,6 +7,7 @@ import type { Conversation, Message } from "../api/types";
 import { ComposerMessageParts } from "../composer/messageParts";
 import { ConversationView, type BringRequest } from "../conversations/ConversationView";
 import { ThreadPane } from "../conversations/ThreadPane";
+import { useSidebarWidth } from "../lib/appearance";
 import { SHELL_DRAG_REGION_ATTRIBUTE, modKeyLabel, type JumpTarget } from "../lib/shell";
 import { useSession } from "../session/SessionProvider";
 import { Button, Modal, TextArea, useElementWidth, useToast } from "../ui";
@@ -150,6 +151,7 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
   const [shell, setShell] = useState<HTMLDivElement | null>(null);
   const width = useElementWidth(shell, UNMEASURED_WIDTH);
   const layout = frameLayout(width, folded);
+  const sidebarWidth = useSidebarWidth();
 
   const entries = useWorkspaceDirectoryEntries();
   const live = useRef({ ws, entries, room, page, layout, thread, peek });
@@ -510,7 +512,7 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
 
   return (
     <ComposerMessageParts>
-    <div ref={setShell} className="qv-shell" data-qv-shell="" style={{ "--sidebar-width": "248px" } as CSSProperties}>
+    <div ref={setShell} className="qv-shell" data-qv-shell="" style={sidebarWidth.style}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
         style={{ gridTemplateColumns: columns }}
@@ -532,6 +534,7 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
         </main>
         {docked ? threadPane : null}
       </div>
+      {layout.rail ? null : <div {...sidebarWidth.handle} />}
       {peek ? (
         <>
           <div className="qv-peek-scrim" onClick={() => setPeek(false)} />
