@@ -1,4 +1,5 @@
 import { Suspense, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCustomEmoji } from "../emoji/customEmoji";
 import type { SettingsTarget } from "../app/navigation";
 import { TitleBar } from "../app/TitleBar";
 import { inShell, SHELL_DRAG_REGION_ATTRIBUTE } from "../lib/shell";
@@ -225,6 +226,7 @@ export function SettingsPage({ target, onNavigate, onBack, onAddServer, onOpenCo
   const ws = useWorkspace();
   const { state, capabilities, me } = ws;
   const services = useWorkspaceServices(ws);
+  const customEmoji = useCustomEmoji();
   const [page, setPage] = useState<HTMLDivElement | null>(null);
   const [content, setContent] = useState<HTMLDivElement | null>(null);
   const pageWidth = useElementWidth(page, 1200);
@@ -239,7 +241,7 @@ export function SettingsPage({ target, onNavigate, onBack, onAddServer, onOpenCo
     workspaceName: state.workspace.name,
     capabilities,
     people: ws.people.length,
-    customEmoji: 0,
+    customEmoji: customEmoji.length,
     agents: ws.agents.length,
     computers: { online: Object.values(state.gateways).filter((g) => g.online).length, total: Object.keys(state.gateways).length },
     hasBody,

@@ -39,9 +39,9 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:memory": null, // MemorySettingsSection
   "workspace:voice": null, // VoiceSettings
   "workspace:huddles": null, // HuddleSettings
-  "workspace:emoji": null, // CustomEmojiSettings
+  "workspace:emoji": body(() => import("../emoji/CustomEmojiSettings"), "CustomEmojiSettings"),
   "workspace:skills": null, // SkillsSection
-  "workspace:commands": null, // CommandsSettings
+  "workspace:commands": body(() => import("../commands/CommandsSettings"), "CommandsSettings"),
   "workspace:api": null, // WorkspaceApiTokensSection
   "workspace:connections": null, // ConnectionsSettings
   "workspace:bots": null, // RelaysSettings

@@ -5,6 +5,7 @@ import { CODE_FONT_CHOICES, DEFAULT_ACCESSIBILITY, pickAccessibility } from "../
 import { readAppearance } from "../lib/appearance";
 import { filePreviewsOn, setFilePreviews } from "../lib/preferences";
 import { renderWorkspace } from "../workspace/testHarness";
+import { CommandsSettings } from "../commands/CommandsSettings";
 import { EmailSection } from "../workspace-admin/EmailSection";
 import type { WorkspaceServices } from "../workspace-admin/services";
 import { StorageSection } from "../workspace-admin/StorageSection";
@@ -155,6 +156,7 @@ describe("search phrases", () => {
     "account:device": () => <DeviceSection />,
     "workspace:storage": () => <StorageSection services={services} />,
     "workspace:email": () => <EmailSection services={services} />,
+    "workspace:commands": () => <CommandsSettings />,
   };
 
   it("every phrase of every built section stands in it", () => {
