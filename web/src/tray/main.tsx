@@ -2,13 +2,14 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { installOriginFetch } from "../lib/origin-fetch";
 import "../../styles/base.css";
+import "../ui/ui.css";
+import "./tray.css";
+import { TrayPanel } from "./TrayPanel";
 
 installOriginFetch();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <main className="qv-starting" aria-busy="true">
-      <span className="qv-starting__label">Quorvane</span>
-    </main>
+    <TrayPanel />
   </StrictMode>,
 );
