@@ -8,6 +8,7 @@ import {
   type SettingsTarget,
 } from "./navigation";
 import { Sidebar } from "../workspace/WorkspaceFrame";
+import { useTrayFeed } from "../tray/useTrayFeed";
 
 export interface MainWindowProps {
   /** Starts adding another server (the workspace menu's "Add another server"). */
@@ -24,6 +25,7 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
   const [openRequest, setOpenRequest] = useState<OpenRequest | null>(null);
 
   useOpenSettings(setSettings);
+  useTrayFeed(setSettings, (id) => setOpenRequest({ id, at: Date.now() }));
 
   useEffect(() => {
     const onKnowledge = () => setSettings(null);
