@@ -1,5 +1,6 @@
 import type { Handler, ServerOptions } from "../app.ts";
 import type { Router } from "../router.ts";
+import { registerActivity, registerActivityTestControls } from "./activity.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerFiles } from "./files.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
@@ -22,9 +23,11 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);
+  registerActivity(router);
   if (options.testControls) {
     registerTestControls(router);
     registerMessageTestControls(router);
     registerRoomTestControls(router);
+    registerActivityTestControls(router);
   }
 }
