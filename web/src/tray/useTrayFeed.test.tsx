@@ -18,7 +18,7 @@ vi.mock("../lib/bridge", () => ({
 vi.mock("../lib/shell", () => ({ localHostname: async () => "maya.local", jumpToMessage: vi.fn() }));
 
 const workspace = vi.hoisted(() => ({ value: null as unknown }));
-vi.mock("../workspace/context", () => ({ useWorkspace: () => workspace.value }));
+vi.mock("../workspace/context", () => ({ useOptionalWorkspace: () => workspace.value }));
 const session = vi.hoisted(() => ({ switchWorkspace: vi.fn(), directory: [] }));
 vi.mock("../session/SessionProvider", () => ({ useOptionalSession: () => session }));
 

@@ -6,7 +6,7 @@ import type { Run, Todo } from "../api/types";
 import type { SettingsTarget } from "../app/navigation";
 import { jumpToMessage } from "../lib/shell";
 import { useOptionalSession } from "../session/SessionProvider";
-import { useWorkspace, type WorkspaceValue } from "../workspace/context";
+import { useOptionalWorkspace, type WorkspaceValue } from "../workspace/context";
 import { buildTraySnapshot, normalizeHostname } from "./snapshot";
 import type { TrayAction, TrayNavigateTarget, TraySnapshot } from "./types";
 
@@ -96,9 +96,9 @@ export function useTrayFeed(
   openSettings: (target: SettingsTarget | null) => void,
   openConversation: (id: string) => void,
 ): void {
-  const ws = useWorkspace();
+  const ws = useOptionalWorkspace();
   const session = useOptionalSession();
-  const shell = bridge.inShell();
+  const shell = bridge.inShell() && ws !== null;
   const [runs, setRuns] = useState<Run[] | null>(null);
   const [todos, setTodos] = useState<Todo[] | null>(null);
   const [now, setNow] = useState(() => Date.now());
@@ -111,7 +111,7 @@ export function useTrayFeed(
     if (!shell) return;
     let alive = true;
     localHostname().then((name) => alive && setHostname(name));
-    const api = latest.current.ws.api;
+    const api = latest.current.ws!.api;
     const loadRuns = () => {
       const at = Date.now();
       api.runsSince(startOfToday(at)).then(
@@ -149,10 +149,10 @@ export function useTrayFeed(
     const listeners = [
       bridge.listen<TrayNavigateTarget | null>("tray:navigate", (target) => {
         const { ws: current, openSettings: settings, openConversation: conversation, session: s } = latest.current;
-        navigateFromTray(current, target, settings, conversation, s ? s.switchWorkspace : null).catch(() => {});
+        navigateFromTray(current!, target, settings, conversation, s ? s.switchWorkspace : null).catch(() => {});
       }),
       bridge.listen<TrayAction>("tray:action", (action) => {
-        runTrayAction(latest.current.ws, action).catch(() => {});
+        runTrayAction(latest.current.ws!, action).catch(() => {});
       }),
     ];
     return () => {
@@ -169,7 +169,7 @@ export function useTrayFeed(
 
   const directory = session?.directory;
   const snapshot = useMemo(() => {
-    if (!shell) return null;
+    if (!shell || !ws) return null;
     const { state } = ws;
     const server = ws.account.server;
     const entry = directory?.find((item) => item.account.server === server);
