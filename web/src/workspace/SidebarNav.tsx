@@ -14,6 +14,7 @@ import { Hallway, NavItem, NavSection } from "./navBlocks";
 import { agentRows, agentRowTitle, agentRowTrail, rowCount, rowUnread, sortedDms, sortedRooms, type AgentRow } from "./sidebarRows";
 import { UserMenu } from "./UserMenu";
 import { NeedsNewerServerEntry, VersionNotice } from "../updates/ServerViews";
+import { KeepAwakeBadge } from "../keepawake/KeepAwakeBadge";
 import { shellOf, WorkspaceHeader } from "./WorkspaceSwitcher";
 
 export const MORE_KEY = "quorvane.sidebar.more";
@@ -389,6 +390,7 @@ export function SidebarNav(props: SidebarNavProps) {
         </NavSection>
       </div>
 
+      <KeepAwakeBadge rail={rail} onOpen={() => props.openSettings({ tab: "account", accountPart: "device" })} />
       <div className="ws-update-region">
         <VersionNotice rail={rail} />
       </div>
