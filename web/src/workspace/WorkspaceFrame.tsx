@@ -11,7 +11,7 @@ import { useSession } from "../session/SessionProvider";
 import { Button, Modal, TextArea, useElementWidth, useToast } from "../ui";
 import { AreaPlaceholder } from "./AreaPlaceholder";
 
-const NeedsNewerServerPage = lazy(() => import("../updates/ServerViews").then((m) => ({ default: m.NeedsNewerServerPage })));
+const NeedsNewerServerPage = lazy(() => import("../updates/NeedsNewerServerPage").then((m) => ({ default: m.NeedsNewerServerPage })));
 import { useWorkspace, type WorkspaceValue } from "./context";
 import {
   FLASH_MS,
