@@ -20,6 +20,7 @@
 #include "app/context.h"
 #include "app/main_window.h"
 #include "app/permissions.h"
+#include "app/sandbox_check.h"
 #include "app/startup.h"
 #include "platform/child_process.h"
 #include "platform/folders.h"
@@ -66,6 +67,7 @@ void quit_on_signals(window::Shell& shell, QObject* owner) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  if (auto refusal = root_sandbox_refusal(current_sandbox_inputs())) fatal(*refusal);
   window::register_asset_scheme();
   window::keep_pages_running();
   // The built-in configuration with the embedded assets, on its own thread with a large stack.
