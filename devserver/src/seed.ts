@@ -5,7 +5,7 @@ import { seedScheduled } from "./areas/scheduled.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { hashPassword } from "./auth.ts";
 import { DEFAULT_CAPABILITIES, Store } from "./store.ts";
-import type { AgentSettings, ConversationRecord, MemberRecord, MessageRecord, UserRecord } from "./types.ts";
+import type { AgentSettings, ConversationRecord, MemberRecord, MessageRecord, UserRecord, RunRecord } from "./types.ts";
 
 export interface SeedOptions {
   demoEmail: string;
@@ -324,6 +324,33 @@ export function seedStore(options: SeedOptions): Store {
     createdAt: new Date(Date.now() - 5 * MINUTE).toISOString(),
   };
   store.permissions.set(permission.id, permission);
+
+  // Today: one run done, one failed, one going, and one waiting for Maya's approval as Scout's owner.
+  // Kept inside the local day even just after midnight, in the same order.
+  const midnight = new Date().setHours(0, 0, 0, 0);
+  const today = (minutesAgo: number) => new Date(Math.max(Date.now() - minutesAgo * MINUTE, midnight + (60 - minutesAgo) * 1000)).toISOString();
+  const todayRun = (status: string, createdMinutesAgo: number, fields: Partial<RunRecord> = {}) => {
+    const record: RunRecord = {
+      ...run,
+      id: store.newId("run"),
+      triggerMessageId: null,
+      threadRootId: null,
+      replyMessageId: null,
+      status,
+      activity: [],
+      error: null,
+      createdAt: today(createdMinutesAgo),
+      startedAt: status === "approval" ? null : today(createdMinutesAgo),
+      finishedAt: null as string | null,
+      ...fields,
+    };
+    store.runs.set(record.id, record);
+    return record;
+  };
+  todayRun("succeeded", 14, { finishedAt: today(12) });
+  todayRun("failed", 10, { finishedAt: today(8), error: "The tests didn't pass." });
+  todayRun("running", 4, { agentMemberId: quill.id, roomId: release.id, requestedBy: priyaM.id });
+  todayRun("approval", 2, { roomId: chat.id, requestedBy: theoM.id, approvalText: "Deploy the staging build" });
 
   // Maya has read everything but the last hours; the others have read nothing yet.
   for (const room of [general, design, release, dm, dmPriya, chat]) {

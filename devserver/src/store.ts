@@ -40,6 +40,8 @@ export class Store {
   files = new Map<string, FileRecord>();
   gateways = new Map<string, GatewayRecord>();
   runs = new Map<string, RunRecord>();
+  /** What GET /api/server and each workspace say the server runs; a test control changes it. */
+  serverVersion = SERVER_VERSION;
   permissions = new Map<string, PermissionRecord>();
   tokens = new TokenTable();
   /** Presence as reported over the event stream, by member id. */
@@ -166,7 +168,7 @@ export class Store {
       id: workspace.id,
       name: workspace.name,
       logoUrl: workspace.logoUrl,
-      serverVersion: SERVER_VERSION,
+      serverVersion: this.serverVersion,
       capabilities: { ...workspace.capabilities, features: [...workspace.capabilities.features] },
       inviteCode: workspace.inviteCode,
     };

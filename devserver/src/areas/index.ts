@@ -1,6 +1,7 @@
 import type { Handler, ServerOptions } from "../app.ts";
 import type { Router } from "../router.ts";
 import { registerCommands, registerCommandTargets, registerCommandTestControls } from "./commands.ts";
+import { registerActivity, registerActivityTestControls } from "./activity.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDisclosure } from "./disclosure.ts";
 import { registerEmoji } from "./emoji.ts";
@@ -37,6 +38,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerScheduled(router);
   registerEmoji(router);
   registerWorkspaceSettings(router);
+  registerActivity(router);
   if (options.testControls) {
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
@@ -44,5 +46,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerMessageTestControls(router);
     registerRoomTestControls(router);
     registerWorkspaceSettingsTestControls(router);
+    registerActivityTestControls(router);
   }
 }

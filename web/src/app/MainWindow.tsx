@@ -8,6 +8,7 @@ import {
   type SettingsTarget,
 } from "./navigation";
 import { landed } from "./landedAreas";
+import { useTrayFeed } from "../tray/useTrayFeed";
 import { LoadingShell } from "./LoadingShell";
 import { loadWorkspaceFrame } from "./lazyViews";
 
@@ -36,6 +37,7 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
   const [openRequest, setOpenRequest] = useState<OpenRequest | null>(null);
 
   useOpenSettings(setSettings);
+  useTrayFeed(setSettings, (id) => setOpenRequest({ id, at: Date.now() }));
 
   useEffect(() => {
     const onKnowledge = () => setSettings(null);

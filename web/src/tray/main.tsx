@@ -5,6 +5,9 @@ import { installOriginFetch } from "../lib/origin-fetch";
 import { initTheme } from "../lib/preferences";
 import "../../styles/typography.css";
 import "../../styles/base.css";
+import "../ui/ui.css";
+import "./tray.css";
+import { TrayPanel } from "./TrayPanel";
 
 installOriginFetch();
 initTheme();
@@ -12,8 +15,6 @@ initAppearance();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <main className="qv-starting" aria-busy="true">
-      <span className="qv-starting__label">Quorvane</span>
-    </main>
+    <TrayPanel />
   </StrictMode>,
 );

@@ -3,7 +3,7 @@ import { createPortal } from "react-dom";
 import type { SettingsTarget } from "../app/navigation";
 import { landed } from "../app/landedAreas";
 import { TitleBar } from "../app/TitleBar";
-import { hasFeature, SERVER_FEATURES } from "../api/features";
+import { hasFeature } from "../api/features";
 import type { Conversation, Member } from "../api/types";
 import { readPref, writePref } from "../lib/preferences";
 import { modKeyLabel } from "../lib/shell";
@@ -16,6 +16,8 @@ import { agentRows, agentRowTitle, agentRowTrail, rowCount, rowUnread, sortedDms
 import { UserMenu } from "./UserMenu";
 import { CustomEmojiSync } from "../emoji/customEmoji";
 import { ScheduledMessagesEntry } from "../schedule/ScheduledMessages";
+import { NeedsNewerServerEntry, VersionNotice } from "../updates/ServerViews";
+import { KeepAwakeBadge } from "../keepawake/KeepAwakeBadge";
 import { shellOf, WorkspaceHeader } from "./WorkspaceSwitcher";
 
 export const MORE_KEY = "quorvane.sidebar.more";
@@ -37,22 +39,6 @@ export interface SidebarNavProps {
   openPage: (page: AreaPage) => void;
   /** Folds or unfolds the sidebar; absent in the peek. */
   onToggle?: () => void;
-}
-
-/** The muted entry of an area whose server feature is missing. */
-function NeedsNewerServerEntry({ rail, icon, feature, label, active, onOpen }: { rail?: boolean; icon: AnyIconName; feature: string; label: string; active?: boolean; onOpen?: () => void }) {
-  if (!onOpen) return null;
-  return (
-    <NavItem
-      rail={rail}
-      muted
-      active={active}
-      glyph={<Icon name={icon} size={15} />}
-      label={label}
-      title={`${SERVER_FEATURES[feature] ?? label} needs a newer Quorvane server`}
-      onClick={onOpen}
-    />
-  );
 }
 
 function AreaEntry({ rail, icon, label, title, active, onClick }: { rail?: boolean; icon: AnyIconName; label: string; title?: string; active?: boolean; onClick: () => void }) {
@@ -255,7 +241,7 @@ export function SidebarNav(props: SidebarNavProps) {
           {feature("inbox") ? (
             <AreaEntry rail={rail} icon="inbox" label="Activity" title={`Activity · ${modKeyLabel}⇧A`} active={activePage === "inbox"} onClick={() => openPage("inbox")} />
           ) : (
-            <NeedsNewerServerEntry rail={rail} icon="inbox" feature="inbox" label="Activity" active={activePage === "inbox"} onOpen={() => openPage("inbox")} />
+            <NeedsNewerServerEntry rail={rail} icon="inbox" feature="inbox" active={activePage === "inbox"} onOpen={() => openPage("inbox")} />
           )}
           {workOne || feature("work-view") ? (
             <AreaEntry rail={rail} icon="kanban" label="Work" active={activePage === "work"} onClick={() => openPage("work")} />
@@ -264,7 +250,7 @@ export function SidebarNav(props: SidebarNavProps) {
           {feature("knowledge") ? (
             <AreaEntry rail={rail} icon="book-open" label="Knowledge" title="Knowledge: what the team knows" active={activePage === "knowledge"} onClick={() => openPage("knowledge")} />
           ) : (
-            <NeedsNewerServerEntry rail={rail} icon="book-open" feature="knowledge" label="Knowledge" active={activePage === "knowledge"} onOpen={() => openPage("knowledge")} />
+            <NeedsNewerServerEntry rail={rail} icon="book-open" feature="knowledge" active={activePage === "knowledge"} onOpen={() => openPage("knowledge")} />
           )}
           <AreaEntry rail={rail} icon="headphones" label="Huddles" active={activePage === "huddles"} onClick={() => openPage("huddles")} />
           <ScheduledMessagesEntry rail={rail} onOpen={props.openConversation} />
@@ -276,12 +262,12 @@ export function SidebarNav(props: SidebarNavProps) {
             {feature("automations") ? (
               <AreaEntry rail={rail} icon="zap" label="Automations" active={activePage === "automations"} onClick={() => openPage("automations")} />
             ) : (
-              <NeedsNewerServerEntry rail={rail} icon="zap" feature="automations" label="Automations" active={activePage === "automations"} onOpen={() => openPage("automations")} />
+              <NeedsNewerServerEntry rail={rail} icon="zap" feature="automations" active={activePage === "automations"} onOpen={() => openPage("automations")} />
             )}
             {feature("apps") ? (
               <AreaEntry rail={rail} icon="layout-dashboard" label="Apps" title="Apps you can open" active={activePage === "apps"} onClick={() => openPage("apps")} />
             ) : (
-              <NeedsNewerServerEntry rail={rail} icon="layout-dashboard" feature="apps" label="Apps" active={activePage === "apps"} onOpen={() => openPage("apps")} />
+              <NeedsNewerServerEntry rail={rail} icon="layout-dashboard" feature="apps" active={activePage === "apps"} onOpen={() => openPage("apps")} />
             )}
           </SidebarMore>
         </div>
@@ -409,6 +395,10 @@ export function SidebarNav(props: SidebarNavProps) {
         </NavSection>
       </div>
 
+      <KeepAwakeBadge rail={rail} onOpen={() => props.openSettings({ tab: "account", accountPart: "device" })} />
+      <div className="ws-update-region">
+        <VersionNotice rail={rail} />
+      </div>
       <UserMenu rail={rail} openSettings={props.openSettings} />
     </Hallway>
   );

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { Suspense, lazy, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { landed } from "../app/landedAreas";
 import type { OpenRequest, SettingsTarget } from "../app/navigation";
 import { conversationIdOf } from "../app/navigation";
@@ -11,7 +11,9 @@ import { useSidebarWidth } from "../lib/appearance";
 import { SHELL_DRAG_REGION_ATTRIBUTE, modKeyLabel, type JumpTarget } from "../lib/shell";
 import { useSession } from "../session/SessionProvider";
 import { Button, Modal, TextArea, useElementWidth, useToast } from "../ui";
-import { AreaPlaceholder, NeedsNewerServerPage } from "./AreaPlaceholder";
+import { AreaPlaceholder } from "./AreaPlaceholder";
+
+const NeedsNewerServerPage = lazy(() => import("../updates/NeedsNewerServerPage").then((m) => ({ default: m.NeedsNewerServerPage })));
 import { useWorkspace, type WorkspaceValue } from "./context";
 import {
   FLASH_MS,
@@ -447,7 +449,11 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
   let stage: ReactNode;
   switch (content.kind) {
     case "needs-newer":
-      stage = <NeedsNewerServerPage feature={content.feature} icon={content.icon} />;
+      stage = (
+      <Suspense fallback={null}>
+        <NeedsNewerServerPage feature={content.feature} icon={content.icon} />
+      </Suspense>
+    );
       break;
     case "page":
       stage = <AreaPlaceholder page={content.page} />;
