@@ -69,19 +69,19 @@ function part<M>(load: () => Promise<M>, name: keyof M): PartBody {
 
 export const DEVICE_PARTS: readonly SectionPart[] = [
   { id: "app-icon", desktopOnly: true, place: "preferences", phrases: ["App icon"], body: part(() => import("./account/AppIconPicker"), "AppIconPicker") },
-  { id: "close-to-tray", desktopOnly: true, place: "preferences", phrases: [], body: null }, // CloseToTrayToggle
+  { id: "close-to-tray", desktopOnly: true, place: "preferences", phrases: [], body: part(() => import("../tray/closeToTray"), "CloseToTrayToggle") },
   {
     id: "keep-awake",
     desktopOnly: true,
     place: "below",
     phrases: ["Options", "Keep the display on too", "Only while plugged in", "Open Quorvane at login"],
-    body: null, // KeepAwakeSettings
+    body: part(() => import("../keepawake/KeepAwakeSettings"), "KeepAwakeSettings"),
   },
   { id: "transcription", desktopOnly: true, place: "below", phrases: ["Transcription"], body: null }, // TranscriptionSettings
 ];
 
 export const SIGNED_IN_PARTS: readonly SectionPart[] = [
-  { id: "about", desktopOnly: true, phrases: ["About this app"], body: null }, // AboutThisApp
+  { id: "about", desktopOnly: true, phrases: ["About this app"], body: part(() => import("../updates/AboutThisApp"), "AboutThisApp") },
 ];
 
 /** The parts a section shows here: built, and for the desktop app only when inside it. */

@@ -26,6 +26,7 @@ const host = vi.hoisted(() => ({ shell: false, invoke: vi.fn<(cmd: string, args?
 vi.mock("../lib/bridge", () => ({
   inShell: () => host.shell,
   invoke: (cmd: string, args?: unknown) => host.invoke(cmd, args),
+  listen: () => Promise.resolve(() => {}),
 }));
 
 beforeEach(() => {
