@@ -50,6 +50,7 @@ export function postMessage(
   body: string,
   parent: MessageRecord | null,
   attachments: Attachment[] = [],
+  prepare?: (message: MessageRecord) => void,
 ): MessageRecord {
   const store = app.store;
   const mentions = mentionsIn(app, conversation.workspaceId, body);
@@ -74,6 +75,7 @@ export function postMessage(
     mentionIds: mentions.ids,
     seq: store.nextSeq(),
   };
+  prepare?.(message);
   store.messages.set(message.id, message);
   publishMessage(app, "message.created", message);
   if (parent) {

@@ -44,7 +44,11 @@ export function seedStore(options: SeedOptions): Store {
     logoUrl: null,
     inviteCode: newInviteCode(),
     createdAt: new Date(start - 30 * 24 * 60 * MINUTE).toISOString(),
-    capabilities: { ...DEFAULT_CAPABILITIES, maxUploadBytes: options.maxUploadBytes, features: [] },
+    capabilities: {
+      ...DEFAULT_CAPABILITIES,
+      maxUploadBytes: options.maxUploadBytes,
+      features: ["message-actions", "message-delete", "message-edit", "notes", "relay-dms", "dm-archive", "history-import"],
+    },
   };
   store.workspaces.set(workspace.id, workspace);
 
@@ -151,6 +155,8 @@ export function seedStore(options: SeedOptions): Store {
   const release = conversation({ kind: "room", name: "release-planning", topic: "What ships next", private: true, memberIds: [mayaM.id, priyaM.id], agents: [{ memberId: quill.id }] });
   const dm = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id] });
   conversation({ kind: "dm", purpose: "notes", memberIds: [mayaM.id] });
+  const group = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id, priyaM.id] });
+  const oldGroup = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id, priyaM.id], archivedAt: new Date(start - 24 * 60 * MINUTE).toISOString() });
   const chat = conversation({ kind: "agent", agentId: scout.id, memberIds: [mayaM.id, scout.id], agents: [{ memberId: scout.id }] });
 
   let at = start;
@@ -202,8 +208,36 @@ export function seedStore(options: SeedOptions): Store {
   post(design, mayaM, "Looks clean. Can we say plainly when an address isn't a Quorvane server?");
   post(release, priyaM, "@quill please draft the notes for 0.6.9 from the merged changes.");
   post(release, quill, "Draft is ready: 14 fixes, 3 features. I left the wording of the sign-in change for you to check.");
+  post(oldGroup, mayaM, "Offsite ideas, before we pick a place.");
+  post(group, mayaM, "Quick sync on the launch date: does the 14th still work for everyone?");
+  post(group, priyaM, "Works for me if the notes are done by the 12th.");
   post(dm, theoM, "Do you have ten minutes to look at the sidebar spacing?");
   post(dm, mayaM, "After lunch works.");
+  // Scout's chat: an earlier conversation, one imported from a Claude Code session, and the current one.
+  const pastId = store.newId("cc");
+  const importedId = store.newId("cc");
+  const currentId = store.newId("cc");
+  const inChat = (id: string, message: MessageRecord) => {
+    message.chatConversationId = id;
+    return message;
+  };
+  inChat(pastId, post(chat, mayaM, "Which rooms talked about the release this week?"));
+  inChat(pastId, post(chat, scout, "Mostly #release-planning: Quill drafted the 0.6.9 notes and Priya is checking the sign-in wording."));
+  inChat(importedId, post(chat, mayaM, "Make sync retries back off up to 30 seconds."));
+  inChat(importedId, post(chat, scout, "Retries now double from 1 s to 30 s."));
+  store.agentChats.set(chat.id, {
+    current: currentId,
+    list: [
+      { id: pastId, title: "Which rooms talked about the release this week?", startedAt: new Date(start).toISOString() },
+      {
+        id: importedId,
+        title: "Back off sync retries",
+        startedAt: new Date(start + 60 * MINUTE).toISOString(),
+        imported: { id: store.newId("imp"), runtime: "claude-code", computerName: gateway.name, cwd: "/home/maya/code/harbor", resumable: true, skipped: 0, sessionId: "9b7e40" },
+      },
+      { id: currentId, title: "What's left on the upload progress work?", startedAt: new Date(start + 120 * MINUTE).toISOString() },
+    ],
+  });
   post(chat, mayaM, "What's left on the upload progress work?");
   post(chat, scout, "Only cancellation: the request aborts, but the progress bar isn't reset yet.");
 
@@ -245,7 +279,7 @@ export function seedStore(options: SeedOptions): Store {
   store.permissions.set(permission.id, permission);
 
   // Maya has read everything but the last hours; the others have read nothing yet.
-  for (const room of [general, design, release, dm, chat]) {
+  for (const room of [general, design, release, dm, group, chat]) {
     const list = store.messagesIn(room.id).filter((m) => !m.parentId);
     const readUpTo = list[Math.max(0, list.length - 2)];
     room.lastReadAt[mayaM.id] = readUpTo ? readUpTo.createdAt : null;

@@ -1,10 +1,13 @@
 import type { Handler, ServerOptions } from "../app.ts";
 import type { Router } from "../router.ts";
+import { registerAgentChats } from "./agentChats.ts";
 import { registerConversations } from "./conversations.ts";
+import { registerDirectMessages } from "./directMessages.ts";
 import { registerFiles } from "./files.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
 import { registerMembers } from "./members.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
+import { registerMessageActions } from "./messageActions.ts";
 import { registerMessages } from "./messages.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerSession } from "./session.ts";
@@ -19,6 +22,9 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerMembers(router);
   registerConversations(router);
   registerMessages(router);
+  registerMessageActions(router);
+  registerDirectMessages(router);
+  registerAgentChats(router);
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);

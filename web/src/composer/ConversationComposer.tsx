@@ -1,11 +1,11 @@
 import { useCallback } from "react";
 import { hasFeature } from "../api/features";
-import type { Conversation, Message } from "../api/types";
+import type { Conversation } from "../api/types";
+import { lastEditableMessage } from "../conversations/actionRules";
 import { requestEditMessage } from "../conversations/MessageRow";
 import { TypingLine } from "../conversations/TypingLine";
 import { useTypingIndicator } from "../conversations/typing";
 import { useWorkspace } from "../workspace/context";
-import { isSpecialMessage } from "../workspace/rules";
 import { Composer } from "./Composer";
 import { useMentionCandidates, useRoomMentionInfo } from "./people";
 
@@ -14,17 +14,6 @@ import { useMentionCandidates, useRoomMentionInfo } from "./people";
  * the box wired to the workspace store (send, files, drafts, editing the
  * user's last message).
  */
-
-/** The user's latest message in a list, when it is a plain message they may still edit. */
-function lastEditable(messages: readonly Message[] | undefined, meId: string): Message | undefined {
-  if (!messages) return undefined;
-  for (let i = messages.length - 1; i >= 0; i -= 1) {
-    const message = messages[i]!;
-    if (message.authorMemberId !== meId) continue;
-    return message.kind === "message" && !message.deleted && !isSpecialMessage(message) ? message : undefined;
-  }
-  return undefined;
-}
 
 interface PlacedComposerProps {
   conversation: Conversation;
@@ -48,7 +37,7 @@ function usePlacement(conversation: Conversation, parentId: string | null) {
   const onEditLast = useCallback(() => {
     if (!hasFeature(ws, "message-edit") || conversation.archivedAt) return false;
     const list = parentId ? ws.state.replies[parentId] : ws.state.messages[conversation.id];
-    const message = lastEditable(list, ws.me.id);
+    const message = lastEditableMessage(list, ws.me.id);
     if (!message) return false;
     requestEditMessage(message.id);
     return true;

@@ -211,3 +211,23 @@ export function recordEmojiUse(emoji: string, now: number = Date.now()): void {
     .slice(0, USAGE_KEPT);
   writeStoredJson(EMOJI_USAGE_KEY, Object.fromEntries(kept));
 }
+
+const WEEK_MS = 604_800_000;
+
+/** The `n` emoji used most, counting recent uses more: count over one plus the age in weeks. */
+export function frequentEmoji(n: number, now: number = Date.now()): string[] {
+  const record = readStoredJson<Record<string, Usage>>(EMOJI_USAGE_KEY, {});
+  return Object.entries(record)
+    .filter(([, usage]) => usage && typeof usage.count === "number" && typeof usage.last === "number")
+    .map(([emoji, usage]) => ({ emoji, rank: usage.count / (1 + (now - usage.last) / WEEK_MS) }))
+    .sort((a, b) => b.rank - a.rank)
+    .slice(0, Math.max(0, n))
+    .map((entry) => entry.emoji);
+}
+
+/** Three emoji for the quick reaction buttons: the most used, then ✅ 👀 🙌. */
+export function quickReactions(now: number = Date.now()): string[] {
+  const picked = frequentEmoji(3, now);
+  for (const emoji of ["✅", "👀", "🙌"]) if (!picked.includes(emoji)) picked.push(emoji);
+  return picked.slice(0, 3);
+}

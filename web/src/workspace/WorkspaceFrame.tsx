@@ -4,6 +4,7 @@ import { conversationIdOf } from "../app/navigation";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
 import { ComposerMessageParts } from "../composer/messageParts";
+import { ConversationMessageParts } from "../conversations/actionParts";
 import { ConversationView, type BringRequest } from "../conversations/ConversationView";
 import { ThreadPane } from "../conversations/ThreadPane";
 import { SHELL_DRAG_REGION_ATTRIBUTE, modKeyLabel, type JumpTarget } from "../lib/shell";
@@ -498,6 +499,7 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
 
   return (
     <ComposerMessageParts>
+    <ConversationMessageParts>
     <div ref={setShell} className="qv-shell" data-qv-shell="" style={{ "--sidebar-width": "248px" } as CSSProperties}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
@@ -541,6 +543,7 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
         </>
       ) : null}
     </div>
+    </ConversationMessageParts>
     </ComposerMessageParts>
   );
 }
