@@ -68,9 +68,10 @@ export function RoomComposer({
   composerKey,
   composerFocus,
   compact,
-}: PlacedComposerProps & { composerKey: number; composerFocus: number; compact: boolean }) {
+  draftKey: givenDraftKey,
+}: PlacedComposerProps & { composerKey: number; composerFocus: number; compact: boolean; draftKey?: string }) {
   const { names, composer } = usePlacement(conversation, null);
-  const draftKey = `room:${conversation.id}:${composerKey}`;
+  const draftKey = givenDraftKey ?? `room:${conversation.id}:${composerKey}`;
   return (
     <>
       <TypingLine names={names} />
