@@ -155,7 +155,7 @@ export function seedStore(options: SeedOptions): Store {
   const release = conversation({ kind: "room", name: "release-planning", topic: "What ships next", private: true, memberIds: [mayaM.id, priyaM.id], agents: [{ memberId: quill.id }] });
   const dm = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id] });
   conversation({ kind: "dm", purpose: "notes", memberIds: [mayaM.id] });
-  const group = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id, priyaM.id] });
+  const group = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id, priyaM.id, quill.id], agents: [{ memberId: quill.id }] });
   const oldGroup = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id, priyaM.id], archivedAt: new Date(start - 24 * 60 * MINUTE).toISOString() });
   const chat = conversation({ kind: "agent", agentId: scout.id, memberIds: [mayaM.id, scout.id], agents: [{ memberId: scout.id }] });
 
