@@ -92,7 +92,7 @@ export function seedStore(options: SeedOptions): Store {
     lastSeenAt: new Date().toISOString(),
     connectedAt: new Date(start).toISOString(),
     tokenCreatedAt: new Date(start).toISOString(),
-    info: { version: "0.6.9", install: "bundled", hostname: "maya-workstation", inWsl: false, platform: "linux", runtimes: [{ runtime: "claude-code" }, { runtime: "codex" }] },
+    info: { version: "0.6.9", install: "bundled", hostname: "maya-workstation", inWsl: false, platform: "linux", historyImport: true, runtimes: [{ runtime: "claude-code" }, { runtime: "codex" }] },
   };
   store.gateways.set(gateway.id, gateway);
 

@@ -47,7 +47,7 @@ export function ArchivedDmsDialog({ onClose }: { onClose: () => void }) {
   };
 
   return (
-    <Modal inline width={480} header="Archived conversations" onClose={onClose}>
+    <Modal width={480} header="Archived conversations" onClose={onClose}>
       {rows === null ? (
         <p className="qv-archived__line">Loading…</p>
       ) : rows.length === 0 ? (
