@@ -123,4 +123,23 @@ describe("message actions, direct messages and agent chats", () => {
     assert.ok((await submit({ title: " " })).body.errors.title);
     assert.ok((await submit({ title: "Broken" })).body.toast);
   });
+
+  it("previews a thread and makes public links only with publicLinks on, confirming private threads", async () => {
+    const maya = await signedIn(s);
+    const general = (await maya.conversations()).find((c) => c.name === "general")!;
+    const roots = (await maya.call("GET", `/api/rooms/${general.id}/messages`)).body as Row[];
+    const root = roots.find((m) => m.replyCount > 0)!;
+    assert.equal((await maya.call("GET", `/api/messages/${root.id}/share/preview`)).status, 403);
+    await s.call("PUT", "/api/_test/capabilities", { body: { capabilities: { publicLinks: true } } });
+    const preview = (await maya.call("GET", `/api/messages/${root.id}/share/preview`)).body;
+    assert.equal(preview.messages.length, 4);
+    assert.equal(preview.private, false);
+    const link = (await maya.call("POST", `/api/messages/${root.id}/public-links`, { fileIds: [], lastMessageId: preview.lastMessageId })).body;
+    assert.equal(link.status, "active");
+    assert.equal(((await maya.call("GET", `/api/messages/${root.id}/public-links`)).body as Row[]).length, 1);
+    const release = (await maya.conversations()).find((c) => c.name === "release-planning")!;
+    const [secret] = (await maya.call("GET", `/api/rooms/${release.id}/messages`)).body as Row[];
+    assert.equal((await maya.call("POST", `/api/messages/${secret!.id}/public-links`, {})).status, 400);
+    assert.equal((await maya.call("POST", `/api/messages/${secret!.id}/public-links`, { confirmPrivate: true })).status, 200);
+  });
 });

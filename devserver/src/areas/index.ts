@@ -12,6 +12,7 @@ import { registerMessages } from "./messages.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerSession } from "./session.ts";
 import { registerTestControls } from "./testControls.ts";
+import { registerThreadSharing } from "./threadSharing.ts";
 import { registerWork } from "./work.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 
@@ -25,6 +26,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerMessageActions(router);
   registerDirectMessages(router);
   registerAgentChats(router);
+  registerThreadSharing(router);
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);
