@@ -1,12 +1,12 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
-import { hasFeature } from "../api/features";
 import type { Message } from "../api/types";
 import { quickReactions, recordEmojiUse } from "../emoji/emojiData";
 import { copyText } from "../lib/shell";
 import { BotAvatar, Icon, IconButton, useToast, type IconName } from "../ui";
 import { useDismiss } from "../ui/useDismiss";
-import { useWorkspace } from "../workspace/context";
-import { findConversation, editTimeLeft, formatTimeLeft } from "../workspace/rules";
+import { useWorkspace, type WorkspaceValue } from "../workspace/context";
+import { useRowScope, useRowSelection } from "./rowScope";
+import { editTimeLeft, findConversation, formatTimeLeft } from "../workspace/rules";
 import { MENU_ROOM, SMALL_MENU_ROOM, hoverOffers, moreMenuEntries, popoverPlacement, type MenuEntry } from "./actionRules";
 import type { HoverBarProps } from "./host";
 import { useNotes } from "./notes";
@@ -14,6 +14,16 @@ import { isEmptyResult, useMessageActionResult, useMessageActionsClient, type Re
 import "./actions.css";
 
 export const DELETE_ARMED_MS = 4000;
+
+// Every row's bar shows the quick reactions; a list of hundreds reads the stored usage once, not per row.
+let quickCache: { at: number; emoji: string[] } | null = null;
+const QUICK_FRESH_MS = 5000;
+
+function rowQuickReactions(): string[] {
+  const now = Date.now();
+  if (!quickCache || now - quickCache.at > QUICK_FRESH_MS) quickCache = { at: now, emoji: quickReactions(now) };
+  return quickCache.emoji;
+}
 
 function errorText(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
@@ -30,19 +40,47 @@ function roomInList(element: HTMLElement | null): { above: number; below: number
 }
 
 /** The buttons over a message while it is pointed at: quick reactions, reply, edit and "More actions". */
-export function MessageHoverBar({ message, onReply, onShare, onEdit, watching, note }: HoverBarProps) {
-  const ws = useWorkspace();
+export function MessageHoverBar(props: HoverBarProps) {
+  // Every row holds a bar: outside a row's scope (a row drawn on its own) it reads the store directly.
+  return useRowScope() ? <ScopedHoverBar {...props} /> : <StoreHoverBar {...props} />;
+}
+
+function ScopedHoverBar(props: HoverBarProps) {
+  const {
+    workspace,
+    picked: [features],
+  } = useRowSelection((store) => [store.state.workspace.capabilities.features] as const);
+  return <HoverBar {...props} features={features} workspace={workspace} />;
+}
+
+function StoreHoverBar(props: HoverBarProps) {
+  const workspace = useWorkspace();
+  return <HoverBar {...props} features={workspace.state.workspace.capabilities.features} workspace={workspace} />;
+}
+
+function HoverBar({
+  message,
+  onReply,
+  onShare,
+  onEdit,
+  watching,
+  note,
+  features,
+  workspace,
+}: HoverBarProps & { features: readonly string[] | undefined; workspace: WorkspaceValue }) {
   const toast = useToast();
   const [menu, setMenu] = useState<{ upward: boolean; height: number } | null>(null);
+  const [reactions] = useState(rowQuickReactions);
   const bar = useRef<HTMLDivElement>(null);
   const moreButton = useRef<HTMLButtonElement>(null);
-  const actionsFeature = hasFeature(ws.state.workspace, "message-actions");
+  const actionsFeature = (features ?? []).includes("message-actions");
   const offers = hoverOffers({ deleted: Boolean(message.deleted), watching, note, canReply: Boolean(onReply), canEdit: Boolean(onEdit), canSave: false });
   if (offers.length === 0) return null;
 
   const react = (emoji: string) => {
     recordEmojiUse(emoji);
-    ws.api.react(message.id, emoji).catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
+    quickCache = null;
+    workspace.api.react(message.id, emoji).catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
   };
   const toggleMenu = () => {
     if (menu) {
@@ -55,7 +93,7 @@ export function MessageHoverBar({ message, onReply, onShare, onEdit, watching, n
   return (
     <div ref={bar} className={menu ? "qv-hoverbar qv-hoverbar--open" : "qv-hoverbar"} role="toolbar" aria-label="Message actions">
       {offers.includes("quick-reactions")
-        ? quickReactions().map((emoji) => (
+        ? reactions.map((emoji) => (
             <button key={emoji} type="button" className="qv-hoverbar__emoji" aria-label={`React with ${emoji}`} title={`React with ${emoji}`} onClick={() => react(emoji)}>
               {emoji}
             </button>
