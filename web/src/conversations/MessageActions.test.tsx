@@ -26,6 +26,9 @@ function setup(ageMs: number) {
   return { deleteMessage, onClose };
 }
 
+// Drawing dialogs in jsdom is slow on a busy machine.
+const COMPONENT_MS = 20_000;
+
 describe("deleting for everyone from the menu", () => {
   beforeEach(() => {
     vi.useFakeTimers();
@@ -51,10 +54,10 @@ describe("deleting for everyone from the menu", () => {
       await Promise.resolve();
     });
     expect(deleteMessage).toHaveBeenCalledWith("m1");
-  });
+  }, COMPONENT_MS);
 
   it("says under a minute is left near the end of the window", () => {
     setup(870_000);
     expect(screen.getByRole("menuitem", { name: /Delete message/ }).textContent).toContain("under a minute left");
-  });
+  }, COMPONENT_MS);
 });

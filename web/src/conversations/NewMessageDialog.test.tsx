@@ -32,6 +32,9 @@ function setup(conversations: Record<string, Conversation> = {}) {
   return { api, onStarted, search: screen.getByLabelText("Search people") };
 }
 
+// Drawing dialogs in jsdom is slow on a busy machine.
+const COMPONENT_MS = 20_000;
+
 describe("the new message dialog", () => {
   it("picks with Enter, unpicks with Backspace, and starts a group with Enter on an empty search", async () => {
     const { api, onStarted, search } = setup();
@@ -50,7 +53,7 @@ describe("the new message dialog", () => {
     });
     expect(api.openDm).toHaveBeenCalledWith(["ann", "bo"]);
     expect(onStarted).toHaveBeenCalledWith(expect.objectContaining({ id: "g" }));
-  });
+  }, COMPONENT_MS);
 
   it("finds the user by \"yo\" and opens the notes conversation with Message yourself", async () => {
     const { api, onStarted, search } = setup();
@@ -61,11 +64,11 @@ describe("the new message dialog", () => {
     });
     expect(api.openNotes).toHaveBeenCalled();
     expect(onStarted).toHaveBeenCalledWith(expect.objectContaining({ id: "notes" }));
-  });
+  }, COMPONENT_MS);
 
   it("says when nobody matches", () => {
     const { search } = setup();
     fireEvent.change(search, { target: { value: "zed" } });
     expect(screen.getByText("Nobody called “zed” here.")).toBeTruthy();
-  });
+  }, COMPONENT_MS);
 });

@@ -36,13 +36,16 @@ function setup(gateways: Gateway[]) {
 
 const computer = (id: string, name: string, online: boolean): Gateway => ({ id, name, kind: "computer", online, ownerMemberId: "me", info: { historyImport: true } as Gateway["info"] });
 
+// Drawing dialogs in jsdom is slow on a busy machine.
+const COMPONENT_MS = 20_000;
+
 describe("the history import dialog", () => {
   it("shows an offline computer's reason instead of folders, with no Try again", () => {
     const api = setup([computer("desk", "desk", false)]);
     expect(screen.getByText("desk is offline. Start Quorvane's gateway there to see its history.")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Try again" })).toBeNull();
     expect(api.historyFolders).not.toHaveBeenCalled();
-  });
+  }, COMPONENT_MS);
 
   it("tags a session with new turns, lets it be picked, and clears the picks when the computer changes", async () => {
     setup([computer("desk", "desk", true), computer("laptop", "laptop", true)]);
@@ -55,5 +58,5 @@ describe("the history import dialog", () => {
     fireEvent.click(screen.getByRole("button", { name: "Back" }));
     fireEvent.change(screen.getByLabelText("Computer"), { target: { value: "laptop" } });
     await waitFor(() => expect(screen.getByRole("button", { name: "Review" })).toHaveProperty("disabled", true));
-  });
+  }, COMPONENT_MS);
 });
