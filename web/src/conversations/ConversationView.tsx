@@ -226,6 +226,12 @@ export function ConversationView(props: ConversationViewProps) {
         <Icon name="archive" size={15} /> This room is archived. You can read it, but nobody can post.
       </div>
     );
+  } else if (archived) {
+    foot = (
+      <div className="qv-convbar">
+        <Icon name="archive" size={15} /> This conversation is archived. You can read it, but nobody can post.
+      </div>
+    );
   } else if (readOnly) {
     foot = <WatchingBar room={conversation} />;
   } else {

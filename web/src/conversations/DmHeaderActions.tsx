@@ -204,11 +204,13 @@ export function DmOptionsMenu({ conversation }: { conversation: Conversation }) 
 
 /** The header's actions in a direct message. */
 export function DmHeaderActions({ conversation, onBring }: { conversation: Conversation; onBring: () => void }) {
+  // An archived conversation can't be posted to, but it isn't watched either.
+  if (conversation.archivedAt) return <ParticipantsPopover conversation={conversation} />;
   if (isReadOnlyConversation(conversation)) return <WatchersFaces conversation={conversation} />;
   return (
     <div className="qv-dmhead">
       <ParticipantsPopover conversation={conversation} />
-      {conversation.archivedAt ? null : <IconButton icon="sparkle" label="Bring in an agent" onClick={onBring} />}
+      <IconButton icon="sparkle" label="Bring in an agent" onClick={onBring} />
       <RemoveAgentMenu conversation={conversation} />
       <DmOptionsMenu conversation={conversation} />
     </div>
