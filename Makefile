@@ -4,24 +4,41 @@ BUILD_TYPE := $(if $(filter release,$(MODE)),Release,Debug)
 OUT := $(CURDIR)/target/$(MODE)
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build web host run test test-host test-web test-e2e test-devserver clean
+# What the web build reads; the bundle is rebuilt only when one of these changed.
+WEB_INPUTS := $(shell find web/src web/public web/styles -type f ! -name '*.test.ts' ! -name '*.test.tsx' \
+                ! -name '*.bench.ts' 2>/dev/null) \
+              $(wildcard web/index.html web/tray.html web/vite.config.ts web/tsconfig.json web/package-lock.json)
+
+.PHONY: all setup build web host configure app run test test-host test-web test-e2e test-devserver clean
 
 all: build
 
 setup:
 	@scripts/setup.sh
 
-web: setup
-	@cd web && npx vite build --logLevel warn
+web: web/dist/index.html
 
-host: web
-	@cmake -S shell -B $(OUT)/cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQV_OUTPUT_DIR=$(OUT) >/dev/null
+web/dist/index.html: $(WEB_INPUTS) | setup
+	@cd web && npx vite build --logLevel warn
+	@touch $@
+
+# Configured once; afterwards ninja itself re-runs CMake when a CMakeLists.txt changes.
+configure: web
+	@[ -f $(OUT)/cmake/build.ninja ] || \
+	  cmake -S shell -B $(OUT)/cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQV_OUTPUT_DIR=$(OUT) >/dev/null
+
+# Everything: the program, its test programs and their helpers.
+host: configure
 	@cmake --build $(OUT)/cmake -j $(JOBS)
+
+# Only the program and what it embeds.
+app: configure
+	@cmake --build $(OUT)/cmake -j $(JOBS) --target quorvane
 
 build: host
 
-run: build
-	@scripts/run-demo.sh
+run: app
+	@QUORVANE_APP=$(OUT)/quorvane scripts/run-demo.sh
 
 test: build test-host test-web test-devserver test-e2e
 

@@ -11,10 +11,14 @@ debian_packages=(
   xvfb xauth x11-utils dbus dbus-x11 chromium sox curl ffmpeg minisign
 )
 
+# One query for them all: asked one by one, they cost seconds on every `make run`.
+declare -A installed=()
+while read -r package state; do
+  [[ "$state" == "install ok installed" ]] && installed[$package]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${debian_packages[@]}" 2>/dev/null || true)
 missing=()
 for package in "${debian_packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+  [[ -n "${installed[$package]:-}" ]] || missing+=("$package")
 done
 if ((${#missing[@]})); then
   echo "Installing Debian packages: ${missing[*]}"

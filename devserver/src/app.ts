@@ -77,6 +77,7 @@ export class DevServer {
   readonly router = new Router<Handler>();
   readonly test: TestState = { refuseAuth: false, failures: [], log: [] };
   readonly http: Server;
+  private origin = "http://127.0.0.1";
 
   constructor(readonly options: ServerOptions) {
     this.store = seedStore(options);
@@ -94,6 +95,7 @@ export class DevServer {
   reset(): void {
     this.hub.close();
     this.store = seedStore(this.options);
+    this.store.origin = this.origin;
     this.hub = new EventHub(this.store, { refuseAuth: () => this.test.refuseAuth });
     this.test.refuseAuth = false;
     this.test.failures = [];
@@ -103,7 +105,12 @@ export class DevServer {
   listen(port: number, host: string): Promise<number> {
     return new Promise((resolve, reject) => {
       this.http.once("error", reject);
-      this.http.listen(port, host, () => resolve((this.http.address() as AddressInfo).port));
+      this.http.listen(port, host, () => {
+        const actual = (this.http.address() as AddressInfo).port;
+        this.origin = `http://${host.includes(":") ? `[${host}]` : host}:${actual}`;
+        this.store.origin = this.origin;
+        resolve(actual);
+      });
     });
   }
 

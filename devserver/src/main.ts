@@ -8,8 +8,9 @@ const USAGE =
   "       [--demo-email <email>] [--demo-password <password>] [--max-upload-bytes <n>]\n" +
   "The demo password may also come from QUORVANE_DEMO_PASSWORD.\n";
 
-function fail(message: string): never {
-  process.stderr.write(`Quorvane devserver: ${message}\n${USAGE}`);
+/** Stops with a one-line reason; the usage follows only when the arguments were wrong. */
+function fail(message: string, usage = true): never {
+  process.stderr.write(`Quorvane devserver: ${message}\n${usage ? USAGE : ""}`);
   process.exit(2);
 }
 
@@ -55,7 +56,7 @@ try {
   process.stdout.write(`Quorvane devserver on http://${shownHost}:${actual}\n`);
   process.stdout.write(`Demo sign-in: ${values["demo-email"]} / ${demoPassword}\n`);
 } catch (error) {
-  fail(`Couldn't listen on ${values.host}:${port}: ${(error as Error).message}`);
+  fail(`Couldn't listen on ${values.host}:${port}: ${(error as Error).message}`, false);
 }
 
 const stop = () => {

@@ -1,3 +1,4 @@
+import { signedFilePath } from "./areas/files.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { hashPassword } from "./auth.ts";
 import { DEFAULT_CAPABILITIES, Store } from "./store.ts";
@@ -10,12 +11,31 @@ export interface SeedOptions {
 }
 
 const MINUTE = 60_000;
+const DAY = 24 * 60 * MINUTE;
+
+/**
+ * The optional features the demo workspace offers: every one the interface has built, so the demo
+ * shows the program as it is. Tests that need one off switch it off.
+ */
+export const DEMO_FEATURES: readonly string[] = [
+  "message-edit",
+  "link-previews",
+  "room-mention",
+  "channel-mention",
+  "notes",
+  "room-archive",
+  "relay-dms",
+  "message-actions",
+  "message-delete",
+  "dm-archive",
+  "history-import",
+];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
 export function seedStore(options: SeedOptions): Store {
   const store = new Store(options.maxUploadBytes);
   const passwordHash = hashPassword(options.demoPassword);
-  const start = Date.now() - 2 * 24 * 60 * MINUTE;
+  const start = Date.now() - 3 * DAY;
 
   const user = (name: string, email: string, title: string): UserRecord => {
     const record: UserRecord = {
@@ -44,11 +64,7 @@ export function seedStore(options: SeedOptions): Store {
     logoUrl: null,
     inviteCode: newInviteCode(),
     createdAt: new Date(start - 30 * 24 * 60 * MINUTE).toISOString(),
-    capabilities: {
-      ...DEFAULT_CAPABILITIES,
-      maxUploadBytes: options.maxUploadBytes,
-      features: ["message-actions", "message-delete", "message-edit", "notes", "relay-dms", "dm-archive", "history-import"],
-    },
+    capabilities: { ...DEFAULT_CAPABILITIES, maxUploadBytes: options.maxUploadBytes, features: [...DEMO_FEATURES] },
   };
   store.workspaces.set(workspace.id, workspace);
 
@@ -154,14 +170,27 @@ export function seedStore(options: SeedOptions): Store {
   const design = conversation({ kind: "room", name: "design", topic: "Screens, flows and feedback", icon: "palette", color: "violet", memberIds: [mayaM.id, theoM.id] });
   const release = conversation({ kind: "room", name: "release-planning", topic: "What ships next", private: true, memberIds: [mayaM.id, priyaM.id], agents: [{ memberId: quill.id }] });
   const dm = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id] });
+  const dmPriya = conversation({ kind: "dm", memberIds: [mayaM.id, priyaM.id] });
   conversation({ kind: "dm", purpose: "notes", memberIds: [mayaM.id] });
   const group = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id, priyaM.id, quill.id], agents: [{ memberId: quill.id }] });
   const oldGroup = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id, priyaM.id], archivedAt: new Date(start - 24 * 60 * MINUTE).toISOString() });
   const chat = conversation({ kind: "agent", agentId: scout.id, memberIds: [mayaM.id, scout.id], agents: [{ memberId: scout.id }] });
 
-  let at = start;
-  const post = (room: ConversationRecord, author: MemberRecord, body: string, parent?: MessageRecord) => {
-    at += 37 * MINUTE;
+  // Messages follow each other a few minutes apart; `day` moves on to the morning of a later day.
+  let at = 0;
+  const day = (daysAgo: number) => {
+    const morning = new Date(Date.now() - daysAgo * DAY);
+    morning.setHours(9, 0, 0, 0);
+    at = Math.max(at, Math.min(morning.getTime(), Date.now() - 4 * 60 * MINUTE));
+  };
+  const post = (
+    room: ConversationRecord,
+    author: MemberRecord,
+    body: string,
+    parent?: MessageRecord,
+    attachments: MessageRecord["attachments"] = [],
+  ) => {
+    at += 23 * MINUTE;
     const mentionIds = [...body.matchAll(/@([a-z0-9_-]+)/gi)]
       .map((match) => store.memberByHandle(workspace.id, match[1]!)?.id)
       .filter((id): id is string => Boolean(id));
@@ -178,7 +207,7 @@ export function seedStore(options: SeedOptions): Store {
       deleted: false,
       pinned: false,
       reactions: [],
-      attachments: [],
+      attachments,
       replyCount: 0,
       lastReplyAt: null,
       replyAuthorIds: [],
@@ -195,6 +224,14 @@ export function seedStore(options: SeedOptions): Store {
     return message;
   };
 
+  const file = (name: string, contentType: string, text: string, by: MemberRecord) => {
+    const data = Buffer.from(text, "utf8");
+    const record = { id: store.newId("file"), workspaceId: workspace.id, name, contentType, size: data.length, data, createdAt: store.now(at), uploadedBy: by.id };
+    store.files.set(record.id, record);
+    return { id: record.id, name, contentType, size: data.length, url: signedFilePath(record.id), version: 1, comments: 0 };
+  };
+
+  day(3);
   post(general, mayaM, "Welcome to **Harbor Lab**! This room is for everything that doesn't fit elsewhere.");
   post(general, theoM, "Morning all. The new sign-in screens are up for review in #design.");
   const question = post(general, priyaM, "@scout can you summarise what changed in the sync service last week?");
@@ -203,14 +240,34 @@ export function seedStore(options: SeedOptions): Store {
   post(general, mayaM, "Nice summary @scout. Let's pin the upload limit in the docs.", question);
   const pinned = post(general, mayaM, "Release checklist lives in `docs/release.md` — please keep it current.");
   pinned.pinned = true;
-  post(general, theoM, "Heads up: I'm out Friday afternoon.");
   post(design, theoM, "First pass of the connect screen: a single address field, https by default.");
   post(design, mayaM, "Looks clean. Can we say plainly when an address isn't a Quorvane server?");
+
+  day(2);
+  post(general, priyaM, "Upload limits per plan, for the docs page.", undefined, [
+    file("upload-limits.csv", "text/csv", "plan,max upload\nfree,25 MB\nteam,250 MB\nbusiness,1 GB\n", priyaM),
+  ]);
+  const retry = post(general, mayaM, "@scout how do the retries back off now?");
+  post(
+    general,
+    scout,
+    "Each attempt waits twice as long as the one before, capped at 30 seconds:\n\n```ts\nexport function retryDelay(attempt: number): number {\n  const base = 500 * 2 ** attempt;\n  return Math.min(base, 30_000) + Math.random() * 250;\n}\n```\n\nThe jitter keeps clients from retrying in step after an outage.",
+    retry,
+  );
+  post(general, mayaM, "Perfect, thanks.", retry);
+  post(general, theoM, "Our launch post is live: https://blog.example.com/harbor-lab-launch");
   post(release, priyaM, "@quill please draft the notes for 0.6.9 from the merged changes.");
   post(release, quill, "Draft is ready: 14 fixes, 3 features. I left the wording of the sign-in change for you to check.");
   post(oldGroup, mayaM, "Offsite ideas, before we pick a place.");
   post(group, mayaM, "Quick sync on the launch date: does the 14th still work for everyone?");
   post(group, priyaM, "Works for me if the notes are done by the 12th.");
+  post(dmPriya, priyaM, "Can you review the 0.6.9 notes before Thursday?");
+  post(dmPriya, mayaM, "Sure, I'll read them tomorrow morning.");
+
+  day(1);
+  post(general, mayaM, "@theo the empty state of the search dialog could use your eye when you have a minute.");
+  post(general, priyaM, "Standup is at 10:00 tomorrow, in the huddle as usual.");
+  post(general, theoM, "Heads up: I'm out Friday afternoon.");
   post(dm, theoM, "Do you have ten minutes to look at the sidebar spacing?");
   post(dm, mayaM, "After lunch works.");
   // Scout's chat: an earlier conversation, one imported from a Claude Code session, and the current one.
@@ -279,7 +336,7 @@ export function seedStore(options: SeedOptions): Store {
   store.permissions.set(permission.id, permission);
 
   // Maya has read everything but the last hours; the others have read nothing yet.
-  for (const room of [general, design, release, dm, group, chat]) {
+  for (const room of [general, design, release, dm, dmPriya, group, chat]) {
     const list = store.messagesIn(room.id).filter((m) => !m.parentId);
     const readUpTo = list[Math.max(0, list.length - 2)];
     room.lastReadAt[mayaM.id] = readUpTo ? readUpTo.createdAt : null;
@@ -292,7 +349,7 @@ export function seedStore(options: SeedOptions): Store {
     logoUrl: null,
     inviteCode: newInviteCode(),
     createdAt: workspace.createdAt,
-    capabilities: { ...DEFAULT_CAPABILITIES, maxUploadBytes: options.maxUploadBytes, features: [] },
+    capabilities: { ...DEFAULT_CAPABILITIES, maxUploadBytes: options.maxUploadBytes, features: [...DEMO_FEATURES] },
   };
   store.workspaces.set(side.id, side);
   const mayaSide = person(maya, "maya", "owner", side.id);

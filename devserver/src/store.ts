@@ -63,6 +63,9 @@ export class Store {
   private seq = 0;
   private lastTime = 0;
 
+  /** This server's own address, for the paths of seeded files. */
+  origin = "http://127.0.0.1";
+
   constructor(readonly maxUploadBytes: number = DEFAULT_CAPABILITIES.maxUploadBytes) {}
 
   newId(prefix: string): string {
@@ -263,6 +266,10 @@ export class Store {
   messageView(message: MessageRecord) {
     const { workspaceId: _workspace, mentionIds: _mentions, seq: _seq, ...view } = message;
     if (view.deleted) return { ...view, body: "", attachments: [], reactions: [] };
+    // Files seeded before the server knew its address carry a path only.
+    if (view.attachments.some((a) => a.url.startsWith("/"))) {
+      return { ...view, attachments: view.attachments.map((a) => (a.url.startsWith("/") ? { ...a, url: this.origin + a.url } : a)) };
+    }
     return view;
   }
 

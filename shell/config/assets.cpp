@@ -234,11 +234,18 @@ std::variant<ResolvedAsset, std::string> resolve_asset(const AssetTable& table, 
 AssetResponse serve_asset_request(const AssetTable& table, std::string_view url, std::string_view origin) {
   const std::size_t cut = url.find_first_of("?#");
   if (cut != std::string_view::npos) url = url.substr(0, cut);
-  std::string_view path;
-  if (url.substr(0, config::kAssetOrigin.size()) == config::kAssetOrigin) {
-    path = url.substr(config::kAssetOrigin.size());
-  }
   AssetResponse response;
+  // Only the origin's own host is served: "quorvane://evil/" or "quorvane://localhost.evil/" is no
+  // page of ours.
+  const bool ours = url.substr(0, config::kAssetOrigin.size()) == config::kAssetOrigin &&
+                    (url.size() == config::kAssetOrigin.size() || url[config::kAssetOrigin.size()] == '/');
+  if (!ours) {
+    response.status = 404;
+    response.headers = {{"Content-Type", "text/plain"}};
+    response.body = "not an address of this app: " + std::string(url);
+    return response;
+  }
+  const std::string_view path = url.substr(config::kAssetOrigin.size());
   auto resolved = resolve_asset(table, path);
   if (auto* failure = std::get_if<std::string>(&resolved)) {
     response.status = 500;

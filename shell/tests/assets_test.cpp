@@ -169,11 +169,19 @@ TEST(ServeAssetRequest, ResolvesPathsAsTheRulesSay) {
   }
 }
 
-TEST(ServeAssetRequest, UrlsOutsideTheOriginServeTheMainPage) {
-  AssetResponse response = serve_asset_request(fixtures(), "https://example.com/tray.html", "null");
-  EXPECT_EQ(response.status, 200);
-  EXPECT_EQ(response.body, *fixtures().read("/index.html"));
-  EXPECT_EQ(response.headers[0].second, "null");
+// Only the asset origin's own host is served; another host on the scheme gets no page of ours.
+TEST(ServeAssetRequest, OnlyTheOriginsOwnHostIsServed) {
+  for (const char* url : {"https://example.com/tray.html", "quorvane://evil/", "quorvane://evil/index.html",
+                          "quorvane://localhost.evil/", "quorvane://localhost.evil/tray.html",
+                          "quorvane://localhost:8080/index.html", "quorvane://localhostx", "quorvane://user@localhost/"}) {
+    AssetResponse response = serve_asset_request(fixtures(), url, "null");
+    EXPECT_NE(response.status, 200) << url;
+    EXPECT_EQ(response.body.find("<html"), std::string::npos) << url;
+  }
+  for (const char* url : {"quorvane://localhost", "quorvane://localhost/", "quorvane://localhost?x=1",
+                          "quorvane://localhost#top", "quorvane://localhost/tray.html"}) {
+    EXPECT_EQ(serve_asset_request(fixtures(), url, "null").status, 200) << url;
+  }
 }
 
 TEST(ServeAssetRequest, AnEmptyTableAnswers500WithTheFailureText) {

@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "downloads/downloads.h"
 #include "huddle_test_support.h"
@@ -40,6 +41,11 @@ TEST(DownloadNames, Cleaning) {
       {"name.", "name."},
       {"\xE3\x80\x80report\xE2\x80\xA8", "report"},  // ideographic space, line separator
       {"\xE2\x80\x8Bzero-width", "\xE2\x80\x8Bzero-width"},  // not white space: kept
+      // Bidirectional controls go: "invoice<U+202E>fdp.exe" would read as "invoiceexe.pdf".
+      {"invoice\xE2\x80\xAE" "fdp.exe", "invoicefdp.exe"},
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD" "a\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C.txt", "a.txt"},
+      {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8" "b\xE2\x81\xA9.md", "b.md"},
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D.txt", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D.txt"},  // right-to-left letters stay
   };
   for (const auto& [name, cleaned] : cases) {
     SCOPED_TRACE(name);
@@ -85,6 +91,19 @@ TEST_F(SaveTest, SavesTheExactBytesAndAnswersThePath) {
   EXPECT_EQ(read_file(at("download.txt")), "");
   EXPECT_EQ(save_download("x.txt", "x", folder_ + "/").value(), at("x.txt"));  // no doubled separator
   EXPECT_EQ(entries(), (std::vector<std::string>{"AGENTS.md", "download.txt", "x.txt"}));
+}
+
+// A saved file has the ordinary mode of a download (0666 less the umask), not a private one.
+TEST_F(SaveTest, TheFileGetsTheOrdinaryModeLessTheUmask) {
+  for (const auto& [mask, mode] : {std::pair{mode_t(022), 0644u}, std::pair{mode_t(027), 0640u}}) {
+    const mode_t old = ::umask(mask);
+    auto saved = save("mode-" + std::to_string(mode) + ".txt");
+    ::umask(old);
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    struct stat info {};
+    ASSERT_EQ(::stat(saved->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, mode) << "umask " << mask;
+  }
 }
 
 TEST_F(SaveTest, TakenNamesGetTheNextNumberAndNothingIsReplaced) {

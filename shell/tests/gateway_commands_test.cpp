@@ -197,3 +197,46 @@ TEST(GatewayCommandTable, StatusIsStoredForTheTray) {
   EXPECT_EQ(tray->local(), status.value());
   EXPECT_EQ(told_panel(), 1) << "the tray is rebuilt and the panel told";
 }
+
+// Pages tell their computer by the token's last six characters; the token itself stays here.
+TEST(GatewayStatusForPages, TokensBecomeTheirSuffixes) {
+  const std::string token = std::string(kToken);
+  const Json status = {
+      {"available", true},
+      {"status", {{"server", "https://old"}, {"token", token},
+                  {"connections", Json::array({Json{{"server", "https://a"}, {"token", token}, {"gatewayId", "g1"}},
+                                               Json{{"server", "https://b"}, {"token", "abc"}},
+                                               Json{{"server", "https://c"}, {"token", 5}},
+                                               Json{{"server", "https://d"}}})}}},
+      {"service", {{"installed", true}}}};
+  const Json shown = status_for_pages(status);
+  EXPECT_EQ(shown.dump().find(token), std::string::npos) << shown.dump();
+  const std::string suffix = token.substr(token.size() - 6);
+  EXPECT_EQ(shown["status"]["tokenSuffix"], suffix);
+  EXPECT_EQ(shown["status"]["connections"][0], (Json{{"server", "https://a"}, {"gatewayId", "g1"}, {"tokenSuffix", suffix}}));
+  EXPECT_EQ(shown["status"]["connections"][1], (Json{{"server", "https://b"}, {"tokenSuffix", "abc"}}));
+  EXPECT_EQ(shown["status"]["connections"][2], (Json{{"server", "https://c"}}));
+  EXPECT_EQ(shown["status"]["connections"][3], (Json{{"server", "https://d"}}));
+  EXPECT_EQ(shown["service"], status["service"]);
+  for (const Json& odd : {Json(nullptr), Json{{"available", false}}, Json{{"status", "text"}}}) {
+    EXPECT_EQ(status_for_pages(odd), odd);
+  }
+}
+
+// What the tray panel is sent carries no token either, while the host keeps it for the sidecar.
+TEST(GatewayStatusForPages, TheTrayPanelGetsNoToken) {
+  auto shell = std::make_shared<window::FakeShell>();
+  window::App app(shell);
+  auto tray = std::make_shared<tray::TrayState>();
+  app.manage(tray);
+  ASSERT_TRUE(shell->create_window({.label = "tray", .url = "quorvane://localhost/tray.html"}));
+  const Json status = {{"available", true},
+                       {"status", {{"connections", Json::array({Json{{"server", "https://a"}, {"token", kToken}}})}}}};
+  store_status_for_tray(app, status);
+  EXPECT_EQ(tray->local(), status);
+  const auto sent = shell->emitted_named("tray:state");
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().payload.dump().find(kToken), std::string::npos) << sent.back().payload.dump();
+  EXPECT_EQ(sent.back().payload["local"]["status"]["connections"][0]["tokenSuffix"],
+            std::string(kToken).substr(std::string(kToken).size() - 6));
+}

@@ -5,6 +5,9 @@
 #include "gateway_test_support.h"
 #include "gateway/gateway_answer.h"
 #include "gateway/gateway_runner.h"
+#include "platform/child_process.h"
+
+#include <future>
 
 using namespace qv;
 using namespace qv::gateway;
@@ -108,9 +111,43 @@ TEST_F(GatewayRun, FourMebibytesOnBothStreamsDoNotStall) {
   EXPECT_EQ(shown(runner().run({"status", "--json"})), R"({"done":true})");
 }
 
+// A sidecar that exits while something it started still holds its output open: the answer comes
+// when the sidecar ends (its group goes with it), and a process that left the group can't hold the
+// answer past the limit.
+TEST_F(GatewayRun, WhatTheSidecarLeftRunningCannotHoldTheAnswer) {
+  const std::string pid_file = (dir / "left.pid").string();
+  scenario("sleep 300 & echo $! > '" + pid_file + "'; echo '{\"ok\":true}'; exit 0");
+  EXPECT_EQ(shown(runner().run({"status", "--json"})), R"({"ok":true})");
+  ASSERT_TRUE(wait_for_file(pid_file));
+  EXPECT_TRUE(wait_until_gone(std::stoi(read_file(pid_file)))) << "the sidecar's group ended with it";
+
+  const std::string away_file = (dir / "away.pid").string();
+  // The process has left the group (it writes its pid once it has) before the sidecar answers.
+  scenario("setsid sh -c 'echo $$ > \"$0\"; exec sleep 300' '" + away_file + "' & while [ ! -s '" + away_file +
+           "' ]; do sleep 0.05; done; echo '{\"ok\":true}'; exit 0");
+  auto held = runner(std::chrono::milliseconds(1500)).run({"status", "--json"});
+  ASSERT_TRUE(wait_for_file(away_file));
+  ::kill(std::stoi(read_file(away_file)), SIGKILL);
+  EXPECT_EQ(shown(held), "error: The gateway didn't answer within a minute.");
+}
+
+// At exit a run in progress is ended at once, with the sidecar's whole group.
+TEST_F(GatewayRun, ExitEndsARunInProgress) {
+  const std::string pid_file = (dir / "run.pid").string();
+  scenario("echo $$ > '" + pid_file + "'; sleep 300");
+  auto running = std::async(std::launch::async, [&] { return runner().run({"status", "--json"}); });
+  ASSERT_TRUE(wait_for_file(pid_file));
+  platform::end_running_children();
+  auto result = running.get();
+  platform::resume_running_children();
+  EXPECT_EQ(shown(result), "error: Quorvane is closing.");
+  EXPECT_TRUE(wait_until_gone(std::stoi(read_file(pid_file))));
+}
+
 TEST_F(GatewayRun, AHangIsKilledWithEverythingItStarted) {
   scenario(R"(echo $$ > "$QV_STANDIN_DIR/gateway.pid"; sleep 300 & echo $! > "$QV_STANDIN_DIR/sleeper.pid"; wait)");
-  auto result = runner(std::chrono::milliseconds(300)).run({"status", "--json"});
+  // (A limit long enough for the stand-in to write its pids on a busy machine.)
+  auto result = runner(std::chrono::seconds(3)).run({"status", "--json"});
   EXPECT_EQ(shown(result), "error: The gateway didn't answer within a minute.");
   for (const char* file : {"gateway.pid", "sleeper.pid"}) {
     std::string pid = read_file(dir / file);

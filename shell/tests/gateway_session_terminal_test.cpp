@@ -78,6 +78,8 @@ TEST_F(SessionTerminal, ChecksInOrder) {
       {"abcde", "resume", folder, {}, "That isn't a session id."},
       {std::string(37, 'a'), "resume", folder, {}, "That isn't a session id."},
       {"abcdeg", "resume", folder, {}, "That isn't a session id."},
+      {"--dead-beef", "resume", folder, {}, "That isn't a session id."},  // would read as an option
+      {"-abcdef-0123", "attach", folder, {}, "That isn't a session id."},
       {"abc def", "Resume", "relative", {}, "That isn't a session id."},
       {kId, "Resume", "relative", {}, "Unknown way to open the session."},
       {kId, "resume", folder, "claude", "Unknown way to open the session."},

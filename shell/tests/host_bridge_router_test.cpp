@@ -209,5 +209,32 @@ TEST_F(Router, MessagesThatAreNotCallsAreDropped) {
   EXPECT_EQ(shell_->opened_urls, std::vector<std::string>{"https://a.example"});
 }
 
+// The program's windows never leave the asset origin; web and mail addresses open outside.
+TEST(Navigation, TheProgramsWindowsStayOnOurOrigin) {
+  struct Case {
+    const char* label;
+    const char* url;
+    Navigation rule;
+  };
+  const Case cases[] = {
+      {"main", "quorvane://localhost/index.html", Navigation::Allow},
+      {"main", "quorvane://localhost/index.html#x", Navigation::Allow},
+      {"tray", "quorvane://localhost/tray.html", Navigation::Allow},
+      {"main", "https://example.com/", Navigation::OpenOutside},
+      {"main", "http://127.0.0.1:8080/elsewhere.html", Navigation::OpenOutside},
+      {"tray", "mailto:someone@example.com", Navigation::OpenOutside},
+      {"main", "quorvane://evil/index.html", Navigation::Refuse},
+      {"main", "quorvane://localhost.evil/", Navigation::Refuse},
+      {"main", "file:///etc/passwd", Navigation::Refuse},
+      {"main", "javascript:alert(1)", Navigation::Refuse},
+      {"main", "data:text/html,<p>x", Navigation::Refuse},
+      {"main", "about:blank", Navigation::Refuse},
+      {"tray", "tel:+123", Navigation::Refuse},
+      {"huddle-1", "about:blank", Navigation::Allow},
+      {"mainx", "https://example.com/", Navigation::Allow},
+  };
+  for (const auto& c : cases) EXPECT_EQ(navigation_rule(c.label, c.url), c.rule) << c.label << " " << c.url;
+}
+
 }  // namespace
 }  // namespace qv::window

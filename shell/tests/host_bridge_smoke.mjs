@@ -1,9 +1,11 @@
 #!/usr/bin/env node
 // The page bridge of the real host, in its windows: commands answer, raw bodies arrive, events go
-// only where they are sent, link clicks go to the URL opener, and pages that are not ours (a
-// cross-origin frame, a site the main window was led to) cannot call anything.
+// only where they are sent, link clicks go to the URL opener, a cross-origin frame cannot call
+// anything, and the main window never leaves our page (a foreign link opens outside). With the tray:
+// the panel takes the height its page asks for, a hidden main page keeps time, closing main hides
+// it and the tray brings it back, and with close-to-tray off closing main ends the program.
 //
-//   dbus-run-session -- xvfb-run -a node host_bridge_smoke.mjs <quorvane> <tray_host_standin>
+//   dbus-run-session -- xvfb-run -a node host_bridge_smoke.mjs <quorvane> <tray_host_standin> <x_window>
 //
 // The tray host stand-in owns the tray watcher on the private session bus, so the host gets a tray
 // icon; clicking it (through the stand-in) opens the tray panel, the window "tray".
@@ -12,9 +14,12 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { createServer } from "node:http";
 import { hostname, tmpdir } from "node:os";
 import { join } from "node:path";
-import { checklist, bridgeScript, connect, pageTarget, settle, sleep, startHost, stopHost, waitFor } from "./support/host_page.mjs";
+import {
+  checklist, bridgeScript, connect, pageTarget, settle, sleep, startHost, stopHost, timerTurns, topLevelWindows, waitFor,
+  windowNamed, xWindow,
+} from "./support/host_page.mjs";
 
-const [executable, trayHostProgram] = process.argv.slice(2);
+const [executable, trayHostProgram, xTool] = process.argv.slice(2);
 const home = mkdtempSync(join(tmpdir(), "qv-bridge-"));
 const { check, fail, finish } = checklist();
 
@@ -132,7 +137,15 @@ async function main() {
         JSON.stringify(seenByMain));
       check("the tray panel sees only its own events", JSON.stringify(seenByTray) === JSON.stringify([["qv:smoke", { to: "tray" }]]),
         JSON.stringify(seenByTray));
-      tray.close();
+
+      // The panel takes the height its page asks for, measured on the X server.
+      const panelSized = async (height) => {
+        await settle(tray, `__qvb.invoke("tray_size_panel", { height: ${height} })`);
+        return windowNamed("Quorvane", { timeoutMs: 5000, accept: (w) => w.width === 380 && w.height === height });
+      };
+      const sized = [await panelSized(300), await panelSized(800)];
+      check("tray_size_panel resizes the panel window", sized.every(Boolean),
+        JSON.stringify(topLevelWindows().filter((w) => w.name.startsWith("Quorvane"))));
     }
 
     // Links: Ctrl-click on an https link opens it outside; a plain link navigates in the page.
@@ -182,26 +195,53 @@ async function main() {
     check("a cross-origin frame cannot invoke anything", frame && frame.transport === false && frame.answer === null,
       JSON.stringify(frame));
 
-    // The main window led to a site that is not ours: every call is refused.
-    await main.evaluate(`location.href = "${siteOrigin}/elsewhere.html"; true`).catch(() => {});
-    const away = await waitFor(main, `location.origin === "${siteOrigin}" && document.readyState === "complete"`, 10000);
-    check("the main window can be led away", away);
-    if (away) {
-      await sleep(800);
-      const report = await main.evaluate(`window.__report`);
-      const answer = report && report.answer ? JSON.parse(report.answer) : null;
-      check("a page that is not ours gets its call refused",
-        answer && answer.ok === false && answer.error === "Command local_hostname not allowed by ACL",
-        JSON.stringify(report));
-      await main.evaluate(bridge);
-      const refused = await settle(main, `__qvb.invoke("open_url", { url: "https://example.com/away" })`);
-      check("a page that is not ours cannot open URLs", refused.error === "Command open_url not allowed by ACL",
-        JSON.stringify(refused));
+    // A plain link to a site that is not ours, clicked in main, opens outside; main stays on our page.
+    await main.evaluate(`(() => {
+      const a = document.createElement("a");
+      a.href = "${siteOrigin}/elsewhere.html?plain"; a.textContent = "away";
+      a.style.cssText = "position:fixed;left:10px;top:210px;width:300px;height:40px;display:block;z-index:99999;background:#fff";
+      document.body.appendChild(a);
+      return true;
+    })()`);
+    await main.click(100, 230);
+    const outside = async (url) => {
+      for (let i = 0; i < 50 && !openedUrls().includes(url); i++) await sleep(100);
+      return openedUrls().includes(url);
+    };
+    check("a clicked foreign link opens outside", await outside(`${siteOrigin}/elsewhere.html?plain`), JSON.stringify(openedUrls()));
+    await sleep(500);
+    check("a clicked foreign link leaves main on our page", (await main.evaluate(`location.origin`)) === origin);
+    // Led there by script: refused the same way.
+    await main.evaluate(`location.href = "${siteOrigin}/elsewhere.html?script"; true`).catch(() => {});
+    check("main cannot be led to another site", await outside(`${siteOrigin}/elsewhere.html?script`) &&
+      (await main.evaluate(`location.origin`)) === origin, JSON.stringify(openedUrls()));
+    check("main still calls the host", (await settle(main, `__qvb.invoke("running_bundled")`)).value === true);
+
+    if (tray) {
+      // A hidden main page keeps time: closing main with close-to-tray on only hides it.
+      const visibleTurns = await timerTurns(main, 2000);
+      const mainWindow = await windowNamed("Quorvane", { accept: (w) => w.mapped && w.width === 1200 });
+      xWindow(xTool, "close", mainWindow.id);
+      check("closing main with close-to-tray on hides it", await waitFor(main, `document.visibilityState === "hidden"`, 5000));
+      const hiddenTurns = await timerTurns(main, 2000);
+      console.log(`     (timer turns in 2 s: ${visibleTurns} visible, ${hiddenTurns} hidden)`);
+      check("a hidden main page's timers keep time", hiddenTurns >= visibleTurns * 0.6, `${visibleTurns} visible, ${hiddenTurns} hidden`);
+      const back = await settle(tray, `__qvb.invoke("tray_open_main")`);
+      check("tray_open_main brings main back", back.ok && await waitFor(main, `document.visibilityState === "visible"`, 5000),
+        JSON.stringify(back));
+
+      // With close-to-tray off, closing main ends the program although the tray panel exists.
+      await settle(main, `__qvb.invoke("tray_set_close_to_tray", { on: false })`);
+      xWindow(xTool, "close", mainWindow.id);
+      const ended = await Promise.race([host.exited, sleep(15000).then(() => null)]);
+      check("closing main with close-to-tray off ends the program", ended !== null && ended.code === 0,
+        JSON.stringify(ended));
+      tray.close();
     }
     main.close();
   } finally {
     const result = await stopHost(host);
-    check("SIGTERM ends the host through its exit hook", result !== null && result.code === 0, JSON.stringify(result));
+    check("the host ends cleanly through its exit hook", result !== null && result.code === 0, JSON.stringify(result));
     const stderr = host.stderr();
     check("the tray icon was created", !stderr.includes("no menu bar or tray icon"), stderr.split("\n").find((l) => l.includes("tray")));
     trayHost.child.kill();

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "keep_awake/keep_awake_state.h"
@@ -334,6 +335,72 @@ TEST_F(Modes, TwoAsyncCallsRunAtOnceAndBothAreAnswered) {
   wait_for_async_tasks();
   std::sort(answers.begin(), answers.end());
   EXPECT_EQ(answers, (std::vector<std::string>{"a", "b"}));
+}
+
+// Sixteen slow commands wait in blocking work; a quick one is still answered while they wait.
+TEST_F(Modes, SlowCommandsDoNotHoldBackQuickOnes) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  int slow_answers = 0;
+  bool quick_answered = false;
+  registry_.add_async("slow", [&](Invocation&) -> Reply {
+    run_blocking([&] {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return release; });
+    });
+    return Json("slow");
+  });
+  registry_.add_async("quick", [&](Invocation&) -> Reply { return Json(run_blocking([] { return 1; })); });
+  auto answered = [&](bool* flag, int* count) {
+    return [&, flag, count](Reply) {
+      std::lock_guard lock(mutex);
+      if (flag) *flag = true;
+      if (count) ++*count;
+      changed.notify_all();
+    };
+  };
+  for (int i = 0; i < 16; ++i) invoke(app_, registry_, Call{"slow", "main", Json::object(), answered(nullptr, &slow_answers), {}});
+  invoke(app_, registry_, Call{"quick", "main", Json::object(), answered(&quick_answered, nullptr), {}});
+  {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return quick_answered; });
+    EXPECT_TRUE(quick_answered) << "the quick command waited for the slow ones";
+    EXPECT_EQ(slow_answers, 0);
+    release = true;
+    changed.notify_all();
+  }
+  wait_for_async_tasks();
+  EXPECT_EQ(slow_answers, 16);
+}
+
+// At exit, commands in flight finish before their state goes: a command busy with blocking work
+// is let finish, and a command asked for after that is refused without running.
+TEST_F(Modes, ClosingWaitsForCommandsInFlightAndRefusesNewOnes) {
+  std::atomic<bool> finished{false};
+  std::atomic<bool> ran_late{false};
+  std::atomic<bool> started{false};
+  registry_.add_async("busy", [&](Invocation&) -> Reply {
+    started = true;
+    run_blocking([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    finished = true;
+    return Json(nullptr);
+  });
+  registry_.add_async("late", [&](Invocation&) -> Reply {
+    ran_late = true;
+    return Json(nullptr);
+  });
+  invoke(app_, registry_, Call{"busy", "main", Json::object(), [](Reply) {}, {}});
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(close_async_tasks(std::chrono::seconds(30)));
+  EXPECT_TRUE(finished) << "closing returned while a command was still running";
+  std::optional<Reply> late;
+  invoke(app_, registry_, Call{"late", "main", Json::object(), [&](Reply reply) { late = reply; }, {}});
+  reopen_async_tasks();
+  wait_for_async_tasks();
+  ASSERT_TRUE(late && late->is_error());
+  EXPECT_EQ(late->error(), "Quorvane is closing.");
+  EXPECT_FALSE(ran_late);
 }
 
 TEST_F(Modes, SyncRunsOnTheCallingThreadAndAsyncOnAWorker) {

@@ -2,6 +2,9 @@
 // window, the window-event rules and the permission hook, over the recording shell.
 #include <gtest/gtest.h>
 
+#include "app/app_icon.h"
+#include "window/engine_switches.h"
+
 #include <sstream>
 
 #include "app/context.h"
@@ -200,6 +203,10 @@ TEST_F(Startup, MainWindowFromTheBuiltInEntry) {
   EXPECT_EQ(main.options.inner_size, (window::Size{1200, 800}));
   EXPECT_EQ(main.options.min_inner_size, (window::Size{720, 480}));
   EXPECT_TRUE(main.visible);
+  // The built-in design is the window's icon from its first frame.
+  ASSERT_TRUE(main.options.icon.has_value());
+  EXPECT_EQ(main.options.icon->width, 512);
+  EXPECT_EQ(main.options.icon->rgba, app_icon::window_image(0)->rgba);
   for (const char* url : {"https://example.com", "about:blank#x", "quorvane://localhost/index.html"}) {
     EXPECT_EQ(shell_->request_new_window("main", url), window::NewWindowAnswer::Deny) << url;
   }
@@ -225,20 +232,24 @@ TEST_F(WindowEvents, ClosingMainWithCloseToTrayOnlyHidesIt) {
   EXPECT_FALSE(shell_->user_close("main"));
   EXPECT_TRUE(shell_->has_window("main"));
   EXPECT_EQ(shell_->is_visible("main"), false);
+  EXPECT_FALSE(shell_->exit_code.has_value());
   EXPECT_TRUE(shell_->has_window("huddle-1"));
   EXPECT_TRUE(shell_->has_window("screen-marks-1"));
 }
 
-TEST_F(WindowEvents, ClosingMainWithCloseToTrayOffTakesTheHuddlesAlong) {
+// Closing main for good ends the program, although the (hidden) tray panel and others remain.
+TEST_F(WindowEvents, ClosingMainWithCloseToTrayOffTakesTheHuddlesAlongAndEnds) {
   tray_->closeToTray = false;
   EXPECT_TRUE(shell_->user_close("main"));
   EXPECT_EQ(labels(), (std::vector<std::string>{"mainx", "tray", "traypanel"}));
+  EXPECT_EQ(shell_->exit_code, 0);
 }
 
-TEST_F(WindowEvents, ClosingMainWithoutATrayIconClosesIt) {
+TEST_F(WindowEvents, ClosingMainWithoutATrayIconClosesItAndEnds) {
   shell_->remove_tray();
   EXPECT_TRUE(shell_->user_close("main"));
   EXPECT_FALSE(shell_->has_window("main"));
+  EXPECT_EQ(shell_->exit_code, 0);
 }
 
 TEST_F(WindowEvents, TheTrayPanelNeverCloses) {
@@ -267,6 +278,7 @@ TEST_F(WindowEvents, OtherWindowsAndLongerLabelsCloseNormally) {
   }
   EXPECT_TRUE(shell_->emitted.empty());
   EXPECT_TRUE(shell_->has_window("main"));
+  EXPECT_FALSE(shell_->exit_code.has_value());
 }
 
 TEST_F(WindowEvents, ReloadingTheMainPageClosesHuddlesAndOverlays) {
@@ -276,8 +288,22 @@ TEST_F(WindowEvents, ReloadingTheMainPageClosesHuddlesAndOverlays) {
   EXPECT_EQ(labels(), (std::vector<std::string>{"main", "mainx", "tray", "traypanel"}));
 }
 
+// Hidden pages keep time: the engine's throttling switches are added once, beside the caller's.
+TEST(EngineSwitches, AddedOnceBesideWhatIsThere) {
+  const std::string all = "--disable-background-timer-throttling --disable-renderer-backgrounding "
+                          "--disable-backgrounding-occluded-windows";
+  EXPECT_EQ(window::with_keep_time_switches(""), all);
+  EXPECT_EQ(window::with_keep_time_switches("--disable-gpu"), "--disable-gpu " + all);
+  EXPECT_EQ(window::with_keep_time_switches(all), all);
+  EXPECT_EQ(window::with_keep_time_switches("--disable-renderer-backgrounding"),
+            "--disable-renderer-backgrounding --disable-background-timer-throttling "
+            "--disable-backgrounding-occluded-windows");
+}
+
 // ---- permissions and the context -----------------------------------------------------------------
 
+// Media for our own pages; any other origin (a frame in our page, a page that got into a window)
+// is refused at once rather than left waiting for an answer.
 TEST(Permissions, MediaOnlyForOurOwnPages) {
   using window::PermissionAnswer;
   using window::PermissionKind;
@@ -290,8 +316,10 @@ TEST(Permissions, MediaOnlyForOurOwnPages) {
       {PermissionKind::Microphone, "quorvane://localhost", PermissionAnswer::Allow},
       {PermissionKind::Camera, "quorvane://localhost/", PermissionAnswer::Allow},
       {PermissionKind::DisplayCapture, "quorvane://localhost", PermissionAnswer::Allow},
-      {PermissionKind::Microphone, "https://meet.example.com", PermissionAnswer::Default},
-      {PermissionKind::Camera, "quorvane://localhost.example.com", PermissionAnswer::Default},
+      {PermissionKind::Microphone, "https://meet.example.com", PermissionAnswer::Deny},
+      {PermissionKind::Camera, "quorvane://localhost.example.com", PermissionAnswer::Deny},
+      {PermissionKind::Camera, "quorvane://evil", PermissionAnswer::Deny},
+      {PermissionKind::DisplayCapture, "http://127.0.0.1:8080", PermissionAnswer::Deny},
       {PermissionKind::Geolocation, "quorvane://localhost", PermissionAnswer::Default},
       {PermissionKind::Notifications, "quorvane://localhost", PermissionAnswer::Default},
       {PermissionKind::ClipboardRead, "quorvane://localhost", PermissionAnswer::Default},

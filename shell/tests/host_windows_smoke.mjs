@@ -2,51 +2,23 @@
 // Huddle windows and screen-marks overlays of the real host, under Xvfb: the main page's
 // window.open("about:blank") yields a native window whose document the page writes and whose title
 // follows that document; other URLs open nothing; an announced request yields a hidden overlay;
-// reloading the main page closes them and saves the huddle window's place, as does quitting.
+// reloading the main page closes them and saves the huddle window's place, as does quitting. The
+// main window has its icon from the start, and a huddle window whose text changes every 100 ms
+// lives a minute while both windows paint (their pixels read from the X server).
 //
-//   xvfb-run -a node host_windows_smoke.mjs <quorvane>
-import { execFileSync } from "node:child_process";
+//   xvfb-run -a node host_windows_smoke.mjs <quorvane> <x_window>
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
-  bridgeScript, checklist, connect, pageTarget, settle, sleep, startHost, stopHost, waitFor,
+  bridgeScript, checklist, connect, hasWindowIcon, pageTarget, settle, sleep, startHost, stopHost, topLevelWindows,
+  waitFor, windowNamed, xWindow,
 } from "./support/host_page.mjs";
 
-const [executable] = process.argv.slice(2);
+const [executable, xTool] = process.argv.slice(2);
 const home = mkdtempSync(join(tmpdir(), "qv-windows-"));
 const geometryFile = join(home, "config", "app.quorvane.desktop", "huddle-window.json");
 const { check, fail, finish } = checklist();
-
-// The X server's top-level windows: {id, name, mapped, width, height, x, y}.
-function topLevelWindows() {
-  const tree = execFileSync("xwininfo", ["-root", "-children"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
-  const windows = [];
-  for (const line of tree.split("\n")) {
-    const match = /^\s+(0x[0-9a-f]+) "(.*)": .* (\d+)x(\d+)\+(-?\d+)\+(-?\d+)/.exec(line);
-    if (!match) continue;
-    const [, id, name, width, height, x, y] = match;
-    let info = "";
-    try {
-      info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
-    } catch {
-      continue;  // gone meanwhile
-    }
-    windows.push({ id, name, mapped: /Map State: IsViewable/.test(info), width: +width, height: +height, x: +x, y: +y });
-  }
-  return windows;
-}
-
-// The window titled `title` (the X server's name may carry the program's name after a dash).
-async function windowNamed(title, timeoutMs = 10000) {
-  const until = Date.now() + timeoutMs;
-  while (Date.now() < until) {
-    const found = topLevelWindows().find((w) => w.name === title || w.name.startsWith(`${title} — `));
-    if (found) return found;
-    await sleep(200);
-  }
-  return null;
-}
 
 const origin = "quorvane://localhost";
 const bridge = bridgeScript();
@@ -59,15 +31,12 @@ async function openMain(host) {
 }
 
 async function main() {
-  // The web engine of Qt 6.4 crashes when a window opened by a page paints text while compositing
-  // runs on its own thread; turning that thread off keeps these window checks (places, sizes,
-  // titles, overlays) running, though it stops painting under software rendering, so the program
-  // itself keeps the engine's default.
-  let host = await startHost(executable, home, {
-    env: { QTWEBENGINE_CHROMIUM_FLAGS: "--disable-gpu --disable-threaded-compositing" },
-  });
+  let host = await startHost(executable, home);
   try {
     let main = await openMain(host);
+    const mainWindow = await windowNamed("Quorvane", { accept: (w) => w.mapped && w.width === 1200 });
+    check("the main window has its icon from the start", mainWindow && hasWindowIcon(mainWindow.id),
+      JSON.stringify(mainWindow));
 
     // Only "about:blank" opens a window.
     // (The engine hands the page a window object before the host refuses it; it is closed at once.)
@@ -94,13 +63,13 @@ async function main() {
       return doc.getElementById("who").textContent;
     })()`);
     check("window.open(\"about:blank\") gives a window the opener writes", opened === "written by main", opened);
-    const huddle = await windowNamed("Huddle in #design");
+    const huddle = await windowNamed("Huddle in #design", { accept: (w) => w.mapped });
     check("the huddle window's title follows its document", huddle !== null,
       JSON.stringify(topLevelWindows().map((w) => w.name)));
     check("the huddle window is 760 x 540 and shown", huddle && huddle.width === 760 && huddle.height === 540 && huddle.mapped,
       JSON.stringify(huddle));
     await main.evaluate(`window.__huddle.document.title = ""`);
-    check("an empty document title shows \"Huddle\"", (await windowNamed("Huddle", 5000)) !== null,
+    check("an empty document title shows \"Huddle\"", (await windowNamed("Huddle", { timeoutMs: 5000 })) !== null,
       JSON.stringify(topLevelWindows().map((w) => w.name)));
 
     const focus = await settle(main, `__qvb.invoke("huddle_window_focus")`);
@@ -142,11 +111,49 @@ async function main() {
     rmSync(geometryFile);
     await main.evaluate(`window.__huddle = window.open("about:blank", "quorvane-huddle-2", "popup=yes");
       window.__huddle.document.title = "Second"; true`);
-    const second = await windowNamed("Second");
+    const second = await windowNamed("Second", { accept: (w) => w.mapped });
     check("the next huddle window opens where the last one was", second && huddle && second.x === huddle.x && second.y === huddle.y,
       JSON.stringify(second));
     const closed = await settle(main, `__qvb.invoke("huddle_window_close").then((v) => new Promise((r) => setTimeout(() => r([v, window.__huddle.closed]), 500)))`);
     check("huddle_window_close closes it", closed.ok && closed.value[0] === null && closed.value[1] === true, JSON.stringify(closed));
+    // A huddle window whose text changes every 100 ms lives a minute, and both windows paint.
+    await main.evaluate(`(() => {
+      const w = window.__live = window.open("about:blank", "quorvane-huddle-live", "popup=yes");
+      w.document.open();
+      w.document.write("<!doctype html><title>Live</title><body style='margin:0;background:#fff;font:40px sans-serif'>" +
+        "<p id='t'>starting</p><p>" + "Text the huddle window draws. ".repeat(20) + "</p></body>");
+      w.document.close();
+      let n = 0;
+      window.__liveTimer = setInterval(() => { w.document.getElementById("t").textContent = "tick " + (++n); }, 100);
+      return true;
+    })()`);
+    const live = await windowNamed("Live", { accept: (w) => w.mapped });
+    check("the live huddle window shows", live !== null, JSON.stringify(topLevelWindows().map((w) => w.name)));
+    const looks = [];
+    const until = Date.now() + 60000;
+    while (live && Date.now() < until) {
+      await sleep(Math.min(15000, Math.max(0, until - Date.now())));
+      if (host.child.exitCode !== null || host.child.signalCode !== null) break;
+      try {
+        looks.push({ huddle: xWindow(xTool, "pixels", live.id), main: xWindow(xTool, "pixels", mainWindow.id),
+          ticks: await main.evaluate(`Number(window.__live.document.getElementById("t").textContent.split(" ")[1])`) });
+      } catch (error) {
+        looks.push({ error: String(error) });
+      }
+    }
+    const alive = host.child.exitCode === null && host.child.signalCode === null;
+    check("the program survives a minute of a huddle window's text changing", alive && looks.length >= 4 &&
+      looks.every((l) => !l.error), JSON.stringify({ code: host.child.exitCode, signal: host.child.signalCode, looks }) +
+      (alive ? "" : host.stderr()));
+    const drawn = looks.filter((l) => !l.error);
+    check("the huddle window paints its text", drawn.length >= 2 && drawn.every((l) => l.huddle.colours > 8) &&
+      new Set(drawn.map((l) => l.huddle.hash)).size === drawn.length, JSON.stringify(drawn));
+    check("the main window paints meanwhile", drawn.length >= 2 && drawn.every((l) => l.main.colours > 8),
+      JSON.stringify(drawn));
+    check("the huddle's text kept changing", drawn.length >= 2 && drawn[drawn.length - 1].ticks > drawn[0].ticks + 100,
+      JSON.stringify(drawn.map((l) => l.ticks)));
+    await main.evaluate(`clearInterval(window.__liveTimer); window.__live.close(); true`).catch(() => {});
+
     await main.evaluate(`window.__huddle = window.open("about:blank", "quorvane-huddle-3", "popup=yes"); true`);
     await sleep(500);
     rmSync(geometryFile, { force: true });

@@ -115,6 +115,20 @@ TEST_F(WslRunner, TheLimitStopsTheWholeRun) {
   EXPECT_TRUE(wait_until_gone(std::stoi(read_file(dir / "script.pid"))));
 }
 
+// The script backgrounds a process that keeps the output open: the run answers when the script
+// ends, and what it left running ends with it.
+TEST_F(WslRunner, WhatTheScriptLeftRunningEndsWithIt) {
+  const std::string pid_file = (dir / "left.pid").string();
+  const std::string script = kHeader + "sleep 300 &\necho $! > '" + pid_file + "'\necho finished\nexit 3\n";
+  Recorded recorded;
+  auto code = run_wsl_script("Ubuntu", script, recorded.sink());
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_EQ(*code, 3);
+  EXPECT_EQ(recorded.of("stdout"), (std::vector<std::string>{"finished"}));
+  ASSERT_TRUE(wait_for_file(pid_file));
+  EXPECT_TRUE(wait_until_gone(std::stoi(read_file(pid_file))));
+}
+
 TEST_F(WslRunner, MissingWslExe) {
   env.set("PATH", "/usr/bin:/bin");
   Recorded recorded;

@@ -146,6 +146,18 @@ describe("uploads", () => {
     assert.equal(unsigned.status, 401);
   });
 
+  it("serves the demo workspace's own file at this server's address, after a reset too", async () => {
+    for (const round of ["fresh", "reset"]) {
+      if (round === "reset") await s.call("POST", "/api/_test/reset");
+      const maya = await signedIn(s);
+      const general = await maya.room("general");
+      const messages = (await maya.call("GET", `/api/rooms/${general.id}/messages`)).body as { attachments: { name: string; url: string }[] }[];
+      const file = messages.flatMap((m) => m.attachments).find((a) => a.name === "upload-limits.csv")!;
+      assert.ok(file.url.startsWith(`${s.base}/api/files/`), `${round}: ${file.url}`);
+      assert.match(await (await fetch(file.url)).text(), /^plan,max upload\n/);
+    }
+  });
+
   it("refuses a file over the limit with 413", async () => {
     const maya = await signedIn(s);
     const general = await maya.room("general");

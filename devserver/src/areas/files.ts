@@ -30,7 +30,12 @@ function validSignature(fileId: string, given: string | null): boolean {
  */
 function fileUrl(ctx: Ctx, fileId: string): string {
   const host = ctx.req.headers.host ?? "127.0.0.1";
-  return `http://${host}/api/files/${encodeURIComponent(fileId)}?sig=${signature(fileId)}`;
+  return `http://${host}${signedFilePath(fileId)}`;
+}
+
+/** A file's signed path on this server; the demo workspace's files are stored with it. */
+export function signedFilePath(fileId: string): string {
+  return `/api/files/${encodeURIComponent(fileId)}?sig=${signature(fileId)}`;
 }
 
 function safeName(name: string | null, fallback: string): string {

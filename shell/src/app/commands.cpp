@@ -185,8 +185,9 @@ std::shared_ptr<Channel> Invocation::channel(std::string_view key) const {
 
 namespace {
 
-// The asynchronous runtime: async commands run here. Their tasks wait on blocking work, so the pool
-// is wider than the processor count.
+// The asynchronous runtime: async commands run here. A task that waits for blocking work gives its
+// place back to the pool meanwhile (see run_blocking_erased), so slow commands never hold back quick
+// ones.
 QThreadPool& worker_pool() {
   static QThreadPool* pool = [] {
     auto* p = new QThreadPool;
@@ -196,15 +197,24 @@ QThreadPool& worker_pool() {
   return *pool;
 }
 
-// Blocking work of async commands: child programs, downloads, speech.
+// Blocking work of async commands: child programs, downloads, speech. Wide, as each job mostly waits.
 QThreadPool& blocking_pool() {
   static QThreadPool* pool = [] {
     auto* p = new QThreadPool;
-    p->setMaxThreadCount(64);
+    p->setMaxThreadCount(512);
     return p;
   }();
   return *pool;
 }
+
+// Whether this thread is running an async command's task.
+thread_local bool on_worker = false;
+
+// Async tasks started and not yet answered, and whether new ones are still taken.
+std::mutex tasks_mutex;
+std::condition_variable tasks_done;
+std::size_t tasks_in_flight = 0;
+bool tasks_closed = false;
 
 Reply run_handler(const Handler& handler, Invocation& call) {
   try {
@@ -223,16 +233,32 @@ Reply run_handler(const Handler& handler, Invocation& call) {
 bool dispatch(window::App& app, const CommandRegistry& registry, Call call) {
   const CommandRegistry::Entry* entry = registry.find(call.command);
   if (!entry) return false;
-  auto run = [&app, handler = entry->handler, call = std::move(call)]() mutable {
+  auto run = [&app, handler = entry->handler](Call& call) {
     Invocation invocation{app, call.command, call.window, std::move(call.payload), call.open_channel};
     Reply reply = run_handler(handler, invocation);
     if (!reply.is_none()) call.resolve(std::move(reply));
   };
   if (entry->mode == Mode::Sync) {
-    run();
-  } else {
-    worker_pool().start(std::function<void()>(std::move(run)));
+    run(call);
+    return true;
   }
+  std::unique_lock lock(tasks_mutex);
+  if (tasks_closed) {
+    // The program is ending: the state a task would use is going away.
+    lock.unlock();
+    call.resolve(Error{kClosingSentence});
+    return true;
+  }
+  ++tasks_in_flight;
+  lock.unlock();
+  worker_pool().start(std::function<void()>([run, call = std::move(call)]() mutable {
+    on_worker = true;
+    run(call);
+    on_worker = false;
+    call = Call{};  // the answer's resources go before the task counts as done
+    std::lock_guard done(tasks_mutex);
+    if (--tasks_in_flight == 0) tasks_done.notify_all();
+  }));
   return true;
 }
 
@@ -258,11 +284,31 @@ void run_blocking_erased(const std::function<void()>& work) {
     done = true;
     done_signal.notify_one();
   });
-  std::unique_lock lock(mutex);
-  done_signal.wait(lock, [&] { return done; });
+  // While this task waits, its place in the worker pool serves other commands.
+  const bool release = on_worker;
+  if (release) worker_pool().releaseThread();
+  {
+    std::unique_lock lock(mutex);
+    done_signal.wait(lock, [&] { return done; });
+  }
+  if (release) worker_pool().reserveThread();
   if (failure) std::rethrow_exception(failure);
 }
 
-void wait_for_async_tasks() { worker_pool().waitForDone(); }
+void wait_for_async_tasks() {
+  std::unique_lock lock(tasks_mutex);
+  tasks_done.wait(lock, [] { return tasks_in_flight == 0; });
+}
+
+bool close_async_tasks(std::chrono::milliseconds limit) {
+  std::unique_lock lock(tasks_mutex);
+  tasks_closed = true;
+  return tasks_done.wait_for(lock, limit, [] { return tasks_in_flight == 0; });
+}
+
+void reopen_async_tasks() {
+  std::lock_guard lock(tasks_mutex);
+  tasks_closed = false;
+}
 
 }  // namespace qv::commands

@@ -20,6 +20,7 @@
 // downloads, speech) to the blocking pool with `run_blocking`. Every call is answered exactly once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -265,5 +266,15 @@ auto run_blocking(F&& work) -> std::invoke_result_t<F&> {
 
 // Waits until every async task started so far has answered (tests and shut-down).
 void wait_for_async_tasks();
+
+// What an async command answers once the program has started to end.
+inline constexpr const char* kClosingSentence = "Quorvane is closing.";
+
+// At exit: async commands are no longer started (they answer kClosingSentence), and the tasks in
+// flight get up to `limit` to finish. True when none is left running. Child programs of commands
+// are ended separately (platform::end_running_children), so their tasks finish promptly.
+bool close_async_tasks(std::chrono::milliseconds limit);
+// Takes async commands again (tests).
+void reopen_async_tasks();
 
 }  // namespace qv::commands

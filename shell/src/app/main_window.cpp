@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include "config.h"
+#include "app/app_icon.h"
+#include "app/app_icon_family.h"
 #include "huddle_window/huddle_window.h"
 #include "tray/tray.h"
 #include "tray/tray_state.h"
@@ -24,6 +26,8 @@ Result<> build_main_window(window::App& app) {
   options.title = std::string(entry.title);
   options.inner_size = window::Size{double(entry.width), double(entry.height)};
   options.min_inner_size = window::Size{double(entry.min_width), double(entry.min_height)};
+  // The icon of the current family from the first frame (restore_app_icon may change it later).
+  options.icon = app_icon::window_image(app_icon::current_app_icon().load());
   // window.open("about:blank") becomes a huddle window or a screen-marks overlay; nothing else opens.
   options.on_new_window = [&app](const window::NewWindowRequest& request) { return huddle::on_new_window(app, request); };
   options.on_page_load = [&app](const std::string&, const std::string& url, window::PageLoad event) {
@@ -52,6 +56,10 @@ void on_window_event(window::App& app, const std::string& label, WindowEvent& ev
       event.prevent_close();
       app.shell().hide("main");
     }
+  } else if (event.kind == WindowEvent::Kind::Destroyed && label == "main") {
+    // Nothing brings a destroyed main window back (the hidden tray panel, say, is no way back to
+    // it): the program ends with it.
+    app.exit(0);
   } else if (event.kind == WindowEvent::Kind::Focused && !event.focused && label == "tray") {
     tray::hide_panel(app);
   }

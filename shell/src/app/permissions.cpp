@@ -12,7 +12,8 @@ window::PermissionAnswer on_permission_request(const window::PermissionRequest& 
   std::string origin = request.origin;
   if (!origin.empty() && origin.back() == '/') origin.pop_back();
   if (origin == config::kAssetOrigin) return window::PermissionAnswer::Allow;
-  return window::PermissionAnswer::Default;
+  // A page or frame of another origin never gets them; answering at once leaves it no waiting.
+  return window::PermissionAnswer::Deny;
 }
 
 }  // namespace qv::startup

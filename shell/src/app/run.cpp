@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 
@@ -19,7 +20,9 @@
 #include "app/context.h"
 #include "app/main_window.h"
 #include "app/permissions.h"
+#include "app/sandbox_check.h"
 #include "app/startup.h"
+#include "platform/child_process.h"
 #include "platform/folders.h"
 #include "tray/tray_state.h"
 #include "updates/pending.h"
@@ -27,6 +30,7 @@
 #include "window/app.h"
 #include "window/asset_scheme.h"
 #include "window/bridge_router.h"
+#include "window/engine_switches.h"
 #include "window/qt_shell.h"
 #include "wsl_computer/holds.h"
 
@@ -63,7 +67,9 @@ void quit_on_signals(window::Shell& shell, QObject* owner) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  if (auto refusal = root_sandbox_refusal(current_sandbox_inputs())) fatal(*refusal);
   window::register_asset_scheme();
+  window::keep_pages_running();
   // The built-in configuration with the embedded assets, on its own thread with a large stack.
   auto generated = generate_context_on_thread(assets::embedded_assets());
   if (auto* failure = std::get_if<ContextFailure>(&generated)) fatal(failure->message);
@@ -125,7 +131,15 @@ int run(int argc, char** argv) {
   const int code = QApplication::exec();
 
   window::QtShell::event_loop_ended();
+  // Commands still in flight hold the state torn down below: end their child programs and let
+  // them answer first.
+  platform::end_running_children();
+  const bool settled = commands::close_async_tasks(std::chrono::seconds(10));
   app.run_exit();
+  if (!settled) {
+    std::cerr << "Quorvane: work still running at exit; ending without tearing it down" << std::endl;
+    std::_Exit(code);
+  }
   shell->destroy_all_windows();
   if (shell->restart_requested()) {
     // The same arguments, except that a restart is never a start at login.

@@ -30,9 +30,36 @@ bool is_dropped(char32_t c) {
     case U'\\':
     case U'|':
       return true;
+    // Bidirectional controls would let a name read as another ("invoice\u202Efdp.exe").
+    case U'\u061C':
+    case U'\u200E':
+    case U'\u200F':
+    case U'\u202A':
+    case U'\u202B':
+    case U'\u202C':
+    case U'\u202D':
+    case U'\u202E':
+    case U'\u2066':
+    case U'\u2067':
+    case U'\u2068':
+    case U'\u2069':
+      return true;
     default:
       return validators::is_control_character(c);
   }
+}
+
+// The process's file-creation mask, read without changing it (other threads may create files).
+mode_t current_umask() {
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  return 022;
 }
 
 void append_utf8(std::u32string_view text, std::string& out) {
@@ -70,6 +97,8 @@ Result<std::string> write_temporary(const std::string& folder, std::string_view 
   std::string temp = join_path(folder, ".quorvane-download-XXXXXX");
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return Error{cannot_save(os_error(errno))};
+  // The temporary file is private while it fills; the saved file gets a download's ordinary mode.
+  (void)::fchmod(fd, 0666 & ~current_umask());
   std::size_t written = 0;
   std::string failure;
   while (written < contents.size()) {

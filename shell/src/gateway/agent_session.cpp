@@ -12,6 +12,8 @@ namespace qv::sessions {
 
 bool is_session_id(const std::string& text) {
   if (text.size() < 6 || text.size() > 36) return false;
+  // The id goes on the terminal program's command line, where a leading "-" would read as an option.
+  if (text.front() == '-') return false;
   for (char c : text) {
     bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     if (!hex && c != '-') return false;

@@ -107,14 +107,44 @@ Result<Json> claude_where(const GatewayRunner& gateway, const std::optional<std:
 
 void store_status_for_tray(window::App& app, const Json& status) { tray::set_gateway_status(app, status); }
 
+namespace {
+
+void hide_token(Json& connection) {
+  if (!connection.is_object()) return;
+  auto token = connection.find("token");
+  if (token == connection.end()) return;
+  if (token->is_string()) {
+    const std::string& text = token->get_ref<const std::string&>();
+    connection["tokenSuffix"] = text.size() > kTokenSuffixLength ? text.substr(text.size() - kTokenSuffixLength) : text;
+  }
+  connection.erase("token");
+}
+
+}  // namespace
+
+Json status_for_pages(const Json& status) {
+  Json out = status;
+  if (!out.is_object()) return out;
+  auto inner = out.find("status");
+  if (inner == out.end() || !inner->is_object()) return out;
+  // An older sidecar's status is itself the one connection.
+  hide_token(*inner);
+  auto connections = inner->find("connections");
+  if (connections != inner->end() && connections->is_array()) {
+    for (Json& connection : *connections) hide_token(connection);
+  }
+  return out;
+}
+
 void register_gateway_commands(commands::CommandRegistry& registry) {
   using commands::Invocation;
   using commands::Reply;
 
   // Answers a status-object result, storing a successful one for the tray first.
   auto answer_status = [](Invocation& call, Result<Json> status) -> Reply {
-    if (status) store_status_for_tray(call.app, *status);
-    return status;
+    if (!status) return status;
+    store_status_for_tray(call.app, *status);
+    return status_for_pages(*status);
   };
 
   registry.add_async("gateway_status", [answer_status](Invocation& call) -> Reply {

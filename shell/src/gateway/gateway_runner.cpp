@@ -42,23 +42,28 @@ Result<Json> GatewayRunner::run(const std::vector<std::string>& args, const std:
   // an error of its own.
   if (input) (void)platform::write_all_and_close(child->take_stdin(), *input);
 
-  const auto started = std::chrono::steady_clock::now();
+  // The limit covers the whole run: the sidecar, whatever it started, and reading their output.
+  const auto deadline = std::chrono::steady_clock::now() + config_.limit;
+  auto stop = [&](const std::string& sentence) {
+    child->kill_group();
+    child->wait();
+    return Result<Json>::fail(sentence);
+  };
   while (true) {
-    platform::ChildPoll poll = child->poll();
+    if (platform::running_children_ended()) return stop("Quorvane is closing.");
+    platform::ChildPoll poll = child->poll_ending_group();
     if (poll.state == platform::ChildPoll::State::Failed) {
       // The readers end on their own once the pipes close.
       return Result<Json>::fail("Lost track of the gateway: " + poll.error);
     }
     if (poll.state == platform::ChildPoll::State::Exited) {
-      std::string out_text = out.finish();
-      std::string err_text = err.finish();
-      return gateway_outcome(poll.exit_code, out_text, err_text);
+      // Its group is gone, so the pipes close unless something left the group with them.
+      auto out_text = out.finish_by(deadline);
+      auto err_text = out_text ? err.finish_by(deadline) : std::nullopt;
+      if (!out_text || !err_text) return Result<Json>::fail(kGatewayTimedOut);
+      return gateway_outcome(poll.exit_code, *out_text, *err_text);
     }
-    if (std::chrono::steady_clock::now() - started > config_.limit) {
-      child->kill_group();
-      child->wait();
-      return Result<Json>::fail("The gateway didn't answer within a minute.");
-    }
+    if (std::chrono::steady_clock::now() > deadline) return stop(kGatewayTimedOut);
     std::this_thread::sleep_for(config_.poll_interval);
   }
 }

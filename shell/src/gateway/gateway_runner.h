@@ -14,6 +14,7 @@
 namespace qv::gateway {
 
 inline constexpr const char* kGatewayProgram = "quorvane-gateway";
+inline constexpr const char* kGatewayTimedOut = "The gateway didn't answer within a minute.";
 inline constexpr const char* kGatewayMissing = "This build of Quorvane doesn't include the gateway.";
 
 struct RunnerConfig {

@@ -1,5 +1,6 @@
 #include "platform/child_process.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -152,6 +153,20 @@ ChildPoll ChildProcess::poll() {
   return {ChildPoll::State::Exited, exit_code_, {}};
 }
 
+ChildPoll ChildProcess::poll_ending_group() {
+  if (reaped_) return {ChildPoll::State::Exited, exit_code_, {}};
+  siginfo_t info{};
+  int r;
+  do {
+    r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return {ChildPoll::State::Failed, 0, system_error_text(errno)};
+  if (info.si_pid == 0) return {};
+  // Ended but not yet collected: its id still names its group.
+  ::kill(-pid_, SIGKILL);
+  return poll();
+}
+
 int ChildProcess::wait() {
   if (reaped_) return exit_code_;
   int status = 0;
@@ -170,6 +185,14 @@ void ChildProcess::kill_group() {
   ::kill(-pid_, SIGKILL);
   ::kill(pid_, SIGKILL);  // in case it left its group
 }
+
+namespace {
+std::atomic<bool> children_ending{false};
+}
+
+void end_running_children() { children_ending = true; }
+bool running_children_ended() { return children_ending.load(); }
+void resume_running_children() { children_ending = false; }
 
 bool start_detached(const ChildSpec& spec, std::string* error) {
   std::shared_ptr<ChildProcess> child = ChildProcess::start(spec, error);

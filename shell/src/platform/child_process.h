@@ -50,6 +50,10 @@ class ChildProcess {
   int take_stderr();
 
   ChildPoll poll();
+  // Like poll, but when the child has ended its whole process group is killed before the child is
+  // collected (so the group's id can't have been reused): what it left running, holding its pipes
+  // open, ends with it.
+  ChildPoll poll_ending_group();
   // Blocks until the child has ended; answers its exit code (or -1 if waiting failed).
   int wait();
   // Kills the child's whole process group; failures are ignored.
@@ -63,6 +67,12 @@ class ChildProcess {
   bool reaped_ = false;
   int exit_code_ = 0;
 };
+
+// At exit: runs of child programs that poll for their end stop at their next poll, killing their
+// process groups, and answer that the program is closing.
+void end_running_children();
+bool running_children_ended();
+void resume_running_children();  // tests
 
 // Starts a child that lives on its own (a terminal window, say): nobody waits for its answer, and a
 // thread collects it when it ends. False, with the system's description in *error, when it can't start.

@@ -19,9 +19,18 @@ std::string read_to_end(int fd) {
   return data;
 }
 
-PipeReader::PipeReader(int fd) : bytes_(std::make_shared<std::string>()) {
-  if (fd < 0) return;
-  thread_ = std::thread([bytes = bytes_, fd] { *bytes = read_to_end(fd); });
+PipeReader::PipeReader(int fd) : state_(std::make_shared<State>()) {
+  if (fd < 0) {
+    state_->done = true;
+    return;
+  }
+  thread_ = std::thread([state = state_, fd] {
+    std::string bytes = read_to_end(fd);
+    std::lock_guard lock(state->mutex);
+    state->bytes = std::move(bytes);
+    state->done = true;
+    state->ended.notify_all();
+  });
 }
 
 PipeReader::~PipeReader() {
@@ -30,7 +39,16 @@ PipeReader::~PipeReader() {
 
 std::string PipeReader::finish() {
   if (thread_.joinable()) thread_.join();
-  return *bytes_;
+  std::lock_guard lock(state_->mutex);
+  return state_->bytes;
+}
+
+std::optional<std::string> PipeReader::finish_by(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(state_->mutex);
+  if (!state_->ended.wait_until(lock, deadline, [&] { return state_->done; })) return std::nullopt;
+  lock.unlock();
+  if (thread_.joinable()) thread_.join();
+  return state_->bytes;
 }
 
 }  // namespace qv::platform

@@ -1,7 +1,11 @@
 // Reading a child program's output pipe to its end, so a full pipe never stalls the child.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,9 +25,18 @@ class PipeReader {
 
   // Waits for the end of the pipe and answers everything read.
   std::string finish();
+  // Waits for the end of the pipe until `deadline`; nothing when the pipe is still open then (a
+  // process outside the child's group holds it), and the reader is left to end on its own.
+  std::optional<std::string> finish_by(std::chrono::steady_clock::time_point deadline);
 
  private:
-  std::shared_ptr<std::string> bytes_;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::string bytes;
+  };
+  std::shared_ptr<State> state_;
   std::thread thread_;
 };
 

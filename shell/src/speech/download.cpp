@@ -130,7 +130,7 @@ Result<> download_model(const std::string& address, const std::string& final_pat
   PipeReader errors(curl->take_stderr());
 
   while (true) {
-    if (download_flags().cancel.load()) {
+    if (download_flags().cancel.load() || platform::running_children_ended()) {
       curl->kill_group();
       curl->wait();
       errors.finish();

@@ -171,6 +171,11 @@ Result<EngineOutput> run_engine(const platform::ChildSpec& prepared, std::chrono
 
   const auto started = std::chrono::steady_clock::now();
   while (true) {
+    if (platform::running_children_ended()) {
+      child->kill_group();
+      child->wait();
+      return Result<EngineOutput>::fail("Quorvane is closing.");
+    }
     platform::ChildPoll state = child->poll();
     if (state.state == platform::ChildPoll::State::Failed) {
       child->kill_group();

@@ -94,7 +94,7 @@ TrayContext TrayContext::of(window::App& app) {
 Json tray_panel_state(const TrayContext& ctx) {
   Json out = Json::object();
   out["snapshot"] = ctx.tray->snapshot();
-  out["local"] = ctx.tray->local();
+  out["local"] = gateway::status_for_pages(ctx.tray->local());
   out["keepAwake"] = ctx.keepAwake ? keep_awake::keep_awake_state_json(*ctx.keepAwake) : Json(nullptr);
   return out;
 }
@@ -312,8 +312,9 @@ Result<Json> set_gateway_service(const TrayContext& ctx, bool pause) {
   if (!ran) return Error{ran.error()};
   Json status = gateway.status();
   set_gateway_status(ctx, status);
-  ctx.shell->emit_all("tray:gateway", status);
-  return status;
+  Json shown = gateway::status_for_pages(status);
+  ctx.shell->emit_all("tray:gateway", shown);
+  return shown;
 }
 
 void refresh_gateway_status(const TrayContext& ctx) { set_gateway_status(ctx, ctx.hooks().gateway.status()); }

@@ -70,6 +70,15 @@ bool url_open_allowed(const std::string& url, bool names_program) {
   return false;
 }
 
+Navigation navigation_rule(const std::string& label, const std::string& url) {
+  if (label != "main" && label != "tray") return Navigation::Allow;
+  if (is_asset_url(url)) return Navigation::Allow;
+  for (std::string_view prefix : {"http://", "https://", "mailto:"}) {
+    if (starts_with(url, prefix)) return Navigation::OpenOutside;
+  }
+  return Navigation::Refuse;
+}
+
 Json answer_message(std::uint64_t id, const commands::Reply& reply) {
   Json message{{"kind", "answer"}, {"id", id}, {"ok", reply.is_value()}};
   if (reply.is_value()) message["value"] = reply.value();

@@ -55,6 +55,13 @@ inline constexpr const char* kNotificationActionEvent = "notification:action";
 // prefixes (letter case included) and names no program to open it with.
 bool url_open_allowed(const std::string& url, bool names_program);
 
+// Where a top-level navigation of a window's page may go. The program's own windows ("main",
+// "tray") never leave the asset origin: a navigation elsewhere is refused, and an http, https or
+// mailto address goes to the user's browser or mail program instead, as a link meant for a new
+// window does. Other windows (huddle windows, overlays) show what their opener writes.
+enum class Navigation { Allow, Refuse, OpenOutside };
+Navigation navigation_rule(const std::string& label, const std::string& url);
+
 class BridgeRouter {
  public:
   // Sends one message to the calling page; safe from any thread, dropped when the page is gone.

@@ -16,6 +16,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -174,7 +176,11 @@ void PageBridge::send(const Json& message) {
   const QString text = QString::fromStdString(message.dump());
   QPointer<PageBridge> self(this);
   post_to_main([self, text] {
-    if (self) emit self->message(text);
+    // Answers and events reach only a document of ours, whatever the window showed when they were
+    // asked for.
+    if (!self || !self->page_) return;
+    if (!is_asset_url(self->page_->url().toString(QUrl::FullyEncoded).toStdString())) return;
+    emit self->message(text);
   });
 }
 
@@ -186,7 +192,7 @@ void PageBridge::post(const QString& text) {
 // ---- HostPage -----------------------------------------------------------------------------------
 
 HostPage::HostPage(QtShell& shell, const QString& label, QWebEngineProfile* profile, QObject* parent, bool bridged)
-    : QWebEnginePage(profile, parent) {
+    : QWebEnginePage(profile, parent), shell_(shell), label_(label.toStdString()) {
   bridge_ = new PageBridge(shell, label, this);
   if (bridged) {
     auto* channel = new QWebChannel(this);
@@ -200,6 +206,21 @@ HostPage::HostPage(QtShell& shell, const QString& label, QWebEngineProfile* prof
           [&shell, this](const QUrl& origin, QWebEnginePage::Feature feature) {
             shell.permission_requested(this, origin, feature);
           });
+}
+
+bool HostPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
+  if (!is_main_frame) return true;  // frames never reach the bridge
+  const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+  switch (navigation_rule(label_, address)) {
+    case Navigation::Allow: return true;
+    case Navigation::OpenOutside:
+      if (auto opened = shell_.open_url(address); !opened) {
+        std::fprintf(stderr, "Quorvane: couldn't open %s: %s\n", address.c_str(), opened.error().c_str());
+      }
+      return false;
+    case Navigation::Refuse: return false;
+  }
+  return false;
 }
 
 void HostPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
@@ -217,12 +238,28 @@ HostWindow::HostWindow(QtShell& shell, const WindowOptions& options, QWebEngineP
     : QWebEngineView(static_cast<QWidget*>(nullptr)), shell_(shell), label_(options.label) {
   // A window a page asked for shows that page's blank document, which never gets the bridge.
   const bool adopted = options.opened_from && options.opened_from->native;
+  adopted_ = adopted;
+  resizable_ = options.resizable;
   page_ = new HostPage(shell, q(options.label), profile, this, !adopted);
   // A window a page asked for takes over the page's new contents before it is shown anywhere.
-  if (options.opened_from && options.opened_from->native) {
+  // The engine (Qt 6.4) never computes the web preferences of contents adopted from a page on a
+  // custom scheme, and crashes on their first text paint. A page with contents of its own, whose
+  // settings were touched, has a settings update pending (a zero timer of the engine); the update
+  // applies to whatever contents the page holds when it fires, so after openIn below it hands the
+  // adopted contents their preferences. openIn runs before the event loop turns, and the window
+  // is shown only from a later timer (show_when_ready), so nothing paints before that update.
+  if (adopted) {
+    page_->load(QUrl(QStringLiteral("about:blank")));
+    QWebEngineSettings* settings = page_->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled,
+                           settings->testAttribute(QWebEngineSettings::JavascriptEnabled));
     static_cast<QWebEngineNewWindowRequest*>(options.opened_from->native.get())->openIn(page_);
   }
   setPage(page_);
+  if (options.icon) {
+    const QImage icon = to_qimage(*options.icon);
+    if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+  }
   setWindowTitle(q(options.title));
 
   Qt::WindowFlags flags = Qt::Window;
@@ -250,6 +287,7 @@ HostWindow::HostWindow(QtShell& shell, const WindowOptions& options, QWebEngineP
   if (options.min_inner_size) {
     setMinimumSize(qRound(options.min_inner_size->width), qRound(options.min_inner_size->height));
   }
+  // Not resizable by the user; the program still sizes it (QtShell::set_size).
   if (!options.resizable) setFixedSize(size);
   if (options.position) move(qRound(options.position->x), qRound(options.position->y));
 
@@ -271,6 +309,22 @@ HostWindow::HostWindow(QtShell& shell, const WindowOptions& options, QWebEngineP
               handler(label, untitled ? std::string() : title.toStdString());
             });
   }
+}
+
+void HostWindow::show_when_ready() {
+  if (!adopted_) {
+    show();
+    return;
+  }
+  // A timer started after the engine's settings update fires after it (timers of one thread fire
+  // in the order they fall due); the window paints only once shown.
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(true);
+  connect(timer, &QTimer::timeout, this, [this, timer] {
+    timer->deleteLater();
+    show();
+  });
+  timer->start(0);
 }
 
 void HostWindow::closeEvent(QCloseEvent* event) {
@@ -422,8 +476,13 @@ void QtShell::permission_requested(HostPage* page, const QUrl& origin, QWebEngin
   for (const auto& [name, window] : windows_) {
     if (window && window->host_page() == page) label = name;
   }
-  // A page whose window is gone gets the engine's own handling.
-  if (label.empty() || !permission_handler_) return;
+  const bool media = feature == QWebEnginePage::MediaAudioCapture || feature == QWebEnginePage::MediaVideoCapture ||
+                     feature == QWebEnginePage::MediaAudioVideoCapture;
+  // A page whose window is gone gets the engine's own handling; media it never gets.
+  if (label.empty() || !permission_handler_) {
+    if (media) page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+    return;
+  }
   PermissionAnswer answer = PermissionAnswer::Allow;
   for (PermissionKind kind : permission_kinds(feature)) {
     PermissionRequest request{label, origin.toString(QUrl::FullyEncoded).toStdString(), true, kind};
@@ -453,7 +512,7 @@ Result<> QtShell::create_window(const WindowOptions& options) {
       labels_.insert(options.label);
     }
     if (!options.opened_from || !options.opened_from->native) window->host_page()->load(QUrl(q(options.url)));
-    if (options.visible) window->show();
+    if (options.visible) window->show_when_ready();
     return {};
   });
 }
@@ -511,7 +570,9 @@ bool QtShell::set_title(const std::string& label, const std::string& title) {
   QV_WINDOW_ACTION(window->setWindowTitle(q(title)));
 }
 bool QtShell::set_size(const std::string& label, Size size) {
-  QV_WINDOW_ACTION(window->resize(qRound(size.width), qRound(size.height)));
+  // A window the user may not resize has a fixed size, which a plain resize leaves as it was.
+  QV_WINDOW_ACTION(if (window->user_resizable()) window->resize(qRound(size.width), qRound(size.height));
+                   else window->setFixedSize(qRound(size.width), qRound(size.height)));
 }
 bool QtShell::set_position(const std::string& label, Position position) {
   QV_WINDOW_ACTION(window->move(qRound(position.x), qRound(position.y)));

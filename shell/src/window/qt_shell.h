@@ -55,11 +55,15 @@ class HostPage : public QWebEnginePage {
   PageBridge* bridge() const { return bridge_; }
 
  protected:
+  // The program's windows never leave the asset origin (navigation_rule).
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
   // Only the page's errors reach standard error, as one "Quorvane: " line each.
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override;
 
  private:
+  QtShell& shell_;
+  std::string label_;
   PageBridge* bridge_;
 };
 
@@ -69,6 +73,9 @@ class HostWindow : public QWebEngineView {
   HostWindow(QtShell& shell, const WindowOptions& options, QWebEngineProfile* profile);
   const std::string& label() const { return label_; }
   HostPage* host_page() const { return page_; }
+  bool user_resizable() const { return resizable_; }
+  // Shows the window; one adopted from a page shows once the engine has its settings (see there).
+  void show_when_ready();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -82,6 +89,8 @@ class HostWindow : public QWebEngineView {
   std::string label_;
   HostPage* page_;
   double last_scale_ = 0;
+  bool resizable_ = true;
+  bool adopted_ = false;
 };
 
 class QtShell : public QObject, public Shell {

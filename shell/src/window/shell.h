@@ -123,6 +123,7 @@ struct WindowOptions {
   bool skip_taskbar = false;
   bool content_protected = false;
   bool visible_on_all_workspaces = false;
+  std::optional<Image> icon{};  // the window's icon from its first frame; none: the system's
   std::optional<NewWindowRequest> opened_from{};  // build the window a page asked for
   NewWindowHandler on_new_window{};  // none: every new-window request of the page is denied
   PageLoadHandler on_page_load{};
@@ -233,6 +234,7 @@ class Shell {
   virtual bool close(const std::string& label) = 0;    // raises CloseRequested, which may refuse it
   virtual bool destroy(const std::string& label) = 0;  // no close request; Destroyed follows
   virtual bool set_title(const std::string& label, const std::string& title) = 0;
+  // The program sizes a window also when the user may not resize it.
   virtual bool set_size(const std::string& label, Size inner_logical) = 0;
   virtual bool set_position(const std::string& label, Position outer_logical) = 0;
   virtual bool set_always_on_top(const std::string& label, bool on) = 0;

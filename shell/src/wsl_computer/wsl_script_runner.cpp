@@ -1,5 +1,6 @@
 #include "wsl_computer/wsl_script_runner.h"
 
+#include <atomic>
 #include <cerrno>
 #include <future>
 #include <thread>
@@ -24,6 +25,9 @@ class Worker {
     if (thread_.joinable()) thread_.detach();
   }
   bool finished() const { return result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+  bool finished_by(std::chrono::steady_clock::time_point deadline) const {
+    return result_.wait_until(deadline) == std::future_status::ready;
+  }
   T take() {
     thread_.join();
     return result_.get();
@@ -94,23 +98,33 @@ Result<int> run_wsl_script(const std::string& distro, const std::string& script,
   if (!child) return Error{"Couldn't start wsl.exe: " + start_error};
 
   // The readers start before the script is written, so a child that prints a lot before reading its
-  // input can't block the run; the writer has a thread of its own so the limit covers it too.
-  const auto started = std::chrono::steady_clock::now();
+  // input can't block the run; the writer has a thread of its own so the limit covers it too. The
+  // limit covers the whole run, reading included; readers left behind past it reach no one.
+  const auto deadline = std::chrono::steady_clock::now() + config.limit;
+  auto open = std::make_shared<std::atomic<bool>>(true);
+  LineSink guarded = [open, sink](const std::string& stream, const std::string& line) {
+    if (open->load()) sink(stream, line);
+  };
   int out_fd = child->take_stdout(), err_fd = child->take_stderr(), in_fd = child->take_stdin();
-  Worker<bool> out([out_fd, sink] { stream_script_lines(out_fd, "stdout", sink); return true; });
-  Worker<bool> err([err_fd, sink] { stream_script_lines(err_fd, "stderr", sink); return true; });
+  Worker<bool> out([out_fd, guarded] { stream_script_lines(out_fd, "stdout", guarded); return true; });
+  Worker<bool> err([err_fd, guarded] { stream_script_lines(err_fd, "stderr", guarded); return true; });
   Worker<std::optional<int>> writer([in_fd, script] { return platform::write_all_and_close(in_fd, script); });
 
-  auto stop = [&](std::string sentence) -> Result<int> {
-    child->kill_group();
-    child->wait();
+  auto abandon = [&] {
+    *open = false;
     out.abandon();
     err.abandon();
     writer.abandon();
+  };
+  auto stop = [&](std::string sentence) -> Result<int> {
+    child->kill_group();
+    child->wait();
+    abandon();
     return Error{std::move(sentence)};
   };
   bool write_checked = false;
   while (true) {
+    if (platform::running_children_ended()) return stop("Quorvane is closing.");
     if (!write_checked && writer.finished()) {
       write_checked = true;
       auto failure = writer.take();
@@ -118,20 +132,23 @@ Result<int> run_wsl_script(const std::string& distro, const std::string& script,
       if (failure && *failure != EPIPE)
         return stop("Couldn't send the script to " + distro + ": " + platform::system_error_text(*failure));
     }
-    platform::ChildPoll poll = child->poll();
+    platform::ChildPoll poll = child->poll_ending_group();
     if (poll.state == platform::ChildPoll::State::Failed) {
-      out.abandon();
-      err.abandon();
-      writer.abandon();
+      abandon();
       return Error{"Lost track of wsl.exe: " + poll.error};
     }
     if (poll.state == platform::ChildPoll::State::Exited) {
+      // Its group is gone, so the pipes close unless something left the group with them.
+      if (!out.finished_by(deadline) || !err.finished_by(deadline)) {
+        abandon();
+        return Error{kSetupTimedOut};
+      }
       out.take();
       err.take();
       writer.abandon();
       return poll.exit_code;
     }
-    if (std::chrono::steady_clock::now() - started > config.limit) return stop(kSetupTimedOut);
+    if (std::chrono::steady_clock::now() > deadline) return stop(kSetupTimedOut);
     std::this_thread::sleep_for(config.poll_interval);
   }
 }

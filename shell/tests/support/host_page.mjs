@@ -1,7 +1,7 @@
 // Helpers for driving the real host from Node: start it with a DevTools endpoint, reach its pages,
 // evaluate in them, click in them, and load the page side of the bridge (web/src/lib/bridge.ts)
 // into a page as `window.__qvb`.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { createRequire } from "node:module";
@@ -160,4 +160,65 @@ export function checklist() {
     process.exit(failures.length === 0 ? 0 : 1);
   };
   return { check, fail, finish };
+}
+
+// ---- the X server (the smoke tests run under Xvfb, without a window manager) ----------------------
+
+// The X server's top-level windows: {id, name, mapped, width, height, x, y}.
+export function topLevelWindows() {
+  const tree = execFileSync("xwininfo", ["-root", "-children"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+  const windows = [];
+  for (const line of tree.split("\n")) {
+    const match = /^\s+(0x[0-9a-f]+) "(.*)": .* (\d+)x(\d+)\+(-?\d+)\+(-?\d+)/.exec(line);
+    if (!match) continue;
+    const [, id, name, width, height, x, y] = match;
+    let info = "";
+    try {
+      info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+    } catch {
+      continue;  // gone meanwhile
+    }
+    windows.push({ id, name, mapped: /Map State: IsViewable/.test(info), width: +width, height: +height, x: +x, y: +y });
+  }
+  return windows;
+}
+
+// The first window titled `title` (the X server's name may carry the program's name after a dash)
+// that `accept` takes, waiting up to `timeoutMs`.
+export async function windowNamed(title, { timeoutMs = 10000, accept = () => true } = {}) {
+  const until = Date.now() + timeoutMs;
+  while (Date.now() < until) {
+    const found = topLevelWindows().find((w) => (w.name === title || w.name.startsWith(`${title} — `)) && accept(w));
+    if (found) return found;
+    await sleep(200);
+  }
+  return null;
+}
+
+// support/x_window: "close" asks a window to close as a click on its close button does; "pixels"
+// answers {width, height, colours, hash} of what the window shows.
+export function xWindow(tool, command, id) {
+  const output = execFileSync(tool, [command, id], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+  return command === "pixels" ? JSON.parse(output) : null;
+}
+
+// Whether the window carries an icon for the desktop (_NET_WM_ICON): its first width and height.
+export function hasWindowIcon(id) {
+  try {
+    const out = execFileSync("xprop", ["-id", id, "-len", "16", "-f", "_NET_WM_ICON", "32c", " = $0, $1", "_NET_WM_ICON"],
+      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+    return /_NET_WM_ICON\(CARDINAL\) = [1-9]\d*, [1-9]\d*/.test(out);
+  } catch {
+    return false;
+  }
+}
+
+// Counts the turns of a 50 ms timer chain in a page over `ms` milliseconds.
+export function timerTurns(page, ms) {
+  return page.evaluate(`new Promise((resolve) => {
+    let turns = 0;
+    const until = performance.now() + ${ms};
+    const tick = () => { turns++; if (performance.now() < until) setTimeout(tick, 50); else resolve(turns); };
+    setTimeout(tick, 50);
+  })`);
 }

@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { ApiError, NOT_A_SERVER, checkServer } from "../api/request";
-import { isLocalDevServer, serverLabel, toServerAddress } from "../session/accounts";
+import { isLocalDevServer, isServerAddress, serverLabel, toServerAddress } from "../session/accounts";
 import { useSession } from "../session/SessionProvider";
 import { Button, Field, Spinner, TextInput } from "../ui";
 import { ScreenFrame } from "./ScreenFrame";
@@ -10,6 +10,9 @@ export const HTTPS_ONLY = "The app only connects over https://, except to localh
 
 /** What stops an address before it is checked, or null when it may be checked. */
 export function connectRefusal(address: string, signedInServers: readonly string[]): string | null {
+  if (!isServerAddress(address)) {
+    return `"${serverLabel(address)}" isn't a server address. Check it for typos; an address looks like https://quorvane.example.com.`;
+  }
   if (/^http:\/\//i.test(address) && !isLocalDevServer(address)) return HTTPS_ONLY;
   if (signedInServers.includes(address)) {
     return `You're already signed in to ${serverLabel(address)}. Switch to it from the workspace menu.`;

@@ -107,6 +107,8 @@ describe("ConnectServerScreen", () => {
     ["an http address elsewhere", "http://chat.example.com", "The app only connects over https://, except to localhost while you develop."],
     ["localhost followed by a path", "localhost:8080/app", "The app only connects over https://, except to localhost while you develop."],
     ["an address with an account", "a.example.com/", "You're already signed in to a.example.com. Switch to it from the workspace menu."],
+    ["words that aren't an address", "hello world", '"hello world" isn\'t a server address. Check it for typos; an address looks like https://quorvane.example.com.'],
+    ["a mistyped numeric address, even over http", "http://127.0.0.l:8790", '"127.0.0.l:8790" isn\'t a server address. Check it for typos; an address looks like https://quorvane.example.com.'],
   ])("refuses %s without checking it", async (_, text, message) => {
     renderScreens((s) => s.signedIn(account(A), "w1"), undefined, <ConnectServerScreen onCancel={() => {}} />);
     submit(text);

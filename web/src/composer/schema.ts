@@ -427,7 +427,8 @@ export function markdownEditorSchema({ hooks, placeholder, codeBlockView = true 
         autolink: true,
         linkOnPaste: true,
         defaultProtocol: "https",
-        protocols: ["mailto"],
+        // mailto is one of the link finder's own schemes; registering it again with every editor
+        // would only make the finder complain that it is already set up.
         isAllowedUri: (url, ctx) => isAllowedLinkAddress(url, ctx.defaultValidate),
         HTMLAttributes: { rel: "noopener noreferrer", target: null, class: null },
       },

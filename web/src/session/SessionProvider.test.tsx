@@ -122,6 +122,18 @@ describe("loading the signed-in person", () => {
     if (status === "error") expect(t.session.current.error).toBe("The server answered 502.");
   });
 
+  it("keeps the person a sign-in brought instead of loading them again, and loads on the next change", async () => {
+    const t = setup((store) => store.setPendingServer(B));
+    act(() => t.session.current.completeSignIn(B, "tok", me("w1"), "login"));
+    expect(t.calls).toHaveLength(0);
+    expect(t.session.current.status).toBe("ready");
+    expect(t.session.current.me?.workspace?.id).toBe("w1");
+
+    act(() => t.store.setActive(B, "w2"));
+    expect(t.lastMe()).toMatchObject({ server: B, workspaceId: "w2" });
+    expect(t.session.current.status).toBe("loading");
+  });
+
   it("removes the account when the answer has no user", async () => {
     const t = setup((store) => store.signedIn(account(A), "w1"));
     await act(async () => t.lastMe().me.resolve({}));

@@ -118,6 +118,9 @@ export function SessionProvider({
 
   // Each load is numbered; an answer for an older load (the client changed since) is dropped.
   const loadSeq = useRef(0);
+  // The answer a sign-in just brought, for the client it binds: loading it again at once would
+  // take the workspace down and up again, and drop its first event stream while connecting.
+  const signedInMe = useRef<{ server: string; token: string; workspaceId: string | null } | null>(null);
   const apiRef = useRef(api);
   apiRef.current = api;
 
@@ -125,6 +128,13 @@ export function SessionProvider({
     const seq = ++loadSeq.current;
     if (!server) {
       setMeState(null);
+      setStatus("ready");
+      setError(null);
+      return;
+    }
+    const fresh = signedInMe.current;
+    signedInMe.current = null;
+    if (fresh && fresh.server === server && fresh.token === token && fresh.workspaceId === workspaceId) {
       setStatus("ready");
       setError(null);
       return;
@@ -155,7 +165,7 @@ export function SessionProvider({
         setStatus("error");
       },
     );
-  }, [api, server, store, reloads]);
+  }, [api, server, token, workspaceId, store, reloads]);
 
   // Any signed-in call answered 401 signs this device out of that server. When it was the server on
   // screen, its sign-in screen follows (cancelling it returns to the next account), so the person
@@ -235,6 +245,7 @@ export function SessionProvider({
     (signedInServer: string, signedInToken: string, answer: Me, mode: SignInMode) => {
       const user = answer?.user;
       if (!user) return;
+      signedInMe.current = { server: signedInServer, token: signedInToken, workspaceId: answer.workspace?.id ?? null };
       store.signedIn(
         { server: signedInServer, token: signedInToken, userId: user.id, name: user.name, email: user.email },
         answer.workspace?.id ?? null,

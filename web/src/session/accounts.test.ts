@@ -2,6 +2,7 @@ import {
   ACCOUNTS_KEY,
   AccountStore,
   isLocalDevServer,
+  isServerAddress,
   LEGACY_SERVER_KEY,
   normalizeServerAddress,
   serverLabel,
@@ -51,6 +52,21 @@ describe("server addresses", () => {
     ["http://example.com", false],
   ])("isLocalDevServer(%j) = %j", (address, expected) => {
     expect(isLocalDevServer(address)).toBe(expected);
+  });
+
+  it.each([
+    ["https://chat.example.com", true],
+    ["http://localhost:8790", true],
+    ["https://10.0.0.5:8443/quorvane", true],
+    ["https://quorvane", true],
+    ["https://hello world", false],
+    ["https://127.0.0.l", false],
+    ["http://127.0.0.l:8790", false],
+    ["https://999.1.1.1", false],
+    ["http://localhost:99999", false],
+    ["https://", false],
+  ])("isServerAddress(%j) = %j", (address, expected) => {
+    expect(isServerAddress(address)).toBe(expected);
   });
 
   it("names a server without its lower-case scheme only", () => {

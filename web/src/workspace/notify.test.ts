@@ -65,7 +65,11 @@ beforeEach(async () => {
   );
   vi.spyOn(document, "hasFocus").mockReturnValue(false);
   vi.resetModules();
-  ({ notify } = await import("./notify"));
+  const module = await import("./notify");
+  notify = module.notify;
+  // The context comes with the person's first key or pointer press.
+  module.unlockAudio();
+  window.dispatchEvent(new Event("pointerdown"));
 });
 
 afterEach(() => {
@@ -132,8 +136,21 @@ describe("notify", () => {
     expect(shown).toEqual([{ title: "Theo in #general", body: "Hello", systemSound: false }]);
   });
 
+  it("creates no audio context before the first gesture", async () => {
+    vi.resetModules();
+    const fresh = await import("./notify");
+    const created = vi.fn();
+    vi.stubGlobal("AudioContext", class extends FakeAudioContext { constructor() { super(); created(); } });
+    fresh.unlockAudio();
+    await fresh.notify(notice({ kind: "mention" }));
+    expect(created).not.toHaveBeenCalled();
+    window.dispatchEvent(new KeyboardEvent("keydown"));
+    expect(created).toHaveBeenCalledTimes(1);
+  });
+
   it("leaves the sound to the system notification before any user gesture", async () => {
-    FakeAudioContext.startState = "suspended";
+    vi.resetModules();
+    ({ notify } = await import("./notify"));
     await notify(notice({ kind: "mention" }));
     await settle();
     expect(FakeAudioContext.played).toEqual([]);

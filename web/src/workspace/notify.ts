@@ -97,7 +97,8 @@ export function audioContext(): AudioContext | null {
 
 export function isAudioReady(): boolean {
   if (inShell && isMac) return true;
-  return audioContext()?.state === "running";
+  // Asking must not create the context: one made before a gesture only earns an autoplay warning.
+  return context?.state === "running";
 }
 
 async function runningContext(): Promise<AudioContext | null> {
@@ -115,7 +116,7 @@ async function runningContext(): Promise<AudioContext | null> {
 
 let unlocking = false;
 
-/** Resumes the audio context now and on every key or pointer press until it runs. */
+/** Creates the audio context at the first key or pointer press, and resumes it on each until it runs. */
 export function unlockAudio(): void {
   if (unlocking) return;
   unlocking = true;
@@ -141,7 +142,7 @@ export function unlockAudio(): void {
     );
   }
   for (const type of events) window.addEventListener(type, attempt, true);
-  attempt();
+  if (context) attempt();
 }
 
 async function soundBuffer(ctx: AudioContext, name: string): Promise<AudioBuffer | null> {
