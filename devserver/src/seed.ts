@@ -28,6 +28,10 @@ export const DEMO_FEATURES: readonly string[] = [
   "notes",
   "room-archive",
   "relay-dms",
+  "message-actions",
+  "message-delete",
+  "dm-archive",
+  "history-import",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
@@ -128,7 +132,7 @@ export function seedStore(options: SeedOptions): Store {
     lastSeenAt: new Date().toISOString(),
     connectedAt: new Date(start).toISOString(),
     tokenCreatedAt: new Date(start).toISOString(),
-    info: { version: "0.6.9", install: "bundled", hostname: "maya-workstation", inWsl: false, platform: "linux", runtimes: [{ runtime: "claude-code" }, { runtime: "codex" }] },
+    info: { version: "0.6.9", install: "bundled", hostname: "maya-workstation", inWsl: false, platform: "linux", historyImport: true, runtimes: [{ runtime: "claude-code" }, { runtime: "codex" }] },
   };
   store.gateways.set(gateway.id, gateway);
 
@@ -192,6 +196,8 @@ export function seedStore(options: SeedOptions): Store {
   const dm = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id] });
   const dmPriya = conversation({ kind: "dm", memberIds: [mayaM.id, priyaM.id] });
   conversation({ kind: "dm", purpose: "notes", memberIds: [mayaM.id] });
+  const group = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id, priyaM.id, quill.id], agents: [{ memberId: quill.id }] });
+  const oldGroup = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id, priyaM.id], archivedAt: new Date(start - 24 * 60 * MINUTE).toISOString() });
   const chat = conversation({ kind: "agent", agentId: scout.id, memberIds: [mayaM.id, scout.id], agents: [{ memberId: scout.id }] });
 
   // Messages follow each other a few minutes apart; `day` moves on to the morning of a later day.
@@ -276,6 +282,9 @@ export function seedStore(options: SeedOptions): Store {
   post(general, theoM, "Our launch post is live: https://blog.example.com/harbor-lab-launch");
   post(release, priyaM, "@quill please draft the notes for 0.6.9 from the merged changes.");
   post(release, quill, "Draft is ready: 14 fixes, 3 features. I left the wording of the sign-in change for you to check.");
+  post(oldGroup, mayaM, "Offsite ideas, before we pick a place.");
+  post(group, mayaM, "Quick sync on the launch date: does the 14th still work for everyone?");
+  post(group, priyaM, "Works for me if the notes are done by the 12th.");
   post(dmPriya, priyaM, "Can you review the 0.6.9 notes before Thursday?");
   post(dmPriya, mayaM, "Sure, I'll read them tomorrow morning.");
 
@@ -285,6 +294,31 @@ export function seedStore(options: SeedOptions): Store {
   post(general, theoM, "Heads up: I'm out Friday afternoon.");
   post(dm, theoM, "Do you have ten minutes to look at the sidebar spacing?");
   post(dm, mayaM, "After lunch works.");
+  // Scout's chat: an earlier conversation, one imported from a Claude Code session, and the current one.
+  const pastId = store.newId("cc");
+  const importedId = store.newId("cc");
+  const currentId = store.newId("cc");
+  const inChat = (id: string, message: MessageRecord) => {
+    message.chatConversationId = id;
+    return message;
+  };
+  inChat(pastId, post(chat, mayaM, "Which rooms talked about the release this week?"));
+  inChat(pastId, post(chat, scout, "Mostly #release-planning: Quill drafted the 0.6.9 notes and Priya is checking the sign-in wording."));
+  inChat(importedId, post(chat, mayaM, "Make sync retries back off up to 30 seconds."));
+  inChat(importedId, post(chat, scout, "Retries now double from 1 s to 30 s."));
+  store.agentChats.set(chat.id, {
+    current: currentId,
+    list: [
+      { id: pastId, title: "Which rooms talked about the release this week?", startedAt: new Date(start).toISOString() },
+      {
+        id: importedId,
+        title: "Back off sync retries",
+        startedAt: new Date(start + 60 * MINUTE).toISOString(),
+        imported: { id: store.newId("imp"), runtime: "claude-code", computerName: gateway.name, cwd: "/home/maya/code/harbor", resumable: true, skipped: 0, sessionId: "9b7e40" },
+      },
+      { id: currentId, title: "What's left on the upload progress work?", startedAt: new Date(start + 120 * MINUTE).toISOString() },
+    ],
+  });
   post(chat, mayaM, "What's left on the upload progress work?");
   post(chat, scout, "Only cancellation: the request aborts, but the progress bar isn't reset yet.");
 
@@ -353,7 +387,7 @@ export function seedStore(options: SeedOptions): Store {
   todayRun("approval", 2, { roomId: chat.id, requestedBy: theoM.id, approvalText: "Deploy the staging build" });
 
   // Maya has read everything but the last hours; the others have read nothing yet.
-  for (const room of [general, design, release, dm, dmPriya, chat]) {
+  for (const room of [general, design, release, dm, dmPriya, group, chat]) {
     const list = store.messagesIn(room.id).filter((m) => !m.parentId);
     const readUpTo = list[Math.max(0, list.length - 2)];
     room.lastReadAt[mayaM.id] = readUpTo ? readUpTo.createdAt : null;

@@ -13,6 +13,20 @@ import type {
   WorkspaceRecord,
 } from "./types.ts";
 
+export interface ChatConversation {
+  id: string;
+  title: string;
+  startedAt: string;
+  imported?: { id: string; runtime: string; computerName: string; cwd: string; resumable: boolean; skipped: number; sessionId: string };
+}
+
+export interface ChatConversations {
+  current: string;
+  list: ChatConversation[];
+  /** Sessions whose new turns were appended since. */
+  appended?: string[];
+}
+
 export const SERVER_VERSION = "0.9.4";
 export const MESSAGE_PAGE_SIZE = 60;
 
@@ -43,6 +57,8 @@ export class Store {
   /** What GET /api/server and each workspace say the server runs; a test control changes it. */
   serverVersion = SERVER_VERSION;
   permissions = new Map<string, PermissionRecord>();
+  /** Each agent chat's conversations, by chat id; messages without a conversation belong to the current one. */
+  agentChats = new Map<string, ChatConversations>();
   tokens = new TokenTable();
   /** Presence as reported over the event stream, by member id. */
   presence = new Map<string, { active: boolean; available: boolean; at: number }>();

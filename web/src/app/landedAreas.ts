@@ -13,7 +13,7 @@ export const LANDED_AREAS = {
   onboarding: false,
 
   // Direct messages: "New message" and "New direct message".
-  newDirectMessage: false,
+  newDirectMessage: true,
 
   // Creating and browsing rooms: "Create or browse rooms", and a reference to a room not joined.
   roomDialogs: false,
@@ -22,7 +22,7 @@ export const LANDED_AREAS = {
   roomEditing: false,
 
   // Bringing an agent into a conversation: "Bring in an agent" and "Add an agent".
-  bringAgent: false,
+  bringAgent: true,
 
   // The new-agent wizard: the sidebar's "New agent" and "Set up your first agent".
   newAgentWizard: false,

@@ -1,11 +1,11 @@
 import { useCallback, useMemo, useState, type ReactNode } from "react";
 import { hasFeature } from "../api/features";
-import type { Conversation, Message } from "../api/types";
+import type { Conversation } from "../api/types";
+import { lastEditableMessage } from "../conversations/actionRules";
 import { requestEditMessage } from "../conversations/MessageRow";
 import { TypingLine } from "../conversations/TypingLine";
 import { useTypingIndicator } from "../conversations/typing";
 import { useWorkspace } from "../workspace/context";
-import { isSpecialMessage } from "../workspace/rules";
 import { useSlashCommands } from "../commands/useSlashCommands";
 import { emojiPickerSlot } from "../emoji/slots";
 import { schedulePopoverSlot } from "../schedule/slots";
@@ -20,17 +20,6 @@ import { useMentionCandidates, useRoomMentionInfo } from "./people";
  * the box wired to the workspace store (send, files, drafts, editing the
  * user's last message).
  */
-
-/** The user's latest message in a list, when it is a plain message they may still edit. */
-function lastEditable(messages: readonly Message[] | undefined, meId: string): Message | undefined {
-  if (!messages) return undefined;
-  for (let i = messages.length - 1; i >= 0; i -= 1) {
-    const message = messages[i]!;
-    if (message.authorMemberId !== meId) continue;
-    return message.kind === "message" && !message.deleted && !isSpecialMessage(message) ? message : undefined;
-  }
-  return undefined;
-}
 
 interface PlacedComposerProps {
   conversation: Conversation;
@@ -59,7 +48,7 @@ function usePlacement(conversation: Conversation, parentId: string | null) {
   const onEditLast = useCallback(() => {
     if (!hasFeature(ws, "message-edit") || conversation.archivedAt) return false;
     const list = parentId ? ws.state.replies[parentId] : ws.state.messages[conversation.id];
-    const message = lastEditable(list, ws.me.id);
+    const message = lastEditableMessage(list, ws.me.id);
     if (!message) return false;
     requestEditMessage(message.id);
     return true;
@@ -106,10 +95,11 @@ export function RoomComposer({
   composerKey,
   composerFocus,
   compact,
-}: PlacedComposerProps & { composerKey: number; composerFocus: number; compact: boolean }) {
+  draftKey: givenDraftKey,
+}: PlacedComposerProps & { composerKey: number; composerFocus: number; compact: boolean; draftKey?: string }) {
   const { names, composer } = usePlacement(conversation, null);
-  const draftKey = composerDraftKey(conversation, composerKey);
-  useState(() => moveDraft(`room:${conversation.id}:${composerKey}`, draftKey));
+  const draftKey = givenDraftKey ?? composerDraftKey(conversation, composerKey);
+  useState(() => givenDraftKey === undefined && moveDraft(`room:${conversation.id}:${composerKey}`, draftKey));
   return (
     <WithAreaSlots>
       <TypingLine names={names} />

@@ -13,6 +13,8 @@ import { dmSubtitle, roomSubtitle, topicSentence } from "./conversationWords";
 import { MessageList } from "./MessageList";
 import { RoomComposer } from "../composer/ConversationComposer";
 import { WatchingBar } from "./WatchingBar";
+import { DmHeaderActions } from "./DmHeaderActions";
+import { isNotesConversation, SelfDmEmptyState } from "./notes";
 
 export const OFFLINE_PLACEHOLDER = "You're offline. Sending is paused until you reconnect.";
 
@@ -47,15 +49,7 @@ function EmptyConversation({ conversation, openSettings, onBring, onDialog }: { 
   const ws = useWorkspace();
   const { me, state } = ws;
   const title = ws.conversationTitle(conversation);
-  if (conversation.purpose === "notes") {
-    return (
-      <div className="qv-convempty">
-        <Avatar name={me.displayName} handle={me.handle} photo={me.photoUrl ?? null} size={44} />
-        <h3 className="qv-convempty__title">This is your space.</h3>
-        <p>A direct message with yourself. Only you can see it, and nothing here notifies anyone.</p>
-      </div>
-    );
-  }
+  if (isNotesConversation(conversation)) return <SelfDmEmptyState />;
   if (conversation.purpose === "relay_dm") {
     return (
       <div className="qv-convempty">
@@ -242,6 +236,12 @@ export function ConversationView(props: ConversationViewProps) {
         <Icon name="archive" size={15} /> This room is archived. You can read it, but nobody can post.
       </div>
     );
+  } else if (archived) {
+    foot = (
+      <div className="qv-convbar">
+        <Icon name="archive" size={15} /> This conversation is archived. You can read it, but nobody can post.
+      </div>
+    );
   } else if (readOnly) {
     foot = <WatchingBar room={conversation} />;
   } else {
@@ -264,7 +264,12 @@ export function ConversationView(props: ConversationViewProps) {
         glyph={glyph}
         title={room ? conversation.name : title}
         subtitle={subtitle || undefined}
-        actions={<IconButton icon="search" label={room ? "Search this room" : "Search this conversation"} onClick={onSearchRoom} />}
+        actions={
+          <>
+            {!room && conversation.kind === "dm" && !conversation.purpose ? <DmHeaderActions conversation={conversation} onBring={() => onBring()} /> : null}
+            <IconButton icon="search" label={room ? "Search this room" : "Search this conversation"} onClick={onSearchRoom} />
+          </>
+        }
       />
       <ConnectionBanner />
       <MessageList

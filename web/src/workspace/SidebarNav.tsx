@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { Suspense, useEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import type { SettingsTarget } from "../app/navigation";
 import { landed } from "../app/landedAreas";
@@ -8,6 +8,8 @@ import type { Conversation, Member } from "../api/types";
 import { readPref, writePref } from "../lib/preferences";
 import { modKeyLabel } from "../lib/shell";
 import { AgentGlyph, AgentPairGlyph, Avatar, Icon, IconButton, PresenceDot, type AnyIconName } from "../ui";
+import { ArchivedDmsButton } from "../conversations/ArchivedDmsButton";
+import { LazyArchivedDmsDialog } from "../conversations/lazyViews";
 import { useWorkspace } from "./context";
 import type { AreaPage } from "./frameRules";
 import { PairAvatar, RoomTile } from "./glyphs";
@@ -197,6 +199,7 @@ export function SidebarNav(props: SidebarNavProps) {
   const feature = (id: string) => hasFeature(workspace, id);
   const [roomsMenu, setRoomsMenu] = useState(false);
   const [showArchived, setShowArchived] = useState(false);
+  const [archivedDms, setArchivedDms] = useState(false);
   const roomsButton = useRef<HTMLSpanElement>(null);
 
   const rooms = sortedRooms(state.conversations);
@@ -363,7 +366,14 @@ export function SidebarNav(props: SidebarNavProps) {
 
         <NavSection
           title={rail ? undefined : "Direct messages"}
-          action={rail || !landed("newDirectMessage") ? undefined : <IconButton icon="plus" label="New direct message" size="sm" onDark onClick={props.newMessage} />}
+          action={
+            rail || !landed("newDirectMessage") ? undefined : (
+              <>
+                <ArchivedDmsButton onOpen={() => setArchivedDms(true)} />
+                <IconButton icon="plus" label="New direct message" size="sm" onDark onClick={props.newMessage} />
+              </>
+            )
+          }
         >
           {notesAvailable ? (
             <NavItem
@@ -400,6 +410,11 @@ export function SidebarNav(props: SidebarNavProps) {
         <VersionNotice rail={rail} />
       </div>
       <UserMenu rail={rail} openSettings={props.openSettings} />
+      {archivedDms ? (
+        <Suspense fallback={null}>
+          <LazyArchivedDmsDialog onClose={() => setArchivedDms(false)} />
+        </Suspense>
+      ) : null}
     </Hallway>
   );
 }

@@ -5,6 +5,9 @@ import { conversationIdOf } from "../app/navigation";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
 import { ComposerMessageParts } from "../composer/messageParts";
+import { ConversationMessageParts } from "../conversations/actionParts";
+import { LazyAgentChatView, LazyBringAgentDialog, LazyNewMessageDialog } from "../conversations/lazyViews";
+import { notesConversation, useNotes } from "../conversations/notes";
 import { ConversationView, type BringRequest } from "../conversations/ConversationView";
 import { ThreadPane } from "../conversations/ThreadPane";
 import { useSidebarWidth } from "../lib/appearance";
@@ -14,7 +17,7 @@ import { Button, Modal, TextArea, useElementWidth, useToast } from "../ui";
 import { AreaPlaceholder } from "./AreaPlaceholder";
 
 const NeedsNewerServerPage = lazy(() => import("../updates/NeedsNewerServerPage").then((m) => ({ default: m.NeedsNewerServerPage })));
-import { useWorkspace, type WorkspaceValue } from "./context";
+import { useWorkspace } from "./context";
 import {
   FLASH_MS,
   JUMP_GIVE_UP_MS,
@@ -53,17 +56,8 @@ function errorText(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
 }
 
-/** The notes conversation: the one the store holds, or the server's (made on first use). */
-async function notesConversation(ws: WorkspaceValue): Promise<Conversation> {
-  const held = Object.values(ws.state.conversations).find((c) => c.purpose === "notes");
-  if (held) return held;
-  const answer = (await ws.api.openNotes()) as Conversation;
-  ws.upsertConversation(answer);
-  return answer;
-}
-
 function MessageYourselfDialog({ onClose, onOpen }: { onClose: () => void; onOpen: (id: string) => void }) {
-  const ws = useWorkspace();
+  const notes = useNotes();
   const toast = useToast();
   const [text, setText] = useState("");
   const [sending, setSending] = useState(false);
@@ -72,10 +66,9 @@ function MessageYourselfDialog({ onClose, onOpen }: { onClose: () => void; onOpe
     if (!body || sending) return;
     setSending(true);
     try {
-      const notes = await notesConversation(ws);
-      await ws.send(notes.id, body);
+      const conversation = await notes.write(body);
       onClose();
-      toast("Sent to yourself", { action: "Open", onAction: () => onOpen(notes.id) });
+      toast("Sent to yourself", { action: "Open", onAction: () => onOpen(conversation.id) });
     } catch (failure) {
       toast(errorText(failure), { tone: "danger" });
       setSending(false);
@@ -140,11 +133,11 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
   const [thread, setThread] = useState<string | null>(null);
   const [flash, setFlash] = useState<string | null>(null);
   const [search, setSearch] = useState<{ query: string; roomId: string | null } | null>(null);
-  // The new-message, rooms and bring-an-agent dialogs belong to their areas; the frame keeps what is asked for.
-  const [, setNewDm] = useState(false);
+  // The rooms dialogs belong to their area; the frame keeps what is asked for.
+  const [newDm, setNewDm] = useState(false);
   const [, setRoomsDialog] = useState<RoomsDialog>(null);
   const [selfDialog, setSelfDialog] = useState(false);
-  const [, setBring] = useState<BringRequest | null>(null);
+  const [bring, setBring] = useState<(BringRequest & { conversationId: string }) | null>(null);
   const [reveal, setReveal] = useState(0);
   const [composerFocus, setComposerFocus] = useState(0);
   const [composerKey] = useState(0);
@@ -459,6 +452,21 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
       stage = <AreaPlaceholder page={content.page} />;
       break;
     case "agent-chat":
+      stage = (
+        <Suspense fallback={<div className="qv-stage__none">Loading…</div>}>
+          <LazyAgentChatView
+            key={content.conversation.id}
+            conversation={content.conversation}
+            compact={compact}
+            composerKey={composerKey}
+            composerFocus={composerFocus}
+            flashId={flash}
+            openSettings={openSettings}
+            onOpen={openConversation}
+          />
+        </Suspense>
+      );
+      break;
     case "conversation":
       stage = (
         <ConversationView
@@ -470,7 +478,7 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
           openSettings={openSettings}
           onOpenThread={(rootId) => setThread(rootId)}
           openThreadId={thread}
-          onBring={(request) => setBring(request ?? {})}
+          onBring={(request) => setBring({ ...request, conversationId: content.conversation.id })}
           onSearchRoom={() => setSearch({ query: "", roomId: content.conversation.id })}
           onJump={() => undefined}
           revealKey={reveal}
@@ -493,7 +501,11 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
       break;
   }
 
-  const threadPane = thread && !page ? <ThreadPane key={thread} rootId={thread} overlay={layout.overlay} flashId={flash} onClose={closeThread} onBring={(r) => setBring(r)} /> : null;
+  const bringInto = bring ? findConversation(state, bring.conversationId) : undefined;
+  const threadPane = thread && !page ? <ThreadPane key={thread} rootId={thread} overlay={layout.overlay} flashId={flash} onClose={closeThread} onBring={(r) => {
+    const root = ws.findMessage(thread);
+    if (root) setBring({ ...r, conversationId: root.roomId });
+  }} /> : null;
   const docked = threadPane && !layout.overlay;
   const columns = `${layout.rail ? SIDEBAR_RAIL_WIDTH : SIDEBAR_FULL_WIDTH} minmax(0,1fr)${docked ? " auto" : ""}`;
 
@@ -518,6 +530,7 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
 
   return (
     <ComposerMessageParts>
+    <ConversationMessageParts>
     <div ref={setShell} className="qv-shell" data-qv-shell="" style={sidebarWidth.style}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
@@ -537,6 +550,29 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
             <SearchDialog initialQuery={search.query} roomId={search.roomId} recent={recent} onClose={() => setSearch(null)} onGo={onSearchGo} />
           ) : null}
           {selfDialog ? <MessageYourselfDialog onClose={() => setSelfDialog(false)} onOpen={openConversation} /> : null}
+          {newDm || bringInto ? (
+            <Suspense fallback={null}>
+              {newDm ? (
+                <LazyNewMessageDialog
+                  onClose={() => setNewDm(false)}
+                  onStarted={(started) => {
+                    setNewDm(false);
+                    openConversation(started.id);
+                  }}
+                />
+              ) : null}
+              {bring && bringInto ? (
+                <LazyBringAgentDialog
+                  conversation={bringInto}
+                  initialAgentId={bring.agentId}
+                  initialBrief={bring.brief}
+                  onClose={() => setBring(null)}
+                  onDone={() => setBring(null)}
+                  openAgentSettings={openSettings}
+                />
+              ) : null}
+            </Suspense>
+          ) : null}
         </main>
         {docked ? threadPane : null}
       </div>
@@ -562,6 +598,7 @@ export function Sidebar({ openSettings, onAddServer, openRequest }: SidebarProps
         </>
       ) : null}
     </div>
+    </ConversationMessageParts>
     </ComposerMessageParts>
   );
 }
