@@ -529,8 +529,6 @@ export function registerCommandTargets(router: Router<Handler>): void {
   const ACTIVE = ["approval", "queued", "running"];
   router.post("/api/runs/:runId/cancel", runAction((run) => (ACTIVE.includes(run.status) ? "cancelled" : null)));
   router.post("/api/runs/:runId/retry", runAction((run) => (ACTIVE.includes(run.status) ? null : "queued")));
-  router.post("/api/runs/:runId/approve", runAction((run) => (run.status === "approval" ? "queued" : null)));
-  router.post("/api/runs/:runId/decline", runAction((run) => (run.status === "approval" ? "declined" : null)));
 }
 
 /** Test control: {hold: true} keeps one-off runs running; {hold: false} finishes them. */

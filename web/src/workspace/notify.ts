@@ -97,7 +97,8 @@ export function audioContext(): AudioContext | null {
 
 export function isAudioReady(): boolean {
   if (inShell && isMac) return true;
-  return audioContext()?.state === "running";
+  // Asking must not create the context: one made before a gesture only earns an autoplay warning.
+  return context?.state === "running";
 }
 
 async function runningContext(): Promise<AudioContext | null> {
