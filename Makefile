@@ -9,7 +9,7 @@ WEB_INPUTS := $(shell find web/src web/public web/styles -type f ! -name '*.test
                 ! -name '*.bench.ts' 2>/dev/null) \
               $(wildcard web/index.html web/tray.html web/vite.config.ts web/tsconfig.json web/package-lock.json)
 
-.PHONY: all setup build web host configure app run test test-host test-web test-e2e test-devserver clean
+.PHONY: all setup build web host configure app run test test-host test-web test-e2e test-devserver bench clean
 
 all: build
 
@@ -53,6 +53,11 @@ test-devserver:
 
 test-e2e:
 	@if [ -f web/e2e/playwright.config.ts ]; then cd web && npx playwright test -c e2e/playwright.config.ts; fi
+
+# Performance figures beside their targets (not part of test): the host against Debian's chromium.
+bench: build
+	@cd web && npx vite build -c bench/vite.config.ts
+	@xvfb-run -a -s "-screen 0 1400x1000x24" node scripts/bench/bench.mjs $(OUT)/quorvane
 
 clean:
 	rm -rf target web/dist

@@ -7,6 +7,10 @@ import { resolve } from "node:path";
 // lands in /assets with an 8-character content tag.
 export default defineConfig({
   plugins: [react()],
+  // The update server the host is built with (its QV_UPDATE_HOST), for manual downloads and the guide.
+  define: {
+    __QV_UPDATE_HOST__: JSON.stringify(process.env.QV_UPDATE_HOST || "https://updates.quorvane.app"),
+  },
   base: "/",
   build: {
     target: "chrome102",

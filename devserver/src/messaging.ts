@@ -51,6 +51,7 @@ export function postMessage(
   parent: MessageRecord | null,
   attachments: Attachment[] = [],
   extra: Partial<Pick<MessageRecord, "observerNote">> = {},
+  prepare?: (message: MessageRecord) => void,
 ): MessageRecord {
   const store = app.store;
   const mentions = mentionsIn(app, conversation.workspaceId, body);
@@ -76,6 +77,7 @@ export function postMessage(
     seq: store.nextSeq(),
     ...extra,
   };
+  prepare?.(message);
   store.messages.set(message.id, message);
   publishMessage(app, "message.created", message);
   if (parent) {

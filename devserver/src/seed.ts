@@ -1,8 +1,11 @@
+import { seedCommands } from "./areas/commands.ts";
+import { seedCustomEmoji } from "./areas/emoji.ts";
 import { signedFilePath } from "./areas/files.ts";
+import { seedScheduled } from "./areas/scheduled.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { hashPassword } from "./auth.ts";
 import { DEFAULT_CAPABILITIES, Store } from "./store.ts";
-import type { AgentSettings, ConversationRecord, MemberRecord, MessageRecord, UserRecord } from "./types.ts";
+import type { AgentSettings, ConversationRecord, MemberRecord, MessageRecord, UserRecord, RunRecord } from "./types.ts";
 
 export interface SeedOptions {
   demoEmail: string;
@@ -30,9 +33,34 @@ export const DEMO_FEATURES: readonly string[] = [
   "room-icons",
   "room-appearance",
   "memory-review",
+  "message-actions",
+  "message-delete",
+  "dm-archive",
+  "history-import",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
+
+/** The demo's custom command, two custom emoji and one scheduled message. */
+function seedCommandAreas(
+  store: Store,
+  demo: { workspaceId: string; owner: MemberRecord; scout: MemberRecord; general: ConversationRecord; at: string },
+): void {
+  seedCommands(store, demo.workspaceId, demo.scout.id, demo.at);
+  seedCustomEmoji(store, demo.workspaceId, demo.owner.id, demo.at);
+  const tomorrow = new Date();
+  tomorrow.setDate(tomorrow.getDate() + 1);
+  tomorrow.setHours(9, 30, 0, 0);
+  seedScheduled(store, {
+    workspaceId: demo.workspaceId,
+    memberId: demo.owner.id,
+    roomId: demo.general.id,
+    parentId: null,
+    body: "Reminder: the **release checklist** review is at 11.",
+    sendAt: tomorrow.toISOString(),
+  });
+}
+
 export function seedStore(options: SeedOptions): Store {
   const store = new Store(options.maxUploadBytes);
   const passwordHash = hashPassword(options.demoPassword);
@@ -109,7 +137,7 @@ export function seedStore(options: SeedOptions): Store {
     lastSeenAt: new Date().toISOString(),
     connectedAt: new Date(start).toISOString(),
     tokenCreatedAt: new Date(start).toISOString(),
-    info: { version: "0.6.9", install: "bundled", hostname: "maya-workstation", inWsl: false, platform: "linux", runtimes: [{ runtime: "claude-code" }, { runtime: "codex" }] },
+    info: { version: "0.6.9", install: "bundled", hostname: "maya-workstation", inWsl: false, platform: "linux", historyImport: true, runtimes: [{ runtime: "claude-code" }, { runtime: "codex" }] },
   };
   store.gateways.set(gateway.id, gateway);
 
@@ -173,6 +201,8 @@ export function seedStore(options: SeedOptions): Store {
   const dm = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id] });
   const dmPriya = conversation({ kind: "dm", memberIds: [mayaM.id, priyaM.id] });
   conversation({ kind: "dm", purpose: "notes", memberIds: [mayaM.id] });
+  const group = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id, priyaM.id, quill.id], agents: [{ memberId: quill.id }] });
+  const oldGroup = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id, priyaM.id], archivedAt: new Date(start - 24 * 60 * MINUTE).toISOString() });
   const chat = conversation({ kind: "agent", agentId: scout.id, memberIds: [mayaM.id, scout.id], agents: [{ memberId: scout.id }] });
 
   // Messages follow each other a few minutes apart; `day` moves on to the morning of a later day.
@@ -257,6 +287,9 @@ export function seedStore(options: SeedOptions): Store {
   post(general, theoM, "Our launch post is live: https://blog.example.com/harbor-lab-launch");
   post(release, priyaM, "@quill please draft the notes for 0.6.9 from the merged changes.");
   post(release, quill, "Draft is ready: 14 fixes, 3 features. I left the wording of the sign-in change for you to check.");
+  post(oldGroup, mayaM, "Offsite ideas, before we pick a place.");
+  post(group, mayaM, "Quick sync on the launch date: does the 14th still work for everyone?");
+  post(group, priyaM, "Works for me if the notes are done by the 12th.");
   post(dmPriya, priyaM, "Can you review the 0.6.9 notes before Thursday?");
   post(dmPriya, mayaM, "Sure, I'll read them tomorrow morning.");
 
@@ -290,6 +323,31 @@ export function seedStore(options: SeedOptions): Store {
   store.inboxOf(mayaM.id).threadReadAt.set(density.id, agreed.createdAt);
   store.inboxOf(mayaM.id).threadReadAt.set(question.id, mayaReply.createdAt);
 
+  // Scout's chat: an earlier conversation, one imported from a Claude Code session, and the current one.
+  const pastId = store.newId("cc");
+  const importedId = store.newId("cc");
+  const currentId = store.newId("cc");
+  const inChat = (id: string, message: MessageRecord) => {
+    message.chatConversationId = id;
+    return message;
+  };
+  inChat(pastId, post(chat, mayaM, "Which rooms talked about the release this week?"));
+  inChat(pastId, post(chat, scout, "Mostly #release-planning: Quill drafted the 0.6.9 notes and Priya is checking the sign-in wording."));
+  inChat(importedId, post(chat, mayaM, "Make sync retries back off up to 30 seconds."));
+  inChat(importedId, post(chat, scout, "Retries now double from 1 s to 30 s."));
+  store.agentChats.set(chat.id, {
+    current: currentId,
+    list: [
+      { id: pastId, title: "Which rooms talked about the release this week?", startedAt: new Date(start).toISOString() },
+      {
+        id: importedId,
+        title: "Back off sync retries",
+        startedAt: new Date(start + 60 * MINUTE).toISOString(),
+        imported: { id: store.newId("imp"), runtime: "claude-code", computerName: gateway.name, cwd: "/home/maya/code/harbor", resumable: true, skipped: 0, sessionId: "9b7e40" },
+      },
+      { id: currentId, title: "What's left on the upload progress work?", startedAt: new Date(start + 120 * MINUTE).toISOString() },
+    ],
+  });
   post(chat, mayaM, "What's left on the upload progress work?");
   post(chat, scout, "Only cancellation: the request aborts, but the progress bar isn't reset yet.");
 
@@ -330,25 +388,7 @@ export function seedStore(options: SeedOptions): Store {
   };
   store.permissions.set(permission.id, permission);
 
-  // Decisions waiting for Maya: a run to approve, knowledge Scout holds back, and an ask through Scout.
-  const approval = {
-    id: store.newId("run"),
-    workspaceId: workspace.id,
-    agentMemberId: scout.id,
-    roomId: general.id,
-    requestedBy: theoM.id,
-    triggerMessageId: null,
-    threadRootId: null,
-    replyMessageId: null,
-    status: "approval",
-    activity: [],
-    error: null,
-    createdAt: new Date(Date.now() - 20 * MINUTE).toISOString(),
-    startedAt: null,
-    finishedAt: null,
-    approvalText: "Update `docs/release.md` with the new upload limit and open a pull request.",
-  };
-  store.runs.set(approval.id, approval);
+  // Decisions waiting for Maya: knowledge Scout holds back, and an ask through Scout.
   const held = {
     id: store.newId("held"),
     workspaceId: workspace.id,
@@ -388,13 +428,41 @@ export function seedStore(options: SeedOptions): Store {
   nine.setDate(nine.getDate() + 1);
   nine.setHours(9, 0, 0, 0);
   store.inboxOf(mayaM.id).saved.set(pinned.id, { savedAt: pinned.createdAt, doneAt: null, remindAt: nine.toISOString() });
+  // Today: one run done, one failed, one going, and one waiting for Maya's approval as Scout's owner.
+  // Kept inside the local day even just after midnight, in the same order.
+  const midnight = new Date().setHours(0, 0, 0, 0);
+  const today = (minutesAgo: number) => new Date(Math.max(Date.now() - minutesAgo * MINUTE, midnight + (60 - minutesAgo) * 1000)).toISOString();
+  const todayRun = (status: string, createdMinutesAgo: number, fields: Partial<RunRecord> = {}) => {
+    const record: RunRecord = {
+      ...run,
+      id: store.newId("run"),
+      triggerMessageId: null,
+      threadRootId: null,
+      replyMessageId: null,
+      status,
+      activity: [],
+      error: null,
+      createdAt: today(createdMinutesAgo),
+      startedAt: status === "approval" ? null : today(createdMinutesAgo),
+      finishedAt: null as string | null,
+      ...fields,
+    };
+    store.runs.set(record.id, record);
+    return record;
+  };
+  todayRun("succeeded", 14, { finishedAt: today(12) });
+  todayRun("failed", 10, { finishedAt: today(8), error: "The tests didn't pass." });
+  todayRun("running", 4, { agentMemberId: quill.id, roomId: release.id, requestedBy: priyaM.id });
+  todayRun("approval", 2, { roomId: chat.id, requestedBy: theoM.id, approvalText: "Deploy the staging build" });
 
   // Maya has read everything but the last hours; the others have read nothing yet.
-  for (const room of [general, design, release, dm, dmPriya, chat]) {
+  for (const room of [general, design, release, dm, dmPriya, group, chat]) {
     const list = store.messagesIn(room.id).filter((m) => !m.parentId);
     const readUpTo = list[Math.max(0, list.length - 2)];
     room.lastReadAt[mayaM.id] = readUpTo ? readUpTo.createdAt : null;
   }
+
+  seedCommandAreas(store, { workspaceId: workspace.id, owner: mayaM, scout, general, at: workspace.createdAt });
 
   // A second, quieter workspace so switching has somewhere to go.
   const side = {

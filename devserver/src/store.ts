@@ -16,13 +16,28 @@ import type {
   WorkspaceRecord,
 } from "./types.ts";
 
+export interface ChatConversation {
+  id: string;
+  title: string;
+  startedAt: string;
+  imported?: { id: string; runtime: string; computerName: string; cwd: string; resumable: boolean; skipped: number; sessionId: string };
+}
+
+export interface ChatConversations {
+  current: string;
+  list: ChatConversation[];
+  /** Sessions whose new turns were appended since. */
+  appended?: string[];
+}
+
 export const SERVER_VERSION = "0.9.4";
 export const MESSAGE_PAGE_SIZE = 60;
 
 export const DEFAULT_CAPABILITIES: Capabilities = {
   features: [],
   files: true,
-  mail: false,
+  // The demo server sends mail through its own settings, for every workspace.
+  mail: true,
   voice: false,
   huddles: false,
   publicLinks: false,
@@ -42,11 +57,15 @@ export class Store {
   files = new Map<string, FileRecord>();
   gateways = new Map<string, GatewayRecord>();
   runs = new Map<string, RunRecord>();
+  /** What GET /api/server and each workspace say the server runs; a test control changes it. */
+  serverVersion = SERVER_VERSION;
   permissions = new Map<string, PermissionRecord>();
   /** Inbox bookkeeping by member id. */
   inbox = new Map<string, InboxBook>();
   held = new Map<string, HeldRecord>();
   ownerAsks = new Map<string, OwnerAskRecord>();
+  /** Each agent chat's conversations, by chat id; messages without a conversation belong to the current one. */
+  agentChats = new Map<string, ChatConversations>();
   tokens = new TokenTable();
   /** Presence as reported over the event stream, by member id. */
   presence = new Map<string, { active: boolean; available: boolean; at: number }>();
@@ -172,7 +191,7 @@ export class Store {
       id: workspace.id,
       name: workspace.name,
       logoUrl: workspace.logoUrl,
-      serverVersion: SERVER_VERSION,
+      serverVersion: this.serverVersion,
       capabilities: { ...workspace.capabilities, features: [...workspace.capabilities.features] },
       inviteCode: workspace.inviteCode,
     };

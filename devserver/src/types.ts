@@ -87,6 +87,7 @@ export interface ConversationRecord {
   workspaceId: string;
   kind: "room" | "dm" | "agent";
   purpose?: "notes" | "relay_dm" | "agent_chat" | "agent_pair";
+  relay?: { id: string; name: string };
   name: string;
   topic: string;
   icon: string;
@@ -154,6 +155,10 @@ export interface MessageRecord {
   poll?: PollRecord;
   /** A note left by someone watching a conversation between agents; agents read it but aren't started. */
   observerNote?: { first: string };
+  /** A copy the member sent to themself: where it came from. */
+  savedFrom?: { roomId: string; roomName?: string; messageId: string; authorName?: string };
+  /** In an agent chat: which of the chat's conversations holds it. */
+  chatConversationId?: string;
   /** Insertion order: the tie-break when two messages share a time. */
   seq: number;
 }

@@ -64,7 +64,7 @@ test("room references, search and the keyboard lead to conversations and message
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Enter");
   await expect(search).toHaveCount(0);
-  await expect(page.locator(".qv-paneheader h2")).toHaveText("Scout");
+  await expect(page.locator(".qv-paneheader h2")).toHaveText(/^Scout\b/);
   await expect(page.getByText("Only cancellation: the request aborts")).toBeVisible();
 
   await page.locator(".qv-paneheader h2").click();

@@ -1,7 +1,11 @@
 /* Applies the look stored on this device before the stylesheets paint, so a
    reload never flashes the default look. The page's own script applies the
-   full settings (and motion forcing) once it runs. */
+   full settings (and motion forcing) once it runs. The lists below are the
+   interface's font, code font and text-size lists: keep them equal. */
 (function () {
+  var fonts = ["system", "legible", "lexend", "dyslexic", "serif", "mono", "playful", "handwritten", "curly"];
+  var codeFonts = ["jetbrains", "legible"];
+  var scales = [0.875, 1, 1.125, 1.25, 1.375, 1.5];
   try {
     var root = document.documentElement;
     var store = window.localStorage;
@@ -12,9 +16,8 @@
     if (!a || typeof a !== "object") a = {};
     if (typeof a.colorTheme === "string") root.setAttribute("data-color-theme", a.colorTheme);
     if (a.density === "compact") root.setAttribute("data-density", "compact");
-    var fonts = ["system", "legible", "lexend", "dyslexic", "serif", "mono", "playful", "handwritten", "curly"];
     if (fonts.indexOf(a.font) >= 0) root.setAttribute("data-font", a.font);
-    if (a.codeFont === "jetbrains" || a.codeFont === "legible") root.setAttribute("data-code-font", a.codeFont);
+    if (codeFonts.indexOf(a.codeFont) >= 0) root.setAttribute("data-code-font", a.codeFont);
     if (["light", "medium", "bold"].indexOf(a.fontWeight) >= 0) root.setAttribute("data-font-weight", a.fontWeight);
     if (["tight", "relaxed", "loose"].indexOf(a.lineSpacing) >= 0) root.setAttribute("data-line-spacing", a.lineSpacing);
     if (a.motion === "reduce" || a.motion === "full") root.setAttribute("data-motion", a.motion);
@@ -22,7 +25,7 @@
     if (a.underlineLinks === true) root.setAttribute("data-underline-links", "on");
     if (a.focusRings === true) root.setAttribute("data-focus-rings", "always");
     if (typeof a.textScale === "number" && isFinite(a.textScale)) {
-      var scales = [0.875, 1, 1.125, 1.25, 1.375, 1.5];
+      // The first scale strictly nearer wins, starting from 1: a tie keeps 1, else the smaller.
       var best = 1;
       for (var i = 0; i < scales.length; i++) {
         if (Math.abs(scales[i] - a.textScale) < Math.abs(best - a.textScale)) best = scales[i];

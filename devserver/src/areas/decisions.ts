@@ -5,24 +5,13 @@ import type { MemberRecord, OwnerAskRecord } from "../types.ts";
 import { notFound } from "./util.ts";
 
 /*
- * Decisions that wait for a person: a run waiting for its owner's approval,
- * knowledge an agent holds back until its requester shares it, and asks
- * through an agent to its owner. Each decision tells the decider's clients
- * to fetch their lists again.
+ * Decisions that wait for a person (runs waiting for approval are the activity
+ * area's): knowledge an agent holds back until its requester shares it, and
+ * asks through an agent to its owner.
  */
 
 function signal(ctx: Ctx, type: string, memberId: string, extra: Record<string, unknown> = {}): void {
   ctx.app.hub.publishEach(ctx.membership().workspace.id, (m) => (m.id === memberId ? { type, ...extra } : null));
-}
-
-function ownedRun(ctx: Ctx) {
-  const { member } = ctx.membership();
-  const store = ctx.app.store;
-  const run = store.runs.get(ctx.params.runId!);
-  if (!run || run.workspaceId !== member.workspaceId) throw notFound("run");
-  if (store.members.get(run.agentMemberId)?.agent?.ownerMemberId !== member.id) throw new HttpError(403, "Only the agent's owner can decide on this run.");
-  if (run.status !== "approval") throw new HttpError(409, "This run isn't waiting for approval any more.");
-  return { member, run };
 }
 
 function askView(ask: OwnerAskRecord, member: MemberRecord) {
@@ -38,18 +27,6 @@ function readableAsk(ctx: Ctx) {
 }
 
 export function registerDecisions(router: Router<Handler>): void {
-  for (const [verb, status] of [["approve", "queued"], ["decline", "declined"]] as const) {
-    router.post(`/api/runs/:runId/${verb}`, (ctx) => {
-      const { member, run } = ownedRun(ctx);
-      const store = ctx.app.store;
-      run.status = status;
-      if (status === "declined") run.finishedAt = store.now();
-      ctx.app.hub.publish(run.workspaceId, { type: "run.updated", run: store.runView(run) });
-      signal(ctx, "approvals.changed", member.id);
-      return store.runView(run);
-    });
-  }
-
   router.get("/api/knowledge/held", (ctx) => {
     const { member } = ctx.membership();
     return [...ctx.app.store.held.values()]

@@ -28,7 +28,7 @@ function validSignature(fileId: string, given: string | null): boolean {
  * A file's address as the interface uses it directly (as an image source, with
  * no token): absolute, and signed so that only people who were given it can read it.
  */
-function fileUrl(ctx: Ctx, fileId: string): string {
+export function fileUrl(ctx: Ctx, fileId: string): string {
   const host = ctx.req.headers.host ?? "127.0.0.1";
   return `http://${host}${signedFilePath(fileId)}`;
 }

@@ -4,6 +4,7 @@ import { mentionsIn, postMessage, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import { MESSAGE_PAGE_SIZE } from "../store.ts";
 import type { MessageRecord } from "../types.ts";
+import { inCurrentChatConversation } from "./agentChats.ts";
 import { readableConversation } from "./conversations.ts";
 import { notFound } from "./util.ts";
 
@@ -29,6 +30,8 @@ export function registerMessages(router: Router<Handler>): void {
     const { conversation } = readableConversation(ctx, ctx.params.roomId!);
     const store = ctx.app.store;
     let list = store.messagesIn(conversation.id).filter((m) => m.parentId === null);
+    // An agent chat's pages hold its current conversation; earlier ones have their own calls.
+    if (conversation.kind === "agent") list = list.filter(inCurrentChatConversation(store, conversation));
     const cursor = ctx.query.get("before");
     if (cursor) {
       const anchor = store.messages.get(cursor);

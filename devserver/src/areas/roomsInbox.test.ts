@@ -109,7 +109,7 @@ describe("decisions", () => {
     const theo = await signedIn(s, "theo@example.com");
     const [approval] = (await maya.call("GET", "/api/approvals")).body as { run: { id: string } }[];
     assert.equal((await theo.call("POST", `/api/runs/${approval!.run.id}/approve`)).status, 403);
-    assert.equal((await maya.call("POST", `/api/runs/${approval!.run.id}/approve`)).body.status, "queued");
+    assert.equal((await maya.call("POST", `/api/runs/${approval!.run.id}/approve`)).body.status, "running");
     assert.equal((await maya.call("POST", `/api/runs/${approval!.run.id}/decline`)).status, 409);
 
     const [held] = (await maya.call("GET", "/api/knowledge/held")).body as { id: string }[];

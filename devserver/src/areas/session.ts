@@ -2,7 +2,6 @@ import type { Handler } from "../app.ts";
 import { hashPassword, verifyPassword } from "../auth.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
-import { SERVER_VERSION } from "../store.ts";
 import type { UserRecord } from "../types.ts";
 import { requireText } from "./util.ts";
 
@@ -13,8 +12,8 @@ const MIN_PASSWORD = 8;
 export function registerSession(router: Router<Handler>): void {
   router.get("/api/server", ({ app }) => ({
     name: "Quorvane",
-    version: SERVER_VERSION,
-    mail: false,
+    version: app.store.serverVersion,
+    mail: true,
     signup: true,
     demo: true,
     workspaces: app.store.workspaces.size,

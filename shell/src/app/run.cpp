@@ -21,6 +21,7 @@
 #include "app/main_window.h"
 #include "app/permissions.h"
 #include "app/sandbox_check.h"
+#include "app/renderer.h"
 #include "app/startup.h"
 #include "platform/child_process.h"
 #include "platform/folders.h"
@@ -68,6 +69,7 @@ void quit_on_signals(window::Shell& shell, QObject* owner) {
 
 int run(int argc, char** argv) {
   if (auto refusal = root_sandbox_refusal(current_sandbox_inputs())) fatal(*refusal);
+  apply_renderer_choice();
   window::register_asset_scheme();
   window::keep_pages_running();
   // The built-in configuration with the embedded assets, on its own thread with a large stack.

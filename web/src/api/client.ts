@@ -227,6 +227,7 @@ export function createApiClient(server: string, token: string | null, workspaceI
     chatConversationMessages: (chatId: string, conversationId: string, before?: string | null) => req("GET", `/api/agent-chats/${enc(chatId)}/conversations/${enc(conversationId)}/messages` + query([["before", before]])),
     continueChatConversation: (chatId: string, conversationId: string) => req("POST", `/api/agent-chats/${enc(chatId)}/conversations/${enc(conversationId)}/continue`, {}),
     chatMessageConversation: (chatId: string, messageId: string) => req("GET", `/api/agent-chats/${enc(chatId)}/messages/${enc(messageId)}/conversation`),
+    confirmCrossPost: (crossPostId: string, post: boolean) => req("POST", `/api/cross-posts/${enc(crossPostId)}/confirm`, { post }),
     shareAnswer: (chatId: string, messageId: string, toRoomId: string) => req("POST", `/api/agent-chats/${enc(chatId)}/share`, { messageId, toRoomId }),
     historyFolders: (chatId: string, gatewayId: string) => req("GET", `/api/agent-chats/${enc(chatId)}/history/folders` + query([["gatewayId", gatewayId]])),
     historySessions: (chatId: string, gatewayId: string, folder: string) => req("GET", `/api/agent-chats/${enc(chatId)}/history/sessions` + query([["gatewayId", gatewayId], ["folder", folder]])),

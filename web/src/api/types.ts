@@ -334,7 +334,7 @@ export interface Todo {
 export type NotifyTarget =
   | { kind: "message"; roomId: string; messageId: string; parentId: string | null }
   | { kind: "conversation"; id: string }
-  | { kind: "settings"; tab: string }
+  | { kind: "settings"; tab: string; accountPart?: string }
   | { kind: "agent"; agentId: string }
   | { kind: "approvals" }
   | { kind: "todos" }

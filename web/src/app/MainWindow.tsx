@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { Suspense, lazy, useEffect, useState } from "react";
 import {
   OPEN_CONVERSATION_EVENT,
   OPEN_KNOWLEDGE_EVENT,
@@ -7,8 +7,20 @@ import {
   type OpenRequest,
   type SettingsTarget,
 } from "./navigation";
-import { Sidebar } from "../workspace/WorkspaceFrame";
 import { landed } from "./landedAreas";
+import { useTrayFeed } from "../tray/useTrayFeed";
+import { LoadingShell } from "./LoadingShell";
+import { loadWorkspaceFrame } from "./lazyViews";
+
+/*
+ * Every area's views load when first opened: `lazy(() => import(...))` here (or where the area
+ * mounts), never a static import, so the first screen carries none of their code. The workspace
+ * frame (sidebar, conversations, composer) is the first of them.
+ */
+const Sidebar = lazy(loadWorkspaceFrame);
+
+// Settings load the first time they open, so the first screen carries none of their code.
+const SettingsPage = lazy(() => import("../settings/SettingsPage"));
 
 export interface MainWindowProps {
   /** Starts adding another server (the workspace menu's "Add another server"). */
@@ -25,6 +37,7 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
   const [openRequest, setOpenRequest] = useState<OpenRequest | null>(null);
 
   useOpenSettings(setSettings);
+  useTrayFeed(setSettings, (id) => setOpenRequest({ id, at: Date.now() }));
 
   useEffect(() => {
     const onKnowledge = () => setSettings(null);
@@ -49,13 +62,32 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
     };
   }, []);
 
+  const openConversation = (id: string) => {
+    setSettings(null);
+    setOpenRequest({ id, at: Date.now() });
+  };
+
   return (
     <div
       className="qv-main"
       data-settings={settings ? settings.tab : undefined}
       data-open-conversation={openRequest ? openRequest.id : undefined}
     >
-      <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
+      {settings ? (
+        <Suspense fallback={<div className="qv-stage__none">Loading…</div>}>
+          <SettingsPage
+            target={settings}
+            onNavigate={setSettings}
+            onBack={() => setSettings(null)}
+            onAddServer={onAddServer}
+            onOpenConversation={openConversation}
+          />
+        </Suspense>
+      ) : (
+        <Suspense fallback={<LoadingShell label="Opening your workspace…" />}>
+          <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
+        </Suspense>
+      )}
     </div>
   );
 }

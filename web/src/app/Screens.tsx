@@ -2,11 +2,23 @@ import { useState } from "react";
 import { useSession } from "../session/SessionProvider";
 import { WorkspaceProvider } from "../workspace/WorkspaceProvider";
 import { ConnectServerScreen } from "./ConnectServerScreen";
+import { loadWorkspaceFrame } from "./lazyViews";
 import { LoadingShell } from "./LoadingShell";
 import { MainWindow } from "./MainWindow";
 import { NoWorkspaceScreen } from "./NoWorkspaceScreen";
 import { ServerErrorScreen } from "./ServerErrorScreen";
 import { SignInScreen } from "./SignInScreen";
+import { UpdateNotice } from "../updates/UpdateNotice";
+
+/** A screen without an open workspace, with the update banner standing over it. */
+function alone(screen: React.ReactNode) {
+  return (
+    <>
+      {screen}
+      <UpdateNotice />
+    </>
+  );
+}
 
 /** Chooses the one screen the session calls for. */
 export function Screens() {
@@ -16,7 +28,7 @@ export function Screens() {
   const addServer = () => setAdding(true);
 
   if (adding && !pendingServer) {
-    return <ConnectServerScreen onCancel={() => setAdding(false)} />;
+    return alone(<ConnectServerScreen onCancel={() => setAdding(false)} />);
   }
 
   if (pendingServer && !session.accounts.some((a) => a.server === pendingServer)) {
@@ -26,16 +38,18 @@ export function Screens() {
           setAdding(false);
         }
       : undefined;
-    return <SignInScreen key={pendingServer} onCancel={backToWorkspace} onDone={() => setAdding(false)} />;
+    return alone(<SignInScreen key={pendingServer} onCancel={backToWorkspace} onDone={() => setAdding(false)} />);
   }
 
   if (account) {
-    if (status === "error") return <ServerErrorScreen onAddServer={addServer} />;
+    // The workspace's code downloads while its data loads.
+    void loadWorkspaceFrame();
+    if (status === "error") return alone(<ServerErrorScreen onAddServer={addServer} />);
     if (status === "loading" || !me?.user) {
-      return <LoadingShell label="Opening your workspace…" onRetry={session.retry} />;
+      return alone(<LoadingShell label="Opening your workspace…" onRetry={session.retry} />);
     }
     const workspaceId = me.workspace?.id;
-    if (!workspaceId || !me.member) return <NoWorkspaceScreen onAddServer={addServer} />;
+    if (!workspaceId || !me.member) return alone(<NoWorkspaceScreen onAddServer={addServer} />);
     const key = `${account.server}|${workspaceId}`;
     return (
       <WorkspaceProvider key={key} api={session.api} account={account} me={me}>
@@ -44,5 +58,5 @@ export function Screens() {
     );
   }
 
-  return <ConnectServerScreen />;
+  return alone(<ConnectServerScreen />);
 }

@@ -7,13 +7,13 @@
 export const LANDED_AREAS = {
   // Settings: Ctrl+, and every entry that opens Settings (the user menu, the workspace menu, the
   // welcome steps' "Add a computer" and "New agent").
-  settings: false,
+  settings: true,
 
   // Onboarding: the workspace menu's "Join with an invite code" and "Create a workspace".
   onboarding: false,
 
   // Direct messages: "New message" and "New direct message".
-  newDirectMessage: false,
+  newDirectMessage: true,
 
   // Creating and browsing rooms: "Create or browse rooms", and a reference to a room not joined.
   roomDialogs: true,
@@ -22,7 +22,7 @@ export const LANDED_AREAS = {
   roomEditing: true,
 
   // Bringing an agent into a conversation: "Bring in an agent" and "Add an agent".
-  bringAgent: false,
+  bringAgent: true,
 
   // The new-agent wizard: the sidebar's "New agent" and "Set up your first agent".
   newAgentWizard: false,

@@ -3,11 +3,19 @@ import { useEffect, useRef } from "react";
 /** Where Settings should open. */
 export interface SettingsTarget {
   tab: "profile" | "account" | "workspace" | "agents" | "computers";
-  accountSection?: string;
+  /** An account section's id. */
   accountPart?: string;
+  /** The older way to name an account place: only "ai-tools" is read. */
+  accountSection?: string;
+  /** A workspace section's id; "github" and the feed services stand for Connections with that service open. */
   workspaceSection?: string;
+  /** The agents tab: which agent, which of its tabs, and a premade agent to start from. */
   agentId?: string;
+  agentTab?: string;
+  premade?: string;
+  /** The computers tab: start adding one. */
   addComputer?: boolean;
+  /** What to jump to after opening: a phrase, or "part:<section key>". */
   find?: string;
 }
 

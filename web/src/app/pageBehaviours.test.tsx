@@ -7,6 +7,7 @@ import { openSettings, setPendingSettingsTarget } from "./navigation";
 
 // The workspace frame needs a workspace store; these tests look at the window's requests only.
 vi.mock("../workspace/WorkspaceFrame", () => ({ Sidebar: () => null }));
+vi.mock("../settings/SettingsPage", () => ({ default: () => null, SettingsPage: () => null }));
 
 const copyText = vi.fn<(text: string) => Promise<boolean>>();
 vi.mock("../lib/shell", async (original) => ({

@@ -1,33 +1,94 @@
+import { useMemo } from "react";
 import { enc } from "../api/client";
 import { apiRequest, type HttpMethod } from "../api/request";
+import { useWorkspace } from "../workspace/context";
+import type { CommandCatalog } from "./language";
 
-export interface PollAnswer {
-  mine: string[];
-  [field: string]: unknown;
+/* The REST client of slash commands, polls and the workspace's custom commands. */
+
+export type CommandAudience = "everyone" | "people" | "rooms";
+
+export interface WorkspaceCommand {
+  id: string;
+  name: string;
+  description: string;
+  template: string;
+  agentId: string;
+  folder: string;
+  requiresApproval: boolean;
+  audience: CommandAudience;
+  audienceMembers: string[];
+  audienceRooms: string[];
+  enabled: boolean;
+  uses: number;
+  lastUsedAt: string | null;
 }
 
-export interface NewPoll {
-  parentId: string | null;
-  question: string;
-  options: string[];
-  multiple: boolean;
-  anonymous: boolean;
-  allowAdding: boolean;
-  closesAt: string | null;
+export type CommandDraft = Omit<WorkspaceCommand, "id" | "uses" | "lastUsedAt"> & { id: string | null };
+
+export interface CommandUse {
+  id: string;
+  memberId: string;
+  roomId: string;
+  createdAt: string;
+  input: string;
+  run?: { status: string };
 }
 
-/** Calls behind slash commands and the parts they start; polls are addressed by their message id. */
-export function commandsClient(server: string, token: string | null, workspaceId: string | null) {
-  const req = <T>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
+/** The body a saved command is sent as. */
+export function commandPayload(draft: CommandDraft) {
   return {
-    createPoll: (roomId: string, body: NewPoll) => req<unknown>("POST", `/api/rooms/${enc(roomId)}/polls`, body),
-    poll: (messageId: string) => req<PollAnswer>("GET", `/api/polls/${enc(messageId)}`),
-    vote: (messageId: string, option: string | null, selected?: boolean) =>
-      req<PollAnswer>("POST", `/api/polls/${enc(messageId)}/vote`, selected === undefined ? { option } : { option, selected }),
-    closePoll: (messageId: string, reopen = false) => req<PollAnswer>("POST", `/api/polls/${enc(messageId)}/close`, { reopen }),
-    addPollOption: (messageId: string, text: string) => req<PollAnswer>("POST", `/api/polls/${enc(messageId)}/options`, { text }),
-    removePollOption: (messageId: string, optionId: string) => req<PollAnswer>("DELETE", `/api/polls/${enc(messageId)}/options/${enc(optionId)}`),
+    name: draft.name.trim().replace(/^\//, "").toLowerCase(),
+    description: draft.description.trim(),
+    template: draft.template.trim(),
+    folder: draft.folder.trim(),
+    agentId: draft.agentId,
+    requiresApproval: draft.requiresApproval,
+    audience: draft.audience,
+    enabled: draft.enabled,
+    audienceMembers: draft.audience === "people" ? draft.audienceMembers : [],
+    audienceRooms: draft.audience === "rooms" ? draft.audienceRooms : [],
+  };
+}
+
+export function commandsClient(server: string, token: string | null, workspaceId: string | null) {
+  const req = <T = any,>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
+  return {
+    catalog: () => req<CommandCatalog>("GET", "/api/commands"),
+    relayCommand: (id: string, body: { roomId: string; threadId: string | null; text: string }) =>
+      req<{ private?: boolean; text?: string }>("POST", `/api/relay-commands/${enc(id)}/run`, body),
+    catchup: (body: Record<string, unknown>) =>
+      req<{ caughtUp?: boolean; covers?: string; agentId?: string; chatId?: string }>("POST", "/api/commands/catchup", body),
+    skill: (body: Record<string, unknown>) => req("POST", "/api/commands/skill", body),
+    custom: (id: string, body: Record<string, unknown>) => req("POST", `/api/commands/custom/${enc(id)}`, body),
+    review: (body: Record<string, unknown>) => req("POST", "/api/commands/review", body),
+    ephemeral: (body: Record<string, unknown>) => req<{ runId: string; agentId: string }>("POST", "/api/commands/ephemeral", body),
+    createPoll: (roomId: string, body: Record<string, unknown>) => req("POST", `/api/rooms/${enc(roomId)}/polls`, body),
+    poll: (messageId: string) => req("GET", `/api/polls/${enc(messageId)}`),
+    // A single-answer poll takes the chosen option (null takes the vote back) without `selected`.
+    vote: (id: string, option: string | null, selected?: boolean) =>
+      req("POST", `/api/polls/${enc(id)}/vote`, selected === undefined ? { option } : { option, selected }),
+    closePoll: (id: string, reopen = false) => req("POST", `/api/polls/${enc(id)}/close`, { reopen }),
+    addPollOption: (id: string, text: string) => req("POST", `/api/polls/${enc(id)}/options`, { text }),
+    removePollOption: (id: string, optionId: string) => req("DELETE", `/api/polls/${enc(id)}/options/${enc(optionId)}`),
+    exportLink: (roomId: string, body: { threadRootId: string | null; since: string | null }) =>
+      req<{ url: string; messages: number; filename: string }>("POST", `/api/rooms/${enc(roomId)}/export`, body),
+    compact: (chatId: string) => req("POST", `/api/agent-chats/${enc(chatId)}/compact`, {}),
+    chatModel: (chatId: string) => req<{ model: string | null; agentModel: string }>("GET", `/api/agent-chats/${enc(chatId)}/model`),
+    setChatModel: (chatId: string, model: string | null) => req<{ model: string | null }>("PUT", `/api/agent-chats/${enc(chatId)}/model`, { model }),
+    workspaceCommands: () => req<{ commands: WorkspaceCommand[]; catchupAgentId: string | null }>("GET", "/api/workspace/commands"),
+    setCatchupAgent: (agentId: string | null) => req("PUT", "/api/workspace/commands/settings", { catchupAgentId: agentId }),
+    createCommand: (body: ReturnType<typeof commandPayload>) => req<WorkspaceCommand>("POST", "/api/workspace/commands", body),
+    updateCommand: (id: string, body: ReturnType<typeof commandPayload>) => req<WorkspaceCommand>("PUT", `/api/workspace/commands/${enc(id)}`, body),
+    deleteCommand: (id: string) => req("DELETE", `/api/workspace/commands/${enc(id)}`),
+    commandUses: (id: string) => req<CommandUse[]>("GET", `/api/workspace/commands/${enc(id)}/uses`),
   };
 }
 
 export type CommandsClient = ReturnType<typeof commandsClient>;
+
+/** The client of the current account and workspace. */
+export function useCommandsClient(): CommandsClient {
+  const { account, api } = useWorkspace();
+  return useMemo(() => commandsClient(account.server, account.token, api.workspaceId), [account.server, account.token, api.workspaceId]);
+}

@@ -8,7 +8,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type
 import { ApiError } from "../api/request";
 import { clipOf } from "../clips/clipRecord";
 import { namePastedImage } from "../conversations/attachments";
-import { emojiDataNow, loadEmojiData, readEmojiTone, recordEmojiUse, searchEmoji, withTone, type EmojiItem } from "../emoji/emojiData";
+import { customEmojiItems, emojiDataNow, loadEmojiData, readEmojiTone, recordEmojiUse, searchEmoji, withTone, type EmojiItem } from "../emoji/emojiData";
+import { useCustomEmoji } from "../emoji/customEmoji";
 import { linkPreviewUrls, renderMarkdown, suppressLinkPreviews, type RoomRef } from "../markdown";
 import { Button, Icon, IconButton, type AnyIconName } from "../ui";
 import { useOptionalWorkspace } from "../workspace/context";
@@ -39,7 +40,7 @@ import { editorToMarkdown, unescapeCommandText } from "./markdownOut";
 import { AgentDisclosureNote } from "./people";
 import { inCodeBlock, markdownEditorSchema, NO_HOOKS, type ComposerHooks } from "./schema";
 import { SendGlyph } from "./SendGlyph";
-import { scheduledWhenText } from "./shared";
+import { scheduleWhenText } from "../schedule/words";
 import { useComposerServices, type ComposerSlash, type SlashControls } from "./services";
 import { EmojiSuggest, MentionMenu, RoomMenu } from "./SuggestionMenus";
 import {
@@ -256,6 +257,8 @@ export function Composer(props: ComposerProps) {
   const [attached, setAttachedState] = useState<AttachedNow>({ uploads: [], shared: [] });
   const attachedRef = useRef(attached);
   const [confirmRoom, setConfirmRoom] = useState<number | null>(null);
+  /** The moment a scheduling waits for while the room mention is confirmed. */
+  const [confirmSchedule, setConfirmSchedule] = useState<Date | null>(null);
   const [wider, setWider] = useState<string | null>(null);
   const [popover, setPopover] = useState<Popover | null>(null);
   const [clipKind, setClipKind] = useState<"audio" | "video" | null>(null);
@@ -361,7 +364,10 @@ export function Composer(props: ComposerProps) {
     const md = editorToMarkdown(editor.getJSON());
     const text = editor.getText();
     // The room-mention question belongs to the text it was asked about.
-    if (md !== lastMarkdown.current) setConfirmRoom(null);
+    if (md !== lastMarkdown.current) {
+      setConfirmRoom(null);
+      setConfirmSchedule(null);
+    }
     lastMarkdown.current = md;
     setMarkdown(md);
     setPlain(text);
@@ -652,10 +658,21 @@ export function Composer(props: ComposerProps) {
   const sendRef = useRef(send);
   sendRef.current = send;
 
-  const schedule = async (when: Date) => {
+  // Scheduling passes the checks of sending now: removed previews stay removed and a
+  // whole-room mention is confirmed first.
+  const schedule = async (when: Date, roomConfirmed = false) => {
     if (!onSchedule) return;
-    const text = currentMarkdown().trim();
+    let text = currentMarkdown().trim();
     if (!text || fileCount > 0 || busyRef.current) return;
+    if (removedPreviews.length > 0) text = suppressLinkPreviews(text, removedPreviews);
+    if (everyone && !roomConfirmed && roomMentionNeedsConfirm(everyone.people) && mentionsRoom(text)) {
+      setPopover(null);
+      setConfirmSchedule(when);
+      setConfirmRoom(everyone.people);
+      return;
+    }
+    setConfirmRoom(null);
+    setConfirmSchedule(null);
     busyRef.current = true;
     setBusy(true);
     const part = takeSent();
@@ -663,7 +680,7 @@ export function Composer(props: ComposerProps) {
       await onSchedule(text, when);
       clearSent(part);
       setPopover(null);
-      setScheduledNote((services.scheduledWhen ?? scheduledWhenText)(when));
+      setScheduledNote((services.scheduledWhen ?? scheduleWhenText)(when));
     } catch (failure) {
       setError(errorMessage(failure));
     } finally {
@@ -689,9 +706,14 @@ export function Composer(props: ComposerProps) {
     () => (shownTrigger?.kind === "room" ? roomEntries(rooms, shownTrigger.query) : []),
     [shownTrigger?.kind, shownTrigger?.query, rooms],
   );
+  const customEmoji = useCustomEmoji();
+  // Custom emoji come first, so one wins a tie with a standard emoji.
   const emojiItems = useMemo(
-    () => (shownTrigger?.kind === "emoji" && emojiData ? searchEmoji(emojiData, shownTrigger.query, SUGGESTIONS_SHOWN) : []),
-    [shownTrigger?.kind, shownTrigger?.query, emojiData],
+    () =>
+      shownTrigger?.kind === "emoji"
+        ? searchEmoji([...customEmojiItems(customEmoji), ...(emojiData ?? [])], shownTrigger.query, SUGGESTIONS_SHOWN)
+        : [],
+    [shownTrigger?.kind, shownTrigger?.query, emojiData, customEmoji],
   );
   const itemCount =
     shownTrigger?.kind === "mention" ? mentionItems.length : shownTrigger?.kind === "room" ? roomItems.length : emojiItems.length;
@@ -1030,10 +1052,10 @@ export function Composer(props: ComposerProps) {
         {confirmRoom !== null ? (
           <div className="qv-composer__confirm" role="alertdialog" aria-label="Notify everyone?">
             <span>{roomMentionConfirmText(confirmRoom)}</span>
-            <Button size="sm" onClick={() => void send({ roomConfirmed: true })}>
-              Send
+            <Button size="sm" onClick={() => void (confirmSchedule ? schedule(confirmSchedule, true) : send({ roomConfirmed: true }))}>
+              {confirmSchedule ? "Schedule" : "Send"}
             </Button>
-            <Button size="sm" variant="ghost" onClick={() => { setConfirmRoom(null); focusEditor(); }}>
+            <Button size="sm" variant="ghost" onClick={() => { setConfirmRoom(null); setConfirmSchedule(null); focusEditor(); }}>
               Cancel
             </Button>
           </div>

@@ -1,13 +1,18 @@
-import { useCallback, useState } from "react";
+import { useCallback, useMemo, useState, type ReactNode } from "react";
 import { hasFeature } from "../api/features";
-import type { Conversation, Message } from "../api/types";
+import type { Conversation } from "../api/types";
+import { lastEditableMessage } from "../conversations/actionRules";
 import { requestEditMessage } from "../conversations/MessageRow";
 import { TypingLine } from "../conversations/TypingLine";
 import { useTypingIndicator } from "../conversations/typing";
 import { useWorkspace } from "../workspace/context";
-import { isSpecialMessage } from "../workspace/rules";
+import { useSlashCommands } from "../commands/useSlashCommands";
+import { emojiPickerSlot } from "../emoji/slots";
+import { schedulePopoverSlot } from "../schedule/slots";
+import { scheduleWhenText } from "../schedule/words";
 import { Composer } from "./Composer";
 import { moveDraft } from "./drafts";
+import { ComposerServicesContext, useComposerServices } from "./services";
 import { useMentionCandidates, useRoomMentionInfo } from "./people";
 
 /*
@@ -15,17 +20,6 @@ import { useMentionCandidates, useRoomMentionInfo } from "./people";
  * the box wired to the workspace store (send, files, drafts, editing the
  * user's last message).
  */
-
-/** The user's latest message in a list, when it is a plain message they may still edit. */
-function lastEditable(messages: readonly Message[] | undefined, meId: string): Message | undefined {
-  if (!messages) return undefined;
-  for (let i = messages.length - 1; i >= 0; i -= 1) {
-    const message = messages[i]!;
-    if (message.authorMemberId !== meId) continue;
-    return message.kind === "message" && !message.deleted && !isSpecialMessage(message) ? message : undefined;
-  }
-  return undefined;
-}
 
 interface PlacedComposerProps {
   conversation: Conversation;
@@ -56,10 +50,15 @@ function usePlacement(conversation: Conversation, parentId: string | null, befor
     },
     [ws, conversation.id, parentId, beforeSend],
   );
+  const onSchedule = useCallback(
+    (body: string, when: Date) => ws.api.scheduleMessage({ roomId: conversation.id, parentId, body, sendAt: when.toISOString() }),
+    [ws.api, conversation.id, parentId],
+  );
+  const slash = useSlashCommands(useMemo(() => ({ conversation, threadRootId: parentId }), [conversation, parentId]));
   const onEditLast = useCallback(() => {
     if (!hasFeature(ws, "message-edit") || conversation.archivedAt) return false;
     const list = parentId ? ws.state.replies[parentId] : ws.state.messages[conversation.id];
-    const message = lastEditable(list, ws.me.id);
+    const message = lastEditableMessage(list, ws.me.id);
     if (!message) return false;
     requestEditMessage(message.id);
     return true;
@@ -74,6 +73,8 @@ function usePlacement(conversation: Conversation, parentId: string | null, befor
       onSendFiles,
       onTyping,
       onEditLast,
+      onSchedule,
+      slash,
       canAttach: Boolean(capabilities.files),
       maxFileBytes: capabilities.maxUploadBytes || 0,
       shareTarget: conversation.id,
@@ -87,6 +88,15 @@ export function composerDraftKey(conversation: Conversation, composerKey: number
   return `${conversation.kind === "agent" ? "chat" : "room"}:${conversation.id}:${composerKey}`;
 }
 
+/** The emoji picker and the schedule popover join whatever other areas gave the composer. */
+function WithAreaSlots({ children }: { children: ReactNode }) {
+  const outer = useComposerServices();
+  const value = useMemo(
+    () => ({ emojiPicker: emojiPickerSlot, schedulePopover: schedulePopoverSlot, scheduledWhen: (when: Date) => scheduleWhenText(when), ...outer }),
+    [outer],
+  );
+  return <ComposerServicesContext.Provider value={value}>{children}</ComposerServicesContext.Provider>;
+}
 /** The composer at the foot of a room, direct message or agent chat. */
 export function RoomComposer({
   conversation,
@@ -98,19 +108,21 @@ export function RoomComposer({
   beforeSend,
   onCreatePoll,
   answers,
+  draftKey: givenDraftKey,
 }: PlacedComposerProps & {
   composerKey: number;
   composerFocus: number;
   compact: boolean;
+  draftKey?: string;
   onCreatePoll?: (draft?: { question: string; options: string[] }) => void;
   /** The agent that answers messages mentioning nobody here. */
   answers?: { name: string; handle: string; note?: string } | null;
 }) {
   const { names, composer } = usePlacement(conversation, null, beforeSend);
-  const draftKey = composerDraftKey(conversation, composerKey);
-  useState(() => moveDraft(`room:${conversation.id}:${composerKey}`, draftKey));
+  const draftKey = givenDraftKey ?? composerDraftKey(conversation, composerKey);
+  useState(() => givenDraftKey === undefined && moveDraft(`room:${conversation.id}:${composerKey}`, draftKey));
   return (
-    <>
+    <WithAreaSlots>
       <TypingLine names={names} />
       <Composer
         key={draftKey}
@@ -124,7 +136,7 @@ export function RoomComposer({
         onCreatePoll={onCreatePoll}
         answers={answers}
       />
-    </>
+    </WithAreaSlots>
   );
 }
 
@@ -132,9 +144,9 @@ export function RoomComposer({
 export function ThreadComposer({ conversation, rootId, placeholder, disabled, beforeSend }: PlacedComposerProps & { rootId: string }) {
   const { names, composer } = usePlacement(conversation, rootId, beforeSend);
   return (
-    <>
+    <WithAreaSlots>
       <TypingLine names={names} />
       <Composer key={`thread:${rootId}`} {...composer} draftKey={`thread:${rootId}`} placeholder={placeholder} disabled={disabled} autoFocus showHint={false} />
-    </>
+    </WithAreaSlots>
   );
 }

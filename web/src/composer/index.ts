@@ -44,4 +44,4 @@ export {
   type FilePicker,
   type SlashControls,
 } from "./services";
-export { formatDayTime, scheduledWhenText, mentionableAgents, agentInvolvedInMessage, canDecideAsk, guidelineMaxChars } from "./shared";
+export { formatDayTime, mentionableAgents, agentInvolvedInMessage, canDecideAsk, guidelineMaxChars } from "./shared";

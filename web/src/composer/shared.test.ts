@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Member, Run } from "../api/types";
-import { agentInvolvedInMessage, canDecideAsk, formatDayTime, mentionableAgents, scheduledWhenText } from "./shared";
+import { agentInvolvedInMessage, canDecideAsk, formatDayTime, mentionableAgents } from "./shared";
 
 const now = new Date(2026, 2, 4, 10, 0); // Wednesday, March 4, 2026
 
@@ -13,14 +13,6 @@ describe("day and time words", () => {
     [new Date(2027, 0, 2, 8, 0), "Jan 2, 2027 at 8:00 AM"],
   ])("formatDayTime(%s)", (at, words) => {
     expect(formatDayTime(at, now)).toBe(words);
-  });
-
-  it.each<[Date, string]>([
-    [new Date(2026, 2, 5, 9, 0), "tomorrow at 9:00 AM"],
-    [new Date(2026, 2, 9, 9, 0), "Mon, Mar 9 at 9:00 AM"],
-    [new Date(2027, 2, 9, 9, 0), "Tue, Mar 9, 2027 at 9:00 AM"],
-  ])("scheduled for %s", (at, words) => {
-    expect(scheduledWhenText(at, now)).toBe(words);
   });
 });
 

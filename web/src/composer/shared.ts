@@ -31,20 +31,6 @@ export function formatDayTime(instant: Date | string | number, now: Date = new D
   return `${day} at ${clock(at)}`;
 }
 
-/** A scheduled time as the composer's note words it: "tomorrow at 9:00 AM", "Mon, Mar 4 at 9:00 AM". */
-export function scheduledWhenText(when: Date, now: Date = new Date()): string {
-  const offset = dayOffset(when, now);
-  if (offset === 0) return `today at ${clock(when)}`;
-  if (offset === 1) return `tomorrow at ${clock(when)}`;
-  const day = when.toLocaleDateString("en-US", {
-    weekday: "short",
-    month: "short",
-    day: "numeric",
-    year: when.getFullYear() === now.getFullYear() ? undefined : "numeric",
-  });
-  return `${day} at ${clock(when)}`;
-}
-
 /** Agents that can be mentioned in a conversation: shown, no system job, usable, and in a private room present in it. */
 export function mentionableAgents(
   conversation: Pick<Conversation, "kind" | "private" | "memberIds" | "agents"> | null | undefined,

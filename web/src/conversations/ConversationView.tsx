@@ -1,5 +1,6 @@
 import { Suspense, useEffect, useState, type ReactNode } from "react";
 import { landed } from "../app/landedAreas";
+import { hasBody } from "../settings/bodies";
 import type { SettingsTarget } from "../app/navigation";
 import type { Conversation, Member } from "../api/types";
 import { computerWord, inShell } from "../lib/shell";
@@ -17,6 +18,9 @@ import { useRoomMentionCheck } from "./mentionCheck";
 import { RoomHeaderActions, type LifecycleAction } from "./RoomHeaderActions";
 import { AddPeopleDialog, EditRoomDialog, NewPollDialog, RoomDetailsDialog, RoomLifecycleDialog } from "./roomLazy";
 import { isPrivateConversation, roomResponder } from "./roomRules";
+import { DmHeaderActions } from "./DmHeaderActions";
+import { isNotesConversation, SelfDmEmptyState } from "./notes";
+import { ParticipantsPopover } from "./ParticipantsPopover";
 
 export const OFFLINE_PLACEHOLDER = "You're offline. Sending is paused until you reconnect.";
 
@@ -51,15 +55,7 @@ function EmptyConversation({ conversation, openSettings, onBring, onDialog }: { 
   const ws = useWorkspace();
   const { me, state } = ws;
   const title = ws.conversationTitle(conversation);
-  if (conversation.purpose === "notes") {
-    return (
-      <div className="qv-convempty">
-        <Avatar name={me.displayName} handle={me.handle} photo={me.photoUrl ?? null} size={44} />
-        <h3 className="qv-convempty__title">This is your space.</h3>
-        <p>A direct message with yourself. Only you can see it, and nothing here notifies anyone.</p>
-      </div>
-    );
-  }
+  if (isNotesConversation(conversation)) return <SelfDmEmptyState />;
   if (conversation.purpose === "relay_dm") {
     return (
       <div className="qv-convempty">
@@ -121,7 +117,7 @@ function EmptyConversation({ conversation, openSettings, onBring, onDialog }: { 
                 ? `This ${computerWord}, or any computer that stays on, runs the small Quorvane gateway.`
                 : "A computer that stays on runs the small Quorvane gateway.",
               state: ownsGateway ? "done" : "current",
-              action: ownsGateway || !landed("settings") ? undefined : (
+              action: ownsGateway || !hasBody("computers") ? undefined : (
                 <Button size="sm" onClick={() => openSettings({ tab: "computers", addComputer: !inShell })}>
                   Add a computer
                 </Button>
@@ -131,7 +127,7 @@ function EmptyConversation({ conversation, openSettings, onBring, onDialog }: { 
               title: "Create an agent",
               detail: "Give it a name, a folder, and what it may do there.",
               state: ownsGateway ? "current" : "locked",
-              action: ownsGateway && landed("settings") ? (
+              action: ownsGateway && hasBody("agents") ? (
                 <Button size="sm" onClick={() => openSettings({ tab: "agents", agentId: "new" })}>
                   New agent
                 </Button>
@@ -260,8 +256,14 @@ export function ConversationView(props: ConversationViewProps) {
   const readOnly = isReadOnlyConversation(conversation);
 
   let foot: ReactNode;
-  if ((room && archived) || conversation.purpose === "relay_dm" && archived) {
+  if (room && archived) {
     foot = <ArchivedRoomBar room={conversation} onAction={setLifecycle} />;
+  } else if (archived) {
+    foot = (
+      <div className="qv-convbar">
+        <Icon name="archive" size={15} /> This conversation is archived. You can read it, but nobody can post.
+      </div>
+    );
   } else if (readOnly) {
     foot = <WatchingBar room={conversation} />;
   } else {
@@ -292,6 +294,14 @@ export function ConversationView(props: ConversationViewProps) {
         initialTab={dialog === "info" ? "about" : dialog}
         onClose={() => setDialog(null)}
         onInvite={() => setDialog("add")}
+        onBringAgent={
+          landed("bringAgent")
+            ? () => {
+                setDialog(null);
+                onBring();
+              }
+            : undefined
+        }
         onEdit={() => setDialog("edit")}
         onLeft={() => setDialog(null)}
       />
@@ -319,9 +329,20 @@ export function ConversationView(props: ConversationViewProps) {
               onJump={(message) => window.dispatchEvent(new CustomEvent("quorvane:jump", { detail: { roomId: message.roomId, messageId: message.id, parentId: message.parentId ?? null } }))}
               openAgent={(agent) => openSettings({ tab: "agents", agentId: agent.id })}
               onLifecycle={setLifecycle}
+              participants={
+                <ParticipantsPopover
+                  conversation={conversation}
+                  onInvite={() => setDialog("add")}
+                  onDetails={() => setDialog("info")}
+                  onAgent={(agent) => openSettings({ tab: "agents", agentId: agent.id })}
+                />
+              }
             />
           ) : (
-            <IconButton icon="search" label="Search this conversation" onClick={onSearchRoom} />
+            <>
+              {conversation.kind === "dm" && !conversation.purpose ? <DmHeaderActions conversation={conversation} onBring={() => onBring()} /> : null}
+              <IconButton icon="search" label="Search this conversation" onClick={onSearchRoom} />
+            </>
           )
         }
       />

@@ -1,3 +1,4 @@
+import { useAppearance } from "../lib/appearance";
 import "./conversations.css";
 import {
   useCallback,
@@ -70,6 +71,8 @@ export interface MessageListProps {
 }
 
 const SKELETON_WIDTHS = ["62%", "44%", "80%", "36%"];
+/** Rows of an older page drawn per frame. */
+const OLDER_ROWS_PER_FRAME = 8;
 
 function LoadingSkeleton() {
   return (
@@ -127,7 +130,8 @@ function MessageListBody({
   const workspace = useWorkspace();
   const services = useMessageServices();
   const meId = workspace.me.id;
-  const grouping = services.grouping ?? true;
+  const appearance = useAppearance();
+  const grouping = services.grouping ?? appearance.grouping;
   const complete = Boolean(workspace.state.complete[conversationId]);
   const membersKey = useMemo(() => Object.keys(workspace.state.members).length, [workspace.state.members]);
 
@@ -150,6 +154,27 @@ function MessageListBody({
   const mountedRef = useRef(true);
   const messagesRef = useRef(messages);
   messagesRef.current = messages;
+
+  // An older page is drawn from the bottom up, a slice of rows a frame, so its arrival never
+  // holds up a frame; rows not drawn yet are the first `hidden` messages.
+  const [slice, setSlice] = useState<{ firstId: string | null; hidden: number }>(() => ({ firstId: messages?.[0]?.id ?? null, hidden: 0 }));
+  const firstId = messages?.[0]?.id ?? null;
+  let hidden = slice.hidden;
+  if (firstId !== slice.firstId) {
+    const oldFirst = slice.firstId && messages ? messages.findIndex((message) => message.id === slice.firstId) : -1;
+    const jumping = Boolean(flashId);
+    hidden = oldFirst > 0 && !jumping ? Math.max(0, oldFirst + slice.hidden - OLDER_ROWS_PER_FRAME) : 0;
+    setSlice({ firstId, hidden });
+  }
+  const hiddenRef = useRef(hidden);
+  hiddenRef.current = hidden;
+  useEffect(() => {
+    if (slice.hidden === 0) return undefined;
+    const frame = requestAnimationFrame(() =>
+      setSlice((now) => ({ firstId: now.firstId, hidden: Math.max(0, now.hidden - OLDER_ROWS_PER_FRAME) })),
+    );
+    return () => cancelAnimationFrame(frame);
+  }, [slice]);
 
   const [divider, setDividerState] = useState<Divider | null>(null);
   const dividerRef = useRef<Divider | null>(null);
@@ -218,7 +243,7 @@ function MessageListBody({
       el.scrollTop = el.scrollHeight;
     } else if (anchorRef.current) {
       el.scrollTop = scrollTopKeepingBottom(anchorRef.current.distance, el);
-      if (!olderLoadingRef.current) anchorRef.current = null;
+      if (!olderLoadingRef.current && hiddenRef.current === 0) anchorRef.current = null;
     }
     lastTopRef.current = el.scrollTop;
     measure();
@@ -410,13 +435,14 @@ function MessageListBody({
 
   if (!messages) return <LoadingSkeleton />;
 
-  const sections = daySections(messages);
+  const shown = hidden > 0 ? messages.slice(hidden) : messages;
+  const sections = daySections(shown);
   const hasPendingRun = (messageId: string) => workspace.ticketsFor(messageId).some((run) => run.status !== "succeeded");
   const pillCount = divider && placement === "above" ? countFromDivider(messages, divider.id, meId) : 0;
   const arrivedUnseen = counted.size > 0 ? messages.filter((message) => counted.has(message.id)).length : 0;
   const now = new Date();
 
-  let previous: Message | undefined;
+  let previous: Message | undefined = hidden > 0 ? messages[hidden - 1] : undefined;
   const days = sections.map((section) => {
     const heading = formatDayHeading(section.at, now);
     const rows = section.messages.map((message) => {

@@ -4,7 +4,7 @@ import type { Message, Reaction, Run } from "../api/types";
 import { OPEN_CONVERSATION_EVENT } from "../app/navigation";
 import { firstName, formatEdited, formatFullTimestamp, formatMessageTime, formatTimeOf, formatWhen } from "../lib/format";
 import { jumpToMessage, openExternal } from "../lib/shell";
-import { linkPreviewUrls, renderMarkdown, suppressLinkPreviews, useCodeHighlightingVersion } from "../markdown";
+import { linkPreviewUrls, renderMessageBody, suppressLinkPreviews, useCodeHighlightingVersion } from "../markdown";
 import { Icon, useToast } from "../ui";
 import { findConversation } from "../workspace/rules";
 import { useMessageParts, type MessageParts } from "./host";
@@ -169,7 +169,13 @@ function MessageRowInner({ message, grouped, inRoom, flash, membersKey, clockOnl
   const { member, me } = workspace;
 
   const html = useMemo(
-    () => renderMarkdown(message.body ?? "", { rooms: message.rooms as { id: string; name: string }[] | undefined, roomMention: message.roomMention }),
+    () =>
+      renderMessageBody(
+        message.id,
+        message.body ?? "",
+        { rooms: message.rooms as { id: string; name: string }[] | undefined, roomMention: message.roomMention },
+        [membersKey, rooms, highlightVersion],
+      ),
     // Members and rooms change what mentions and room references resolve to.
     [message.body, message.rooms, message.roomMention, membersKey, rooms, highlightVersion],
   );

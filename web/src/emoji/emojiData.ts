@@ -200,14 +200,49 @@ interface Usage {
   last: number;
 }
 
+const WEEK_MS = 604_800_000;
+
+function readUsage(): Record<string, Usage> {
+  const record = readStoredJson<unknown>(EMOJI_USAGE_KEY, {});
+  return record && typeof record === "object" && !Array.isArray(record) ? (record as Record<string, Usage>) : {};
+}
+
+const validUsage = (usage: unknown): usage is Usage =>
+  Boolean(usage) && typeof (usage as Usage).count === "number" && typeof (usage as Usage).last === "number";
+
+/** Usage entries best first: count over one plus the age in weeks. */
+function rankedUsage(record: Record<string, Usage>, now: number): [string, Usage][] {
+  return Object.entries(record)
+    .filter((entry): entry is [string, Usage] => validUsage(entry[1]))
+    .map(([key, usage]) => ({ key, usage, rank: usage.count / (1 + Math.max(0, now - usage.last) / WEEK_MS) }))
+    .sort((a, b) => b.rank - a.rank)
+    .map(({ key, usage }) => [key, usage]);
+}
+
+/**
+ * Counts one use. The record keeps the 60 best by rank, not by count: a new
+ * emoji used today outranks old habits and so can still enter a full record.
+ */
 export function recordEmojiUse(emoji: string, now: number = Date.now()): void {
-  const record = readStoredJson<Record<string, Usage>>(EMOJI_USAGE_KEY, {});
+  const record = readUsage();
   const key = baseEmojiOf(emoji);
   const previous = record[key];
-  record[key] = { count: (typeof previous?.count === "number" ? previous.count : 0) + 1, last: now };
-  const kept = Object.entries(record)
-    .filter(([, usage]) => usage && typeof usage.count === "number")
-    .sort((a, b) => b[1].count - a[1].count)
-    .slice(0, USAGE_KEPT);
-  writeStoredJson(EMOJI_USAGE_KEY, Object.fromEntries(kept));
+  record[key] = { count: (validUsage(previous) ? previous.count : 0) + 1, last: now };
+  writeStoredJson(EMOJI_USAGE_KEY, Object.fromEntries(rankedUsage(record, now).slice(0, USAGE_KEPT)));
+}
+
+/** The n best-ranked base emoji. */
+export function frequentEmoji(n: number, now: number = Date.now()): string[] {
+  return rankedUsage(readUsage(), now)
+    .slice(0, n)
+    .map(([key]) => key);
+}
+
+export const WORK_EMOJI = ["✅", "👀", "🙌", "🙏", "➕", "👏", "💡", "🎯", "👋", "👍", "🎉", "1\uFE0F\u20E3", "2\uFE0F\u20E3", "3\uFE0F\u20E3", "📣", "⚪", "🔵", "🔴"];
+export const QUICK_REACTION_DEFAULTS = ["✅", "👀", "🙌"];
+
+/** Three emoji for the quick reaction buttons: the most used, then the defaults. */
+export function quickReactions(now: number = Date.now()): string[] {
+  const top = frequentEmoji(3, now);
+  return [...top, ...QUICK_REACTION_DEFAULTS.filter((e) => !top.includes(e))].slice(0, 3);
 }

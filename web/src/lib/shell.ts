@@ -243,6 +243,8 @@ export async function showSystemNotification(
       window.focus();
       if (target?.kind === "message") {
         jumpToMessage({ roomId: target.roomId, messageId: target.messageId, parentId: target.parentId });
+      } else if (target?.kind === "settings") {
+        window.dispatchEvent(new CustomEvent("quorvane:open-settings", { detail: { tab: target.tab, accountPart: target.accountPart } }));
       }
     };
   } catch {

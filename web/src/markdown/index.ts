@@ -1,6 +1,12 @@
 import "./markdown.css";
 
-export { renderMarkdown, renderMarkdownNoMedia, parseMessageMarkdown, renderCodeBlock } from "./render";
+export {
+  renderMarkdown,
+  renderMessageBody,
+  renderMarkdownNoMedia,
+  parseMessageMarkdown,
+  renderCodeBlock,
+} from "./render";
 export { markdownToPlainText, escapeHtml } from "./text";
 export { setMarkdownContext, type MarkdownContext, type RenderOptions, type RoomRef } from "./context";
 export { CODE_LANGUAGES, findCodeLanguage, type CodeLanguage } from "./languages";

@@ -112,3 +112,35 @@ export function renderMarkdown(body: string, options?: RenderOptions): string {
 export function renderMarkdownNoMedia(body: string): string {
   return sanitizeRendered(parseMessageMarkdown(body, undefined, true), true);
 }
+
+interface CachedBody {
+  body: string;
+  options: RenderOptions | undefined;
+  context: readonly unknown[];
+  html: string;
+}
+
+/** Enough for the pages of several rooms; the oldest entries go first. */
+const BODY_CACHE_SIZE = 3000;
+const bodyCache = new Map<string, CachedBody>();
+
+const sameList = (a: readonly unknown[], b: readonly unknown[]) => a.length === b.length && a.every((value, i) => value === b[i]);
+
+/**
+ * `renderMarkdown`, kept per message: a list opened again, or a row drawn again, reuses the
+ * rendering while the body, its options and `context` (what else the rendering read: members,
+ * rooms, code highlighting) are the same.
+ */
+export function renderMessageBody(key: string, body: string, options: RenderOptions | undefined, context: readonly unknown[]): string {
+  const hit = bodyCache.get(key);
+  if (hit && hit.body === body && hit.options?.rooms === options?.rooms && hit.options?.roomMention === options?.roomMention && sameList(hit.context, context)) {
+    bodyCache.delete(key);
+    bodyCache.set(key, hit);
+    return hit.html;
+  }
+  const html = renderMarkdown(body, options);
+  bodyCache.delete(key);
+  bodyCache.set(key, { body, options, context, html });
+  if (bodyCache.size > BODY_CACHE_SIZE) bodyCache.delete(bodyCache.keys().next().value as string);
+  return html;
+}

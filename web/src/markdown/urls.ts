@@ -9,7 +9,21 @@ export function isSafeLinkUrl(url: string): boolean {
   return /^(?:https?:\/\/|mailto:)/i.test(compact(url));
 }
 
-/** Pictures and media load only from http(s), blob: or the server's own file addresses. */
+const FILES_BASE = "http://files.invalid";
+
+/**
+ * Pictures and media load only from http(s), blob: or the server's own file addresses. A file
+ * address is judged after its "." and ".." segments (also written %2e or with backslashes) are
+ * resolved, as the engine will: /api/files/../../api/auth/session is /api/auth/session.
+ */
 export function isSafeMediaUrl(url: string): boolean {
-  return /^(?:https?:\/\/|blob:|\/api\/files\/)/i.test(compact(url));
+  const address = compact(url);
+  if (/^(?:https?:\/\/|blob:)/i.test(address)) return true;
+  if (!/^\/api\/files\//i.test(address)) return false;
+  try {
+    const resolved = new URL(address, FILES_BASE);
+    return resolved.origin === FILES_BASE && /^\/api\/files\/./i.test(resolved.pathname);
+  } catch {
+    return false;
+  }
 }

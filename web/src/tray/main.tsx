@@ -1,14 +1,20 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { initAppearance } from "../lib/appearance";
 import { installOriginFetch } from "../lib/origin-fetch";
+import { initTheme } from "../lib/preferences";
+import "../../styles/typography.css";
 import "../../styles/base.css";
+import "../ui/ui.css";
+import "./tray.css";
+import { TrayPanel } from "./TrayPanel";
 
 installOriginFetch();
+initTheme();
+initAppearance();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <main className="qv-starting" aria-busy="true">
-      <span className="qv-starting__label">Quorvane</span>
-    </main>
+    <TrayPanel />
   </StrictMode>,
 );

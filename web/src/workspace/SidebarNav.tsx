@@ -1,13 +1,15 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { Suspense, useEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import type { SettingsTarget } from "../app/navigation";
 import { landed } from "../app/landedAreas";
 import { TitleBar } from "../app/TitleBar";
-import { hasFeature, SERVER_FEATURES } from "../api/features";
+import { hasFeature } from "../api/features";
 import type { Conversation, Member } from "../api/types";
 import { readPref, writePref } from "../lib/preferences";
 import { modKeyLabel } from "../lib/shell";
 import { AgentGlyph, AgentPairGlyph, Avatar, Icon, IconButton, PresenceDot, type AnyIconName } from "../ui";
+import { ArchivedDmsButton } from "../conversations/ArchivedDmsButton";
+import { LazyArchivedDmsDialog } from "../conversations/lazyViews";
 import { useWorkspace } from "./context";
 import type { AreaPage } from "./frameRules";
 import { PairAvatar, RoomTile } from "./glyphs";
@@ -15,6 +17,10 @@ import { Hallway, NavItem, NavSection } from "./navBlocks";
 import { agentRows, agentRowTitle, agentRowTrail, rowCount, rowUnread, sortedDms, sortedRooms, type AgentRow } from "./sidebarRows";
 import { UserMenu } from "./UserMenu";
 import { useOptionalInbox } from "../conversations/InboxProvider";
+import { CustomEmojiSync } from "../emoji/customEmoji";
+import { ScheduledMessagesEntry } from "../schedule/ScheduledMessages";
+import { NeedsNewerServerEntry, VersionNotice } from "../updates/ServerViews";
+import { KeepAwakeBadge } from "../keepawake/KeepAwakeBadge";
 import { shellOf, WorkspaceHeader } from "./WorkspaceSwitcher";
 
 export const MORE_KEY = "quorvane.sidebar.more";
@@ -36,22 +42,6 @@ export interface SidebarNavProps {
   openPage: (page: AreaPage) => void;
   /** Folds or unfolds the sidebar; absent in the peek. */
   onToggle?: () => void;
-}
-
-/** The muted entry of an area whose server feature is missing. */
-function NeedsNewerServerEntry({ rail, icon, feature, label, active, onOpen }: { rail?: boolean; icon: AnyIconName; feature: string; label: string; active?: boolean; onOpen?: () => void }) {
-  if (!onOpen) return null;
-  return (
-    <NavItem
-      rail={rail}
-      muted
-      active={active}
-      glyph={<Icon name={icon} size={15} />}
-      label={label}
-      title={`${SERVER_FEATURES[feature] ?? label} needs a newer Quorvane server`}
-      onClick={onOpen}
-    />
-  );
 }
 
 /** The Activity entry: how much is new and how many decisions wait, from the inbox. */
@@ -242,6 +232,7 @@ export function SidebarNav(props: SidebarNavProps) {
   const feature = (id: string) => hasFeature(workspace, id);
   const [roomsMenu, setRoomsMenu] = useState(false);
   const [showArchived, setShowArchived] = useState(false);
+  const [archivedDms, setArchivedDms] = useState(false);
   const roomsButton = useRef<HTMLSpanElement>(null);
 
   const rooms = sortedRooms(state.conversations);
@@ -260,6 +251,7 @@ export function SidebarNav(props: SidebarNavProps) {
 
   return (
     <Hallway rail={rail}>
+      <CustomEmojiSync api={ws.api} />
       {rail ? (
         <TitleBar />
       ) : (
@@ -285,7 +277,7 @@ export function SidebarNav(props: SidebarNavProps) {
           {feature("inbox") ? (
             <ActivityNavItem rail={rail} active={activePage === "inbox"} onClick={() => openPage("inbox")} />
           ) : (
-            <NeedsNewerServerEntry rail={rail} icon="inbox" feature="inbox" label="Activity" active={activePage === "inbox"} onOpen={() => openPage("inbox")} />
+            <NeedsNewerServerEntry rail={rail} icon="inbox" feature="inbox" active={activePage === "inbox"} onOpen={() => openPage("inbox")} />
           )}
           {workOne || feature("work-view") ? (
             <AreaEntry rail={rail} icon="kanban" label="Work" active={activePage === "work"} onClick={() => openPage("work")} />
@@ -294,9 +286,10 @@ export function SidebarNav(props: SidebarNavProps) {
           {feature("knowledge") ? (
             <AreaEntry rail={rail} icon="book-open" label="Knowledge" title="Knowledge: what the team knows" active={activePage === "knowledge"} onClick={() => openPage("knowledge")} />
           ) : (
-            <NeedsNewerServerEntry rail={rail} icon="book-open" feature="knowledge" label="Knowledge" active={activePage === "knowledge"} onOpen={() => openPage("knowledge")} />
+            <NeedsNewerServerEntry rail={rail} icon="book-open" feature="knowledge" active={activePage === "knowledge"} onOpen={() => openPage("knowledge")} />
           )}
           <AreaEntry rail={rail} icon="headphones" label="Huddles" active={activePage === "huddles"} onClick={() => openPage("huddles")} />
+          <ScheduledMessagesEntry rail={rail} onOpen={props.openConversation} />
           <SidebarMore rail={rail} holdsActive={holdsActive} names={moreNames}>
             {!workOne ? <AreaEntry rail={rail} icon="list-todo" label="To-dos" active={activePage === "todos"} onClick={() => openPage("todos")} /> : null}
             {!workOne && feature("projects") ? (
@@ -305,12 +298,12 @@ export function SidebarNav(props: SidebarNavProps) {
             {feature("automations") ? (
               <AreaEntry rail={rail} icon="zap" label="Automations" active={activePage === "automations"} onClick={() => openPage("automations")} />
             ) : (
-              <NeedsNewerServerEntry rail={rail} icon="zap" feature="automations" label="Automations" active={activePage === "automations"} onOpen={() => openPage("automations")} />
+              <NeedsNewerServerEntry rail={rail} icon="zap" feature="automations" active={activePage === "automations"} onOpen={() => openPage("automations")} />
             )}
             {feature("apps") ? (
               <AreaEntry rail={rail} icon="layout-dashboard" label="Apps" title="Apps you can open" active={activePage === "apps"} onClick={() => openPage("apps")} />
             ) : (
-              <NeedsNewerServerEntry rail={rail} icon="layout-dashboard" feature="apps" label="Apps" active={activePage === "apps"} onOpen={() => openPage("apps")} />
+              <NeedsNewerServerEntry rail={rail} icon="layout-dashboard" feature="apps" active={activePage === "apps"} onOpen={() => openPage("apps")} />
             )}
           </SidebarMore>
         </div>
@@ -406,7 +399,14 @@ export function SidebarNav(props: SidebarNavProps) {
 
         <NavSection
           title={rail ? undefined : "Direct messages"}
-          action={rail || !landed("newDirectMessage") ? undefined : <IconButton icon="plus" label="New direct message" size="sm" onDark onClick={props.newMessage} />}
+          action={
+            rail || !landed("newDirectMessage") ? undefined : (
+              <>
+                <ArchivedDmsButton onOpen={() => setArchivedDms(true)} />
+                <IconButton icon="plus" label="New direct message" size="sm" onDark onClick={props.newMessage} />
+              </>
+            )
+          }
         >
           {notesAvailable ? (
             <NavItem
@@ -438,7 +438,16 @@ export function SidebarNav(props: SidebarNavProps) {
         </NavSection>
       </div>
 
+      <KeepAwakeBadge rail={rail} onOpen={() => props.openSettings({ tab: "account", accountPart: "device" })} />
+      <div className="ws-update-region">
+        <VersionNotice rail={rail} />
+      </div>
       <UserMenu rail={rail} openSettings={props.openSettings} />
+      {archivedDms ? (
+        <Suspense fallback={null}>
+          <LazyArchivedDmsDialog onClose={() => setArchivedDms(false)} />
+        </Suspense>
+      ) : null}
     </Hallway>
   );
 }

@@ -1,8 +1,8 @@
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
-import { landed } from "../app/landedAreas";
 import type { SettingsTarget } from "../app/navigation";
 import { useSignOutDialog } from "../app/useSignOutDialog";
+import { hasBody } from "../settings/bodies";
 import type { MemberStatus } from "../api/types";
 import { modKeyLabel } from "../lib/shell";
 import { serverLabel } from "../session/accounts";
@@ -184,7 +184,8 @@ export function UserMenu({ rail, openSettings, presence, dock, versionNotice, ke
           </span>
         </span>
       </div>
-      {landed("settings") ? (
+      {/* An entry shows once the settings section it opens is built. */}
+      {hasBody("profile") ? (
         <>
           <MenuItem
             icon="smile"
@@ -194,22 +195,24 @@ export function UserMenu({ rail, openSettings, presence, dock, versionNotice, ke
           />
           <MenuItem icon="user" label="Your profile" onClick={settings({ tab: "profile" })} />
           <div className="qv-umenu__sep" role="separator" />
-          <div className="qv-umenu__group">{state.workspace.name}</div>
-          <MenuItem first icon="sparkle" label="Agents" trail={agents.length} onClick={settings({ tab: "agents" })} />
-          <MenuItem
-            icon="monitor"
-            label="Computers"
-            trail={
-              <>
-                <span className={gatewaysOnline > 0 ? "qv-dot qv-dot--on" : "qv-dot"} /> {gatewaysOnline}/{gateways.length}
-              </>
-            }
-            onClick={settings({ tab: "computers" })}
-          />
-          <MenuItem icon="ticket" label="Workspace & invite" onClick={settings({ tab: "workspace" })} />
-          <MenuItem icon="settings-2" label="All settings" kbd={`${modKeyLabel},`} onClick={settings({ tab: "profile" })} />
         </>
       ) : null}
+      {hasBody("agents") || hasBody("computers") || hasBody("workspace:invitations") ? <div className="qv-umenu__group">{state.workspace.name}</div> : null}
+      {hasBody("agents") ? <MenuItem first icon="sparkle" label="Agents" trail={agents.length} onClick={settings({ tab: "agents" })} /> : null}
+      {hasBody("computers") ? (
+        <MenuItem
+          icon="monitor"
+          label="Computers"
+          trail={
+            <>
+              <span className={gatewaysOnline > 0 ? "qv-dot qv-dot--on" : "qv-dot"} /> {gatewaysOnline}/{gateways.length}
+            </>
+          }
+          onClick={settings({ tab: "computers" })}
+        />
+      ) : null}
+      {hasBody("workspace:invitations") ? <MenuItem icon="ticket" label="Workspace & invite" onClick={settings({ tab: "workspace", workspaceSection: "invitations" })} /> : null}
+      <MenuItem first={!hasBody("agents")} icon="settings-2" label="All settings" kbd={`${modKeyLabel},`} onClick={settings({ tab: "profile" })} />
       <div className="qv-umenu__sep" role="separator" />
       <div className="qv-umenu__server">
         <span className={online ? "qv-dot qv-dot--on" : "qv-dot"} />

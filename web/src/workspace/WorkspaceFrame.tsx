@@ -1,20 +1,26 @@
-import { Suspense, useCallback, useEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { Suspense, lazy, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { landed } from "../app/landedAreas";
 import type { OpenRequest, SettingsTarget } from "../app/navigation";
 import { conversationIdOf } from "../app/navigation";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
 import { ComposerMessageParts } from "../composer/messageParts";
+import { ConversationMessageParts } from "../conversations/actionParts";
+import { LazyAgentChatView, LazyBringAgentDialog, LazyNewMessageDialog } from "../conversations/lazyViews";
+import { notesConversation, useNotes } from "../conversations/notes";
 import { ConversationView, type BringRequest } from "../conversations/ConversationView";
 import { ThreadPane } from "../conversations/ThreadPane";
 import { RoomMessageParts } from "../conversations/roomParts";
 import { AppBadgeSync, InboxProvider } from "../conversations/InboxProvider";
 import { ActivityPage, BrowseRoomsDialog, CreateRoomDialog } from "../conversations/roomLazy";
+import { useSidebarWidth } from "../lib/appearance";
 import { SHELL_DRAG_REGION_ATTRIBUTE, modKeyLabel, type JumpTarget } from "../lib/shell";
 import { useSession } from "../session/SessionProvider";
 import { Button, Modal, TextArea, useElementWidth, useToast } from "../ui";
-import { AreaPlaceholder, NeedsNewerServerPage } from "./AreaPlaceholder";
-import { useWorkspace, type WorkspaceValue } from "./context";
+import { AreaPlaceholder } from "./AreaPlaceholder";
+
+const NeedsNewerServerPage = lazy(() => import("../updates/NeedsNewerServerPage").then((m) => ({ default: m.NeedsNewerServerPage })));
+import { useWorkspace } from "./context";
 import {
   FLASH_MS,
   JUMP_GIVE_UP_MS,
@@ -53,17 +59,8 @@ function errorText(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
 }
 
-/** The notes conversation: the one the store holds, or the server's (made on first use). */
-async function notesConversation(ws: WorkspaceValue): Promise<Conversation> {
-  const held = Object.values(ws.state.conversations).find((c) => c.purpose === "notes");
-  if (held) return held;
-  const answer = (await ws.api.openNotes()) as Conversation;
-  ws.upsertConversation(answer);
-  return answer;
-}
-
 function MessageYourselfDialog({ onClose, onOpen }: { onClose: () => void; onOpen: (id: string) => void }) {
-  const ws = useWorkspace();
+  const notes = useNotes();
   const toast = useToast();
   const [text, setText] = useState("");
   const [sending, setSending] = useState(false);
@@ -72,10 +69,9 @@ function MessageYourselfDialog({ onClose, onOpen }: { onClose: () => void; onOpe
     if (!body || sending) return;
     setSending(true);
     try {
-      const notes = await notesConversation(ws);
-      await ws.send(notes.id, body);
+      const conversation = await notes.write(body);
       onClose();
-      toast("Sent to yourself", { action: "Open", onAction: () => onOpen(notes.id) });
+      toast("Sent to yourself", { action: "Open", onAction: () => onOpen(conversation.id) });
     } catch (failure) {
       toast(errorText(failure), { tone: "danger" });
       setSending(false);
@@ -149,11 +145,11 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   const [thread, setThread] = useState<string | null>(null);
   const [flash, setFlash] = useState<string | null>(null);
   const [search, setSearch] = useState<{ query: string; roomId: string | null } | null>(null);
-  // The new-message, rooms and bring-an-agent dialogs belong to their areas; the frame keeps what is asked for.
-  const [, setNewDm] = useState(false);
+  // The rooms dialogs belong to their area; the frame keeps what is asked for.
+  const [newDm, setNewDm] = useState(false);
   const [roomsDialog, setRoomsDialog] = useState<RoomsDialog>(null);
   const [selfDialog, setSelfDialog] = useState(false);
-  const [, setBring] = useState<BringRequest | null>(null);
+  const [bring, setBring] = useState<(BringRequest & { conversationId: string }) | null>(null);
   const [reveal, setReveal] = useState(0);
   const [composerFocus, setComposerFocus] = useState(0);
   const [composerKey] = useState(0);
@@ -162,6 +158,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   const [shell, setShell] = useState<HTMLDivElement | null>(null);
   const width = useElementWidth(shell, UNMEASURED_WIDTH);
   const layout = frameLayout(width, folded);
+  const sidebarWidth = useSidebarWidth();
 
   const entries = useWorkspaceDirectoryEntries();
   const live = useRef({ ws, entries, room, page, layout, thread, peek });
@@ -457,7 +454,11 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   let stage: ReactNode;
   switch (content.kind) {
     case "needs-newer":
-      stage = <NeedsNewerServerPage feature={content.feature} icon={content.icon} />;
+      stage = (
+      <Suspense fallback={null}>
+        <NeedsNewerServerPage feature={content.feature} icon={content.icon} />
+      </Suspense>
+    );
       break;
     case "page":
       stage =
@@ -470,6 +471,21 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         );
       break;
     case "agent-chat":
+      stage = (
+        <Suspense fallback={<div className="qv-stage__none">Loading…</div>}>
+          <LazyAgentChatView
+            key={content.conversation.id}
+            conversation={content.conversation}
+            compact={compact}
+            composerKey={composerKey}
+            composerFocus={composerFocus}
+            flashId={flash}
+            openSettings={openSettings}
+            onOpen={openConversation}
+          />
+        </Suspense>
+      );
+      break;
     case "conversation":
       stage = (
         <ConversationView
@@ -481,7 +497,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
           openSettings={openSettings}
           onOpenThread={(rootId) => setThread(rootId)}
           openThreadId={thread}
-          onBring={(request) => setBring(request ?? {})}
+          onBring={(request) => setBring({ ...request, conversationId: content.conversation.id })}
           onSearchRoom={() => setSearch({ query: "", roomId: content.conversation.id })}
           onJump={() => undefined}
           revealKey={reveal}
@@ -504,7 +520,11 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
       break;
   }
 
-  const threadPane = thread && !page ? <ThreadPane key={thread} rootId={thread} overlay={layout.overlay} flashId={flash} onClose={closeThread} onBring={(r) => setBring(r)} /> : null;
+  const bringInto = bring ? findConversation(state, bring.conversationId) : undefined;
+  const threadPane = thread && !page ? <ThreadPane key={thread} rootId={thread} overlay={layout.overlay} flashId={flash} onClose={closeThread} onBring={(r) => {
+    const root = ws.findMessage(thread);
+    if (root) setBring({ ...r, conversationId: root.roomId });
+  }} /> : null;
   const docked = threadPane && !layout.overlay;
   const columns = `${layout.rail ? SIDEBAR_RAIL_WIDTH : SIDEBAR_FULL_WIDTH} minmax(0,1fr)${docked ? " auto" : ""}`;
 
@@ -529,8 +549,9 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
 
   return (
     <ComposerMessageParts>
+    <ConversationMessageParts>
     <RoomMessageParts>
-    <div ref={setShell} className="qv-shell" data-qv-shell="" style={{ "--sidebar-width": "248px" } as CSSProperties}>
+    <div ref={setShell} className="qv-shell" data-qv-shell="" style={sidebarWidth.style}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
         style={{ gridTemplateColumns: columns }}
@@ -571,9 +592,33 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
               )}
             </Suspense>
           ) : null}
+          {newDm || bringInto ? (
+            <Suspense fallback={null}>
+              {newDm ? (
+                <LazyNewMessageDialog
+                  onClose={() => setNewDm(false)}
+                  onStarted={(started) => {
+                    setNewDm(false);
+                    openConversation(started.id);
+                  }}
+                />
+              ) : null}
+              {bring && bringInto ? (
+                <LazyBringAgentDialog
+                  conversation={bringInto}
+                  initialAgentId={bring.agentId}
+                  initialBrief={bring.brief}
+                  onClose={() => setBring(null)}
+                  onDone={() => setBring(null)}
+                  openAgentSettings={openSettings}
+                />
+              ) : null}
+            </Suspense>
+          ) : null}
         </main>
         {docked ? threadPane : null}
       </div>
+      {layout.rail ? null : <div {...sidebarWidth.handle} />}
       {peek ? (
         <>
           <div className="qv-peek-scrim" onClick={() => setPeek(false)} />
@@ -596,6 +641,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
       ) : null}
     </div>
     </RoomMessageParts>
+    </ConversationMessageParts>
     </ComposerMessageParts>
   );
 }

@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
 import { landed } from "../app/landedAreas";
+import { hasBody } from "../settings/bodies";
 import type { SettingsTarget } from "../app/navigation";
 import { modKeyLabel } from "../lib/shell";
 import { serverLabel } from "../session/accounts";
@@ -307,8 +308,8 @@ export function WorkspaceSwitcher({ anchor, rail, onClose, openSettings, onAddSe
         );
       })}
       <div className="qv-ws__sep" role="separator" />
-      {landed("settings") ? (
-        <button type="button" role="menuitem" className="qv-ws__action" onClick={act(() => openSettings({ tab: "workspace" }))}>
+      {hasBody("workspace:invitations") ? (
+        <button type="button" role="menuitem" className="qv-ws__action" onClick={act(() => openSettings({ tab: "workspace", workspaceSection: "invitations" }))}>
           <Icon name="settings-2" size={15} />
           {state.workspace.name} settings &amp; invite
         </button>

@@ -116,7 +116,11 @@ async function runningContext(): Promise<AudioContext | null> {
 
 let unlocking = false;
 
-/** Creates the audio context at the first key or pointer press, and resumes it on each until it runs. */
+/**
+ * Resumes the audio context on every key or pointer press until it runs. The context itself is
+ * made on the first press or the first sound, not at start: making one starts the engine's audio
+ * service and costs the first screen a few hundred milliseconds.
+ */
 export function unlockAudio(): void {
   if (unlocking) return;
   unlocking = true;
@@ -142,6 +146,7 @@ export function unlockAudio(): void {
     );
   }
   for (const type of events) window.addEventListener(type, attempt, true);
+  // A context some sound already made is resumed at once.
   if (context) attempt();
 }
 

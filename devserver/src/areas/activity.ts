@@ -1,0 +1,75 @@
+import type { Handler } from "../app.ts";
+import { HttpError } from "../http.ts";
+import type { Router } from "../router.ts";
+import type { RunRecord } from "../types.ts";
+
+/** Runs since a time, decisions on runs waiting for approval and on permission requests. */
+export function registerActivity(router: Router<Handler>): void {
+  router.get("/api/activity/runs", (ctx) => {
+    const { member, workspace } = ctx.membership();
+    const store = ctx.app.store;
+    const sinceText = ctx.query.get("since");
+    const since = sinceText ? Date.parse(sinceText) : 0;
+    if (Number.isNaN(since)) throw new HttpError(400, "\"since\" must be a time.");
+    return [...store.runs.values()]
+      .filter((run) => run.workspaceId === workspace.id && Date.parse(run.createdAt) >= since)
+      .filter((run) => {
+        const conversation = store.conversations.get(run.roomId);
+        return !conversation || conversation.memberIds.includes(member.id);
+      })
+      .map((run) => store.runView(run));
+  });
+
+  const decideRun = (approve: boolean): Handler => (ctx) => {
+    const { member, workspace } = ctx.membership();
+    const store = ctx.app.store;
+    const run = store.runs.get(ctx.params.runId!);
+    if (!run || run.workspaceId !== workspace.id) throw new HttpError(404, "That run doesn't exist.");
+    if (store.members.get(run.agentMemberId)?.agent?.ownerMemberId !== member.id) {
+      throw new HttpError(403, "Only the agent's owner can decide on this run.");
+    }
+    if (run.status !== "approval") throw new HttpError(409, "This run isn't waiting for approval any more.");
+    const now = new Date().toISOString();
+    const next: RunRecord = approve
+      ? { ...run, status: "running", startedAt: now }
+      : { ...run, status: "declined", finishedAt: now };
+    delete next.approvalText;
+    store.runs.set(run.id, next);
+    ctx.app.hub.publish(workspace.id, { type: "run.updated", run: store.runView(next) });
+    ctx.app.hub.publish(workspace.id, { type: "approvals.changed" });
+    return store.runView(next);
+  };
+  router.post("/api/runs/:runId/approve", decideRun(true));
+  router.post("/api/runs/:runId/decline", decideRun(false));
+
+  router.post("/api/permissions/:permissionId/decide", async (ctx) => {
+    const { member, workspace } = ctx.membership();
+    const store = ctx.app.store;
+    const body = await ctx.json();
+    const request = store.permissions.get(ctx.params.permissionId!);
+    if (!request || request.workspaceId !== workspace.id) throw new HttpError(404, "That request doesn't exist.");
+    if (!request.deciderIds.includes(member.id)) throw new HttpError(403, "You can't decide on this request.");
+    const decision = body.decision;
+    if (!["deny", "allow", "allow_run", "allow_always"].includes(decision as string)) {
+      throw new HttpError(400, "Choose allow, allow_run, allow_always or deny.");
+    }
+    if (request.status !== "pending") throw new HttpError(409, "This request was already decided.");
+    request.status = decision === "deny" ? "denied" : "approved";
+    ctx.app.hub.publish(workspace.id, { type: "permissions.changed" });
+    return store.permissionView(request);
+  });
+}
+
+/** {version}: what the server says it runs, in GET /api/server and in each workspace. */
+export function registerActivityTestControls(router: Router<Handler>): void {
+  router.put("/api/_test/server-version", async (ctx) => {
+    const body = await ctx.json();
+    if (typeof body.version !== "string" || !body.version.trim()) throw new HttpError(400, "Send {version: \"…\"}.");
+    const store = ctx.app.store;
+    store.serverVersion = body.version.trim();
+    for (const workspace of store.workspaces.values()) {
+      ctx.app.hub.publish(workspace.id, { type: "workspace.updated", workspace: store.workspaceView(workspace) });
+    }
+    return { version: store.serverVersion };
+  });
+}

@@ -1,0 +1,377 @@
+#!/usr/bin/env node
+// `make bench`: the program's performance figures, each printed beside its target. The host and
+// Debian's chromium (an --app window on the same page, served by the devserver) start alternately
+// with fresh profiles; first contentful paint is read over each engine's DevTools port, counted
+// from the moment the process was started. Run under a display (the Makefile uses xvfb-run).
+//
+//   node scripts/bench/bench.mjs <quorvane executable> [runs]
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { brotliCompressSync, constants } from "node:zlib";
+import { fileURLToPath } from "node:url";
+import { connect, freePort, sleep, startHost, stopHost, waitFor } from "../../shell/tests/support/host_page.mjs";
+
+const root = resolve(fileURLToPath(import.meta.url), "../../..");
+const executable = resolve(process.argv[2] ?? join(root, "target/debug/quorvane"));
+const runs = Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
+const chromium = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
+const dist = resolve(process.env.BENCH_WEB_DIST ?? join(root, "web/dist"));
+const engineScript = readFileSync(process.env.BENCH_ENGINE ?? join(root, "target/bench/engine.js"), "utf8");
+const demoPassword = "harbor-lab-demo";
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN;
+};
+const rows = [];
+const report = (name, value, target, unit = "") => {
+  rows.push({ name, value, target, unit });
+  console.log(`  ${name}: ${value}${unit}   (target ${target})`);
+};
+
+// --- the devserver, serving the built interface -------------------------------------------------
+
+async function startDevserver() {
+  const dir = join(root, "devserver");
+  const child = spawn(join(dir, "node_modules/.bin/tsx"), ["src/main.ts", "--host", "127.0.0.1", "--port", "0", "--web", dist, "--test-controls"], {
+    cwd: dir,
+    stdio: ["ignore", "pipe", "pipe"],
+    env: { ...process.env, QUORVANE_DEMO_PASSWORD: demoPassword },
+  });
+  let out = "";
+  const address = await new Promise((done, fail) => {
+    const timer = setTimeout(() => fail(new Error("The devserver didn't start within 20 seconds.")), 20000);
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const found = /Quorvane devserver on (http:\/\/\S+)/.exec(out);
+      const demo = /Demo sign-in: (\S+) \//.exec(out);
+      if (found && demo) {
+        clearTimeout(timer);
+        done(found[1]);
+      }
+    });
+  });
+  const email = /Demo sign-in: (\S+) \//.exec(out)[1];
+  return { child, address, email };
+}
+
+// --- processes and their memory -----------------------------------------------------------------
+
+function childrenOf(pid) {
+  const all = readdirSync("/proc").filter((name) => /^\d+$/.test(name));
+  const parent = new Map();
+  for (const name of all) {
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      // gone
+    }
+  }
+  const tree = [pid];
+  for (let i = 0; i < tree.length; i++) for (const [child, p] of parent) if (p === tree[i]) tree.push(child);
+  return tree;
+}
+
+// Proportional set size of the whole tree: pages shared with other programs are split among them.
+function treePssMiB(pid) {
+  let kib = 0;
+  for (const p of childrenOf(pid)) {
+    try {
+      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
+      kib += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+    } catch {
+      // gone
+    }
+  }
+  return kib / 1024;
+}
+
+// --- the two programs ---------------------------------------------------------------------------
+
+async function pageOf(port, matches, timeoutMs = 30000) {
+  const until = Date.now() + timeoutMs;
+  while (Date.now() < until) {
+    try {
+      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+      const page = list.find((t) => t.type === "page" && matches(t.url));
+      if (page) return connect(page);
+    } catch {
+      // not listening yet
+    }
+    await sleep(50);
+  }
+  throw new Error("no page within 30 s");
+}
+
+// `opengl`: the host on its OpenGL path, whatever the machine has (a chosen backend is kept).
+async function launchHost(home, { opengl = false } = {}) {
+  const startedAt = Date.now();
+  const host = await startHost(executable, home, { env: opengl ? { QT_QUICK_BACKEND: "rhi" } : {} });
+  const page = await pageOf(host.port, (url) => url === "quorvane://localhost/index.html");
+  return { kind: "host", startedAt, pid: host.child.pid, page, stop: () => stopHost(host) };
+}
+
+async function launchChromium(home, url) {
+  const port = await freePort();
+  const startedAt = Date.now();
+  const child = spawn(
+    chromium,
+    [
+      `--app=${url}`,
+      `--user-data-dir=${home}`,
+      `--remote-debugging-port=${port}`,
+      "--no-sandbox",
+      "--disable-gpu",
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--password-store=basic",
+      "--window-size=1280,800",
+    ],
+    { stdio: ["ignore", "ignore", "ignore"] },
+  );
+  const exited = new Promise((done) => child.on("exit", done));
+  const page = await pageOf(port, (u) => u.startsWith(url));
+  const stop = async () => {
+    child.kill("SIGTERM");
+    if (!(await Promise.race([exited.then(() => true), sleep(10000).then(() => false)]))) child.kill("SIGKILL");
+  };
+  return { kind: "chromium", startedAt, pid: child.pid, page, stop };
+}
+
+// Milliseconds from starting the process to the page's first contentful paint.
+async function firstPaint(run) {
+  const ok = await waitFor(run.page, `performance.getEntriesByName("first-contentful-paint").length > 0`, 30000);
+  if (!ok) throw new Error(`${run.kind}: no first contentful paint within 30 s`);
+  const paintAt = await run.page.evaluate(`performance.timeOrigin + performance.getEntriesByName("first-contentful-paint")[0].startTime`);
+  return paintAt - run.startedAt;
+}
+
+// Connects to the devserver and signs in through the screens, as a person would.
+async function signIn(page, server) {
+  const type = (label, value) => `(() => {
+    const input = [...document.querySelectorAll("input")].find((el) => el.labels && [...el.labels].some((l) => l.textContent.trim().startsWith(${JSON.stringify(label)})));
+    if (!input) return false;
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, ${JSON.stringify(value)});
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+    return true;
+  })()`;
+  const press = (name) => `(() => {
+    const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === ${JSON.stringify(name)} && !b.disabled);
+    if (!button) return false;
+    button.click();
+    return true;
+  })()`;
+  if (!(await waitFor(page, type("Server address", server.address)))) throw new Error("no connect screen");
+  await waitFor(page, press("Connect"));
+  if (!(await waitFor(page, type("Email", server.email)))) throw new Error("no sign-in screen");
+  await page.evaluate(type("Password", demoPassword));
+  await waitFor(page, press("Sign in"));
+  if (!(await waitFor(page, `!!document.querySelector(".qv-conn--online")`, 30000))) throw new Error("the workspace did not open");
+}
+
+async function openRoom(page, name) {
+  return page.evaluate(`(() => {
+    const row = [...document.querySelectorAll(".qv-hallway button.qv-navitem")].find((b) => /^${name}\\d*$/.test(b.textContent.trim()));
+    if (!row) return false;
+    row.click();
+    return true;
+  })()`);
+}
+
+// Opens the 1,000-message room and scrolls up through its older pages, counting dropped frames
+// (a frame later than 1.5 intervals of the display) and long tasks.
+async function roomScroll(page) {
+  return page.evaluate(`(async () => {
+    const longTasks = [];
+    const observer = new PerformanceObserver((list) => { for (const e of list.getEntries()) longTasks.push(e.duration); });
+    try { observer.observe({ entryTypes: ["longtask"] }); } catch {}
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    const t0 = performance.now();
+    const row = [...document.querySelectorAll(".qv-hallway button.qv-navitem")].find((b) => /^bench-room\\d*$/.test(b.textContent.trim()));
+    row.click();
+    const openBy = performance.now() + 20000;
+    while (!document.querySelector("[data-stream] .qv-body__content")) {
+      if (performance.now() > openBy) throw new Error("the 1,000-message room did not open within 20 s");
+      await frame();
+    }
+    await frame();
+    const opened = performance.now() - t0;
+    // an interval of the display, from quiet frames
+    let last = await frame(), gaps = [];
+    for (let i = 0; i < 20; i++) { const now = await frame(); gaps.push(now - last); last = now; }
+    gaps.sort((a, b) => a - b);
+    const interval = gaps[10];
+    const stream = document.querySelector("[data-stream]");
+    let frames = 0, dropped = 0, pages = 0, worst = 0;
+    const firstCount = () => stream.querySelectorAll(".qv-body__content").length;
+    let count = firstCount();
+    const until = performance.now() + 30000;
+    last = await frame();
+    while (performance.now() < until) {
+      stream.scrollTop = Math.max(0, stream.scrollTop - 400);
+      const now = await frame();
+      const gap = now - last;
+      last = now;
+      frames++;
+      worst = Math.max(worst, gap);
+      if (gap > interval * 1.5) dropped += Math.round(gap / interval) - 1;
+      const n = firstCount();
+      if (n > count) { pages++; count = n; }
+      if (stream.scrollTop === 0 && !stream.textContent.includes("Loading earlier messages")) {
+        if (count >= 1000) break;
+        await frame(); await frame();
+        if (stream.scrollTop === 0 && firstCount() === count && !stream.textContent.includes("Loading earlier")) break;
+      }
+    }
+    observer.disconnect();
+    return { opened, frames, dropped, pages, count, interval, worst, longTasks: longTasks.length, longest: Math.max(0, ...longTasks) };
+  })()`);
+}
+
+// --- the figures --------------------------------------------------------------------------------
+
+function firstScreenScripts(resourceUrls) {
+  const html = readFileSync(join(dist, "index.html"), "utf8");
+  const names = new Set();
+  for (const m of html.matchAll(/(?:src|href)="\/?(assets\/[^"]+\.js)"/g)) names.add(m[1]);
+  for (const url of resourceUrls) {
+    const m = /\/(assets\/[^/?#]+\.js)/.exec(url);
+    if (m) names.add(m[1]);
+  }
+  let raw = 0;
+  let brotli = 0;
+  for (const name of names) {
+    const bytes = readFileSync(join(dist, name));
+    raw += bytes.length;
+    brotli += brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+  }
+  return { files: [...names].sort(), raw, brotli };
+}
+
+async function main() {
+  if (!existsSync(executable)) throw new Error(`No host at ${executable}: run "make build" first.`);
+  const server = await startDevserver();
+  const url = `${server.address}/`;
+  const homes = [];
+  const fresh = () => {
+    const dir = mkdtempSync(join(tmpdir(), "qv-bench-"));
+    homes.push(dir);
+    return dir;
+  };
+  const paints = { host: [], "host-opengl": [], chromium: [] };
+  const memory = { host: [], "host-opengl": [], chromium: [] };
+  let scripts = null;
+  try {
+    console.log(`Quorvane benchmarks: ${runs} alternating runs of each program`);
+    for (let i = 0; i < runs; i++) {
+      for (const kind of i % 2 === 0 ? ["host", "chromium", "host-opengl"] : ["host-opengl", "chromium", "host"]) {
+        const run =
+          kind === "chromium" ? await launchChromium(fresh(), url) : await launchHost(fresh(), { opengl: kind === "host-opengl" });
+        try {
+          paints[kind].push(await firstPaint(run));
+          if (kind === "chromium" && !scripts) {
+            await sleep(500);
+            scripts = firstScreenScripts(await run.page.evaluate(`performance.getEntriesByType("resource").map((e) => e.name)`));
+          }
+          await signIn(run.page, server);
+          await sleep(3000); // settle: late work and collection
+          memory[kind].push(treePssMiB(run.pid));
+        } finally {
+          run.page.close();
+          await run.stop();
+        }
+      }
+    }
+    if (runs > 0) {
+      console.log("");
+      console.log("Start and memory (medians; ratio = host ÷ chromium --app window)");
+      const paintHost = median(paints.host);
+      const paintChromium = median(paints.chromium);
+      report("first paint, host", paintHost.toFixed(0), "under 1000 ms on an idle 2-core machine", " ms");
+      report("first paint, chromium --app", paintChromium.toFixed(0), "-", " ms");
+      report("first paint ratio", (paintHost / paintChromium).toFixed(2), "≤ 0.60");
+      const memHost = median(memory.host);
+      const memChromium = median(memory.chromium);
+      report("memory with #general open, host", memHost.toFixed(1), "-", " MiB PSS");
+      report("memory with #general open, chromium", memChromium.toFixed(1), "-", " MiB PSS");
+      report("memory ratio", (memHost / memChromium).toFixed(2), "≤ 0.75");
+      report("first paint, host on its OpenGL path", median(paints["host-opengl"]).toFixed(0), "-", " ms");
+      report("memory, host on its OpenGL path", median(memory["host-opengl"]).toFixed(1), "-", " MiB PSS");
+      const each = (kind) => paints[kind].map((v) => v.toFixed(0)).join(" ");
+      console.log(`  (each run, ms: host ${each("host")}; chromium ${each("chromium")}; host on OpenGL ${each("host-opengl")})`);
+
+      console.log("");
+      console.log("First screen");
+      report("first-screen JavaScript", `${(scripts.brotli / 1024).toFixed(1)} KB Brotli, ${(scripts.raw / 1024).toFixed(0)} KB raw`, "≤ 150 KB Brotli");
+      console.log(`  (files: ${scripts.files.join(", ")})`);
+    }
+
+    // The web benchmarks and the big room, in the real engine (the host's) and in chromium.
+    await fetch(`${server.address}/api/_test/room-with-messages`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ name: "bench-room", count: 1000 }),
+    });
+    for (const kind of ["host", "chromium"]) {
+      const run = kind === "host" ? await launchHost(fresh()) : await launchChromium(fresh(), url);
+      try {
+        await waitFor(run.page, `document.readyState === "complete"`);
+        await run.page.evaluate(engineScript + ";true");
+        console.log(`  (${kind}: engine benchmarks…)`);
+        const web = await run.page.evaluate(`window.__qvBench.run()`);
+        console.log(`  (${kind}: the 1,000-message room…)`);
+        await signIn(run.page, server);
+        await sleep(1000);
+        const room = await roomScroll(run.page);
+        console.log("");
+        console.log(`In the ${kind === "host" ? "real engine (the host)" : "chromium --app window"}`);
+        report("Markdown, 1,000 typical messages (renderMarkdown)", web.markdown.toFixed(1), "< 150 ms", " ms");
+        report("Markdown, 1,000 bodies into the page", web.intoPage.toFixed(1), "< 150 ms", " ms");
+        report("10,000 store events", web.storeEvents.toFixed(1), "< 50 ms", " ms");
+        report("opening the 1,000-message room", room.opened.toFixed(0), "-", " ms");
+        report(
+          "scrolling up through older pages: frames missed",
+          `${room.dropped} (${room.frames} drawn; the list grew ${room.pages} times, to ${room.count} messages)`,
+          "0 while a page loads",
+        );
+        report("longest task while scrolling", `${room.longest.toFixed(0)} ms (${room.longTasks} tasks over 50 ms)`, "none over 50 ms");
+      } finally {
+        run.page.close();
+        await run.stop();
+      }
+    }
+  } finally {
+    server.child.kill("SIGTERM");
+    for (const dir of homes) rmSync(dir, { recursive: true, force: true });
+  }
+
+  console.log("");
+  console.log("Bridge round trip (real host)");
+  const bridge = await new Promise((done) => {
+    const child = spawn(process.execPath, [join(root, "shell/tests/host_bridge_bench.mjs"), executable, "2000"], { stdio: ["ignore", "pipe", "inherit"] });
+    let out = "";
+    child.stdout.on("data", (chunk) => (out += chunk));
+    child.on("exit", () => done(out.trim()));
+  });
+  const m = /median (\d+), p10 (\d+), p90 (\d+), p99 (\d+)/.exec(bridge);
+  if (m) {
+    report("bridge round trip median", (Number(m[1]) / 1000).toFixed(2), "-", " ms");
+    report("bridge round trip p99", (Number(m[4]) / 1000).toFixed(2), "< 2 ms", " ms");
+  } else {
+    console.log(`  ${bridge}`);
+  }
+}
+
+try {
+  await main();
+  process.exit(0);
+} catch (error) {
+  console.error(`bench: ${error?.stack ?? error}`);
+  process.exit(1);
+}

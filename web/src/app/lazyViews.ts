@@ -1,0 +1,12 @@
+/*
+ * Views that load on first use, each as its own chunk. A loader is a plain function so a screen can
+ * start the download early (while the person's data loads) and `lazy()` reuses the same request.
+ */
+
+let workspaceFrame: Promise<{ default: typeof import("../workspace/WorkspaceFrame").Sidebar }> | null = null;
+
+/** The open workspace's frame: sidebar, conversations and composer. */
+export function loadWorkspaceFrame() {
+  workspaceFrame ??= import("../workspace/WorkspaceFrame").then((module) => ({ default: module.Sidebar }));
+  return workspaceFrame;
+}

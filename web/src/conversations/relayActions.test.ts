@@ -1,0 +1,57 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { clearRoomForms, closeForm, enqueueActionResult, openWaitingForm, readFormQueue, type ActionContext } from "./relayActions";
+
+const context = (messageId: string, roomId = "r1"): ActionContext => ({ viewerId: "me", messageId, roomId, relay: { id: "relay1", name: "Desk" } });
+const form = (id: string) => ({ title: id, callback_id: id });
+
+beforeEach(() => {
+  const queue = readFormQueue();
+  if (queue.form) closeForm(queue.form.key);
+  for (const room of new Set([...queue.answers, ...queue.waiting].map((e) => e.roomId))) clearRoomForms(room);
+});
+
+describe("the form queue", () => {
+  it("puts a private answer and a form from one press under the message and open; a second press's form waits", () => {
+    expect(enqueueActionResult(context("m1"), { private: { text: "only you" }, open: form("a") }, "now")).toBeNull();
+    let queue = readFormQueue();
+    expect(queue.answers.map((a) => a.text)).toEqual(["only you"]);
+    expect(queue.form?.modal.title).toBe("a");
+    const waiting = enqueueActionResult(context("m2"), { open: form("b") }, "now");
+    queue = readFormQueue();
+    expect(waiting?.modal.title).toBe("b");
+    expect(queue.waiting.map((f) => f.modal.title)).toEqual(["b"]);
+    expect(queue.form?.modal.title).toBe("a");
+  });
+
+  it("keeps forms that arrive later in order, and opens a waiting one only when none is open", () => {
+    enqueueActionResult(context("m1"), { open: form("open") }, "now");
+    const first = enqueueActionResult(context("m2"), { open: form("later-1") }, "later")!;
+    enqueueActionResult(context("m3"), { open: form("later-2") }, "later");
+    expect(readFormQueue().waiting.map((f) => f.modal.title)).toEqual(["later-1", "later-2"]);
+    openWaitingForm(first.key);
+    expect(readFormQueue().form?.modal.title).toBe("open");
+    closeForm(readFormQueue().form!.key);
+    openWaitingForm(first.key);
+    expect(readFormQueue().form?.modal.title).toBe("later-1");
+    expect(readFormQueue().waiting.map((f) => f.modal.title)).toEqual(["later-2"]);
+  });
+
+  it("gives field errors only to the open form of the same message and relay", () => {
+    enqueueActionResult(context("m1"), { open: form("a") }, "now");
+    enqueueActionResult(context("m2"), { errors: { title: "Needed" } }, "now");
+    expect(readFormQueue().form?.errors).toEqual({});
+    enqueueActionResult(context("m1"), { errors: { title: "Needed" } }, "now");
+    expect(readFormQueue().form?.errors).toEqual({ title: "Needed" });
+  });
+
+  it("drops a room's answers and waiting forms when it is left, but keeps a form already open", () => {
+    enqueueActionResult(context("m1", "r1"), { open: form("open") }, "now");
+    enqueueActionResult(context("m2", "r1"), { private: { text: "x" }, open: form("waiting") }, "later");
+    enqueueActionResult(context("m3", "r2"), { private: { text: "elsewhere" } }, "later");
+    clearRoomForms("r1");
+    const queue = readFormQueue();
+    expect(queue.form?.modal.title).toBe("open");
+    expect(queue.waiting).toEqual([]);
+    expect(queue.answers.map((a) => a.text)).toEqual(["elsewhere"]);
+  });
+});

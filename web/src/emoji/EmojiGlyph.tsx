@@ -1,0 +1,13 @@
+import { isCustomEmojiCode } from "./emojiData";
+
+/** The one way to draw an emoji that may be custom. */
+export function EmojiGlyph({ emoji }: { emoji: string }) {
+  if (isCustomEmojiCode(emoji)) {
+    return (
+      <span className="qv-emoji-custom" data-emoji={emoji.slice(1, -1)}>
+        {emoji}
+      </span>
+    );
+  }
+  return <span className="qv-emoji-char">{emoji || "💬"}</span>;
+}

@@ -1,0 +1,125 @@
+import { createContext, useEffect, useSyncExternalStore } from "react";
+import type { ApiClient } from "../api/client";
+import { onWorkspaceEvent } from "../api/events";
+import type { MemberStatus } from "../api/types";
+import { isCustomEmojiCode, type CustomEmoji } from "./emojiData";
+
+/*
+ * The workspace's custom emoji: one list for the page, kept loaded while a
+ * `CustomEmojiSync` is mounted, and the style element that draws them.
+ */
+
+export const CUSTOM_EMOJI_REFRESH_MS = 7_200_000;
+const FOCUS_REFRESH_MS = 3_600_000;
+export const CUSTOM_EMOJI_STYLE_ID = "qv-custom-emoji";
+
+let list: CustomEmoji[] = [];
+const listeners = new Set<() => void>();
+
+/** Picture addresses the style may use: http(s) or the server's own paths. */
+function safeUrl(url: string): string | null {
+  const clean = url.replace(/["\\\u0000-\u001f\u007f]/g, "");
+  if (/^https?:\/\//i.test(clean) || (clean.startsWith("/") && !clean.startsWith("//"))) return clean;
+  return null;
+}
+
+/** The style text for a list: only well-formed names and addresses reach it. */
+export function customEmojiStyle(emoji: readonly CustomEmoji[]): string {
+  const drawn = emoji.filter((e) => isCustomEmojiCode(`:${e.name}:`) && safeUrl(e.url ?? "") !== null);
+  if (drawn.length === 0) return "";
+  const selector = drawn.map((e) => `.qv-emoji-custom[data-emoji="${e.name}"]`).join(",");
+  const common =
+    `${selector}{display:inline-block;width:var(--emoji-size,1.375em);height:var(--emoji-size,1.375em);vertical-align:-0.3em;` +
+    "background-position:center;background-size:contain;background-repeat:no-repeat;color:transparent;overflow:hidden;white-space:nowrap;text-indent:2em}";
+  return [common, ...drawn.map((e) => `.qv-emoji-custom[data-emoji="${e.name}"]{background-image:url("${safeUrl(e.url)}")}`)].join("\n");
+}
+
+function writeStyle(): void {
+  if (typeof document === "undefined") return;
+  let element = document.getElementById(CUSTOM_EMOJI_STYLE_ID);
+  if (!element) {
+    element = document.createElement("style");
+    element.id = CUSTOM_EMOJI_STYLE_ID;
+    document.head.appendChild(element);
+  }
+  element.textContent = customEmojiStyle(list);
+}
+
+export function setCustomEmoji(next: readonly CustomEmoji[]): void {
+  list = [...next].sort((a, b) => a.name.localeCompare(b.name));
+  writeStyle();
+  for (const listener of listeners) listener();
+}
+
+export function customEmojiNow(): CustomEmoji[] {
+  return list;
+}
+
+const subscribe = (listener: () => void) => {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+};
+
+export function useCustomEmoji(): CustomEmoji[] {
+  return useSyncExternalStore(subscribe, customEmojiNow, customEmojiNow);
+}
+
+// One refresher per API client, counted by its users.
+let refresher: { api: ApiClient; users: number; stop: () => void } | null = null;
+
+function startRefresher(api: ApiClient): () => void {
+  let alive = true;
+  let lastFetch = 0;
+  const fetchList = () => {
+    lastFetch = Date.now();
+    // A throw becomes a failed fetch, which waits for the next tick like any other.
+    Promise.resolve()
+      .then(() => api.customEmoji())
+      .then(
+      (answer: unknown) => {
+        if (alive && Array.isArray(answer)) setCustomEmoji(answer as CustomEmoji[]);
+      },
+      () => undefined,
+    );
+  };
+  fetchList();
+  const timer = window.setInterval(fetchList, CUSTOM_EMOJI_REFRESH_MS);
+  const onFocus = () => {
+    if (Date.now() - lastFetch > FOCUS_REFRESH_MS) fetchList();
+  };
+  window.addEventListener("focus", onFocus);
+  const stopEvents = onWorkspaceEvent((event) => {
+    if (event.type === "emoji.updated" && Array.isArray(event.emoji)) setCustomEmoji(event.emoji as CustomEmoji[]);
+  });
+  return () => {
+    alive = false;
+    window.clearInterval(timer);
+    window.removeEventListener("focus", onFocus);
+    stopEvents();
+  };
+}
+
+/** Keeps the custom emoji loaded while mounted; draws nothing. */
+export function CustomEmojiSync({ api }: { api: ApiClient }) {
+  useEffect(() => {
+    if (refresher && refresher.api !== api) {
+      refresher.stop();
+      refresher = null;
+      setCustomEmoji([]);
+    }
+    if (!refresher) refresher = { api, users: 0, stop: startRefresher(api) };
+    refresher.users += 1;
+    const mine = refresher;
+    return () => {
+      mine.users -= 1;
+      if (mine.users === 0 && refresher === mine) {
+        mine.stop();
+        refresher = null;
+      }
+    };
+  }, [api]);
+  return null;
+}
+
+/** Member handles to their statuses; the status area provides it. */
+export const MemberStatusContext = createContext<Record<string, MemberStatus | null | undefined>>({});

@@ -1,0 +1,14 @@
+import { lazy, Suspense } from "react";
+import type { EmojiPickerSlotProps } from "../composer/services";
+
+/* The emoji picker as the composer's slot, loaded when first opened. */
+
+const EmojiPicker = lazy(() => import("./EmojiPicker"));
+
+export function emojiPickerSlot(props: EmojiPickerSlotProps) {
+  return (
+    <Suspense fallback={null}>
+      <EmojiPicker {...props} />
+    </Suspense>
+  );
+}

@@ -1,0 +1,303 @@
+import { useEffect, useState } from "react";
+import { computerKind, isMac } from "../lib/shell";
+import { readCloseToTray } from "../tray/closeToTray";
+import { Button, IconButton } from "../ui/Button";
+import { Toggle, TextInput } from "../ui/forms";
+import { Icon } from "../ui/Icon";
+import { useToast } from "../ui/toast";
+import { getLoginItem, keepAwakeUntil, saveKeepAwakeSettings, setLoginItem, stopKeepAwake, useHalfMinuteClock, useKeepAwakeState } from "./host";
+import type { KeepAwakeState, Schedule, Settings } from "./types";
+import {
+  DAY_INITIALS,
+  DAY_NAMES,
+  DEFAULT_KEEP_AWAKE_SCHEDULES,
+  KEEP_AWAKE_DURATIONS,
+  crossesMidnight,
+  describeDays,
+  describeHours,
+  keepAwakeSummary,
+  newScheduleId,
+} from "./words";
+import "./keepawake.css";
+
+type Draft = Omit<Schedule, "id"> & { id: string | null };
+
+const NEW_DRAFT: Draft = { id: null, name: "", days: [0, 1, 2, 3, 4], start: "22:00", end: "07:00", enabled: true };
+
+/** The schedule a saved draft becomes: a blank name reads as its days. */
+export function scheduleFromDraft(draft: Draft, makeId: () => string = newScheduleId): Schedule {
+  const name = draft.name.trim() || describeDays(draft.days);
+  return { ...draft, id: draft.id ?? makeId(), name };
+}
+
+/** The list with the schedule replaced in place, or appended when new. */
+export function withSchedule(list: readonly Schedule[], schedule: Schedule): Schedule[] {
+  const at = list.findIndex((item) => item.id === schedule.id);
+  if (at < 0) return [...list, schedule];
+  return list.map((item, index) => (index === at ? schedule : item));
+}
+
+export function KeepAwakeScheduleEditor({
+  draft,
+  onChange,
+  onCancel,
+  onSave,
+  busy,
+}: {
+  draft: Draft;
+  onChange: (draft: Draft) => void;
+  onCancel: () => void;
+  onSave: () => void;
+  busy: boolean;
+}) {
+  const canSave = draft.days.length > 0 && draft.start !== "" && draft.end !== "";
+  const toggleDay = (day: number) =>
+    onChange({
+      ...draft,
+      days: draft.days.includes(day) ? draft.days.filter((d) => d !== day) : [...draft.days, day].sort((a, b) => a - b),
+    });
+  const hint = draft.start === draft.end ? "The whole day." : crossesMidnight(draft) ? "Ends the next morning." : null;
+  return (
+    <div className="sec-row ka-editor">
+      <TextInput
+        value={draft.name}
+        placeholder="Name, like Weeknights"
+        aria-label="Schedule name"
+        onChange={(event) => onChange({ ...draft, name: event.target.value })}
+      />
+      <div className="ka-days" role="group" aria-label="Days">
+        {DAY_INITIALS.map((initial, day) => (
+          <button
+            key={day}
+            type="button"
+            className="ka-day"
+            title={DAY_NAMES[day]}
+            aria-label={DAY_NAMES[day]}
+            aria-pressed={draft.days.includes(day)}
+            onClick={() => toggleDay(day)}
+          >
+            {initial}
+          </button>
+        ))}
+      </div>
+      <div className="ka-editor__hours">
+        {describeHours(draft)}
+        {hint ? <span className="ka-editor__hint"> {hint}</span> : null}
+      </div>
+      <div className="ka-editor__actions">
+        <Button variant="ghost" size="sm" onClick={onCancel}>
+          Cancel
+        </Button>
+        <Button size="sm" disabled={!canSave || busy} onClick={onSave}>
+          Save
+        </Button>
+      </div>
+    </div>
+  );
+}
+
+function Row({ icon, title, detail, children, className }: { icon?: Parameters<typeof Icon>[0]["name"]; title: React.ReactNode; detail?: React.ReactNode; children?: React.ReactNode; className?: string }) {
+  return (
+    <div className={className ?? "sec-row"}>
+      {icon ? <Icon name={icon} size={16} /> : null}
+      <div className="sec-row__text">
+        <div className="sec-row__title">{title}</div>
+        {detail ? <div className="sec-row__detail">{detail}</div> : null}
+      </div>
+      {children ? <div className="sec-row__actions">{children}</div> : null}
+    </div>
+  );
+}
+
+/** Keep-awake in "This device": rendered only in the app, once the host's state has arrived. */
+export function KeepAwakeSettings() {
+  const [state, setState] = useKeepAwakeState();
+  if (!state) return null;
+  return <KeepAwakeBody state={state} setState={setState} />;
+}
+
+export function KeepAwakeBody({ state, setState }: { state: KeepAwakeState; setState: (state: KeepAwakeState) => void }) {
+  const toast = useToast();
+  const now = useHalfMinuteClock();
+  const [busy, setBusy] = useState(false);
+  const [login, setLogin] = useState<boolean | null>(null);
+  const [draft, setDraft] = useState<Draft | null>(null);
+  const computer = computerKind();
+  const place = isMac ? "menu bar" : "system tray";
+
+  useEffect(() => {
+    let alive = true;
+    getLoginItem().then(
+      (on) => alive && setLogin(typeof on === "boolean" ? on : null),
+      () => alive && setLogin(null),
+    );
+    return () => {
+      alive = false;
+    };
+  }, []);
+
+  const run = async (command: () => Promise<KeepAwakeState>) => {
+    setBusy(true);
+    try {
+      setState(await command());
+    } catch (cause) {
+      toast(cause instanceof Error ? cause.message : String(cause), { tone: "danger" });
+    } finally {
+      setBusy(false);
+    }
+  };
+  const save = (change: Partial<Settings>) => run(() => saveKeepAwakeSettings({ ...state.settings, ...change }));
+  const schedules = state.settings.schedules ?? [];
+  const summary = keepAwakeSummary(state, new Date(now), computer);
+  const closing = readCloseToTray()
+    ? `Keeping awake works while Quorvane is open; closing its window keeps it in the ${place}.`
+    : "Keeping awake works while Quorvane is open; closing its window quits Quorvane.";
+
+  const saveDraft = () => {
+    if (!draft) return;
+    const schedule = scheduleFromDraft(draft);
+    setDraft(null);
+    void save({ schedules: withSchedule(schedules, schedule) });
+  };
+  const editor = (current: Draft) => (
+    <KeepAwakeScheduleEditor draft={current} onChange={setDraft} onCancel={() => setDraft(null)} onSave={saveDraft} busy={busy} />
+  );
+
+  return (
+    <div className="ka">
+      <section className="sec-group" aria-label={`Keep this ${computer} awake`}>
+        <h3 className="sec-group__title">Keep this {computer} awake</h3>
+        <Row className={`sec-row ka-now ka-now--${summary.tone}`} icon="coffee" title={summary.title} detail={state.error ?? summary.detail}>
+          {state.settings.once ? (
+            <Button variant="secondary" size="sm" disabled={busy} onClick={() => void run(stopKeepAwake)}>
+              Turn off
+            </Button>
+          ) : null}
+        </Row>
+        <Row title="Keep awake now" detail="One time. It goes back to sleeping as usual after.">
+          <div className="ka-chips" role="group" aria-label="Keep awake for">
+            {KEEP_AWAKE_DURATIONS.map((choice) => (
+              <button
+                key={choice.minutes}
+                type="button"
+                className="ka-chip"
+                disabled={busy}
+                onClick={() => void run(() => keepAwakeUntil(Date.now() + choice.minutes * 60_000))}
+              >
+                {choice.label}
+              </button>
+            ))}
+            <button type="button" className="ka-chip" disabled={busy} onClick={() => void run(() => keepAwakeUntil(null))}>
+              Until I turn it off
+            </button>
+          </div>
+        </Row>
+      </section>
+
+      <section className="sec-group" aria-label="Schedules">
+        <div className="sec-group__head">
+          <h3 className="sec-group__title">Schedules</h3>
+          {!draft ? (
+            <Button variant="ghost" size="sm" icon="plus" onClick={() => setDraft({ ...NEW_DRAFT })}>
+              Add a schedule
+            </Button>
+          ) : null}
+        </div>
+        {schedules.length === 0 && !draft ? (
+          <Row title="" detail="Keep it awake at the same times every week, for agents that work while you're away.">
+            {DEFAULT_KEEP_AWAKE_SCHEDULES.map((preset) => (
+              <button
+                key={preset.name}
+                type="button"
+                className="ka-chip"
+                disabled={busy}
+                onClick={() => void save({ schedules: [{ ...preset, days: [...preset.days], id: newScheduleId() }] })}
+              >
+                <Icon name="plus" size={12} /> {preset.name} · {describeHours(preset)}
+              </button>
+            ))}
+          </Row>
+        ) : null}
+        {schedules.map((schedule) => {
+          if (draft && draft.id === schedule.id) return <div key={schedule.id}>{editor(draft)}</div>;
+          const name = schedule.name || describeDays(schedule.days);
+          return (
+            <div key={schedule.id} className="sec-row ka-schedule">
+              <Toggle
+                label={name}
+                detail={`${describeDays(schedule.days)} · ${describeHours(schedule)}`}
+                checked={schedule.enabled}
+                disabled={busy}
+                onChange={() =>
+                  void save({
+                    schedules: schedules.map((item) => (item.id === schedule.id ? { ...item, enabled: !item.enabled } : item)),
+                  })
+                }
+              />
+              <IconButton icon="pencil" label={`Edit ${name}`} size="sm" disabled={busy} onClick={() => setDraft({ ...schedule, days: [...schedule.days] })} />
+              <IconButton
+                icon="x"
+                label={`Remove ${name}`}
+                size="sm"
+                disabled={busy}
+                onClick={() => void save({ schedules: schedules.filter((item) => item.id !== schedule.id) })}
+              />
+            </div>
+          );
+        })}
+        {draft && draft.id === null ? editor(draft) : null}
+      </section>
+
+      <section className="sec-group" aria-label="Options">
+        <h3 className="sec-group__title">Options</h3>
+        <div className="sec-row">
+          <Toggle
+            label={`Keep awake while an agent is working on this ${computer}`}
+            detail="Starts when a run starts here and lets go when the last one ends."
+            checked={state.settings.whileAgents}
+            disabled={busy}
+            onChange={(on) => void save({ whileAgents: on })}
+          />
+        </div>
+        <div className="sec-row">
+          <Toggle
+            label="Only while plugged in"
+            detail="On battery it sleeps as usual, so a laptop isn't run down."
+            checked={state.settings.onlyOnPower}
+            disabled={busy}
+            onChange={(on) => void save({ onlyOnPower: on })}
+          />
+        </div>
+        <div className="sec-row">
+          <Toggle
+            label="Keep the display on too"
+            detail={`Off: the screen may turn off while the ${computer} stays awake.`}
+            checked={state.settings.keepDisplay}
+            disabled={busy}
+            onChange={(on) => void save({ keepDisplay: on })}
+          />
+        </div>
+        {login !== null ? (
+          <div className="sec-row">
+            <Toggle
+              label="Open Quorvane at login"
+              detail={`So schedules carry on after a restart. It opens in the ${place}, without its window.`}
+              checked={login}
+              onChange={(on) => {
+                setLoginItem(on).then(
+                  (answer) => setLogin(typeof answer === "boolean" ? answer : null),
+                  (cause) => toast(cause instanceof Error ? cause.message : String(cause), { tone: "danger" }),
+                );
+              }}
+            />
+          </div>
+        ) : null}
+      </section>
+      <p className="sec-note">
+        {closing}
+        {isMac ? " A MacBook still sleeps when its lid closes, unless it's on power with an external display." : ""}
+        {state.platform === "linux" ? " On Linux it asks the system through systemd-inhibit." : ""}
+      </p>
+    </div>
+  );
+}

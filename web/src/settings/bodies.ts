@@ -1,0 +1,112 @@
+/**
+ * Which component draws each settings section, and each part of "This device" and "Signed in".
+ *
+ * Every key is listed; `null` means its body is not built yet, and such a key is not offered: no
+ * navigation entry, no search match, and a target naming it falls back as for a missing feature.
+ * An area that builds a body replaces its `null` with a loader and touches nothing else.
+ */
+import { lazy, type ComponentType, type LazyExoticComponent } from "react";
+import type { SectionProps } from "./sectionProps";
+
+export type SectionBody = LazyExoticComponent<ComponentType<SectionProps>>;
+
+/** Loads one named export of a module as a lazily loaded body. */
+function body<M>(load: () => Promise<M>, name: keyof M): SectionBody {
+  return lazy(async () => ({ default: (await load())[name] as ComponentType<SectionProps> }));
+}
+
+export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
+  // Your account
+  profile: null, // the profile form
+  "account:you": body(() => import("./account/SignedInSection"), "SignedInSection"),
+  "account:notifications": body(() => import("./account/NotificationSettings"), "NotificationSettings"),
+  "account:appearance": body(() => import("./appearance/AppearanceSections"), "AppearanceSection"),
+  "account:messages": body(() => import("./appearance/AppearanceSections"), "MessagesSection"),
+  "account:accessibility": body(() => import("./appearance/AppearanceSections"), "AccessibilitySection"),
+  "account:ai": null, // ConnectAiToolsSection, then ApiTokensSection with "api-tokens"
+  "account:device": body(() => import("./account/DeviceSection"), "DeviceSection"),
+  "account:usage": null, // the usage report of the scope "mine"
+  // Workspace
+  agents: null, // AgentsPage
+  computers: null, // ComputersSection
+  "workspace:overview": null,
+  "workspace:members": null,
+  "workspace:invitations": null,
+  "workspace:audit": null,
+  "workspace:storage": body(() => import("../workspace-admin/StorageSection"), "StorageSection"),
+  "workspace:email": body(() => import("../workspace-admin/EmailSection"), "EmailSection"),
+  "workspace:transcription": null, // WorkspaceTranscriptionSection
+  "workspace:memory": null, // MemorySettingsSection
+  "workspace:voice": null, // VoiceSettings
+  "workspace:huddles": null, // HuddleSettings
+  "workspace:emoji": body(() => import("../emoji/CustomEmojiSettings"), "CustomEmojiSettings"),
+  "workspace:skills": null, // SkillsSection
+  "workspace:commands": body(() => import("../commands/CommandsSettings"), "CommandsSettings"),
+  "workspace:api": null, // WorkspaceApiTokensSection
+  "workspace:connections": null, // ConnectionsSettings
+  "workspace:bots": null, // RelaysSettings
+  "workspace:knowledge": null, // KnowledgeSettings
+  "workspace:usage": null, // the workspace usage report
+  "workspace:links": null, // PublicLinksSettings
+};
+
+export type PartBody = LazyExoticComponent<ComponentType<Record<string, never>>>;
+
+export interface SectionPart {
+  id: string;
+  /** Only inside the desktop app. */
+  desktopOnly: boolean;
+  /** "This device": a row of the Preferences group, or a section below it. */
+  place?: "preferences" | "below";
+  /** The section's search phrases that this part brings. */
+  phrases: readonly string[];
+  body: PartBody | null;
+}
+
+function part<M>(load: () => Promise<M>, name: keyof M): PartBody {
+  return lazy(async () => ({ default: (await load())[name] as ComponentType<Record<string, never>> }));
+}
+
+export const DEVICE_PARTS: readonly SectionPart[] = [
+  { id: "app-icon", desktopOnly: true, place: "preferences", phrases: ["App icon"], body: part(() => import("./account/AppIconPicker"), "AppIconPicker") },
+  { id: "close-to-tray", desktopOnly: true, place: "preferences", phrases: [], body: part(() => import("../tray/closeToTray"), "CloseToTrayToggle") },
+  {
+    id: "keep-awake",
+    desktopOnly: true,
+    place: "below",
+    phrases: ["Options", "Keep the display on too", "Only while plugged in", "Open Quorvane at login"],
+    body: part(() => import("../keepawake/KeepAwakeSettings"), "KeepAwakeSettings"),
+  },
+  { id: "transcription", desktopOnly: true, place: "below", phrases: ["Transcription"], body: null }, // TranscriptionSettings
+];
+
+export const SIGNED_IN_PARTS: readonly SectionPart[] = [
+  { id: "about", desktopOnly: true, phrases: ["About this app"], body: part(() => import("../updates/AboutThisApp"), "AboutThisApp") },
+];
+
+/** The parts a section shows here: built, and for the desktop app only when inside it. */
+export function shownParts(parts: readonly SectionPart[], inDesktop: boolean): SectionPart[] {
+  return parts.filter((p) => p.body && (inDesktop || !p.desktopOnly));
+}
+
+export function hasBody(key: string): boolean {
+  return Boolean(SECTION_BODIES[key]);
+}
+
+/**
+ * The search phrases of what is shown: a key without a body brings none, and phrases of parts
+ * that aren't shown are left out.
+ */
+export function offeredPhrases(all: Readonly<Record<string, readonly string[]>>, inDesktop: boolean): Record<string, readonly string[]> {
+  const missing = (parts: readonly SectionPart[]) => {
+    const shown = new Set(shownParts(parts, inDesktop));
+    return new Set(parts.filter((p) => !shown.has(p)).flatMap((p) => p.phrases));
+  };
+  const gone: Record<string, Set<string>> = { "account:device": missing(DEVICE_PARTS), "account:you": missing(SIGNED_IN_PARTS) };
+  const out: Record<string, readonly string[]> = {};
+  for (const [key, phrases] of Object.entries(all)) {
+    if (!hasBody(key)) continue;
+    out[key] = phrases.filter((p) => !gone[key]?.has(p));
+  }
+  return out;
+}

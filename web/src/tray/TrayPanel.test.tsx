@@ -1,0 +1,132 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import type { TrayPanelState, TraySnapshot, TrayWaitingItem } from "./types";
+
+const host = vi.hoisted(() => ({
+  inShell: true,
+  invoke: vi.fn<(command: string, args?: Record<string, unknown>) => Promise<unknown>>(),
+  emitTo: vi.fn<(label: string, event: string, payload?: unknown) => Promise<void>>(),
+  handlers: new Map<string, (payload: unknown) => void>(),
+}));
+
+vi.mock("../lib/bridge", () => ({
+  inShell: () => host.inShell,
+  invoke: host.invoke,
+  emitTo: host.emitTo,
+  listen: async (event: string, handler: (payload: unknown) => void) => {
+    host.handlers.set(event, handler);
+    return () => host.handlers.delete(event);
+  },
+}));
+
+import { TrayPanel } from "./TrayPanel";
+
+function item(kind: TrayWaitingItem["kind"], id: string): TrayWaitingItem {
+  return { kind, id, agentName: "Juniper", title: kind === "permission" ? "Bash(rm -rf build)" : "Ship the release", where: "#release", from: kind === "approval" ? "Ana" : null, conversationId: null };
+}
+
+function panelState(snapshot: Partial<TraySnapshot>): TrayPanelState {
+  return {
+    snapshot: { signedIn: true, connection: "online", workspaceName: "Acme", serverHost: "acme.example", agents: [], ...snapshot },
+    local: null,
+    keepAwake: null,
+  };
+}
+
+let height = 100;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  host.inShell = true;
+  host.handlers.clear();
+  host.invoke.mockReset();
+  host.emitTo.mockReset();
+  host.emitTo.mockResolvedValue(undefined);
+  height = 100;
+  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(() => ({ height }) as DOMRect);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+async function mount(state: TrayPanelState | null) {
+  host.invoke.mockImplementation(async (command) => (command === "tray_state" ? state : null));
+  const view = render(<TrayPanel />);
+  await act(async () => {});
+  return view;
+}
+
+function sizes(): number[] {
+  return host.invoke.mock.calls.filter(([command]) => command === "tray_size_panel").map(([, args]) => args!.height as number);
+}
+
+describe("TrayPanel", () => {
+  it("shows the workspace, the count beyond the shown requests and the review link", async () => {
+    await mount(panelState({ waiting: 5, waitingItems: [item("permission", "p1"), item("approval", "r1"), item("approval", "r2")] }));
+    expect(screen.getByText("Needs you (5)")).toBeTruthy();
+    expect(screen.getByText("Acme · acme.example")).toBeTruthy();
+    expect(screen.getByText(/3 more ·/)).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Review in Quorvane" })).toBeTruthy();
+    expect(screen.getAllByText(/Juniper (asks to|was asked)/)).toHaveLength(2);
+  });
+
+  it("sends a decision to the main window and clears the spinner after 4 s", async () => {
+    await mount(panelState({ waiting: 1, waitingItems: [item("approval", "r1")] }));
+    fireEvent.click(screen.getByRole("button", { name: "Approve" }));
+    expect(host.emitTo).toHaveBeenCalledWith("main", "tray:action", { type: "approval", runId: "r1", approve: true });
+    expect(screen.queryByRole("button", { name: "Approve" })).toBeNull();
+    await act(async () => vi.advanceTimersByTime(3999));
+    expect(screen.queryByRole("button", { name: "Approve" })).toBeNull();
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(screen.getByRole("button", { name: "Approve" })).toBeTruthy();
+  });
+
+  it("shows a failed send in the error line, cleared by the next opening", async () => {
+    host.emitTo.mockRejectedValue("The main window isn't open.");
+    await mount(panelState({ waiting: 1, waitingItems: [item("permission", "p1")] }));
+    fireEvent.click(screen.getByRole("button", { name: "Deny" }));
+    await act(async () => {});
+    expect(host.emitTo).toHaveBeenCalledWith("main", "tray:action", { type: "permission", requestId: "p1", decision: "deny" });
+    expect(screen.getByRole("alert").textContent).toBe("The main window isn't open.");
+    await act(async () => host.handlers.get("tray:refresh")!(null));
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("reports its height with the padding at once and again when the card grows", async () => {
+    const observers: ResizeObserverCallback[] = [];
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(callback: ResizeObserverCallback) {
+          observers.push(callback);
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    await mount(panelState({}));
+    expect(sizes()).toEqual([124]);
+    height = 180.4;
+    act(() => observers[0]!([], {} as ResizeObserver));
+    expect(sizes()).toEqual([124, 205]);
+    vi.unstubAllGlobals();
+  });
+
+  it("follows tray:state, hides on Escape and plays the leaving phase", async () => {
+    const { container } = await mount(null);
+    expect(screen.getByText("Opening your workspace…")).toBeTruthy();
+    act(() => host.handlers.get("tray:state")!({ ...panelState({}), snapshot: { signedIn: false, connection: "connecting" } }));
+    expect(screen.getByText("Not signed in")).toBeTruthy();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(host.invoke).toHaveBeenCalledWith("tray_hide_panel");
+    act(() => host.handlers.get("tray:leave")!(null));
+    expect(container.querySelector(".tp--out")).toBeTruthy();
+  });
+
+  it("outside the app only shows the signed-out card and calls nothing", async () => {
+    host.inShell = false;
+    await mount(null);
+    expect(screen.getByText("Opening your workspace…")).toBeTruthy();
+    expect(host.invoke).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,45 @@
+import { useState } from "react";
+import * as bridge from "../lib/bridge";
+import { readPref, writePref } from "../lib/preferences";
+import { isMac, isWindows } from "../lib/shell";
+import { Toggle } from "../ui/forms";
+
+export const CLOSE_TO_TRAY_KEY = "quorvane.closeToTray.v1";
+
+/** The stored choice; without one, on for macOS and Windows and off elsewhere. */
+export function readCloseToTray(): boolean {
+  const stored = readPref(CLOSE_TO_TRAY_KEY);
+  if (stored === "on") return true;
+  if (stored === "off") return false;
+  return isMac || isWindows;
+}
+
+export function setCloseToTray(on: boolean): void {
+  writePref(CLOSE_TO_TRAY_KEY, on ? "on" : "off");
+  if (bridge.inShell()) bridge.invoke("tray_set_close_to_tray", { on }).catch(() => {});
+}
+
+/** Tells the host the stored choice; run once when the main window's page starts. */
+export function syncCloseToTray(): void {
+  if (bridge.inShell()) bridge.invoke("tray_set_close_to_tray", { on: readCloseToTray() }).catch(() => {});
+}
+
+/** The switch in "This device"; only inside the app. */
+export function CloseToTrayToggle() {
+  const [on, setOn] = useState(readCloseToTray);
+  if (!bridge.inShell()) return null;
+  const place = isMac ? "menu bar" : "system tray";
+  return (
+    <div className="sec-row">
+      <Toggle
+        label={`Keep Quorvane in the ${place} when you close its window`}
+        detail={`Notifications and the ${place} panel keep working. Quit from the ${place} icon's menu.`}
+        checked={on}
+        onChange={(next) => {
+          setOn(next);
+          setCloseToTray(next);
+        }}
+      />
+    </div>
+  );
+}

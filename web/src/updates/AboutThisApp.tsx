@@ -1,0 +1,115 @@
+import { useEffect, useState } from "react";
+import { formatAge } from "../lib/format";
+import { Button } from "../ui/Button";
+import { Icon } from "../ui/Icon";
+import { Spinner } from "../ui/status";
+import { ProgressBar, ReleaseNotesDialog } from "./UpdateNotice";
+import {
+  checkForUpdates,
+  formatDownloadSize,
+  installUpdate,
+  loadUpdateSetup,
+  restartToUpdate,
+  shownUpdate,
+  useUpdateState,
+  type UpdateStatus,
+} from "./updateStore";
+import "./updates.css";
+
+function StatusText({ status }: { status: UpdateStatus }) {
+  switch (status.phase) {
+    case "off":
+      return <>{status.reason}</>;
+    case "checking":
+      return (
+        <>
+          <Spinner /> Checking…
+        </>
+      );
+    case "latest":
+      return <>You have the latest version.</>;
+    case "available":
+      return <>Quorvane {status.update.version} is out.</>;
+    case "downloading":
+      return (
+        <>
+          Downloading {status.update.version}… {formatDownloadSize(status.downloaded, status.total)}
+        </>
+      );
+    case "ready":
+      return <>{status.update.version} is installed. Restart to use it.</>;
+    case "error":
+      return <>{status.message}</>;
+    default:
+      return <>Not checked yet.</>;
+  }
+}
+
+/** The app's version and its updates, in the account's "Signed in" section. */
+export function AboutThisApp() {
+  const { setup, status, checkedAt } = useUpdateState();
+  const [notes, setNotes] = useState(false);
+  useEffect(() => {
+    void loadUpdateSetup();
+  }, []);
+  const update = shownUpdate(status);
+  const off = status.phase === "off";
+  const channel = setup?.channel === "custom" ? "Custom update channel" : "Stable channel";
+
+  return (
+    <section className="sec-group up-about" aria-label="About this app">
+      <h3 className="sec-group__title">About this app</h3>
+      <div className="sec-row">
+        <Icon name="info" size={16} />
+        <div className="sec-row__text">
+          <div className="sec-row__title">{setup ? `Quorvane ${setup.version}` : "Quorvane"}</div>
+          <div className="sec-row__detail">
+            {off ? <StatusText status={status} /> : channel + (checkedAt !== null ? ` · checked ${formatAge(checkedAt)}` : "")}
+          </div>
+        </div>
+      </div>
+      {!off ? (
+        <div className="sec-row">
+          <Icon name={status.phase === "ready" ? "refresh-cw" : "download"} size={16} />
+          <div className="sec-row__text">
+            <div className="sec-row__title">Updates</div>
+            <div className="sec-row__detail">
+              <StatusText status={status} />
+            </div>
+            {status.phase === "downloading" ? <ProgressBar status={status} /> : null}
+          </div>
+          <div className="sec-row__actions">
+            {update?.notes ? (
+              <Button variant="ghost" size="sm" onClick={() => setNotes(true)}>
+                Release notes
+              </Button>
+            ) : null}
+            {status.phase === "ready" ? (
+              <Button size="sm" onClick={restartToUpdate}>
+                Restart to update
+              </Button>
+            ) : status.phase === "available" ? (
+              <Button size="sm" onClick={() => void installUpdate()}>
+                Update to {status.update.version}
+              </Button>
+            ) : status.phase === "error" && status.update ? (
+              <Button size="sm" onClick={() => void installUpdate()}>
+                Try again
+              </Button>
+            ) : (
+              <Button
+                variant="secondary"
+                size="sm"
+                disabled={status.phase === "checking" || status.phase === "downloading"}
+                onClick={() => void checkForUpdates()}
+              >
+                Check for updates
+              </Button>
+            )}
+          </div>
+        </div>
+      ) : null}
+      {notes && update ? <ReleaseNotesDialog update={update} onClose={() => setNotes(false)} /> : null}
+    </section>
+  );
+}
