@@ -222,7 +222,8 @@ export function InboxList({ filter, onJump, onOpenTodo }: { filter: Exclude<Acti
   const [next, setNext] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [loadingOlder, setLoadingOlder] = useState(false);
-  const [selected, setSelected] = useState<number | null>(null);
+  // The selection follows its item, which moves between groups as it is read or unread.
+  const [selectedId, setSelectedId] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
   const request = useRef(0);
   const shown = useRef(0);
@@ -258,6 +259,9 @@ export function InboxList({ filter, onJump, onOpenTodo }: { filter: Exclude<Acti
 
   const groups = items ? groupInboxItems(items, filter) : [];
   const flat = groups.flatMap((g) => g.items);
+  const found = selectedId ? flat.findIndex((i) => i.message.id === selectedId) : -1;
+  const selected = found < 0 ? null : found;
+  const setSelected = (index: number | null) => setSelectedId(index === null ? null : (flat[index]?.message.id ?? null));
 
   const toggleRead = async (item: InboxItem) => {
     const unread = !item.unread;
