@@ -318,7 +318,8 @@ function MessageRowInner({ message, grouped, inRoom, flash, membersKey, clockOnl
   const waiting = waitingRuns(runs as Run[]);
   const hoverActions = parts.hoverBar?.({
     message,
-    onReply: inRoom && onOpenThread ? () => onOpenThread(rootId) : undefined,
+    // The thread already open beside the list takes replies in its own box.
+    onReply: inRoom && onOpenThread && !threadOpen ? () => onOpenThread(rootId) : undefined,
     onShare: onShare ? () => onShare(message) : undefined,
     onEdit: editable && parts.editor ? openEditor : undefined,
     watching,
