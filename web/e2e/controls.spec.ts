@@ -109,8 +109,13 @@ test("every button and menu entry of the frame opens, changes or goes somewhere"
   test.setTimeout(600_000);
   await page.addInitScript(installWalk);
   // A file chooser is something opened too; the test takes it, so no window of the system shows.
-  let choosers = 0;
-  page.on("filechooser", () => void (choosers += 1));
+  let openings = 0;
+  page.on("filechooser", () => void (openings += 1));
+  // So is a new tab (a file opened or downloaded in a browser): counted, then closed.
+  page.context().on("page", (opened) => {
+    openings += 1;
+    void opened.close().catch(() => undefined);
+  });
   await signIn(page);
   const storage = await page.evaluate(() => JSON.stringify(localStorage));
 
@@ -149,7 +154,7 @@ test("every button and menu entry of the frame opens, changes or goes somewhere"
   const check = async (scene: Scene, path: string[]) => {
     await reset(scene);
     let before = "";
-    const chosen = choosers;
+    const chosen = openings;
     for (const [at, step] of path.entries()) {
       const control = await reach(page, step);
       if (!control) return;
@@ -158,7 +163,7 @@ test("every button and menu entry of the frame opens, changes or goes somewhere"
       await settle(page);
     }
     const changed = await expect
-      .poll(async () => (choosers > chosen ? "a file chooser" : await signature(page)), { timeout: 3_000 })
+      .poll(async () => (openings > chosen ? "a file chooser or a new tab" : await signature(page)), { timeout: 3_000 })
       .not.toBe(before)
       .then(() => true)
       .catch(() => false);
