@@ -218,7 +218,9 @@ async function main() {
     check("main still calls the host", (await settle(main, `__qvb.invoke("running_bundled")`)).value === true);
 
     if (tray) {
-      // A hidden main page keeps time: closing main with close-to-tray on only hides it.
+      // A hidden main page keeps time: closing main with close-to-tray on only hides it. The page
+      // hands the host the person's choice at start (off by default here), so the check turns it on.
+      await settle(main, `__qvb.invoke("tray_set_close_to_tray", { on: true })`);
       const visibleTurns = await timerTurns(main, 2000);
       const mainWindow = await windowNamed("Quorvane", { accept: (w) => w.mapped && w.width === 1200 });
       xWindow(xTool, "close", mainWindow.id);
