@@ -25,6 +25,6 @@ describe("the thread pane's loading", () => {
     harness.api.thread.mockImplementation(() => Promise.resolve({ root, replies: [reply] }));
     fireEvent.click(within(alert).getByRole("button", { name: "Try again" }));
     await waitFor(() => expect(within(pane).queryByRole("alert")).toBeNull());
-    expect(harness.workspace().state.replies.root).toEqual([reply]);
+    await waitFor(() => expect(harness.workspace().state.replies.root).toEqual([reply]));
   });
 });
