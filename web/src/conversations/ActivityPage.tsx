@@ -116,6 +116,21 @@ export interface ListKeys {
 }
 
 /** Single keys over a list: j/k or arrows move, Enter or o opens, e and s act on the selected row. */
+/** Keeps the messages of a listed inbox page current: deleted ones leave, edited ones change in place. */
+export function useListedMessagesCurrent<T extends { message: Message }>(setItems: (update: (now: T[] | null) => T[] | null) => void) {
+  useEffect(
+    () =>
+      onWorkspaceEvent((event) => {
+        if (event.type === "message.deleted") setItems((now) => now && now.filter((i) => i.message.id !== event.messageId));
+        else if (event.type === "message.updated") {
+          const message = event.message as Message | undefined;
+          if (message) setItems((now) => now && now.map((i) => (i.message.id === message.id ? { ...i, message } : i)));
+        }
+      }),
+    [setItems],
+  );
+}
+
 export function useListKeys(keys: ListKeys): void {
   const live = useRef(keys);
   live.current = keys;
@@ -243,17 +258,7 @@ export function InboxList({ filter, onJump, onOpenTodo }: { filter: Exclude<Acti
     );
   }, [inbox.api, inbox.version, filter, attempt, ws.state.workspace]);
 
-  useEffect(
-    () =>
-      onWorkspaceEvent((event) => {
-        if (event.type === "message.deleted") setItems((now) => now && now.filter((i) => i.message.id !== event.messageId));
-        else if (event.type === "message.updated") {
-          const message = event.message as Message | undefined;
-          if (message) setItems((now) => now && now.map((i) => (i.message.id === message.id ? { ...i, message } : i)));
-        }
-      }),
-    [],
-  );
+  useListedMessagesCurrent(setItems);
 
   const patch = (id: string, change: Partial<InboxItem>) => setItems((now) => now && now.map((i) => (i.message.id === id ? { ...i, ...change } : i)));
 

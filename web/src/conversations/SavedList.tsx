@@ -1,11 +1,10 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { onWorkspaceEvent } from "../api/events";
 import type { Message } from "../api/types";
 import { formatWhen } from "../lib/format";
 import type { JumpTarget } from "../lib/shell";
 import { Avatar, BotAvatar, Button, EmptyState, Icon, IconButton, Skeleton, useOutsidePointerDown, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
-import { inboxText, useAuthorLabel, useListKeys, useWhereLabel } from "./ActivityPage";
+import { inboxText, useAuthorLabel, useListedMessagesCurrent, useListKeys, useWhereLabel } from "./ActivityPage";
 import { useInbox } from "./InboxProvider";
 import { featureErrorMessage, reminderPresets, reminderSoon, reminderText, type SavedItem } from "./inboxRules";
 
@@ -140,17 +139,7 @@ export function SavedList({ onJump }: { onJump: (target: JumpTarget) => void }) 
     );
   }, [inbox.api, inbox.version, done, attempt, ws.state.workspace]);
 
-  useEffect(
-    () =>
-      onWorkspaceEvent((event) => {
-        if (event.type === "message.deleted") setItems((now) => now && now.filter((i) => i.message.id !== event.messageId));
-        else if (event.type === "message.updated") {
-          const message = event.message as Message | undefined;
-          if (message) setItems((now) => now && now.map((i) => (i.message.id === message.id ? { ...i, message } : i)));
-        }
-      }),
-    [],
-  );
+  useListedMessagesCurrent(setItems);
 
   const reload = () => setAttempt((n) => n + 1);
   const drop = (id: string) => setItems((now) => now && now.filter((i) => i.message.id !== id));
