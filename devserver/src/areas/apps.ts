@@ -970,6 +970,13 @@ export function registerAppTestControls(router: Router<Handler>): void {
     return { requestId: request.id, messageId: message.id };
   });
 
+  /** {app}: the named app's id and its live records, by title. */
+  router.post("/api/_test/apps/find", async (ctx) => {
+    const app = appByName(ctx.app, (await ctx.json()).app);
+    const records = [...app.records.live].flatMap(([entity, rows]) => rows.map((r) => ({ entity, id: r.id, title: r.data.title ?? null })));
+    return { id: app.id, records };
+  });
+
   /** {room}: an app in that room whose only page follows a link to another page. */
   router.post("/api/_test/apps/link-app", async (ctx) => {
     const body = await ctx.json();

@@ -187,17 +187,18 @@ export interface AppTheme {
 
 export type ThemeToken = "bg" | "raised" | "sunken" | "text" | "strong" | "muted" | "faint" | "line" | "grid" | "axis";
 
+/** Each token and the page's colour variable it is read from. */
 export const THEME_VARIABLES: Readonly<Record<ThemeToken, string>> = {
-  bg: "--surface-room",
-  raised: "--surface-raised",
-  sunken: "--surface-sunken",
-  text: "--text-body",
-  strong: "--text-strong",
-  muted: "--text-muted",
-  faint: "--text-faint",
-  line: "--line",
-  grid: "--line-faint",
-  axis: "--line-strong",
+  bg: "--qv-bg",
+  raised: "--qv-surface",
+  sunken: "--qv-surface-2",
+  text: "--qv-text",
+  strong: "--qv-text",
+  muted: "--qv-text-2",
+  faint: "--qv-text-3",
+  line: "--qv-line",
+  grid: "--qv-surface-3",
+  axis: "--qv-line-strong",
 };
 
 const HEX_COLOUR = /^#[0-9a-f]{3,8}$/i;
