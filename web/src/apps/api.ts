@@ -234,7 +234,11 @@ export function readAppTheme(doc: Document = document, win: Window = window): Ap
 export function normalizeAllowedHost(input: string): string | null {
   let text = input.trim().toLowerCase().replace(/\/+$/, "");
   if (!text || /[\s;,*'"]/.test(text)) return null;
-  if (!text.startsWith("http://") && !text.startsWith("https://")) text = `https://${text}`;
+  if (!text.startsWith("http://") && !text.startsWith("https://")) {
+    // Another scheme isn't a host to put "https://" in front of.
+    if (/^[a-z][a-z0-9+.-]*:/.test(text) && !/^[^:/]+:\d+(\/|$)/.test(text)) return null;
+    text = `https://${text}`;
+  }
   let url: URL;
   try {
     url = new URL(text);
