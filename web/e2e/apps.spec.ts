@@ -119,3 +119,17 @@ test("an agent's publish request is published from its card with a standing for 
   await expect(page.getByText("Launch tracker is published")).toBeVisible();
   await expect(card.getByText("Published as v3")).toBeVisible();
 });
+
+test("a conversation's apps open from its header, and an app opened there goes back to them", async ({ page }) => {
+  await signIn(page);
+  await page.locator(".qv-hallway button.qv-navitem", { hasText: /^general\d*$/ }).click();
+  await page.getByRole("button", { name: "Apps in this conversation (2)" }).click();
+  await expect(page.getByRole("heading", { name: "Apps in #general" })).toBeVisible();
+  await page.getByRole("button", { name: /^Launch tracker/ }).click();
+  await expect(page.frameLocator('iframe[title="Launch tracker"]').locator("#status")).toHaveText("Signed in as Maya Chen · live data");
+  await page.getByRole("button", { name: "Back to the apps in #general" }).click();
+  await expect(page.getByRole("heading", { name: "Apps in #general" })).toBeVisible();
+  await page.getByRole("button", { name: "Back to the conversation" }).click();
+  await expect(page.getByRole("heading", { name: "Apps in #general" })).toHaveCount(0);
+  await expect(page.getByRole("group", { name: "Support digest: Scout asks to publish a new version" })).toBeVisible();
+});

@@ -114,9 +114,10 @@ export function AppSettings({ app, onChanged }: { app: App; onChanged: (app?: Ap
         <Field label="Name">
           <TextInput value={name} maxLength={80} disabled={!manager} onChange={(e) => setName(e.target.value)} />
         </Field>
-        <Field label="Icon">
+        <div className="qv-field">
+          <span className="qv-field__label">Icon</span>
           <AppGlyphPicker value={icon} onChange={setIcon} disabled={!manager} />
-        </Field>
+        </div>
         <Field label="What it's for">
           <TextArea rows={2} maxLength={500} value={description} disabled={!manager} onChange={(e) => setDescription(e.target.value)} />
         </Field>

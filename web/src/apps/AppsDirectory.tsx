@@ -88,9 +88,10 @@ export function NewAppDialog({ roomId, onClose }: { roomId?: string; onClose: ()
       <Field label="Name">
         <TextInput autoFocus maxLength={80} placeholder="Launch tracker" value={name} onChange={(e) => setName(e.target.value)} />
       </Field>
-      <Field label="Icon">
-        <AppGlyphPicker value={icon} onChange={setIcon} />
-      </Field>
+      <div className="qv-field">
+          <span className="qv-field__label">Icon</span>
+          <AppGlyphPicker value={icon} onChange={setIcon} />
+        </div>
       {roomId ? null : (
         <Field label="Where it lives" hint="The people there see it. You can share it with the whole workspace later.">
           <Select aria-label="Where it lives" value={place} options={places} onChange={(e) => setPlace(e.target.value)} />
