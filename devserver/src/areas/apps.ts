@@ -492,7 +492,8 @@ function allowedOrigin(value: unknown): string {
   } catch {
     throw new HttpError(400, "That isn't a web address.");
   }
-  if ((url.protocol !== "http:" && url.protocol !== "https:") || !url.hostname || url.origin !== value) throw new HttpError(400, "That isn't a web address.");
+  const plainHost = /^[a-z0-9-]+(\.[a-z0-9-]+)*$/.test(url.hostname) || /^\[[0-9a-f:.]+\]$/.test(url.hostname);
+  if ((url.protocol !== "http:" && url.protocol !== "https:") || !plainHost || url.origin !== value) throw new HttpError(400, "That isn't a web address.");
   return url.origin;
 }
 
