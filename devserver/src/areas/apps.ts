@@ -478,8 +478,13 @@ function movePreview(store: Store, app: AppState, to: ConversationRecord) {
 }
 
 function moveApp(server: DevServer, app: AppState, to: ConversationRecord, by: string) {
+  const before = new Set(visibleFor(server.store, app).map((m) => m.id));
   app.roomId = to.id;
   if (to.kind !== "room" || to.private) app.visibility = "room";
+  // Those who can't open it any more hear that it's gone for them.
+  server.hub.publishEach(app.workspaceId, (member) =>
+    before.has(member.id) && !canSee(server.store, app, member) ? { type: "app.removed", appId: app.id } : null,
+  );
   note(app, server.store, by, `moved it to ${to.kind === "room" ? `#${to.name}` : "a private conversation"}`);
 }
 
