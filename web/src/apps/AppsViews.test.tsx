@@ -15,6 +15,7 @@ const emitApp = (event: ServerEvent) => act(() => listeners.app.forEach((l) => l
 import { AppFrame } from "./AppFrame";
 import { AppMessageCard } from "./AppMessageCard";
 import { AppsProvider, useApps } from "./AppsProvider";
+import { AppView } from "./AppView";
 
 function fakeApi(overrides: Partial<AppsApi> = {}) {
   return {
@@ -161,5 +162,21 @@ describe("AppMessageCard", () => {
     expect(await screen.findByText("You can't open this app.")).toBeInTheDocument();
     expect(screen.queryByRole("button")).toBeNull();
     expect(screen.getByText(`${MEMBERS.rev!.displayName} asks to publish a new version`)).toBeInTheDocument();
+  });
+});
+
+describe("AppView", () => {
+  it("shows an app never published as a draft nobody else sees, and goes back to the directory on Escape", async () => {
+    const get = vi.fn(() => Promise.resolve({ id: "app1", name: "Tracker", roomId: "r1", visibility: "room", canManage: true, live: null, draftChanged: true, versions: [] }));
+    const api = fakeApi({ get } as Partial<AppsApi>);
+    const opened = vi.fn();
+    window.addEventListener("quorvane:open-app", opened);
+    renderWith(api, <AppView target={{ appId: "app1" }} />);
+    expect(await screen.findByText("Nobody else sees it until it's published.", { exact: false })).toBeInTheDocument();
+    expect(screen.getAllByText("Draft").some((el) => el.classList.contains("qv-appchip"))).toBe(true);
+    await waitFor(() => expect(api.launch).toHaveBeenCalledWith("app1", { draft: true, versionId: null }));
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect((opened.mock.calls[0]![0] as CustomEvent).detail).toEqual({ appId: null });
+    window.removeEventListener("quorvane:open-app", opened);
   });
 });
