@@ -139,7 +139,11 @@ interface AppsBook {
 const TOKEN_LIFETIME_MS = 10 * 60_000;
 const books = new WeakMap<Store, AppsBook>();
 
-export function appsBook(store: Store): AppsBook {
+/** Reached through a stand-in of the store (the demo's seeding clock), the store itself. */
+const RAW_STORE = Symbol("raw store");
+
+export function appsBook(given: Store): AppsBook {
+  const store = ((given as unknown as Record<symbol, Store | undefined>)[RAW_STORE] ?? given) as Store;
   let book = books.get(store);
   if (!book) {
     book = { apps: new Map(), publishRequests: new Map(), moveRequests: new Map(), tokens: new Map(), launches: new Map() };
@@ -1007,7 +1011,18 @@ export function seedApps(
   server: { store: Store },
   demo: { workspaceId: string; general: ConversationRecord; design: ConversationRecord; maya: MemberRecord; theo: MemberRecord; priya: MemberRecord; scout: MemberRecord },
 ): void {
-  const store = server.store;
+  // The demo's apps happened two hours ago, so they don't move the store's clock past the messages
+  // the test controls make up from earlier times.
+  const base = Date.now() - 2 * 3_600_000;
+  let tick = 0;
+  const store = new Proxy(server.store, {
+    get(target, prop) {
+      if (prop === RAW_STORE) return target;
+      if (prop === "now") return () => new Date(base + ++tick * 1000).toISOString();
+      const value = Reflect.get(target, prop, target) as unknown;
+      return typeof value === "function" ? (value as (...args: unknown[]) => unknown).bind(target) : value;
+    },
+  });
   // Nobody is connected while the demo is seeded: the cards are stored without telling anyone.
   const quiet = { store, hub: { publish: () => 0, publishEach: () => undefined } } as unknown as DevServer;
   const tasks: Schema = {
