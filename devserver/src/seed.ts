@@ -1,3 +1,4 @@
+import { seedApps } from "./areas/apps.ts";
 import { seedCommands } from "./areas/commands.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { signedFilePath } from "./areas/files.ts";
@@ -37,6 +38,8 @@ export const DEMO_FEATURES: readonly string[] = [
   "message-delete",
   "dm-archive",
   "history-import",
+  "apps",
+  "app-move",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
@@ -471,6 +474,7 @@ export function seedStore(options: SeedOptions): Store {
     room.lastReadAt[mayaM.id] = readUpTo ? readUpTo.createdAt : null;
   }
 
+  seedApps({ store }, { workspaceId: workspace.id, general, design, maya: mayaM, theo: theoM, priya: priyaM, scout });
   seedCommandAreas(store, { workspaceId: workspace.id, owner: mayaM, scout, general, at: workspace.createdAt });
 
   // A second, quieter workspace so switching has somewhere to go.

@@ -153,6 +153,8 @@ export interface MessageRecord {
   /** Who wrote it when they aren't in this workspace (a moved room). */
   formerAuthor?: { displayName: string };
   poll?: PollRecord;
+  /** An app's card: a release, a publish request, or a request to move or archive it. */
+  app?: Record<string, unknown>;
   /** A note left by someone watching a conversation between agents; agents read it but aren't started. */
   observerNote?: { first: string };
   /** A copy the member sent to themself: where it came from. */

@@ -11,6 +11,9 @@ import { isReadOnlyConversation } from "../workspace/rules";
 import { ConnectionBanner } from "./ConnectionBanner";
 import { dmSubtitle, roomSubtitle, topicSentence } from "./conversationWords";
 import { MessageList } from "./MessageList";
+import { useAppsOptional } from "../apps/AppsProvider";
+import { LazyRoomApps, LazyRoomAppsButton } from "../apps/lazy";
+import { clearRoomAppsRequest, roomAppsRequested } from "../apps/requests";
 import { RoomComposer } from "../composer/ConversationComposer";
 import { WatchingBar } from "./WatchingBar";
 import { ArchivedRoomBar } from "./archive";
@@ -195,10 +198,15 @@ export function ConversationView(props: ConversationViewProps) {
   const [dialog, setDialog] = useState<RoomDialog>(null);
   const [lifecycle, setLifecycle] = useState<LifecycleAction | null>(null);
   const [poll, setPoll] = useState<{ question: string; options: string[] } | null>(null);
+  const appsOn = Boolean(useAppsOptional()?.enabled);
+  const [showApps, setShowApps] = useState(() => roomAppsRequested(conversation.id));
   useEffect(() => {
     setDialog(null);
     setLifecycle(null);
     setPoll(null);
+    // A conversation asked to open on its apps does so once.
+    setShowApps(roomAppsRequested(conversation.id));
+    clearRoomAppsRequest();
   }, [conversation.id]);
   useEffect(() => {
     const feeds = ["github", "linear", "sentry", "pagerduty", "vercel", "jira", "stripe", "bitbucket"];
@@ -311,6 +319,12 @@ export function ConversationView(props: ConversationViewProps) {
       <NewPollDialog roomId={conversation.id} parentId={null} where={room ? `#${conversation.name}` : title} draft={poll} inline onClose={() => setPoll(null)} />
     );
 
+  const appsButton = appsOn ? (
+    <Suspense fallback={null}>
+      <LazyRoomAppsButton roomId={conversation.id} active={showApps} onToggle={() => setShowApps((on) => !on)} />
+    </Suspense>
+  ) : null;
+
   return (
     <section className={compact ? "qv-conversation qv-conversation--compact" : "qv-conversation"} aria-label={room ? `#${conversation.name}` : title}>
       <PaneHeader
@@ -319,6 +333,8 @@ export function ConversationView(props: ConversationViewProps) {
         subtitle={subtitle || undefined}
         actions={
           room ? (
+            <>
+            {appsButton}
             <RoomHeaderActions
               room={conversation}
               compact={compact}
@@ -338,8 +354,10 @@ export function ConversationView(props: ConversationViewProps) {
                 />
               }
             />
+            </>
           ) : (
             <>
+              {appsButton}
               {conversation.kind === "dm" && !conversation.purpose ? <DmHeaderActions conversation={conversation} onBring={() => onBring()} /> : null}
               <IconButton icon="search" label="Search this conversation" onClick={onSearchRoom} />
             </>
@@ -347,6 +365,11 @@ export function ConversationView(props: ConversationViewProps) {
         }
       />
       <ConnectionBanner />
+      {appsOn && showApps ? (
+        <Suspense fallback={null}>
+          <LazyRoomApps roomId={conversation.id} title={room ? `#${conversation.name}` : title} />
+        </Suspense>
+      ) : (
       <MessageList
         conversationId={conversation.id}
         messages={messages}
@@ -357,6 +380,7 @@ export function ConversationView(props: ConversationViewProps) {
         scrollKey={`${conversation.id}:${revealKey}`}
         empty={<EmptyConversation conversation={conversation} openSettings={openSettings} onBring={() => onBring()} onDialog={setDialog} />}
       />
+      )}
       <div className="qv-conversation__foot">{foot}</div>
       {mentionCheck.prompt}
       {roomDialog ? <Suspense fallback={null}>{roomDialog}</Suspense> : null}

@@ -13,6 +13,7 @@ import { LazyArchivedDmsDialog } from "../conversations/lazyViews";
 import { useWorkspace } from "./context";
 import type { AreaPage } from "./frameRules";
 import { PairAvatar, RoomTile } from "./glyphs";
+import { AppsNavItem } from "../apps/AppsNavItem";
 import { Hallway, NavItem, NavSection } from "./navBlocks";
 import { agentRows, agentRowTitle, agentRowTrail, rowCount, rowUnread, sortedDms, sortedRooms, type AgentRow } from "./sidebarRows";
 import { UserMenu } from "./UserMenu";
@@ -301,7 +302,7 @@ export function SidebarNav(props: SidebarNavProps) {
               <NeedsNewerServerEntry rail={rail} icon="zap" feature="automations" active={activePage === "automations"} onOpen={() => openPage("automations")} />
             )}
             {feature("apps") ? (
-              <AreaEntry rail={rail} icon="layout-dashboard" label="Apps" title="Apps you can open" active={activePage === "apps"} onClick={() => openPage("apps")} />
+              <AppsNavItem rail={rail} />
             ) : (
               <NeedsNewerServerEntry rail={rail} icon="layout-dashboard" feature="apps" active={activePage === "apps"} onOpen={() => openPage("apps")} />
             )}

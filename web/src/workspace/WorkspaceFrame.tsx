@@ -1,5 +1,8 @@
-import { Suspense, lazy, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { landed } from "../app/landedAreas";
+import { AppsProvider } from "../apps/AppsProvider";
+import { AppMessageParts, LazyAppPanel, LazyAppsPage } from "../apps/lazy";
+import { readOpenAppTarget, type OpenAppTarget } from "../apps/requests";
 import type { OpenRequest, SettingsTarget } from "../app/navigation";
 import { conversationIdOf } from "../app/navigation";
 import { hasFeature } from "../api/features";
@@ -143,6 +146,8 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   const [recent, setRecent] = useState<string[]>(memory.recent);
   const [page, setPage] = useState<AreaPage | null>(null);
   const [thread, setThread] = useState<string | null>(null);
+  const [appTarget, setAppTarget] = useState<OpenAppTarget | null>(null);
+  const [appPanel, setAppPanel] = useState<OpenAppTarget | null>(null);
   const [flash, setFlash] = useState<string | null>(null);
   const [search, setSearch] = useState<{ query: string; roomId: string | null } | null>(null);
   // The rooms dialogs belong to their area; the frame keeps what is asked for.
@@ -249,6 +254,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   const openPage = useCallback((next: AreaPage) => {
     setPage(next);
     setThread(null);
+    if (next !== "apps") setAppTarget(null);
   }, []);
 
   const closeThread = useCallback(() => {
@@ -342,6 +348,19 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
       setSearch({ query: typeof detail.query === "string" ? detail.query : "", roomId: typeof detail.roomId === "string" ? detail.roomId : null });
     };
     const pageOn = (name: AreaPage) => () => openPage(name);
+    const onOpenApp = (event: Event) => {
+      const target = readOpenAppTarget((event as CustomEvent).detail);
+      if (!target) return;
+      if (target.panel) {
+        setThread(null);
+        setPage(null);
+        setAppPanel(target);
+        return;
+      }
+      setAppTarget(target.appId ? target : null);
+      setAppPanel((now) => (now && now.appId === target.appId ? null : now));
+      openPage("apps");
+    };
     const handlers: [string, (event: Event) => void][] = [
       ["quorvane:jump", onJump],
       ["quorvane:open-conversation", onOpen],
@@ -350,7 +369,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
       ["quorvane:open-knowledge", pageOn("knowledge")],
       ["quorvane:open-automations", pageOn("automations")],
       ["quorvane:new-agent", pageOn("newAgent")],
-      ["quorvane:open-app", pageOn("apps")],
+      ["quorvane:open-app", onOpenApp],
       ["quorvane:open-todos", pageOn("todos")],
     ];
     for (const [name, handler] of handlers) window.addEventListener(name, handler);
@@ -466,6 +485,10 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
           <Suspense fallback={<AreaPlaceholder page="inbox" />}>
             <ActivityPage compact={compact} onJump={jump} />
           </Suspense>
+        ) : content.page === "apps" ? (
+          <Suspense fallback={<AreaPlaceholder page="apps" />}>
+            <LazyAppsPage target={appTarget} compact={compact} />
+          </Suspense>
         ) : (
           <AreaPlaceholder page={content.page} />
         );
@@ -525,7 +548,14 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     const root = ws.findMessage(thread);
     if (root) setBring({ ...r, conversationId: root.roomId });
   }} /> : null;
-  const docked = threadPane && !layout.overlay;
+  const closeAppPanel = () => setAppPanel(null);
+  const appPane =
+    !threadPane && appPanel ? (
+      <Suspense fallback={null}>
+        <LazyAppPanel key={appPanel.appId} target={appPanel} overlay={layout.overlay} onClose={closeAppPanel} />
+      </Suspense>
+    ) : null;
+  const docked = (threadPane || appPane) && !layout.overlay;
   const columns = `${layout.rail ? SIDEBAR_RAIL_WIDTH : SIDEBAR_FULL_WIDTH} minmax(0,1fr)${docked ? " auto" : ""}`;
 
   const navProps = {
@@ -547,7 +577,15 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     run(...args);
   };
 
+  const activeAppId = appTarget?.appId ?? null;
+  const appsActive = useMemo(
+    () => (page === "apps" ? { page: activeAppId ? ("app" as const) : ("directory" as const), appId: activeAppId } : NO_APP_PAGE),
+    [page, activeAppId],
+  );
+
   return (
+    <AppsProvider active={appsActive}>
+    <AppMessageParts>
     <ComposerMessageParts>
     <ConversationMessageParts>
     <RoomMessageParts>
@@ -564,6 +602,12 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
             <>
               <div className="qv-pane-scrim" onClick={closeThread} />
               {threadPane}
+            </>
+          ) : null}
+          {appPane && layout.overlay ? (
+            <>
+              <div className="qv-pane-scrim" onClick={closeAppPanel} />
+              {appPane}
             </>
           ) : null}
           {search ? (
@@ -616,7 +660,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
             </Suspense>
           ) : null}
         </main>
-        {docked ? threadPane : null}
+        {docked ? (threadPane ?? appPane) : null}
       </div>
       {layout.rail ? null : <div {...sidebarWidth.handle} />}
       {peek ? (
@@ -643,5 +687,9 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     </RoomMessageParts>
     </ConversationMessageParts>
     </ComposerMessageParts>
+    </AppMessageParts>
+    </AppsProvider>
   );
 }
+
+const NO_APP_PAGE = { page: null, appId: null };
