@@ -1,4 +1,5 @@
 import { seedCommands } from "./areas/commands.ts";
+import { seedAgentComputers } from "./areas/agents.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { signedFilePath } from "./areas/files.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
@@ -37,6 +38,9 @@ export const DEMO_FEATURES: readonly string[] = [
   "message-delete",
   "dm-archive",
   "history-import",
+  "acp",
+  "execution-profiles",
+  "pause",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
@@ -140,6 +144,7 @@ export function seedStore(options: SeedOptions): Store {
     info: { version: "0.6.9", install: "bundled", hostname: "maya-workstation", inWsl: false, platform: "linux", historyImport: true, runtimes: [{ runtime: "claude-code" }, { runtime: "codex" }] },
   };
   store.gateways.set(gateway.id, gateway);
+  seedAgentComputers(store);
 
   const agent = (
     name: string,

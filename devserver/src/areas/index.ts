@@ -6,6 +6,7 @@ import { registerActivity, registerActivityTestControls } from "./activity.ts";
 import { registerDisclosure } from "./disclosure.ts";
 import { registerEmoji } from "./emoji.ts";
 import { registerAgentChats } from "./agentChats.ts";
+import { registerAgents } from "./agents.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
 import { registerFiles } from "./files.ts";
@@ -41,6 +42,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerMessageActions(router);
   registerDirectMessages(router);
   registerAgentChats(router);
+  registerAgents(router);
   registerThreadSharing(router);
   registerFiles(router);
   registerLinkPreviews(router);
