@@ -249,3 +249,20 @@ describe("set-up call", () => {
     });
   });
 });
+
+import { inheritSummary } from "./inherit";
+import { DEFAULT_INHERIT } from "./model";
+
+describe("inheritSummary", () => {
+  const all = { ...DEFAULT_INHERIT, mcpServers: [] as string[] };
+  it.each([
+    [all, "claude-code", "your", "Everything from your Claude Code setup."],
+    [{ ...all, mcpServers: ["a", "b"] }, "claude-code", "your", "Everything from your Claude Code setup, and 2 MCP servers."],
+    [{ ...all, skills: ["one"] }, "codex", "Maya's", "Part of Maya's Codex setup: instructions, permission rules, 1 skill, plugins, slash commands, subagents."],
+    [{ ...all, skills: ["a", "b", "c"], plugins: "none", commands: false, subagents: false }, "claude-code", "your", "Part of your Claude Code setup: instructions, permission rules, 3 skills."],
+    [{ ...all, instructions: false, settingsRules: false, commands: false, subagents: false, skills: "none", plugins: [], mcpServers: ["x"] }, "claude-code", "your", "Nothing from your setup, and 1 MCP server."],
+    [all, "acp", "Theo's", "Its own setup on Theo's computer: its config, instructions and MCP servers, as it loads them."],
+  ] as const)("%j %s", (inherit, runtime, whose, sentence) => {
+    expect(inheritSummary(inherit as never, runtime, whose)).toBe(sentence);
+  });
+});

@@ -27,7 +27,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "account:device": body(() => import("./account/DeviceSection"), "DeviceSection"),
   "account:usage": null, // the usage report of the scope "mine"
   // Workspace
-  agents: null, // AgentsPage
+  agents: body(() => import("../agents/AgentsPage"), "AgentsPage"),
   computers: null, // ComputersSection
   "workspace:overview": null,
   "workspace:members": null,
