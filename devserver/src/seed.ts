@@ -144,7 +144,6 @@ export function seedStore(options: SeedOptions): Store {
     info: { version: "0.6.9", install: "bundled", hostname: "maya-workstation", inWsl: false, platform: "linux", historyImport: true, runtimes: [{ runtime: "claude-code" }, { runtime: "codex" }] },
   };
   store.gateways.set(gateway.id, gateway);
-  seedAgentComputers(store);
 
   const agent = (
     name: string,
@@ -195,6 +194,7 @@ export function seedStore(options: SeedOptions): Store {
 
   const scout = agent("Scout", "scout", "red-panda", mayaM, "claude-code");
   const quill = agent("Quill", "quill", "raven", theoM, "codex");
+  seedAgentComputers(store);
 
   const everyone = [mayaM.id, theoM.id, priyaM.id];
   const conversation = (fields: Partial<ConversationRecord> & Pick<ConversationRecord, "kind" | "memberIds">) =>

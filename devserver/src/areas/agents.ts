@@ -14,7 +14,7 @@ import { notFound } from "./util.ts";
 const COMMAND_GROUPS = [
   { id: "git-read", label: "Read the Git history", description: "git log, git diff, git show and git status.", writes: false, network: false, rules: ["Bash(git log:*)", "Bash(git diff:*)", "Bash(git show:*)", "Bash(git status:*)"] },
   { id: "gh-read", label: "Look at issues and pull requests", description: "gh issue view, gh pr view and gh pr diff.", writes: false, network: true, rules: ["Bash(gh issue view:*)", "Bash(gh pr view:*)", "Bash(gh pr diff:*)"] },
-  { id: "tests", label: "Run tests and builds", description: "npm test, npm run build, make and pytest.", writes: true, network: false, rules: ["Bash(npm test:*)", "Bash(npm run build:*)", "Bash(make:*)", "Bash(pytest:*)"] },
+  { id: "tests", label: "Run the test suite", description: "npm test, npm run build, make and pytest.", writes: true, network: false, rules: ["Bash(npm test:*)", "Bash(npm run build:*)", "Bash(make:*)", "Bash(pytest:*)"] },
   { id: "git-write", label: "Commit and push", description: "git add, git commit, git push and git checkout.", writes: true, network: true, rules: ["Bash(git add:*)", "Bash(git commit:*)", "Bash(git push:*)", "Bash(git checkout:*)"] },
 ];
 
@@ -224,6 +224,10 @@ function permissionRules(store: Store, agent: Agent) {
 
 /** The demo's computer reports what it has, as a current gateway does. */
 export function seedAgentComputers(store: Store): void {
+  for (const member of store.members.values()) {
+    if (member.kind !== "agent" || !member.agent || member.agent.template) continue;
+    Object.assign(member.agent, { template: "custom", commandGroups: ["git-read", "gh-read"], web: true, purpose: "", instructions: "", starters: [] });
+  }
   for (const gateway of store.gateways.values()) {
     if (gateway.name !== "maya-workstation") continue;
     gateway.info = {

@@ -194,6 +194,7 @@ export function SharingSection({ agent }: { agent: Member }) {
               <span className="sec-row__main">
                 <span className="sec-row__title">{person.displayName}</span>
               </span>
+              <span className="ag-share-pick">
               <Select
                 aria-label={`What ${person.displayName} can do`}
                 value={choice.people[person.id] ?? "none"}
@@ -211,6 +212,7 @@ export function SharingSection({ agent }: { agent: Member }) {
                   })
                 }
               />
+              </span>
             </div>
           ))}
         </SettingsRowGroup>
