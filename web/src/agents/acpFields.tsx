@@ -51,7 +51,6 @@ export function AcpCommandField({
   useEffect(() => {
     if (!value || value.preset !== null) return;
     if (formatCommandLine(splitCommandLine(lineRef.current)) !== formatCommandLine(value)) setLine(formatCommandLine(value));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [valueKey]);
 
   const where = computer?.name || `its ${computerWord}`;

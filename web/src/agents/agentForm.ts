@@ -91,7 +91,6 @@ export function useAgentForm(member: Member): AgentForm {
     setSaved(next);
     setValues((now) => mergeSaved(now, before, next));
     // Only a change of what the member says counts; a new object with the same content doesn't.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key]);
 
   const set = useCallback(<F extends FormField>(field: F, value: AgentFormValues[F]) => {
