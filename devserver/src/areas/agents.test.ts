@@ -75,4 +75,27 @@ describe("agents", () => {
     assert.equal(after.length, start.length);
     assert.equal((await theo("GET", rules)).status, 403);
   });
+
+  it("reads skills from SKILL.md, versions them, refuses paths outside the folder, and saves an agent's tools", async () => {
+    const maya = await signedIn(s);
+    const theo = await signedIn(s, "theo@example.com");
+    const b64 = (text: string) => Buffer.from(text).toString("base64");
+    const skill = (description: string) => ({ files: [{ path: "notes/SKILL.md", base64: b64(`---\nname: release-notes\ndescription: ${description}\n---\nBody`) }] });
+    const first = await maya("POST", "/api/skills", skill("Drafts notes."));
+    assert.deepEqual([first.status, first.body.name, first.body.version], [200, "release-notes", 1]);
+    assert.equal((await maya("POST", "/api/skills", skill("Drafts notes."))).body.version, 1);
+    assert.equal((await maya("POST", "/api/skills", skill("Drafts better notes."))).body.version, 2);
+    assert.equal((await theo("POST", "/api/skills", skill("x"))).status, 403);
+    const outside = await maya("POST", "/api/skills", { files: [{ path: "../SKILL.md", base64: b64("x") }] });
+    assert.deepEqual([outside.status, outside.body.error], [400, "../SKILL.md points outside the skill's folder."]);
+    assert.equal((await maya("POST", "/api/skills", { files: [{ path: "SKILL.md", base64: b64("no frontmatter") }] })).status, 400);
+
+    const scout = ((await maya("GET", "/api/members")).body as { id: string; handle: string }[]).find((m) => m.handle === "scout")!;
+    const saved = await maya("PUT", `/api/agents/${scout.id}/tools`, { tools: { view_page: { enabled: true }, nope: { enabled: true } }, skills: ["release-notes", "missing"] });
+    assert.deepEqual([saved.body.tools, saved.body.skills], [{ view_page: { enabled: true } }, ["release-notes"]]);
+    assert.equal((await theo("PUT", `/api/agents/${scout.id}/tools`, { tools: {}, skills: [] })).status, 403);
+    assert.equal((await theo("GET", `/api/agents/${scout.id}/tools`)).body.customServers, undefined);
+    await maya("DELETE", "/api/skills/release-notes?version=2");
+    assert.equal(((await maya("GET", "/api/skills")).body as { version: number }[])[0]!.version, 1);
+  });
 });

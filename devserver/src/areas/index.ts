@@ -7,6 +7,7 @@ import { registerDisclosure } from "./disclosure.ts";
 import { registerEmoji } from "./emoji.ts";
 import { registerAgentChats } from "./agentChats.ts";
 import { registerAgents } from "./agents.ts";
+import { registerAgentTools } from "./agentTools.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
 import { registerFiles } from "./files.ts";
@@ -43,6 +44,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerDirectMessages(router);
   registerAgentChats(router);
   registerAgents(router);
+  registerAgentTools(router);
   registerThreadSharing(router);
   registerFiles(router);
   registerLinkPreviews(router);

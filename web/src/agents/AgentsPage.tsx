@@ -19,6 +19,7 @@ import { agentReadiness, agentStatusLine, inheritsLabel, requestHistoryImport, t
 import { RunsOnSection } from "./RunsOnSection";
 import { canManageAgentConfig, canUseAgent } from "./rules";
 import { SharingSection } from "./SharingSection";
+import { ToolsSection } from "./ToolsSection";
 import "./agents.css";
 
 /* The settings tab "agents": the new-agent wizard, the first-agent guide, or one agent's page. */
@@ -139,6 +140,9 @@ export function AgentPage({
       break;
     case "abilities":
       body = <AbilitiesSection agent={agent} form={form} canEdit={canEdit} />;
+      break;
+    case "tools":
+      body = <ToolsSection agent={agent} canEdit={canEdit} onNavigate={onNavigate} />;
       break;
     case "sharing":
       body = <SharingSection agent={agent} />;

@@ -15,6 +15,8 @@ import { createBody, NewAgentWizard } from "./NewAgentWizard";
 import { visibleTabs } from "./pageRules";
 import { RunsOnSection } from "./RunsOnSection";
 import { sharingBody, sharingChanges, type SharingChoice } from "./SharingSection";
+import { forgetToolCatalogs } from "./tools";
+import { ToolsSection } from "./ToolsSection";
 
 afterEach(() => forgetAgentCapabilities());
 
@@ -333,3 +335,35 @@ describe("AcpCommandField", () => {
     expect(onChange).toHaveBeenLastCalledWith({ preset: null, command: "run", args: ["my dir/x"] });
   });
 });
+
+
+describe("the Tools tab", () => {
+  it("says a failed catalogue load and tries again, rather than loading for ever", async () => {
+    forgetToolCatalogs();
+    let calls = 0;
+    const fetchMock = vi.spyOn(globalThis, "fetch").mockImplementation(async (input) => {
+      const url = String(input);
+      if (url.endsWith("/api/agent-tools")) {
+        calls += 1;
+        if (calls === 1) return new Response(JSON.stringify({ error: "down" }), { status: 500, headers: { "content-type": "application/json" } });
+        return new Response(JSON.stringify({ tools: [{ id: "search", label: "Search", description: "", group: "web", defaultOn: true }], groups: [{ id: "web", label: "The web" }], cliPresets: [] }), {
+          status: 200,
+          headers: { "content-type": "application/json" },
+        });
+      }
+      if (url.includes("/tools")) return new Response(JSON.stringify({ tools: {}, skills: [] }), { status: 200, headers: { "content-type": "application/json" } });
+      return new Response("[]", { status: 200, headers: { "content-type": "application/json" } });
+    });
+    const scout = agent("scout");
+    renderWorkspace({ members: [ME, THEO, scout], prepare: withApi({}), children: <ToolsWhenReady /> });
+    fireEvent.click(await screen.findByRole("button", { name: "Try again" }));
+    expect(await screen.findByText("1 of 1 Quorvane tools on.", { exact: false })).toBeInTheDocument();
+    fetchMock.mockRestore();
+  });
+});
+
+function ToolsWhenReady() {
+  const ws = useWorkspace();
+  const scout = ws.member("scout");
+  return scout ? <ToolsSection agent={scout} canEdit onNavigate={vi.fn()} /> : null;
+}
