@@ -18,6 +18,7 @@ import { NewAgentWizard } from "./NewAgentWizard";
 import { agentReadiness, agentStatusLine, inheritsLabel, requestHistoryImport, tabMeta, visibleTabs, type AgentTabId } from "./pageRules";
 import { RunsOnSection } from "./RunsOnSection";
 import { canManageAgentConfig, canUseAgent } from "./rules";
+import { InheritsSection } from "./InheritsSection";
 import { SharingSection } from "./SharingSection";
 import { ToolsSection } from "./ToolsSection";
 import "./agents.css";
@@ -143,6 +144,9 @@ export function AgentPage({
       break;
     case "tools":
       body = <ToolsSection agent={agent} canEdit={canEdit} onNavigate={onNavigate} />;
+      break;
+    case "inherits":
+      body = <InheritsSection agent={agent} draft={form} />;
       break;
     case "sharing":
       body = <SharingSection agent={agent} />;

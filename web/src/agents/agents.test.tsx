@@ -16,6 +16,7 @@ import { visibleTabs } from "./pageRules";
 import { RunsOnSection } from "./RunsOnSection";
 import { sharingBody, sharingChanges, type SharingChoice } from "./SharingSection";
 import { forgetToolCatalogs } from "./tools";
+import { InheritsSection } from "./InheritsSection";
 import { ToolsSection } from "./ToolsSection";
 
 afterEach(() => forgetAgentCapabilities());
@@ -367,3 +368,25 @@ function ToolsWhenReady() {
   const scout = ws.member("scout");
   return scout ? <ToolsSection agent={scout} canEdit onNavigate={vi.fn()} /> : null;
 }
+
+describe("From its computer", () => {
+  it("lists the computer's setup, and Use for new agents here waits for unsaved choices", async () => {
+    const inventory = { claude: { instructions: false, allowRules: ["a"], denyRules: [], mcpServers: [{ name: "linear", type: "http", target: "x", hasSecrets: true }], skills: [], plugins: [], commands: [], subagents: [] } };
+    const setAgentDefaults = vi.fn(() => Promise.resolve({ defaults: {}, inventory }));
+    const scout = agent("scout");
+    renderWorkspace({
+      members: [ME, THEO, scout],
+      prepare: withApi({ computerSetup: vi.fn(() => Promise.resolve({ defaults: null, inventory })), setAgentDefaults }),
+      children: <FormProbe id="scout">{(member, f) => <InheritsSection agent={member} draft={f} />}</FormProbe>,
+    });
+    expect(await screen.findByText("There's no ~/.claude/CLAUDE.md on maya-box.")).toBeInTheDocument();
+    expect(screen.getByText("http · x · its keys stay on this computer")).toBeInTheDocument();
+    const useIt = screen.getByRole("button", { name: "Use for new agents here" });
+    expect(useIt).toBeEnabled();
+    fireEvent.click(screen.getByRole("checkbox", { name: /linear/ }));
+    expect(useIt).toBeDisabled();
+    fireEvent.click(screen.getByRole("button", { name: "Discard" }));
+    fireEvent.click(useIt);
+    await waitFor(() => expect(setAgentDefaults).toHaveBeenCalledWith("g1", expect.objectContaining({ template: "researcher", accessLevel: "read_only" })));
+  });
+});

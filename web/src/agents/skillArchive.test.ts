@@ -140,3 +140,9 @@ it("the gzip fallback checks the CRC-32", async () => {
 it("packs files as Base64", () => {
   expect(packSkillFiles([{ path: "a", bytes: new Uint8Array([104, 105]) }])).toEqual({ files: [{ path: "a", base64: "aGk=" }] });
 });
+
+it.each([0, 1, 2, 3, 32766, 32767, 70000])("Base64 of %i bytes matches the platform's", async (n) => {
+  const { bytesToBase64 } = await import("./skillArchive");
+  const bytes = Uint8Array.from({ length: n }, (_, i) => (i * 131 + 7) & 0xff);
+  expect(bytesToBase64(bytes)).toBe(Buffer.from(bytes).toString("base64"));
+});

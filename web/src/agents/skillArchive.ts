@@ -170,10 +170,29 @@ export async function readZipEntries(bytes: Uint8Array, mode: InflateMode = hasD
   return files;
 }
 
+const BASE64 = new TextEncoder().encode("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+const PAD = 61; // "="
+
+/** Base64 by our own table, a block at a time: some engines' btoa is slow on megabytes. */
 export function bytesToBase64(bytes: Uint8Array): string {
-  let text = "";
-  for (let at = 0; at < bytes.length; at += 32768) text += String.fromCharCode(...bytes.subarray(at, at + 32768));
-  return btoa(text);
+  const parts: string[] = [];
+  const block = 32766; // a multiple of 3, so the blocks' texts join without padding between them
+  for (let start = 0; start < bytes.length; start += block) {
+    const end = Math.min(bytes.length, start + block);
+    const codes = new Uint8Array(Math.ceil((end - start) / 3) * 4);
+    let o = 0;
+    for (let i = start; i < end; i += 3) {
+      const a = bytes[i]!;
+      const b = i + 1 < end ? bytes[i + 1]! : 0;
+      const c = i + 2 < end ? bytes[i + 2]! : 0;
+      codes[o++] = BASE64[a >> 2]!;
+      codes[o++] = BASE64[((a & 3) << 4) | (b >> 4)]!;
+      codes[o++] = i + 1 < end ? BASE64[((b & 15) << 2) | (c >> 6)]! : PAD;
+      codes[o++] = i + 2 < end ? BASE64[c & 63]! : PAD;
+    }
+    parts.push(String.fromCharCode.apply(null, codes as unknown as number[]));
+  }
+  return parts.join("");
 }
 
 /** The upload body of a skill's files, within its limits. */
