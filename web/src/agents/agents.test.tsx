@@ -21,6 +21,10 @@ import { ToolsSection } from "./ToolsSection";
 
 afterEach(() => forgetAgentCapabilities());
 
+// The machine running the tests may be busy: waits are generous, and nothing here measures time.
+const SLOW = { timeout: 10_000 };
+vi.setConfig({ testTimeout: 30_000 });
+
 const CAPS = {
   templates: [
     { id: "researcher", label: "Researcher", description: "Reads.", accessLevel: "read_only", commandGroups: ["git-read"], web: true },
@@ -66,11 +70,11 @@ describe("the new-agent wizard", () => {
       prepare: withApi({ createAgent }),
       children: <WizardWhenReady onNavigate={onNavigate} />,
     });
-    const name = await screen.findByLabelText("Name");
+    const name = await screen.findByLabelText("Name", {}, SLOW);
     expect(screen.getByRole("button", { name: "Next" })).toBeDisabled();
     fireEvent.change(name, { target: { value: "Zoë Bot" } });
     expect(document.querySelector(".ag-wizard__handle code")).toHaveTextContent("@zoe-bot");
-    await screen.findByText("Repository helper");
+    await screen.findByText("Repository helper", {}, SLOW);
     fireEvent.change(screen.getByLabelText(/^Purpose/), { target: { value: "Review PRs and fix CI" } });
     expect(within(screen.getByRole("radiogroup", { name: "Starts as" })).getByRole("radio", { name: /Repository helper/ })).toBeChecked();
     fireEvent.click(screen.getByRole("button", { name: "Next" }));
@@ -78,7 +82,7 @@ describe("the new-agent wizard", () => {
     fireEvent.click(screen.getByRole("button", { name: "Next" }));
     expect(screen.getByRole("heading", { name: "Ready to create Zoë Bot?" })).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Create agent" }));
-    await waitFor(() => expect(onNavigate).toHaveBeenCalledWith({ tab: "agents", agentId: "zoe-bot", agentTab: "overview" }));
+    await waitFor(() => expect(onNavigate).toHaveBeenCalledWith({ tab: "agents", agentId: "zoe-bot", agentTab: "overview" }), SLOW);
     const body = (createAgent.mock.calls[0] as unknown as [Record<string, unknown>])[0];
     expect(body).not.toHaveProperty("handle");
     expect(body).not.toHaveProperty("acp");
@@ -88,14 +92,14 @@ describe("the new-agent wizard", () => {
   it("returns to the first step with the server's handle error", async () => {
     const createAgent = vi.fn(() => Promise.reject(Object.assign(new Error("taken"), { status: 409 })));
     renderWorkspace({ prepare: withApi({ createAgent }), children: <WizardWhenReady onNavigate={vi.fn()} /> });
-    fireEvent.change(await screen.findByLabelText("Name"), { target: { value: "Scout" } });
+    fireEvent.change(await screen.findByLabelText("Name", {}, SLOW), { target: { value: "Scout" } });
     fireEvent.click(screen.getByRole("button", { name: "Change" }));
     fireEvent.change(screen.getByLabelText(/^Handle/), { target: { value: "@Scout" } });
     expect(screen.getByLabelText(/^Handle/)).toHaveValue("scout");
     fireEvent.click(screen.getByRole("button", { name: "Next" }));
     fireEvent.click(screen.getByRole("button", { name: "Next" }));
     fireEvent.click(screen.getByRole("button", { name: "Create agent" }));
-    expect(await screen.findByText("Another member already uses that handle.")).toBeInTheDocument();
+    expect(await screen.findByText("Another member already uses that handle.", {}, SLOW)).toBeInTheDocument();
     expect(screen.getByLabelText("Name")).toHaveValue("Scout");
     expect(createAgent).toHaveBeenCalledWith(expect.objectContaining({ handle: "scout" }), expect.anything());
   });
@@ -178,7 +182,7 @@ describe("the agent form", () => {
         </FormProbe>
       ),
     });
-    const runsWith = await screen.findByRole("button", { name: "Runs with" });
+    const runsWith = await screen.findByRole("button", { name: "Runs with" }, SLOW);
     act(() => form!.patch({ runtime: "codex", model: "", permissionMode: "deny" }));
     expect(runsWith).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Discard" }));
@@ -198,7 +202,7 @@ describe("what an agent can do", () => {
       prepare: withApi({}),
       children: <FormProbe id="scout">{(member, f) => <AbilitiesSection agent={member} form={f} canEdit />}</FormProbe>,
     });
-    await screen.findByText("Run the test suite");
+    await screen.findByText("Run the test suite", {}, SLOW);
     fireEvent.click(screen.getByRole("radio", { name: /Full access/ }));
     expect(screen.queryByText("Run the test suite")).toBeNull();
     expect(form!.values.template).toBe("builder");
@@ -213,13 +217,13 @@ describe("what an agent can do", () => {
       prepare: withApi({ updateAgent }),
       children: <FormProbe id="scout">{(member, f) => <AbilitiesSection agent={member} form={f} canEdit />}</FormProbe>,
     });
-    await screen.findByText("Run the test suite");
+    await screen.findByText("Run the test suite", {}, SLOW);
     expect(screen.getByText(/changes files/)).toBeInTheDocument();
     expect(screen.queryByRole("heading", { name: "Always allowed" })).toBeNull();
     fireEvent.click(screen.getByRole("radio", { name: /Ask me in Quorvane/ }));
     expect(screen.queryByRole("heading", { name: "Always allowed" })).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Save changes" }));
-    expect(await screen.findByRole("heading", { name: "Always allowed" })).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "Always allowed" }, SLOW)).toBeInTheDocument();
   });
 });
 
@@ -266,7 +270,7 @@ describe("the agent switcher", () => {
       prepare: withApi({}),
       children: <SwitcherWhenReady count={count} />,
     });
-    fireEvent.click(await screen.findByTitle("Switch agent"));
+    fireEvent.click(await screen.findByTitle("Switch agent", {}, SLOW));
     const menu = screen.getByRole("dialog", { name: "Switch agent" });
     expect(Boolean(within(menu).queryByLabelText("Find an agent"))).toBe(search);
     if (!search) {
@@ -357,8 +361,8 @@ describe("the Tools tab", () => {
     });
     const scout = agent("scout");
     renderWorkspace({ members: [ME, THEO, scout], prepare: withApi({}), children: <ToolsWhenReady /> });
-    fireEvent.click(await screen.findByRole("button", { name: "Try again" }));
-    expect(await screen.findByText("1 of 1 Quorvane tools on.", { exact: false })).toBeInTheDocument();
+    fireEvent.click(await screen.findByRole("button", { name: "Try again" }, SLOW));
+    expect(await screen.findByText("1 of 1 Quorvane tools on.", { exact: false }, SLOW)).toBeInTheDocument();
     fetchMock.mockRestore();
   });
 });
@@ -379,7 +383,7 @@ describe("From its computer", () => {
       prepare: withApi({ computerSetup: vi.fn(() => Promise.resolve({ defaults: null, inventory })), setAgentDefaults }),
       children: <FormProbe id="scout">{(member, f) => <InheritsSection agent={member} draft={f} />}</FormProbe>,
     });
-    expect(await screen.findByText("There's no ~/.claude/CLAUDE.md on maya-box.")).toBeInTheDocument();
+    expect(await screen.findByText("There's no ~/.claude/CLAUDE.md on maya-box.", {}, SLOW)).toBeInTheDocument();
     expect(screen.getByText("http · x · its keys stay on this computer")).toBeInTheDocument();
     const useIt = screen.getByRole("button", { name: "Use for new agents here" });
     expect(useIt).toBeEnabled();
