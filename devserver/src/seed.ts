@@ -1,5 +1,6 @@
 import { seedApps } from "./areas/apps.ts";
 import { seedCommands } from "./areas/commands.ts";
+import { seedAgentComputers } from "./areas/agents.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { signedFilePath } from "./areas/files.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
@@ -40,6 +41,9 @@ export const DEMO_FEATURES: readonly string[] = [
   "history-import",
   "apps",
   "app-move",
+  "acp",
+  "execution-profiles",
+  "pause",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
@@ -202,6 +206,7 @@ export function seedStore(options: SeedOptions): Store {
 
   const scout = agent("Scout", "scout", "red-panda", mayaM, "claude-code");
   const quill = agent("Quill", "quill", "raven", theoM, "codex");
+  seedAgentComputers(store);
 
   const everyone = [mayaM.id, theoM.id, priyaM.id];
   const conversation = (fields: Partial<ConversationRecord> & Pick<ConversationRecord, "kind" | "memberIds">) =>

@@ -56,6 +56,7 @@ export interface AgentSettings {
   accessLevel: "read_only" | "edit" | "full";
   pausedAt: string | null;
   needsOwnerSince: string | null;
+  [field: string]: unknown;
 }
 
 export interface MemberRecord {

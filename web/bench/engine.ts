@@ -1,3 +1,4 @@
+import { hasDeflateRaw, packSkillFiles, readZipEntries, SKILL_MAX_BYTES } from "../src/agents/skillArchive";
 import { loadCodeHighlighting, renderMarkdown } from "../src/markdown";
 import { bodies, useBenchContext } from "../src/markdown/render.fixture";
 import { applyServerEvent } from "../src/workspace/rules";
@@ -24,6 +25,87 @@ function timeIt(runs: number, body: () => void): number {
   return median(times);
 }
 
+/** Raw deflate data: gzip's, without its 10-byte header and 8-byte trailer (no "deflate-raw" needed). */
+async function deflateRaw(data: Uint8Array): Promise<Uint8Array> {
+  const stream = new Response(data).body!.pipeThrough(new CompressionStream("gzip"));
+  const gz = new Uint8Array(await new Response(stream).arrayBuffer());
+  return gz.subarray(10, gz.length - 8);
+}
+
+const CRC = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(data: Uint8Array): number {
+  let c = 0xffffffff;
+  for (let i = 0; i < data.length; i++) c = CRC[(c ^ data[i]!) & 0xff]! ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+/** A 200-file archive of 5 MB in all, every file deflated, with varied text so it isn't trivial. */
+async function skillArchive(): Promise<Uint8Array> {
+  const per = Math.floor(SKILL_MAX_BYTES / 200);
+  const parts: Uint8Array[] = [];
+  const central: Uint8Array[] = [];
+  let offset = 0;
+  let seed = 7;
+  for (let i = 0; i < 200; i++) {
+    const raw = new Uint8Array(per);
+    for (let j = 0; j < per; j++) {
+      seed = (seed * 1103515245 + 12345) >>> 0;
+      raw[j] = 97 + ((seed >>> 16) % 20);
+    }
+    const packed = await deflateRaw(raw);
+    const name = new TextEncoder().encode(`skill/file-${i}.md`);
+    const head = new DataView(new ArrayBuffer(30));
+    head.setUint32(0, 0x04034b50, true);
+    head.setUint16(8, 8, true);
+    head.setUint32(14, crc32(raw), true);
+    head.setUint32(18, packed.length, true);
+    head.setUint32(22, raw.length, true);
+    head.setUint16(26, name.length, true);
+    const dir = new DataView(new ArrayBuffer(46));
+    dir.setUint32(0, 0x02014b50, true);
+    dir.setUint16(10, 8, true);
+    dir.setUint32(16, crc32(raw), true);
+    dir.setUint32(20, packed.length, true);
+    dir.setUint32(24, raw.length, true);
+    dir.setUint16(28, name.length, true);
+    dir.setUint32(42, offset, true);
+    parts.push(new Uint8Array(head.buffer), name, packed);
+    central.push(new Uint8Array(dir.buffer), name);
+    offset += 30 + name.length + packed.length;
+  }
+  const dirSize = central.reduce((n, c) => n + c.length, 0);
+  const end = new DataView(new ArrayBuffer(22));
+  end.setUint32(0, 0x06054b50, true);
+  end.setUint16(8, 200, true);
+  end.setUint16(10, 200, true);
+  end.setUint32(12, dirSize, true);
+  end.setUint32(16, offset, true);
+  const all = [...parts, ...central, new Uint8Array(end.buffer)];
+  const out = new Uint8Array(all.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of all) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
+
+/** Reading and packing the archive, the median of a few runs, by the engine's own inflate path. */
+async function skillArchiveRead(): Promise<number> {
+  const zip = await skillArchive();
+  const times: number[] = [];
+  for (let i = 0; i < 4; i++) {
+    const start = performance.now();
+    packSkillFiles(await readZipEntries(zip));
+    if (i > 0) times.push(performance.now() - start);
+  }
+  return median(times);
+}
+
 async function run(): Promise<Record<string, number>> {
   useBenchContext();
   await loadCodeHighlighting();
@@ -46,7 +128,8 @@ async function run(): Promise<Record<string, number>> {
     let state = start;
     for (const event of stream) state = applyServerEvent(state, event, ME, "me", false);
   });
-  return { markdown, intoPage, storeEvents };
+  const skillZip = await skillArchiveRead();
+  return { markdown, intoPage, storeEvents, skillZip, skillZipRaw: hasDeflateRaw() ? 1 : 0 };
 }
 
 (window as unknown as { __qvBench: unknown }).__qvBench = { run };

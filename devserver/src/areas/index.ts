@@ -7,6 +7,8 @@ import { registerActivity, registerActivityTestControls } from "./activity.ts";
 import { registerDisclosure } from "./disclosure.ts";
 import { registerEmoji } from "./emoji.ts";
 import { registerAgentChats } from "./agentChats.ts";
+import { registerAgents } from "./agents.ts";
+import { registerAgentTools } from "./agentTools.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
 import { registerFiles } from "./files.ts";
@@ -42,6 +44,8 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerMessageActions(router);
   registerDirectMessages(router);
   registerAgentChats(router);
+  registerAgents(router);
+  registerAgentTools(router);
   registerThreadSharing(router);
   registerFiles(router);
   registerLinkPreviews(router);

@@ -2,8 +2,8 @@ import { enc } from "../api/client";
 import { apiRequest, type HttpMethod } from "../api/request";
 
 /*
- * The agents area's clients, as far as slash commands use them today:
- * grants, status reporters and stand-ins.
+ * The agents area's clients: an agent's tools, the workspace's skills and grants, status
+ * reporters and stand-ins.
  */
 
 function bind(server: string, token: string | null, workspaceId: string | null) {
@@ -13,6 +13,12 @@ function bind(server: string, token: string | null, workspaceId: string | null) 
 export function agentToolsApi(server: string, token: string | null, workspaceId: string | null) {
   const req = bind(server, token, workspaceId);
   return {
+    catalog: () => req("GET", "/api/agent-tools"),
+    agentTools: (agentId: string) => req("GET", `/api/agents/${enc(agentId)}/tools`),
+    saveAgentTools: (agentId: string, body: { tools: Record<string, unknown>; skills: string[] }) => req("PUT", `/api/agents/${enc(agentId)}/tools`, body),
+    skills: () => req("GET", "/api/skills"),
+    uploadSkill: (body: { files: { path: string; base64: string }[] }) => req("POST", "/api/skills", body),
+    removeSkill: (name: string, version?: number) => req("DELETE", `/api/skills/${enc(name)}` + (version ? `?version=${version}` : "")),
     grants: (agentId: string) => req("GET", `/api/agents/${enc(agentId)}/grants`),
     addGrant: (agentId: string, text: string, expiresAt: string | null) => req<{ id: string }>("POST", `/api/agents/${enc(agentId)}/grants`, { text, expiresAt }),
     removeGrant: (agentId: string, grantId: string) => req("DELETE", `/api/agents/${enc(agentId)}/grants/${enc(grantId)}`),

@@ -25,7 +25,7 @@ export const LANDED_AREAS = {
   bringAgent: true,
 
   // The new-agent wizard: the sidebar's "New agent" and "Set up your first agent".
-  newAgentWizard: false,
+  newAgentWizard: true,
 
   // Profile cards: a person's name or picture in a message head opens their card.
   profileCards: true,

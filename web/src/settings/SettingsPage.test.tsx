@@ -74,7 +74,7 @@ describe("targets", () => {
       [{ tab: "account", accountPart: "ai" }, "Notifications"],
       [{ tab: "account", accountSection: "ai-tools" }, "Notifications"],
       [{ tab: "account", accountPart: "messages" }, "Appearance"],
-      [{ tab: "agents", agentId: "a1" }, "Profile & account"],
+      [{ tab: "agents", agentId: "a1" }, "Agents"],
       [{ tab: "workspace", workspaceSection: "members" }, "Storage & email"],
       [{ tab: "workspace", workspaceSection: "email" }, "Storage & email"],
     ];

@@ -27,7 +27,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "account:device": body(() => import("./account/DeviceSection"), "DeviceSection"),
   "account:usage": null, // the usage report of the scope "mine"
   // Workspace
-  agents: null, // AgentsPage
+  agents: body(() => import("../agents/AgentsPage"), "AgentsPage"),
   computers: null, // ComputersSection
   "workspace:overview": null,
   "workspace:members": null,
@@ -40,7 +40,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:voice": null, // VoiceSettings
   "workspace:huddles": null, // HuddleSettings
   "workspace:emoji": body(() => import("../emoji/CustomEmojiSettings"), "CustomEmojiSettings"),
-  "workspace:skills": null, // SkillsSection
+  "workspace:skills": body(() => import("../agents/SkillsSection"), "SkillsSection"),
   "workspace:commands": body(() => import("../commands/CommandsSettings"), "CommandsSettings"),
   "workspace:api": null, // WorkspaceApiTokensSection
   "workspace:connections": null, // ConnectionsSettings

@@ -16,6 +16,7 @@ import { ThreadPane } from "../conversations/ThreadPane";
 import { RoomMessageParts } from "../conversations/roomParts";
 import { AppBadgeSync, InboxProvider } from "../conversations/InboxProvider";
 import { ActivityPage, BrowseRoomsDialog, CreateRoomDialog } from "../conversations/roomLazy";
+import { NewAgentWizard } from "../agents/lazy";
 import { useSidebarWidth } from "../lib/appearance";
 import { SHELL_DRAG_REGION_ATTRIBUTE, modKeyLabel, type JumpTarget } from "../lib/shell";
 import { useSession } from "../session/SessionProvider";
@@ -488,6 +489,17 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         ) : content.page === "apps" ? (
           <Suspense fallback={<AreaPlaceholder page="apps" />}>
             <LazyAppsPage target={appTarget} compact={compact} />
+          </Suspense>
+        ) : content.page === "newAgent" && landed("newAgentWizard") ? (
+          <Suspense fallback={<AreaPlaceholder page="newAgent" />}>
+            <NewAgentWizard
+              onNavigate={(target) => {
+                setPage(null);
+                openSettings(target);
+              }}
+              onCancel={() => setPage(null)}
+              onOpenConversation={openConversation}
+            />
           </Suspense>
         ) : (
           <AreaPlaceholder page={content.page} />

@@ -2,6 +2,7 @@ import type { BrowseRoom } from "../api/client";
 import type { Conversation, Gateway, Member, Run } from "../api/types";
 import { firstName, joinWithAnd } from "../lib/format";
 import type { RoomRef } from "../markdown/context";
+import { canManageAgentConfig, canUseAgent, runtimeName } from "../agents/rules";
 import { instant, joinAgentNames, type WorkspaceState } from "./rules";
 
 /*
@@ -72,22 +73,10 @@ export function conversationTitleOf(state: WorkspaceState, meId: string, convers
 // Agents
 
 export function canUseAgentAs(meId: string, member: Member | null | undefined): boolean {
-  const agent = member?.agent;
-  if (!member || member.hidden || !agent) return false;
-  if (agent.ownerMemberId === meId) return true;
-  if (agent.shareMode === "everyone") return true;
-  return agent.shareMode === "people" && (agent.shares ?? []).some((share) => share.memberId === meId);
+  return canUseAgent(member, meId);
 }
 
-/** Owner, maintainer, a workspace owner for a workspace agent, or shared with "manage". */
-export function canManageAgentConfig(member: Member | null | undefined, me: Member | null | undefined): boolean {
-  const agent = member?.agent;
-  if (!agent || !me) return false;
-  if (agent.ownerMemberId === me.id) return true;
-  if ((agent.maintainers ?? []).includes(me.id)) return true;
-  if (agent.ownership === "workspace" && me.role === "owner") return true;
-  return agent.shareMode === "people" && (agent.shares ?? []).some((s) => s.memberId === me.id && s.permission === "manage");
-}
+export { canManageAgentConfig };
 
 export function agentGatewayOf(state: WorkspaceState, agentId: string): Gateway | undefined {
   const gatewayId = state.members[agentId]?.agent?.gatewayId;
@@ -98,32 +87,9 @@ export function agentRunningIn(state: WorkspaceState, agentId: string): boolean 
   return Object.values(state.runs).some((run) => run.agentMemberId === agentId && run.status === "running");
 }
 
-const ACP_PRESETS: Readonly<Record<string, string>> = {
-  gemini: "Gemini CLI",
-  "claude-agent-acp": "Claude Code (ACP adapter)",
-  "claude-code-acp": "Claude Code (older ACP adapter)",
-  "codex-acp": "Codex (ACP adapter)",
-  goose: "Goose",
-  opencode: "OpenCode",
-  qwen: "Qwen Code",
-  auggie: "Auggie (Augment)",
-  copilot: "GitHub Copilot CLI",
-  kiro: "Kiro CLI",
-  kimi: "Kimi CLI",
-  vibe: "Mistral Vibe",
-};
-
 /** The name an agent's runtime goes by in lists. */
 export function runtimeNameOf(member: Member): string {
-  const agent = member.agent;
-  if (agent?.runtime === "codex") return "Codex";
-  if (agent?.runtime !== "acp") return "Claude Code";
-  const acp = agent.acp && typeof agent.acp === "object" ? (agent.acp as { preset?: unknown; command?: unknown }) : null;
-  if (!acp) return "ACP agent";
-  const command = typeof acp.command === "string" ? acp.command : "";
-  if (typeof acp.preset === "string" && acp.preset) return ACP_PRESETS[acp.preset] ?? (command || "ACP agent");
-  const last = command.trim().split(/[\\/]/).pop() ?? "";
-  return last || "ACP agent";
+  return runtimeName(member.agent?.runtime, member.agent?.acp);
 }
 
 // ---------------------------------------------------------------------------------------
