@@ -22,15 +22,15 @@ vi.mock("../emoji/EmojiPicker", () => ({
 const MESSAGE: Message = { id: "m1", roomId: "r1", parentId: null, authorMemberId: "ann", kind: "message", body: "hello", createdAt: "2026-03-02T12:00:00Z" };
 
 function client(overrides: Partial<Record<keyof InboxClient, unknown>> = {}) {
-  return {
+  const base = {
     counts: vi.fn(() => Promise.resolve({ all: 0, me: 0, threads: 0, saved: 0, agents: 0 })),
     savedIds: vi.fn(() => Promise.resolve({ ids: [] as string[] })),
     save: vi.fn(() => Promise.resolve({})),
     unsave: vi.fn(() => Promise.resolve({})),
     followState: vi.fn(() => Promise.resolve({ following: true, muted: false })),
     follow: vi.fn((_root: string, body: { following?: boolean; muted?: boolean }) => Promise.resolve({ following: body.following ?? true, muted: body.muted ?? false })),
-    ...overrides,
   };
+  return { ...base, ...overrides } as typeof base;
 }
 
 function workspace(features: string[]) {
