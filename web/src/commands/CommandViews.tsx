@@ -237,7 +237,7 @@ export function CommandResultPanel(props: CommandResultPanelProps) {
           <strong className="qv-slash-panel__title">{outcome.title}</strong>
           <div className="qv-slash-panel__options" role="listbox" aria-label={outcome.title} onKeyDown={onListKey}>
             {outcome.options.map((option) => (
-              <button key={option.id} type="button" role="option" aria-selected={false} className="qv-slash-panel__option" disabled={busy} onClick={() => props.onChoose(option.id)}>
+              <button key={option.id} type="button" role="option" aria-selected={false} className="qv-rowbtn qv-slash-panel__option" disabled={busy} onClick={() => props.onChoose(option.id)}>
                 {option.agent ? <AgentGlyph size={14} /> : <Icon name="chevron-right" size={14} />}
                 <span>{option.label}</span>
                 {option.detail ? <span className="qv-slash-panel__muted">{option.detail}</span> : null}
@@ -283,7 +283,7 @@ function HelpPanel({ commands, context, query, onClose, onInsert }: CommandResul
               <button
                 key={command.name}
                 type="button"
-                className="qv-slash-help__row"
+                className="qv-rowbtn qv-slash-help__row"
                 title={state === true ? `Start writing /${command.name}` : state}
                 onClick={() => onInsert(command.name)}
               >

@@ -5,6 +5,9 @@ import { NewPollDialog } from "./polls";
 import { ReminderMenu, reminderPickStart } from "./SavedList";
 import { fakeWorkspace, Providers } from "./testWorkspace";
 
+// Drawing dialogs and lazy fields in jsdom is slow on a busy machine; time is not what these check.
+vi.setConfig({ testTimeout: 30_000 });
+
 const createPoll = vi.hoisted(() => vi.fn((_room: string, _body: Record<string, unknown>) => Promise.resolve({})));
 vi.mock("../commands/commandsClient", () => ({ commandsClient: () => ({ createPoll }) }));
 

@@ -8,6 +8,9 @@ import { MessageHoverBar } from "./MessageActions";
 import { ThreadFollowButtons } from "./saveAndFollow";
 import { fakeWorkspace, Providers } from "./testWorkspace";
 
+// Drawing dialogs and lazy fields in jsdom is slow on a busy machine; time is not what these check.
+vi.setConfig({ testTimeout: 30_000 });
+
 const toast = vi.hoisted(() => vi.fn());
 vi.mock("../ui/toast", async (original) => ({ ...(await original<typeof import("../ui/toast")>()), useToast: () => toast }));
 // The picker itself is the emoji area's; here it only has to hand back a pick.
