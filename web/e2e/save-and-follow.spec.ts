@@ -1,5 +1,5 @@
-import { expect, test, type Page } from "@playwright/test";
-import { openRoom, postAs, signIn } from "./support";
+import { expect, test } from "@playwright/test";
+import { hoverMessage, openRoom, postAs, signIn } from "./support";
 
 // Keeping a message for later, reacting from the picker, following a thread from its pane, and a
 // poll that closes by itself.
@@ -9,12 +9,6 @@ test.describe.configure({ timeout: 90_000 });
 test.beforeEach(async ({ request }) => {
   await request.post("/api/_test/reset");
 });
-
-async function hoverMessage(page: Page, text: string) {
-  const row = page.locator("article.qv-msg", { hasText: text }).last();
-  await row.hover();
-  return row;
-}
 
 test("save for later reaches Saved, a picked reaction shows, and the thread pane follows and mutes", async ({ page, request }) => {
   await signIn(page);

@@ -106,6 +106,14 @@ export function KeepAwakeScheduleEditor({
   );
 }
 
+function Chip({ disabled, expanded, onClick, children }: { disabled: boolean; expanded?: boolean; onClick: () => void; children: React.ReactNode }) {
+  return (
+    <button type="button" className="ka-chip" aria-expanded={expanded} disabled={disabled} onClick={onClick}>
+      {children}
+    </button>
+  );
+}
+
 /** Keep-awake in "This device": rendered only in the app, once the host's state has arrived. */
 export function KeepAwakeSettings() {
   const [state, setState] = useKeepAwakeState();
@@ -189,28 +197,16 @@ export function KeepAwakeBody({ state, setState }: { state: KeepAwakeState; setS
           trailing={
             <span className="ka-chips" role="group" aria-label="Keep awake for">
               {KEEP_AWAKE_DURATIONS.map((choice) => (
-                <button
-                  key={choice.minutes}
-                  type="button"
-                  className="ka-chip"
-                  disabled={busy}
-                  onClick={() => void run(() => keepAwakeUntil(Date.now() + choice.minutes * 60_000))}
-                >
+                <Chip key={choice.minutes} disabled={busy} onClick={() => void run(() => keepAwakeUntil(Date.now() + choice.minutes * 60_000))}>
                   {choice.label}
-                </button>
+                </Chip>
               ))}
-              <button
-                type="button"
-                className="ka-chip"
-                aria-expanded={until !== null}
-                disabled={busy}
-                onClick={() => setUntil((open) => (open ? null : new Date(Date.now() + UNTIL_START_MS)))}
-              >
+              <Chip expanded={until !== null} disabled={busy} onClick={() => setUntil((open) => (open ? null : new Date(Date.now() + UNTIL_START_MS)))}>
                 Until…
-              </button>
-              <button type="button" className="ka-chip" disabled={busy} onClick={() => void run(() => keepAwakeUntil(null))}>
+              </Chip>
+              <Chip disabled={busy} onClick={() => void run(() => keepAwakeUntil(null))}>
                 Until I turn it off
-              </button>
+              </Chip>
             </span>
           }
         />
@@ -254,15 +250,9 @@ export function KeepAwakeBody({ state, setState }: { state: KeepAwakeState; setS
             trailing={
               <span className="ka-chips">
                 {DEFAULT_KEEP_AWAKE_SCHEDULES.map((preset) => (
-                  <button
-                    key={preset.name}
-                    type="button"
-                    className="ka-chip"
-                    disabled={busy}
-                    onClick={() => void save({ schedules: [{ ...preset, days: [...preset.days], id: newScheduleId() }] })}
-                  >
+                  <Chip key={preset.name} disabled={busy} onClick={() => void save({ schedules: [{ ...preset, days: [...preset.days], id: newScheduleId() }] })}>
                     <Icon name="plus" size={12} /> {preset.name} · {describeHours(preset)}
-                  </button>
+                  </Chip>
                 ))}
               </span>
             }
