@@ -1,6 +1,6 @@
 import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
 import type { Message } from "../api/types";
-import { quickReactions, recordEmojiUse } from "../emoji/emojiData";
+import { CUSTOM_EMOJI_OFF_TEXT, quickReactions, recordEmojiUse } from "../emoji/emojiData";
 import { copyText } from "../lib/shell";
 import { BotAvatar, Icon, IconButton, useToast, type IconName } from "../ui";
 import { useDismiss } from "../ui/useDismiss";
@@ -14,7 +14,6 @@ import { isEmptyResult, useMessageActionResult, useMessageActionsClient, type Re
 import { useOptionalInbox } from "./InboxProvider";
 import type { FollowState } from "./inboxClient";
 import { SaveForLaterButton, useSaveForLater } from "./saveAndFollow";
-import { CUSTOM_EMOJI_OFF_TEXT } from "../emoji/AddEmojiDialog";
 import "./actions.css";
 
 export const DELETE_ARMED_MS = 4000;
