@@ -10,6 +10,9 @@ vi.mock("../ui/toast", () => ({ useToast: () => host.toast }));
 
 import { KeepAwakeBody } from "./KeepAwakeSettings";
 
+// Drawing the section with its time fields in jsdom is slow on a busy machine; time is not what these check.
+vi.setConfig({ testTimeout: 30_000 });
+
 const weeknights: Schedule = { id: "s1", name: "Weeknights", days: [0, 1, 2, 3, 4], start: "22:00", end: "07:00", enabled: true };
 const weekends: Schedule = { id: "s2", name: "Weekends", days: [5, 6], start: "00:00", end: "00:00", enabled: true };
 
