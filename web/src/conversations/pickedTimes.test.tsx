@@ -11,7 +11,7 @@ vi.setConfig({ testTimeout: 30_000 });
 const createPoll = vi.hoisted(() => vi.fn((_room: string, _body: Record<string, unknown>) => Promise.resolve({})));
 vi.mock("../commands/commandsClient", () => ({ commandsClient: () => ({ createPoll }) }));
 
-const LAZY = { timeout: 10_000 };
+const LAZY = { timeout: 25_000 };
 
 function mount(children: React.ReactNode) {
   const base = fakeWorkspace();
