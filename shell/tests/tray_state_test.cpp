@@ -126,7 +126,7 @@ TEST(TrayMenuActions, OpenNavigateQuitAndIgnoreTheUnknown) {
   auto navigated = world.shell->emitted_named("tray:navigate");
   ASSERT_EQ(navigated.size(), 2u);
   EXPECT_EQ(navigated[0].payload, Json({{"kind", "approvals"}}));
-  EXPECT_EQ(navigated[1].payload, Json({{"kind", "settings"}, {"tab", "account"}}));
+  EXPECT_EQ(navigated[1].payload, Json({{"kind", "settings"}, {"tab", "account"}, {"accountPart", "device"}}));
 
   world.clear_calls();
   choose("no-such-item");

@@ -1,5 +1,5 @@
 import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
-import { demoPassword, openRoom, postAs, sidebarRow, signIn } from "./support";
+import { demoPassword, hoverMessage, openRoom, postAs, sidebarRow, signIn } from "./support";
 
 // What a reader does to messages and conversations: reactions, pins, sending to yourself and deleting
 // for everyone; starting a group, bringing an agent in, and the private chat with an agent.
@@ -10,13 +10,6 @@ test.describe.configure({ timeout: 90_000 });
 test.beforeEach(async ({ request }) => {
   await request.post("/api/_test/reset");
 });
-
-/** Points at a message so its hover bar shows, and answers the row. */
-async function hoverMessage(page: Page, text: string) {
-  const row = page.locator("article.qv-msg", { hasText: text }).last();
-  await row.hover();
-  return row;
-}
 
 async function moreActions(page: Page, text: string) {
   const row = await hoverMessage(page, text);

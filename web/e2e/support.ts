@@ -33,3 +33,10 @@ export async function postAs(request: APIRequestContext, room: string, author: s
   expect(answer.ok()).toBe(true);
   return (await answer.json()) as { id: string; roomId: string };
 }
+
+/** Points at a message so its hover bar shows, and answers the row. */
+export async function hoverMessage(page: Page, text: string) {
+  const row = page.locator("article.qv-msg", { hasText: text }).last();
+  await row.hover();
+  return row;
+}

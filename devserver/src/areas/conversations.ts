@@ -13,6 +13,13 @@ export function readableConversation(ctx: Ctx, id: string) {
   return { ...membership, conversation };
 }
 
+/** A conversation the member may read and write in; `refusal` says what they can't do otherwise. */
+export function postableConversation(ctx: Ctx, id: string, refusal = "You can't post in this conversation.") {
+  const found = readableConversation(ctx, id);
+  if (!ctx.app.store.canPost(found.conversation, found.member)) throw new HttpError(403, refusal);
+  return found;
+}
+
 const ROOM_NAME = /^[a-z0-9][a-z0-9_-]{0,79}$/;
 
 function newConversation(ctx: Ctx, fields: Partial<ConversationRecord> & Pick<ConversationRecord, "kind" | "memberIds">): ConversationRecord {

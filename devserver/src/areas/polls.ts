@@ -1,10 +1,10 @@
 import type { Ctx, Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
-import { publishMessage } from "../messaging.ts";
+import { postMessage, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import { pollView } from "../store.ts";
 import type { MemberRecord, MessageRecord, PollRecord } from "../types.ts";
-import { readableConversation } from "./conversations.ts";
+import { postableConversation, readableConversation } from "./conversations.ts";
 import { notFound } from "./util.ts";
 
 /*
@@ -44,16 +44,15 @@ export function registerPolls(router: Router<Handler>): void {
     const store = ctx.app.store;
     const message = store.messages.get(ctx.params.messageId!);
     if (!message?.poll || message.deleted) throw notFound("poll");
-    const { conversation } = readableConversation(ctx, message.roomId);
-    if (post && !store.canPost(conversation, member)) throw new HttpError(403, "You can't vote in this conversation.");
+    if (post) postableConversation(ctx, message.roomId, "You can't vote in this conversation.");
+    else readableConversation(ctx, message.roomId);
     if (settle(message)) publishMessage(ctx.app, "message.updated", message);
     return { member, message, poll: message.poll };
   };
 
   router.post("/api/rooms/:roomId/polls", async (ctx) => {
-    const { member, conversation } = readableConversation(ctx, ctx.params.roomId!);
+    const { member, conversation } = postableConversation(ctx, ctx.params.roomId!);
     const store = ctx.app.store;
-    if (!store.canPost(conversation, member)) throw new HttpError(403, "You can't post in this conversation.");
     const body = await ctx.json();
     const question = text(body.question, 300, "question");
     const texts = Array.isArray(body.options) ? body.options.map((o) => (typeof o === "string" ? o.trim() : "")).filter((o) => o) : [];
@@ -75,45 +74,22 @@ export function registerPolls(router: Router<Handler>): void {
       parent = store.messages.get(body.parentId) ?? null;
       if (!parent || parent.roomId !== conversation.id || parent.parentId) throw new HttpError(400, "That thread isn't in this conversation.");
     }
-    const message: MessageRecord = {
-      id: store.newId("msg"),
-      workspaceId: conversation.workspaceId,
-      roomId: conversation.id,
-      parentId: parent?.id ?? null,
-      authorMemberId: member.id,
-      kind: "message",
-      body: `📊 ${question}`,
-      createdAt: store.now(),
-      editedAt: null,
-      deleted: false,
-      pinned: false,
-      reactions: [],
-      attachments: [],
-      replyCount: 0,
-      lastReplyAt: null,
-      replyAuthorIds: [],
-      roomMention: false,
-      mentionIds: [],
-      poll: {
-        question,
-        options: texts.map((t: string) => ({ id: store.newId("opt"), text: t, voterIds: [], addedBy: member.id })),
-        multiple: body.multiple === true,
-        anonymous: body.anonymous === true,
-        allowAdding: body.allowAdding === true,
-        closesAt,
-        closedAt: null,
-        closedBy: null,
-      },
-      seq: store.nextSeq(),
+    const poll: PollRecord = {
+      question,
+      options: texts.map((t: string) => ({ id: store.newId("opt"), text: t, voterIds: [], addedBy: member.id })),
+      multiple: body.multiple === true,
+      anonymous: body.anonymous === true,
+      allowAdding: body.allowAdding === true,
+      closesAt,
+      closedAt: null,
+      closedBy: null,
     };
-    store.messages.set(message.id, message);
-    publishMessage(ctx.app, "message.created", message);
-    if (parent) {
-      parent.replyCount++;
-      parent.lastReplyAt = message.createdAt;
-      parent.replyAuthorIds = [member.id, ...parent.replyAuthorIds.filter((id) => id !== member.id)].slice(0, 3);
-      publishMessage(ctx.app, "message.updated", parent);
-    }
+    // A poll's question mentions nobody.
+    const message = postMessage(ctx.app, conversation, member, `📊 ${question}`, parent, [], {}, (created) => {
+      created.roomMention = false;
+      created.mentionIds = [];
+      created.poll = poll;
+    });
     if (closesAt && Date.parse(closesAt) - Date.now() < LONGEST_TIMER_MS) {
       const app = ctx.app;
       setTimeout(() => {

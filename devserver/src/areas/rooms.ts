@@ -1,9 +1,9 @@
 import type { Ctx, Handler } from "../app.ts";
 import { HttpError, noContent } from "../http.ts";
-import { publishConversation, publishMessage } from "../messaging.ts";
+import { postMessage, publishConversation } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord } from "../types.ts";
-import { readableConversation } from "./conversations.ts";
+import { postableConversation, readableConversation } from "./conversations.ts";
 
 /*
  * Managing rooms: editing, people and agents, the guideline and the answering
@@ -34,32 +34,10 @@ function nameTaken(ctx: Ctx, workspaceId: string, name: string, except?: string)
 
 /** Adds a system line to a conversation and tells its readers. */
 export function postSystemLine(ctx: Ctx, conversation: ConversationRecord, system: MessageRecord["system"]): MessageRecord {
-  const store = ctx.app.store;
-  const message: MessageRecord = {
-    id: store.newId("msg"),
-    workspaceId: conversation.workspaceId,
-    roomId: conversation.id,
-    parentId: null,
-    authorMemberId: null,
-    kind: "system",
-    body: "",
-    createdAt: store.now(),
-    editedAt: null,
-    deleted: false,
-    pinned: false,
-    reactions: [],
-    attachments: [],
-    replyCount: 0,
-    lastReplyAt: null,
-    replyAuthorIds: [],
-    roomMention: false,
-    mentionIds: [],
-    system,
-    seq: store.nextSeq(),
-  };
-  store.messages.set(message.id, message);
-  publishMessage(ctx.app, "message.created", message);
-  return message;
+  return postMessage(ctx.app, conversation, null, "", null, [], {}, (message) => {
+    message.kind = "system";
+    message.system = system;
+  });
 }
 
 function liveHumans(ctx: Ctx, workspaceId: string, ids: unknown): MemberRecord[] {
@@ -134,8 +112,7 @@ export function registerRooms(router: Router<Handler>): void {
   });
 
   router.put("/api/rooms/:roomId/guideline", async (ctx) => {
-    const { member, conversation } = readableConversation(ctx, ctx.params.roomId!);
-    if (!ctx.app.store.canPost(conversation, member)) throw new HttpError(403, "You can't change this conversation's guideline.");
+    const { member, conversation } = postableConversation(ctx, ctx.params.roomId!, "You can't change this conversation's guideline.");
     const text = (await ctx.json()).text;
     if (typeof text !== "string") throw new HttpError(400, "Send the guideline's text.");
     if (text.length > GUIDELINE_MAX) throw new HttpError(400, `A guideline has at most ${GUIDELINE_MAX.toLocaleString("en-US")} characters.`);

@@ -124,4 +124,25 @@ describe("decisions", () => {
     assert.deepEqual([decided.body.status, decided.body.reason], ["declined", "Not this week"]);
     assert.equal((await maya.call("POST", `/api/owner-asks/${ask!.id}/decide`, { action: "allow" })).status, 409);
   });
+
+  it("posts a poll in a thread as a reply whose question mentions nobody, with its closing time, and refuses one in an archived room", async () => {
+    const maya = await signedIn(s);
+    const theo = await signedIn(s, "theo@example.com");
+    const general = await maya.room("general");
+    const root = (await theo.call("POST", `/api/rooms/${general.id}/messages`, { body: "Planning lunch" })).body;
+    const closesAt = new Date(Date.now() + 3_600_000).toISOString();
+    const poll = await theo.call("POST", `/api/rooms/${general.id}/polls`, { parentId: root.id, question: "Lunch, @maya?", options: ["Soup", "Salad"], closesAt });
+    assert.equal(poll.status, 200);
+    assert.deepEqual([poll.body.parentId, poll.body.kind, poll.body.roomMention, poll.body.poll.closesAt], [root.id, "message", false, closesAt]);
+    const mentions = (await maya.call("GET", "/api/inbox?filter=me")).body.items as { message: { id: string } }[];
+    assert.ok(!mentions.some((item) => item.message.id === poll.body.id));
+    const thread = (await maya.call("GET", `/api/messages/${root.id}/thread`)).body as { root: { replyCount: number }; replies: { id: string }[] };
+    assert.deepEqual([thread.root.replyCount, thread.replies.map((m) => m.id)], [1, [poll.body.id]]);
+
+    const room = (await maya.call("POST", "/api/rooms", { name: "lunch-club", topic: "", private: false, memberIds: [], agentIds: [] })).body;
+    await maya.call("POST", `/api/rooms/${room.id}/archive`);
+    const refused = await maya.call("POST", `/api/rooms/${room.id}/polls`, { question: "Soup?", options: ["Yes", "No"] });
+    assert.deepEqual([refused.status, refused.body.error], [403, "You can't post in this conversation."]);
+    assert.equal((await maya.call("PUT", `/api/rooms/${room.id}/guideline`, { text: "Hi" })).status, 403);
+  });
 });

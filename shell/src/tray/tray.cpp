@@ -197,7 +197,8 @@ void on_tray_menu_event(const TrayContext& ctx, const std::string& id) {
     emit_navigate(ctx, Json{{"kind", "approvals"}});
   } else if (id == "awake-settings") {
     show_main_window(ctx);
-    emit_navigate(ctx, Json{{"kind", "settings"}, {"tab", "account"}});
+    // Straight to "This device": a bare tab would open whichever account part was chosen last.
+    emit_navigate(ctx, Json{{"kind", "settings"}, {"tab", "account"}, {"accountPart", "device"}});
   } else if (id == "awake-60") {
     spawn_once(ctx, OnceMode::Until, now() + 3'600'000);
   } else if (id == "awake-240") {

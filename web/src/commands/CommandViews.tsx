@@ -127,6 +127,20 @@ function outcomeIcon(icon: string | undefined) {
   return <AgentGlyph size={16} />;
 }
 
+/** The two buttons under a step that asks before it acts. */
+function ConfirmActions({ variant, action, busy, onConfirm, onCancel }: { variant: "agent" | "danger"; action: string; busy: boolean; onConfirm: () => void; onCancel: () => void }) {
+  return (
+    <span className="qv-slash-panel__actions">
+      <Button size="sm" variant={variant} disabled={busy} onClick={onConfirm}>
+        {busy ? "…" : action}
+      </Button>
+      <Button size="sm" variant="ghost" disabled={busy} onClick={onCancel}>
+        Cancel
+      </Button>
+    </span>
+  );
+}
+
 export function CommandResultPanel(props: CommandResultPanelProps) {
   const { outcome, busy, onClose } = props;
   const panel = useRef<HTMLDivElement>(null);
@@ -161,14 +175,7 @@ export function CommandResultPanel(props: CommandResultPanelProps) {
           </div>
           <code className="qv-slash-panel__body">{outcome.body}</code>
           <p className="qv-slash-panel__note">{outcome.note}</p>
-          <span className="qv-slash-panel__actions">
-            <Button size="sm" variant="agent" disabled={busy} onClick={props.onConfirm}>
-              {busy ? "…" : outcome.action}
-            </Button>
-            <Button size="sm" variant="ghost" disabled={busy} onClick={onClose}>
-              Cancel
-            </Button>
-          </span>
+          <ConfirmActions variant="agent" action={outcome.action} busy={busy} onConfirm={props.onConfirm} onCancel={onClose} />
         </div>
       );
     case "confirm":
@@ -176,14 +183,7 @@ export function CommandResultPanel(props: CommandResultPanelProps) {
         <div className="qv-slash-panel qv-slash-panel--confirm" role="alertdialog" aria-label={outcome.text} ref={panel}>
           <Icon name="circle-alert" size={16} />
           <span className="qv-slash-panel__text">{outcome.text}</span>
-          <span className="qv-slash-panel__actions">
-            <Button size="sm" variant="danger" disabled={busy} onClick={props.onConfirm}>
-              {busy ? "…" : outcome.action}
-            </Button>
-            <Button size="sm" variant="ghost" disabled={busy} onClick={onClose}>
-              Cancel
-            </Button>
-          </span>
+          <ConfirmActions variant="danger" action={outcome.action} busy={busy} onConfirm={props.onConfirm} onCancel={onClose} />
         </div>
       );
     case "await":
@@ -237,7 +237,7 @@ export function CommandResultPanel(props: CommandResultPanelProps) {
           <strong className="qv-slash-panel__title">{outcome.title}</strong>
           <div className="qv-slash-panel__options" role="listbox" aria-label={outcome.title} onKeyDown={onListKey}>
             {outcome.options.map((option) => (
-              <button key={option.id} type="button" role="option" aria-selected={false} className="qv-slash-panel__option" disabled={busy} onClick={() => props.onChoose(option.id)}>
+              <button key={option.id} type="button" role="option" aria-selected={false} className="qv-rowbtn qv-slash-panel__option" disabled={busy} onClick={() => props.onChoose(option.id)}>
                 {option.agent ? <AgentGlyph size={14} /> : <Icon name="chevron-right" size={14} />}
                 <span>{option.label}</span>
                 {option.detail ? <span className="qv-slash-panel__muted">{option.detail}</span> : null}
@@ -283,7 +283,7 @@ function HelpPanel({ commands, context, query, onClose, onInsert }: CommandResul
               <button
                 key={command.name}
                 type="button"
-                className="qv-slash-help__row"
+                className="qv-rowbtn qv-slash-help__row"
                 title={state === true ? `Start writing /${command.name}` : state}
                 onClick={() => onInsert(command.name)}
               >

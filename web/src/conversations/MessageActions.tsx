@@ -1,19 +1,27 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
+import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
 import type { Message } from "../api/types";
-import { quickReactions, recordEmojiUse } from "../emoji/emojiData";
+import { CUSTOM_EMOJI_OFF_TEXT, quickReactions, recordEmojiUse } from "../emoji/emojiData";
 import { copyText } from "../lib/shell";
 import { BotAvatar, Icon, IconButton, useToast, type IconName } from "../ui";
 import { useDismiss } from "../ui/useDismiss";
 import { useWorkspace, type WorkspaceValue } from "../workspace/context";
 import { useRowScope, useRowSelection } from "./rowScope";
 import { editTimeLeft, findConversation, formatTimeLeft } from "../workspace/rules";
-import { MENU_ROOM, SMALL_MENU_ROOM, hoverOffers, moreMenuEntries, popoverPlacement, type MenuEntry } from "./actionRules";
+import { MENU_ROOM, PICKER_ROOM, SMALL_MENU_ROOM, hoverOffers, moreMenuEntries, popoverPlacement, type MenuEntry } from "./actionRules";
 import type { HoverBarProps } from "./host";
 import { useNotes } from "./notes";
 import { isEmptyResult, useMessageActionResult, useMessageActionsClient, type RelayAction } from "./relayActions";
+import { useOptionalInbox } from "./InboxProvider";
+import type { FollowState } from "./inboxClient";
+import { SaveForLaterButton, useSaveForLater } from "./saveAndFollow";
 import "./actions.css";
 
 export const DELETE_ARMED_MS = 4000;
+
+// The picker and its emoji data load when someone first reacts this way.
+const EmojiPicker = lazy(() => import("../emoji/EmojiPicker"));
+
+type Popover = { kind: "react" | "more"; upward: boolean; height: number };
 
 // Every row's bar shows the quick reactions; a list of hundreds reads the stored usage once, not per row.
 let quickCache: { at: number; emoji: string[] } | null = null;
@@ -69,29 +77,40 @@ function HoverBar({
   workspace,
 }: HoverBarProps & { features: readonly string[] | undefined; workspace: WorkspaceValue }) {
   const toast = useToast();
-  const [menu, setMenu] = useState<{ upward: boolean; height: number } | null>(null);
+  const [popover, setPopover] = useState<Popover | null>(null);
   const [reactions] = useState(rowQuickReactions);
   const bar = useRef<HTMLDivElement>(null);
   const moreButton = useRef<HTMLButtonElement>(null);
+  const reactButton = useRef<HTMLButtonElement>(null);
   const actionsFeature = (features ?? []).includes("message-actions");
-  const offers = hoverOffers({ deleted: Boolean(message.deleted), watching, note, canReply: Boolean(onReply), canEdit: Boolean(onEdit), canSave: false });
+  const canSave = useSaveForLater(message) !== null;
+  const offers = hoverOffers({ deleted: Boolean(message.deleted), watching, note, canReply: Boolean(onReply), canEdit: Boolean(onEdit), canSave });
   if (offers.length === 0) return null;
+  const menu = popover?.kind === "more" ? popover : null;
 
-  const react = (emoji: string) => {
-    recordEmojiUse(emoji);
-    quickCache = null;
+  // The picker records the use itself; a quick reaction records it here.
+  const react = (emoji: string, record = true) => {
+    if (record) {
+      recordEmojiUse(emoji);
+      quickCache = null;
+    }
     workspace.api.react(message.id, emoji).catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
   };
-  const toggleMenu = () => {
-    if (menu) {
-      setMenu(null);
+  const toggle = (kind: Popover["kind"]) => {
+    if (popover?.kind === kind) {
+      setPopover(null);
       return;
     }
-    setMenu(popoverPlacement(roomInList(bar.current), actionsFeature ? MENU_ROOM : SMALL_MENU_ROOM));
+    const needed = kind === "react" ? PICKER_ROOM : actionsFeature ? MENU_ROOM : SMALL_MENU_ROOM;
+    setPopover({ kind, ...popoverPlacement(roomInList(bar.current), needed) });
+  };
+  const closePicker = () => {
+    setPopover(null);
+    reactButton.current?.focus();
   };
 
   return (
-    <div ref={bar} className={menu ? "qv-hoverbar qv-hoverbar--open" : "qv-hoverbar"} role="toolbar" aria-label="Message actions">
+    <div ref={bar} className={popover ? "qv-hoverbar qv-hoverbar--open" : "qv-hoverbar"} role="toolbar" aria-label="Message actions">
       {offers.includes("quick-reactions")
         ? reactions.map((emoji) => (
             <button key={emoji} type="button" className="qv-hoverbar__emoji" aria-label={`React with ${emoji}`} title={`React with ${emoji}`} onClick={() => react(emoji)}>
@@ -99,8 +118,23 @@ function HoverBar({
             </button>
           ))
         : null}
+      {offers.includes("add-reaction") ? (
+        <button
+          ref={reactButton}
+          type="button"
+          className="qv-iconbtn qv-iconbtn--sm"
+          title="Add reaction"
+          aria-label="Add reaction"
+          aria-haspopup="dialog"
+          aria-expanded={popover?.kind === "react"}
+          onClick={() => toggle("react")}
+        >
+          <Icon name="smile-plus" size={14} />
+        </button>
+      ) : null}
       {offers.includes("reply") ? <IconButton icon="message-square-reply" label="Reply in thread" size="sm" onClick={onReply} /> : null}
       {offers.includes("edit") ? <IconButton icon="pencil" label="Edit message" size="sm" onClick={onEdit} /> : null}
+      {offers.includes("save") ? <SaveForLaterButton message={message} /> : null}
       {offers.includes("more") ? (
         <button
           ref={moreButton}
@@ -110,7 +144,7 @@ function HoverBar({
           aria-label={actionsFeature ? "More actions" : "More"}
           aria-haspopup="menu"
           aria-expanded={Boolean(menu)}
-          onClick={toggleMenu}
+          onClick={() => toggle("more")}
         >
           <Icon name="ellipsis" size={14} />
         </button>
@@ -122,12 +156,50 @@ function HoverBar({
           onShare={onShare}
           placement={menu}
           onClose={(returnFocus) => {
-            setMenu(null);
+            setPopover(null);
             if (returnFocus) moreButton.current?.focus();
           }}
           anchor={bar}
         />
       ) : null}
+      {popover?.kind === "react" ? (
+        <ReactionPicker
+          placement={popover}
+          anchor={bar}
+          files={workspace.capabilities.files}
+          onPick={(emoji) => {
+            setPopover(null);
+            react(emoji, false);
+          }}
+          onClose={closePicker}
+        />
+      ) : null}
+    </div>
+  );
+}
+
+function ReactionPicker({
+  placement,
+  anchor,
+  files,
+  onPick,
+  onClose,
+}: {
+  placement: { upward: boolean; height: number };
+  anchor: React.RefObject<HTMLElement | null>;
+  files: boolean;
+  onPick: (emoji: string) => void;
+  onClose: () => void;
+}) {
+  useDismiss(true, onClose, anchor);
+  return (
+    <div
+      className={placement.upward ? "qv-reactpicker qv-reactpicker--up qv-popover" : "qv-reactpicker qv-popover"}
+      style={{ maxHeight: placement.height }}
+    >
+      <Suspense fallback={<p className="qv-moremenu__note">Loading emoji…</p>}>
+        <EmojiPicker onPick={onPick} onClose={onClose} canAddEmoji={files} addEmojiOff={CUSTOM_EMOJI_OFF_TEXT} />
+      </Suspense>
     </div>
   );
 }
@@ -161,6 +233,10 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
   const [armed, setArmed] = useState(false);
   const [now, setNow] = useState(() => Date.now());
   const [relays, setRelays] = useState<RelayAction[] | "failed" | null>(null);
+  const inbox = useOptionalInbox();
+  const saving = useSaveForLater(message);
+  const [follow, setFollow] = useState<FollowState | null>(null);
+  const threadRoot = message.parentId ?? ((message.replyCount ?? 0) > 0 ? message.id : null);
   const { state } = ws;
   const conversation = findConversation(state, message.roomId);
   const features = new Set(state.workspace.capabilities.features ?? []);
@@ -178,7 +254,7 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
     notesAvailable: notes.available,
     canShare: Boolean(onShare),
     authorIsAgent: author?.kind === "agent",
-    inbox: null,
+    inbox: inbox ? { saved: Boolean(saving?.saved), following: follow ? follow.following : null } : null,
     now,
   });
   const wantsRelays = entries.includes("relays");
@@ -217,6 +293,19 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
     };
   }, [wantsRelays, relayClient, message.roomId]);
 
+  // Follow or Unfollow shows once the thread's state is known.
+  useEffect(() => {
+    if (!inbox || !threadRoot) return undefined;
+    let current = true;
+    inbox.api.followState(threadRoot).then(
+      (answer) => current && setFollow(answer ?? null),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [inbox?.api, threadRoot]);
+
   useLayoutEffect(() => {
     box.current?.querySelector<HTMLElement>("[role=menuitem]")?.focus();
   }, []);
@@ -238,6 +327,32 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
   const roomName = conversation?.name ?? "";
   for (const entry of entries as MenuEntry[]) {
     switch (entry) {
+      case "save":
+        items.push({
+          key: entry,
+          icon: saving?.saved ? "bookmark-check" : "bookmark",
+          label: saving?.saved ? "Remove from Saved" : "Save",
+          run: () => act(() => saving?.toggle()),
+        });
+        break;
+      case "mark-unread":
+        items.push({ key: entry, icon: "mail", label: "Mark unread", run: () => act(() => inbox?.markUnread(message.id), "Marked unread") });
+        break;
+      case "follow":
+      case "unfollow": {
+        const following = entry === "follow";
+        items.push({
+          key: entry,
+          icon: following ? "bell" : "bell-off",
+          label: following ? "Follow thread" : "Unfollow thread",
+          run: () =>
+            act(
+              () => inbox?.follow(threadRoot ?? message.id, { following }),
+              following ? "Following. Replies show in Activity › Threads." : "Unfollowed. Its replies stay out of Activity.",
+            ),
+        });
+        break;
+      }
       case "send-to-self":
         items.push({
           key: entry,

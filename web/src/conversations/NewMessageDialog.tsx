@@ -127,7 +127,7 @@ export function NewMessageDialog({ onClose, onStarted }: NewMessageDialogProps) 
         <button
           type="button"
           data-row={at}
-          className={at === cursor ? "qv-newdm__row is-cursor" : "qv-newdm__row"}
+          className={at === cursor ? "qv-rowbtn qv-newdm__row is-cursor" : "qv-rowbtn qv-newdm__row"}
           aria-pressed={on}
           onMouseEnter={() => setCursor(at)}
           onClick={() => toggle(person)}
@@ -210,7 +210,7 @@ export function NewMessageDialog({ onClose, onStarted }: NewMessageDialogProps) 
                         <button
                           type="button"
                           data-row={at}
-                          className={at === cursor ? "qv-newdm__row is-cursor" : "qv-newdm__row"}
+                          className={at === cursor ? "qv-rowbtn qv-newdm__row is-cursor" : "qv-rowbtn qv-newdm__row"}
                           onMouseEnter={() => setCursor(at)}
                           onClick={() => void openRelay(relay)}
                         >

@@ -60,7 +60,7 @@ export function ParticipantsPopover({ conversation, onInvite, onDetails, onAgent
       <li key={m.id}>
         <button
           type="button"
-          className="qv-people__row qv-people__row--button"
+          className="qv-rowbtn qv-people__row"
           onClick={() => {
             setOpen(false);
             onAgent(m);

@@ -2,7 +2,8 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import type { Message } from "../api/types";
 import { formatWhen } from "../lib/format";
 import type { JumpTarget } from "../lib/shell";
-import { Avatar, BotAvatar, Button, EmptyState, Icon, IconButton, Skeleton, useOutsidePointerDown, useToast } from "../ui";
+import { Avatar, BotAvatar, Button, EmptyState, Icon, IconButton, Modal, Skeleton, useOutsidePointerDown, useToast } from "../ui";
+import { DateTimeField } from "../schedule/slots";
 import { useWorkspace } from "../workspace/context";
 import { inboxText, useAuthorLabel, useListedMessagesCurrent, useListKeys, useWhereLabel } from "./ActivityPage";
 import { useInbox } from "./InboxProvider";
@@ -15,12 +16,47 @@ import { featureErrorMessage, reminderPresets, reminderSoon, reminderText, type 
 
 const errorText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
+/** Where the custom reminder picker starts: the current reminder, else tomorrow at 9:00. */
+export function reminderPickStart(current: string | null, now: Date = new Date()): Date {
+  const at = current ? new Date(current) : null;
+  if (at && !Number.isNaN(at.getTime())) return at;
+  return new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1, 9, 0, 0, 0);
+}
+
+export function ReminderPickDialog({ current, onPick, onClose }: { current: string | null; onPick: (at: Date) => void; onClose: () => void }) {
+  const [value, setValue] = useState<Date | null>(() => reminderPickStart(current));
+  const [fieldError, setFieldError] = useState<string | null>(null);
+  const [now] = useState(() => new Date());
+  const ready = value !== null && !fieldError && value.getTime() > Date.now();
+  return (
+    <Modal
+      width={420}
+      onClose={onClose}
+      header="Remind me about this"
+      footer={
+        <>
+          <Button variant="secondary" onClick={onClose}>
+            Cancel
+          </Button>
+          <Button disabled={!ready} onClick={() => value && onPick(value)}>
+            Set reminder
+          </Button>
+        </>
+      }
+    >
+      <DateTimeField value={value} onChange={setValue} min={now} aria-label="Remind me at" summary="Reminds you" onInvalid={setFieldError} />
+    </Modal>
+  );
+}
+
 export function ReminderMenu({ current, onPick, onClose, up }: { current: string | null; onPick: (at: Date | null) => void; onClose: () => void; up: boolean }) {
   const menu = useRef<HTMLDivElement>(null);
-  useOutsidePointerDown(true, onClose, [menu]);
+  const [picking, setPicking] = useState(false);
+  useOutsidePointerDown(!picking, onClose, [menu]);
   useEffect(() => {
     menu.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
   }, []);
+  if (picking) return <ReminderPickDialog current={current} onPick={onPick} onClose={onClose} />;
   return (
     <div
       ref={menu}
@@ -41,6 +77,9 @@ export function ReminderMenu({ current, onPick, onClose, up }: { current: string
           <span className="qv-remindmenu__when">{preset.detail}</span>
         </button>
       ))}
+      <button type="button" role="menuitem" className="qv-menu__item" onClick={() => setPicking(true)}>
+        <span className="qv-remindmenu__label">Pick a date and time…</span>
+      </button>
       {current ? (
         <button type="button" role="menuitem" className="qv-menu__item" onClick={() => onPick(null)}>
           <span className="qv-remindmenu__label">No reminder</span>

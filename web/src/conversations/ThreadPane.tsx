@@ -14,6 +14,7 @@ import { isPrivateConversation } from "./roomRules";
 import { WatchingThreadBar } from "./WatchingBar";
 import { SystemMessage } from "./SystemMessage";
 import { maxPanelWidth, useResizablePanel, type PanelLayout } from "./useResizablePanel";
+import { ThreadFollowButtons } from "./saveAndFollow";
 
 export const THREAD_WIDTH_KEY = "quorvane.threadWidth.v1";
 export const THREAD_WIDTH_DEFAULT = 380;
@@ -157,6 +158,7 @@ export function ThreadPane({ rootId, overlay = false, flashId, onClose, onBring,
         subtitle={root ? `${label} · started by ${starter}` : undefined}
         actions={
           <>
+            <ThreadFollowButtons rootId={rootId} />
             {embedded ? null : (
               <IconButton
                 icon={panel.expanded ? "minimize-2" : "maximize-2"}

@@ -4,9 +4,13 @@ import type { Message } from "../api/types";
 import { firstName } from "../lib/format";
 import { Avatar, Button, Icon, IconButton, Modal, TextInput, Toggle, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import { DateTimeField } from "../schedule/slots";
 import {
   asPoll,
+  defaultPollClose,
+  POLL_MAX_CLOSE_MS,
   POLL_MAX_OPTIONS,
+  POLL_MIN_CLOSE_MS,
   POLL_START_OPTIONS,
   pollBarPercent,
   pollClosesText,
@@ -220,6 +224,13 @@ export function NewPollDialog({ roomId, parentId, where, draft, inline, onClose 
   const [multiple, setMultiple] = useState(false);
   const [anonymous, setAnonymous] = useState(false);
   const [allowAdding, setAllowAdding] = useState(false);
+  const [closeOn, setCloseOn] = useState(false);
+  const [closeAt, setCloseAt] = useState<Date | null>(() => defaultPollClose());
+  const [closeError, setCloseError] = useState<string | null>(null);
+  const [bounds] = useState(() => {
+    const now = Date.now();
+    return { min: new Date(now + POLL_MIN_CLOSE_MS), max: new Date(now + POLL_MAX_CLOSE_MS) };
+  });
   const [posting, setPosting] = useState(false);
   const [serverError, setServerError] = useState<string | null>(null);
   const [dragging, setDragging] = useState<number | null>(null);
@@ -232,7 +243,7 @@ export function NewPollDialog({ roomId, parentId, where, draft, inline, onClose 
     focusAt.current = null;
   });
 
-  const error = pollDraftError(question, answers, { on: false, at: null });
+  const error = pollDraftError(question, answers, { on: closeOn, at: closeAt, fieldError: closeError });
   const shown = serverError ?? error;
 
   const setAnswer = (index: number, value: string) => setAnswers((now) => now.map((a, i) => (i === index ? value : a)));
@@ -284,7 +295,7 @@ export function NewPollDialog({ roomId, parentId, where, draft, inline, onClose 
         multiple,
         anonymous,
         allowAdding,
-        closesAt: null,
+        closesAt: closeOn && closeAt ? closeAt.toISOString() : null,
       });
       toast("Poll posted");
       onClose();
@@ -301,7 +312,7 @@ export function NewPollDialog({ roomId, parentId, where, draft, inline, onClose 
     multiple,
     anonymous,
     allowAdding,
-    closesAt: null,
+    closesAt: closeOn && closeAt ? closeAt.toISOString() : null,
     closedAt: null,
     closedBy: null,
     voters: 0,
@@ -397,6 +408,12 @@ export function NewPollDialog({ roomId, parentId, where, draft, inline, onClose 
           )}
           <Toggle label="Let people pick more than one" detail="Each person can choose several answers." checked={multiple} onChange={setMultiple} />
           <Toggle label="Anonymous votes" detail="Only the counts show, to everyone, you included. It stays anonymous for good." checked={anonymous} onChange={setAnonymous} />
+          <Toggle label="Close automatically" detail="Voting stops at the time you pick. The results stay." checked={closeOn} onChange={setCloseOn} />
+          {closeOn ? (
+            <div className="qv-newpoll__close">
+              <DateTimeField value={closeAt} onChange={setCloseAt} min={bounds.min} max={bounds.max} aria-label="Closes at" summary="Closes" onInvalid={setCloseError} />
+            </div>
+          ) : null}
           <Toggle label="Let others add answers" detail="Anyone here can add one while it's open, up to 20 in all." checked={allowAdding} onChange={setAllowAdding} />
         </div>
         <div className="qv-newpoll__preview">

@@ -1,12 +1,12 @@
 import { useEffect, useRef, useState } from "react";
 import { Button, Field, Modal, TextInput } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import { CUSTOM_EMOJI_OFF_TEXT } from "./emojiData";
 import { EMOJI_TYPES, emojiNameFromFile, prepareEmojiImage } from "./prepareImage";
 
 /* Adding a picture as the workspace's custom emoji. */
 
-export const CUSTOM_EMOJI_OFF_TEXT =
-  "Custom emoji are kept in the workspace's file storage, which isn't set up. A workspace owner can turn it on in Workspace settings.";
+export { CUSTOM_EMOJI_OFF_TEXT };
 const NAME = /^[a-z0-9_-]{2,32}$/;
 
 export function AddEmojiDialog({ canAdd, offReason, onClose }: { canAdd: boolean; offReason?: string; onClose: () => void }) {

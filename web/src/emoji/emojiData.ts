@@ -246,3 +246,7 @@ export function quickReactions(now: number = Date.now()): string[] {
   const top = frequentEmoji(3, now);
   return [...top, ...QUICK_REACTION_DEFAULTS.filter((e) => !top.includes(e))].slice(0, 3);
 }
+
+/** Why custom emoji can't be added: they live in file storage, which isn't set up. */
+export const CUSTOM_EMOJI_OFF_TEXT =
+  "Custom emoji are kept in the workspace's file storage, which isn't set up. A workspace owner can turn it on in Workspace settings.";

@@ -1,5 +1,7 @@
 import { useEffect, useState } from "react";
 import { computerKind, isMac } from "../lib/shell";
+import { DateTimePicker, TimePicker } from "../schedule/Pickers";
+import { SettingsGroup, SettingsRow } from "../settings/blocks";
 import { readCloseToTray } from "../tray/closeToTray";
 import { Button, IconButton } from "../ui/Button";
 import { Toggle, TextInput } from "../ui/forms";
@@ -23,6 +25,9 @@ import "./keepawake.css";
 type Draft = Omit<Schedule, "id"> & { id: string | null };
 
 const NEW_DRAFT: Draft = { id: null, name: "", days: [0, 1, 2, 3, 4], start: "22:00", end: "07:00", enabled: true };
+
+/** Where "Until…" starts: eight hours from now. */
+export const UNTIL_START_MS = 28_800_000;
 
 /** The schedule a saved draft becomes: a blank name reads as its days. */
 export function scheduleFromDraft(draft: Draft, makeId: () => string = newScheduleId): Schedule {
@@ -81,9 +86,14 @@ export function KeepAwakeScheduleEditor({
         ))}
       </div>
       <div className="ka-editor__hours">
-        {describeHours(draft)}
-        {hint ? <span className="ka-editor__hint"> {hint}</span> : null}
+        <span className="ka-editor__time">
+          From <TimePicker value={draft.start} onChange={(start) => onChange({ ...draft, start })} step={30} aria-label="From" />
+        </span>
+        <span className="ka-editor__time">
+          to <TimePicker value={draft.end} onChange={(end) => onChange({ ...draft, end })} step={30} aria-label="To" />
+        </span>
       </div>
+      {hint ? <div className="ka-editor__hint">{hint}</div> : null}
       <div className="ka-editor__actions">
         <Button variant="ghost" size="sm" onClick={onCancel}>
           Cancel
@@ -96,16 +106,11 @@ export function KeepAwakeScheduleEditor({
   );
 }
 
-function Row({ icon, title, detail, children, className }: { icon?: Parameters<typeof Icon>[0]["name"]; title: React.ReactNode; detail?: React.ReactNode; children?: React.ReactNode; className?: string }) {
+function Chip({ disabled, expanded, onClick, children }: { disabled: boolean; expanded?: boolean; onClick: () => void; children: React.ReactNode }) {
   return (
-    <div className={className ?? "sec-row"}>
-      {icon ? <Icon name={icon} size={16} /> : null}
-      <div className="sec-row__text">
-        <div className="sec-row__title">{title}</div>
-        {detail ? <div className="sec-row__detail">{detail}</div> : null}
-      </div>
-      {children ? <div className="sec-row__actions">{children}</div> : null}
-    </div>
+    <button type="button" className="ka-chip" aria-expanded={expanded} disabled={disabled} onClick={onClick}>
+      {children}
+    </button>
   );
 }
 
@@ -122,6 +127,8 @@ export function KeepAwakeBody({ state, setState }: { state: KeepAwakeState; setS
   const [busy, setBusy] = useState(false);
   const [login, setLogin] = useState<boolean | null>(null);
   const [draft, setDraft] = useState<Draft | null>(null);
+  const [until, setUntil] = useState<Date | null>(null);
+  const [untilError, setUntilError] = useState<string | null>(null);
   const computer = computerKind();
   const place = isMac ? "menu bar" : "system tray";
 
@@ -163,60 +170,93 @@ export function KeepAwakeBody({ state, setState }: { state: KeepAwakeState; setS
     <KeepAwakeScheduleEditor draft={current} onChange={setDraft} onCancel={() => setDraft(null)} onSave={saveDraft} busy={busy} />
   );
 
+  const untilReady = until !== null && !untilError && until.getTime() > Date.now() && !busy;
+  const option = (label: string, detail: string, checked: boolean, change: (on: boolean) => void) => (
+    <Toggle label={label} detail={detail} checked={checked} disabled={busy} onChange={change} />
+  );
+
   return (
     <div className="ka">
-      <section className="sec-group" aria-label={`Keep this ${computer} awake`}>
-        <h3 className="sec-group__title">Keep this {computer} awake</h3>
-        <Row className={`sec-row ka-now ka-now--${summary.tone}`} icon="coffee" title={summary.title} detail={state.error ?? summary.detail}>
-          {state.settings.once ? (
-            <Button variant="secondary" size="sm" disabled={busy} onClick={() => void run(stopKeepAwake)}>
-              Turn off
-            </Button>
-          ) : null}
-        </Row>
-        <Row title="Keep awake now" detail="One time. It goes back to sleeping as usual after.">
-          <div className="ka-chips" role="group" aria-label="Keep awake for">
-            {KEEP_AWAKE_DURATIONS.map((choice) => (
-              <button
-                key={choice.minutes}
-                type="button"
-                className="ka-chip"
-                disabled={busy}
-                onClick={() => void run(() => keepAwakeUntil(Date.now() + choice.minutes * 60_000))}
+      <SettingsGroup title={`Keep this ${computer} awake`}>
+        <SettingsRow
+          className={`ka-now ka-now--${summary.tone}`}
+          icon="coffee"
+          title={summary.title}
+          detail={state.error ?? summary.detail}
+          trailing={
+            state.settings.once ? (
+              <Button variant="secondary" size="sm" disabled={busy} onClick={() => void run(stopKeepAwake)}>
+                Turn off
+              </Button>
+            ) : null
+          }
+        />
+        <SettingsRow
+          title="Keep awake now"
+          detail="One time. It goes back to sleeping as usual after."
+          trailing={
+            <span className="ka-chips" role="group" aria-label="Keep awake for">
+              {KEEP_AWAKE_DURATIONS.map((choice) => (
+                <Chip key={choice.minutes} disabled={busy} onClick={() => void run(() => keepAwakeUntil(Date.now() + choice.minutes * 60_000))}>
+                  {choice.label}
+                </Chip>
+              ))}
+              <Chip expanded={until !== null} disabled={busy} onClick={() => setUntil((open) => (open ? null : new Date(Date.now() + UNTIL_START_MS)))}>
+                Until…
+              </Chip>
+              <Chip disabled={busy} onClick={() => void run(() => keepAwakeUntil(null))}>
+                Until I turn it off
+              </Chip>
+            </span>
+          }
+        />
+        {until ? (
+          <div className="sec-row ka-until">
+            <DateTimePicker value={until} onChange={setUntil} min={new Date(now)} aria-label="Keep awake until" summary="Stays awake" onInvalid={setUntilError} />
+            <span className="ka-until__actions">
+              <Button variant="ghost" size="sm" onClick={() => setUntil(null)}>
+                Cancel
+              </Button>
+              <Button
+                size="sm"
+                disabled={!untilReady}
+                onClick={() => {
+                  const at = until.getTime();
+                  setUntil(null);
+                  void run(() => keepAwakeUntil(at));
+                }}
               >
-                {choice.label}
-              </button>
-            ))}
-            <button type="button" className="ka-chip" disabled={busy} onClick={() => void run(() => keepAwakeUntil(null))}>
-              Until I turn it off
-            </button>
+                Keep awake
+              </Button>
+            </span>
           </div>
-        </Row>
-      </section>
+        ) : null}
+      </SettingsGroup>
 
-      <section className="sec-group" aria-label="Schedules">
-        <div className="sec-group__head">
-          <h3 className="sec-group__title">Schedules</h3>
-          {!draft ? (
+      <SettingsGroup
+        title="Schedules"
+        action={
+          !draft ? (
             <Button variant="ghost" size="sm" icon="plus" onClick={() => setDraft({ ...NEW_DRAFT })}>
               Add a schedule
             </Button>
-          ) : null}
-        </div>
+          ) : null
+        }
+      >
         {schedules.length === 0 && !draft ? (
-          <Row title="" detail="Keep it awake at the same times every week, for agents that work while you're away.">
-            {DEFAULT_KEEP_AWAKE_SCHEDULES.map((preset) => (
-              <button
-                key={preset.name}
-                type="button"
-                className="ka-chip"
-                disabled={busy}
-                onClick={() => void save({ schedules: [{ ...preset, days: [...preset.days], id: newScheduleId() }] })}
-              >
-                <Icon name="plus" size={12} /> {preset.name} · {describeHours(preset)}
-              </button>
-            ))}
-          </Row>
+          <SettingsRow
+            title=""
+            detail="Keep it awake at the same times every week, for agents that work while you're away."
+            trailing={
+              <span className="ka-chips">
+                {DEFAULT_KEEP_AWAKE_SCHEDULES.map((preset) => (
+                  <Chip key={preset.name} disabled={busy} onClick={() => void save({ schedules: [{ ...preset, days: [...preset.days], id: newScheduleId() }] })}>
+                    <Icon name="plus" size={12} /> {preset.name} · {describeHours(preset)}
+                  </Chip>
+                ))}
+              </span>
+            }
+          />
         ) : null}
         {schedules.map((schedule) => {
           if (draft && draft.id === schedule.id) return <div key={schedule.id}>{editor(draft)}</div>;
@@ -236,7 +276,7 @@ export function KeepAwakeBody({ state, setState }: { state: KeepAwakeState; setS
               />
               <IconButton icon="pencil" label={`Edit ${name}`} size="sm" disabled={busy} onClick={() => setDraft({ ...schedule, days: [...schedule.days] })} />
               <IconButton
-                icon="x"
+                icon="trash-2"
                 label={`Remove ${name}`}
                 size="sm"
                 disabled={busy}
@@ -246,53 +286,31 @@ export function KeepAwakeBody({ state, setState }: { state: KeepAwakeState; setS
           );
         })}
         {draft && draft.id === null ? editor(draft) : null}
-      </section>
+      </SettingsGroup>
 
-      <section className="sec-group" aria-label="Options">
-        <h3 className="sec-group__title">Options</h3>
-        <div className="sec-row">
-          <Toggle
-            label={`Keep awake while an agent is working on this ${computer}`}
-            detail="Starts when a run starts here and lets go when the last one ends."
-            checked={state.settings.whileAgents}
-            disabled={busy}
-            onChange={(on) => void save({ whileAgents: on })}
-          />
-        </div>
-        <div className="sec-row">
-          <Toggle
-            label="Only while plugged in"
-            detail="On battery it sleeps as usual, so a laptop isn't run down."
-            checked={state.settings.onlyOnPower}
-            disabled={busy}
-            onChange={(on) => void save({ onlyOnPower: on })}
-          />
-        </div>
-        <div className="sec-row">
-          <Toggle
-            label="Keep the display on too"
-            detail={`Off: the screen may turn off while the ${computer} stays awake.`}
-            checked={state.settings.keepDisplay}
-            disabled={busy}
-            onChange={(on) => void save({ keepDisplay: on })}
-          />
-        </div>
+      <SettingsGroup title="Options">
+        {option(
+          `Keep awake while an agent is working on this ${computer}`,
+          "Starts when a run starts here and lets go when the last one ends.",
+          state.settings.whileAgents,
+          (on) => void save({ whileAgents: on }),
+        )}
+        {option("Only while plugged in", "On battery it sleeps as usual, so a laptop isn't run down.", state.settings.onlyOnPower, (on) => void save({ onlyOnPower: on }))}
+        {option(`Keep the display on too`, `Off: the screen may turn off while the ${computer} stays awake.`, state.settings.keepDisplay, (on) => void save({ keepDisplay: on }))}
         {login !== null ? (
-          <div className="sec-row">
-            <Toggle
-              label="Open Quorvane at login"
-              detail={`So schedules carry on after a restart. It opens in the ${place}, without its window.`}
-              checked={login}
-              onChange={(on) => {
-                setLoginItem(on).then(
-                  (answer) => setLogin(typeof answer === "boolean" ? answer : null),
-                  (cause) => toast(cause instanceof Error ? cause.message : String(cause), { tone: "danger" }),
-                );
-              }}
-            />
-          </div>
+          <Toggle
+            label="Open Quorvane at login"
+            detail={`So schedules carry on after a restart. It opens in the ${place}, without its window.`}
+            checked={login}
+            onChange={(on) => {
+              setLoginItem(on).then(
+                (answer) => setLogin(typeof answer === "boolean" ? answer : null),
+                (cause) => toast(cause instanceof Error ? cause.message : String(cause), { tone: "danger" }),
+              );
+            }}
+          />
         ) : null}
-      </section>
+      </SettingsGroup>
       <p className="sec-note">
         {closing}
         {isMac ? " A MacBook still sleeps when its lid closes, unless it's on power with an external display." : ""}

@@ -578,7 +578,7 @@ export function SchedulePopover({ onSchedule, onClose, busy = false, title = "Sc
       </div>
       <div role="menu" aria-label="Quick times" className="qv-schedule__presets">
         {presets.map((preset) => (
-          <button key={preset.label} type="button" role="menuitem" className="qv-schedule__preset" disabled={busy} onClick={() => onSchedule(preset.at)}>
+          <button key={preset.label} type="button" role="menuitem" className="qv-rowbtn qv-schedule__preset" disabled={busy} onClick={() => onSchedule(preset.at)}>
             <span>{preset.label}</span>
             <span className="qv-schedule__hint">{preset.hint}</span>
           </button>

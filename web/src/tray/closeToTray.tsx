@@ -29,17 +29,16 @@ export function CloseToTrayToggle() {
   const [on, setOn] = useState(readCloseToTray);
   if (!bridge.inShell()) return null;
   const place = isMac ? "menu bar" : "system tray";
+  // One row of the "Preferences" group it is drawn in.
   return (
-    <div className="sec-row">
-      <Toggle
-        label={`Keep Quorvane in the ${place} when you close its window`}
-        detail={`Notifications and the ${place} panel keep working. Quit from the ${place} icon's menu.`}
-        checked={on}
-        onChange={(next) => {
-          setOn(next);
-          setCloseToTray(next);
-        }}
-      />
-    </div>
+    <Toggle
+      label={`Keep Quorvane in the ${place} when you close its window`}
+      detail={`Notifications and the ${place} panel keep working. Quit from the ${place} icon's menu.`}
+      checked={on}
+      onChange={(next) => {
+        setOn(next);
+        setCloseToTray(next);
+      }}
+    />
   );
 }

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { formatAge } from "../lib/format";
 import { Button } from "../ui/Button";
-import { Icon } from "../ui/Icon";
+import { SettingsGroup, SettingsRow } from "../settings/blocks";
 import { Spinner } from "../ui/status";
 import { ProgressBar, ReleaseNotesDialog } from "./UpdateNotice";
 import {
@@ -56,60 +56,55 @@ export function AboutThisApp() {
   const off = status.phase === "off";
   const channel = setup?.channel === "custom" ? "Custom update channel" : "Stable channel";
 
+  const action =
+    status.phase === "ready" ? (
+      <Button size="sm" onClick={restartToUpdate}>
+        Restart to update
+      </Button>
+    ) : status.phase === "available" ? (
+      <Button size="sm" onClick={() => void installUpdate()}>
+        Update to {status.update.version}
+      </Button>
+    ) : status.phase === "error" && status.update ? (
+      <Button size="sm" onClick={() => void installUpdate()}>
+        Try again
+      </Button>
+    ) : (
+      <Button variant="secondary" size="sm" disabled={status.phase === "checking" || status.phase === "downloading"} onClick={() => void checkForUpdates()}>
+        Check for updates
+      </Button>
+    );
+
   return (
-    <section className="sec-group up-about" aria-label="About this app">
-      <h3 className="sec-group__title">About this app</h3>
-      <div className="sec-row">
-        <Icon name="info" size={16} />
-        <div className="sec-row__text">
-          <div className="sec-row__title">{setup ? `Quorvane ${setup.version}` : "Quorvane"}</div>
-          <div className="sec-row__detail">
-            {off ? <StatusText status={status} /> : channel + (checkedAt !== null ? ` · checked ${formatAge(checkedAt)}` : "")}
-          </div>
-        </div>
-      </div>
+    <SettingsGroup title="About this app">
+      <SettingsRow
+        icon="info"
+        title={setup ? `Quorvane ${setup.version}` : "Quorvane"}
+        detail={off ? <StatusText status={status} /> : channel + (checkedAt !== null ? ` · checked ${formatAge(checkedAt)}` : "")}
+      />
       {!off ? (
-        <div className="sec-row">
-          <Icon name={status.phase === "ready" ? "refresh-cw" : "download"} size={16} />
-          <div className="sec-row__text">
-            <div className="sec-row__title">Updates</div>
-            <div className="sec-row__detail">
+        <SettingsRow
+          icon={status.phase === "ready" ? "refresh-cw" : "download"}
+          title="Updates"
+          detail={
+            <>
               <StatusText status={status} />
-            </div>
-            {status.phase === "downloading" ? <ProgressBar status={status} /> : null}
-          </div>
-          <div className="sec-row__actions">
-            {update?.notes ? (
-              <Button variant="ghost" size="sm" onClick={() => setNotes(true)}>
-                Release notes
-              </Button>
-            ) : null}
-            {status.phase === "ready" ? (
-              <Button size="sm" onClick={restartToUpdate}>
-                Restart to update
-              </Button>
-            ) : status.phase === "available" ? (
-              <Button size="sm" onClick={() => void installUpdate()}>
-                Update to {status.update.version}
-              </Button>
-            ) : status.phase === "error" && status.update ? (
-              <Button size="sm" onClick={() => void installUpdate()}>
-                Try again
-              </Button>
-            ) : (
-              <Button
-                variant="secondary"
-                size="sm"
-                disabled={status.phase === "checking" || status.phase === "downloading"}
-                onClick={() => void checkForUpdates()}
-              >
-                Check for updates
-              </Button>
-            )}
-          </div>
-        </div>
+              {status.phase === "downloading" ? <ProgressBar status={status} /> : null}
+            </>
+          }
+          trailing={
+            <>
+              {update?.notes ? (
+                <Button variant="ghost" size="sm" onClick={() => setNotes(true)}>
+                  Release notes
+                </Button>
+              ) : null}
+              {action}
+            </>
+          }
+        />
       ) : null}
       {notes && update ? <ReleaseNotesDialog update={update} onClose={() => setNotes(false)} /> : null}
-    </section>
+    </SettingsGroup>
   );
 }

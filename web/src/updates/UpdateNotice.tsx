@@ -25,9 +25,9 @@ export function progressPercent(status: UpdateStatus): number {
 
 export function ProgressBar({ status }: { status: UpdateStatus }) {
   return (
-    <div className="up-bar" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(progressPercent(status))}>
+    <span className="up-bar" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(progressPercent(status))}>
       <span className="up-bar__fill" style={{ width: `${progressPercent(status)}%` }} />
-    </div>
+    </span>
   );
 }
 

@@ -8,69 +8,41 @@ import {
   MAIL_PRESETS,
   OnOffBadge,
   OwnersOnlyNote,
-  PresetHints,
   SecretField,
-  SecretKeyNote,
-  ServiceErrorNote,
   ServicesLoadState,
   mailBody,
   mailDraft,
   mailValid,
   portDigits,
   portError,
-  type MailDraft,
   type MailPreset,
-  type WorkspaceSettings,
 } from "./services";
+import { ServiceForm, useServiceDraft, useServiceEditing, type ServiceFormProps } from "./serviceForm";
 
 const failureText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
-export function MailForm({ settings, onSaved, onCancel }: { settings: WorkspaceSettings; onSaved: (settings: WorkspaceSettings) => void; onCancel?: () => void }) {
+export function MailForm({ settings, onSaved, onCancel }: ServiceFormProps) {
   const ws = useWorkspace();
-  const toast = useToast();
   const saved = settings.mail;
-  const [draft, setDraft] = useState<MailDraft>(() => mailDraft(saved));
-  const [note, setNote] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
-  const locked = !settings.canStoreSecrets;
   const passwordSaved = Boolean(saved?.passwordSet);
-  const valid = mailValid(draft, passwordSaved);
+  const form = useServiceDraft({
+    settings,
+    onSaved,
+    start: (answer) => mailDraft(answer.mail),
+    isValid: (draft) => mailValid(draft, passwordSaved),
+    save: (draft) => ws.api.saveMail(mailBody(draft)),
+    done: "Email is set up. Send yourself a test.",
+  });
+  const { draft, set, locked } = form;
   const badPort = portError(draft.port);
-  const set = (change: Partial<MailDraft>) => setDraft((now) => ({ ...now, ...change }));
 
   const pick = (preset: MailPreset) => {
     set({ host: preset.host, port: String(preset.port), secure: preset.secure, ...(preset.user ? { user: preset.user } : {}) });
-    setNote(`${preset.label}: ${preset.note}`);
-  };
-
-  const submit = async () => {
-    if (!valid || saving || locked) return;
-    setSaving(true);
-    setError(null);
-    try {
-      const answer = (await ws.api.saveMail(mailBody(draft))) as WorkspaceSettings;
-      onSaved(answer);
-      setDraft(mailDraft(answer.mail));
-      toast("Email is set up. Send yourself a test.");
-    } catch (failure) {
-      setError(failureText(failure));
-    } finally {
-      setSaving(false);
-    }
+    form.setNote(`${preset.label}: ${preset.note}`);
   };
 
   return (
-    <form
-      className="wa-form"
-      onSubmit={(event) => {
-        event.preventDefault();
-        void submit();
-      }}
-    >
-      {locked ? <SecretKeyNote /> : null}
-      <PresetHints hints={MAIL_PRESETS} onPick={pick} disabled={locked} />
-      {note ? <p className="wa-form__note">{note}</p> : null}
+    <ServiceForm form={form} presets={MAIL_PRESETS} onPreset={pick} onCancel={onCancel} submitLabel={form.saving ? "Saving…" : saved ? "Save changes" : "Save"}>
       <div className="wa-form__smtp">
         <label className="qv-field">
           <span className="qv-field__label">SMTP server</span>
@@ -107,28 +79,17 @@ export function MailForm({ settings, onSaved, onCancel }: { settings: WorkspaceS
         <TextInput disabled={locked} placeholder="Harbor Lab <team@example.com>" value={draft.from} onChange={(e) => set({ from: e.target.value })} />
         <span className="qv-field__hint">Who invites come from. Your provider must allow this address.</span>
       </label>
-      {error ? <ServiceErrorNote message={error} /> : null}
-      <div className="wa-form__actions">
-        {onCancel ? (
-          <Button variant="secondary" onClick={onCancel}>
-            Cancel
-          </Button>
-        ) : null}
-        <Button type="submit" disabled={!valid || saving || locked}>
-          {saving ? "Saving…" : saved ? "Save changes" : "Save"}
-        </Button>
-      </div>
-    </form>
+    </ServiceForm>
   );
 }
 
 export function EmailSection({ services }: Pick<SectionProps, "services">) {
   const ws = useWorkspace();
   const toast = useToast();
-  const [editing, setEditing] = useState(false);
   const [sending, setSending] = useState(false);
   const mailOn = Boolean(ws.capabilities.mail);
   const own = services.settings?.mail ?? null;
+  const editing = useServiceEditing(services, { own: Boolean(own), on: mailOn, remove: () => ws.api.removeMail(), removed: "Workspace email settings removed" });
   const loaded = Boolean(services.settings);
   const sub =
     mailOn && loaded && !own
@@ -136,7 +97,6 @@ export function EmailSection({ services }: Pick<SectionProps, "services">) {
       : mailOn
         ? "Invites can be emailed from Invitations."
         : "An SMTP server, so invites can be emailed. Without one, share the invite code yourself.";
-  const showForm = services.isOwner && loaded && (editing || (!own && !mailOn));
   const email = ws.user.email;
 
   const sendTest = async () => {
@@ -148,16 +108,6 @@ export function EmailSection({ services }: Pick<SectionProps, "services">) {
       toast(failureText(failure), { tone: "danger" });
     } finally {
       setSending(false);
-    }
-  };
-
-  const turnOff = async () => {
-    try {
-      const answer = (await ws.api.removeMail()) as WorkspaceSettings;
-      services.saved(answer);
-      toast("Workspace email settings removed");
-    } catch (failure) {
-      toast(failureText(failure), { tone: "danger" });
     }
   };
 
@@ -175,16 +125,8 @@ export function EmailSection({ services }: Pick<SectionProps, "services">) {
         caption={own ? `Invites go out from ${own.from}.` : mailOn ? "Invites go out with the server's email settings." : "No SMTP server, so share the invite code yourself."}
       />
       <ServicesLoadState services={services} />
-      {showForm ? (
-        <MailForm
-          key={own ? "own" : "new"}
-          settings={services.settings!}
-          onSaved={(answer) => {
-            services.saved(answer);
-            setEditing(false);
-          }}
-          onCancel={own || mailOn ? () => setEditing(false) : undefined}
-        />
+      {editing.showForm ? (
+        <MailForm key={own ? "own" : "new"} {...editing.formProps()} />
       ) : (
         <>
           {own ? (
@@ -208,11 +150,11 @@ export function EmailSection({ services }: Pick<SectionProps, "services">) {
                   )}
                 </Button>
               ) : null}
-              <Button variant="secondary" icon={own ? "pencil" : "plus"} onClick={() => setEditing(true)}>
+              <Button variant="secondary" icon={own ? "pencil" : "plus"} onClick={editing.edit}>
                 {own ? "Edit" : "Use your own SMTP"}
               </Button>
               {own ? (
-                <ConfirmButton icon="trash-2" confirmLabel="Remove the workspace's email settings" onConfirm={() => void turnOff()}>
+                <ConfirmButton icon="trash-2" confirmLabel="Remove the workspace's email settings" onConfirm={() => void editing.turnOff()}>
                   Turn off
                 </ConfirmButton>
               ) : null}

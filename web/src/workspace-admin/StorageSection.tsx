@@ -3,26 +3,22 @@ import { filesApi, type StorageUsage } from "../files/filesApi";
 import { formatBytes } from "../lib/format";
 import { FlowFigure, SectionHeader, SettingsGroup, SettingsRow } from "../settings/blocks";
 import type { SectionProps } from "../settings/sectionProps";
-import { Button, ConfirmButton, Spinner, TextInput, Toggle, useToast, type AnyIconName } from "../ui";
+import { Button, ConfirmButton, Spinner, TextInput, Toggle, type AnyIconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import "./workspace-admin.css";
 import {
   OnOffBadge,
   OwnersOnlyNote,
-  PresetHints,
   SecretField,
-  SecretKeyNote,
-  ServiceErrorNote,
   ServicesLoadState,
   STORAGE_PRESETS,
   storageBody,
   storageDraft,
   storageProvider,
   storageValid,
-  type StorageDraft,
   type StoragePreset,
-  type WorkspaceSettings,
 } from "./services";
+import { ServiceForm, useServiceDraft, useServiceEditing, type ServiceFormProps } from "./serviceForm";
 
 export const FILE_KIND_LABELS: Readonly<Record<string, { label: string; icon: AnyIconName }>> = {
   image: { label: "Images", icon: "image" },
@@ -35,51 +31,36 @@ export const FILE_KIND_LABELS: Readonly<Record<string, { label: string; icon: An
 
 const failureText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
-export function StorageForm({ settings, onSaved, onCancel }: { settings: WorkspaceSettings; onSaved: (settings: WorkspaceSettings) => void; onCancel?: () => void }) {
+export function StorageForm({ settings, onSaved, onCancel }: ServiceFormProps) {
   const ws = useWorkspace();
-  const toast = useToast();
   const saved = settings.storage;
-  const [draft, setDraft] = useState<StorageDraft>(() => storageDraft(saved));
-  const [note, setNote] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
-  const locked = !settings.canStoreSecrets;
   const secretSaved = Boolean(saved?.secretSet);
-  const valid = storageValid(draft, secretSaved);
-  const set = (change: Partial<StorageDraft>) => setDraft((now) => ({ ...now, ...change }));
+  const form = useServiceDraft({
+    settings,
+    onSaved,
+    start: (answer) => storageDraft(answer.storage),
+    isValid: (draft) => storageValid(draft, secretSaved),
+    save: (draft) => ws.api.saveStorage(storageBody(draft)),
+    done: "File storage is on. Everyone can attach files now.",
+  });
+  const { draft, set, locked } = form;
 
   const pick = (preset: StoragePreset) => {
     set({ endpoint: preset.endpoint, region: preset.region, forcePathStyle: preset.forcePathStyle });
-    setNote(`${preset.label}: ${preset.note}`);
+    form.setNote(`${preset.label}: ${preset.note}`);
   };
-
-  const submit = async () => {
-    if (!valid || saving || locked) return;
-    setSaving(true);
-    setError(null);
-    try {
-      const answer = (await ws.api.saveStorage(storageBody(draft))) as WorkspaceSettings;
-      onSaved(answer);
-      setDraft(storageDraft(answer.storage));
-      toast("File storage is on. Everyone can attach files now.");
-    } catch (failure) {
-      setError(failureText(failure));
-    } finally {
-      setSaving(false);
-    }
-  };
+  const submitLabel = form.saving ? (
+    <>
+      <Spinner /> Checking the bucket…
+    </>
+  ) : saved ? (
+    "Save changes"
+  ) : (
+    "Turn on file storage"
+  );
 
   return (
-    <form
-      className="wa-form"
-      onSubmit={(event) => {
-        event.preventDefault();
-        void submit();
-      }}
-    >
-      {locked ? <SecretKeyNote /> : null}
-      <PresetHints hints={STORAGE_PRESETS} onPick={pick} disabled={locked} />
-      {note ? <p className="wa-form__note">{note}</p> : null}
+    <ServiceForm form={form} presets={STORAGE_PRESETS} onPreset={pick} onCancel={onCancel} submitLabel={submitLabel}>
       <label className="qv-field">
         <span className="qv-field__label">Endpoint</span>
         <TextInput
@@ -121,26 +102,7 @@ export function StorageForm({ settings, onSaved, onCancel }: { settings: Workspa
         disabled={locked}
         onChange={(forcePathStyle) => set({ forcePathStyle })}
       />
-      {error ? <ServiceErrorNote message={error} /> : null}
-      <div className="wa-form__actions">
-        {onCancel ? (
-          <Button variant="secondary" onClick={onCancel}>
-            Cancel
-          </Button>
-        ) : null}
-        <Button type="submit" disabled={!valid || saving || locked}>
-          {saving ? (
-            <>
-              <Spinner /> Checking the bucket…
-            </>
-          ) : saved ? (
-            "Save changes"
-          ) : (
-            "Turn on file storage"
-          )}
-        </Button>
-      </div>
-    </form>
+    </ServiceForm>
   );
 }
 
@@ -190,11 +152,10 @@ function StoredFiles() {
 
 export function StorageSection({ services }: Pick<SectionProps, "services">) {
   const ws = useWorkspace();
-  const toast = useToast();
-  const [editing, setEditing] = useState(false);
   const caps = ws.capabilities;
   const filesOn = Boolean(caps.files);
   const own = services.settings?.storage ?? null;
+  const editing = useServiceEditing(services, { own: Boolean(own), on: filesOn, remove: () => ws.api.removeStorage(), removed: "File storage is off" });
   const limit = caps.maxUploadBytes > 0 ? ` up to ${formatBytes(caps.maxUploadBytes)} each` : "";
   const sub = filesOn
     ? `People and agents attach files${limit}. Photos, the logo and custom emoji live there too, in ${own ? "your own bucket" : "the server's bucket"}.`
@@ -205,17 +166,6 @@ export function StorageSection({ services }: Pick<SectionProps, "services">) {
     : filesOn
       ? { icon: "database" as const, label: "The server's bucket", detail: "Set up by its operator" }
       : { icon: "database" as const, label: "A bucket", detail: "S3, R2, MinIO…" };
-  const showForm = services.isOwner && services.settings && (editing || (!own && !filesOn));
-
-  const turnOff = async () => {
-    try {
-      const answer = (await ws.api.removeStorage()) as WorkspaceSettings;
-      services.saved(answer);
-      toast("File storage is off");
-    } catch (failure) {
-      toast(failureText(failure), { tone: "danger" });
-    }
-  };
 
   return (
     <div className="wa">
@@ -235,16 +185,8 @@ export function StorageSection({ services }: Pick<SectionProps, "services">) {
         }
       />
       <ServicesLoadState services={services} />
-      {showForm ? (
-        <StorageForm
-          key={own ? "own" : "new"}
-          settings={services.settings!}
-          onSaved={(answer) => {
-            services.saved(answer);
-            setEditing(false);
-          }}
-          onCancel={own || filesOn ? () => setEditing(false) : undefined}
-        />
+      {editing.showForm ? (
+        <StorageForm key={own ? "own" : "new"} {...editing.formProps()} />
       ) : (
         <>
           {own ? (
@@ -260,15 +202,15 @@ export function StorageSection({ services }: Pick<SectionProps, "services">) {
             <div className="wa-actions">
               {own ? (
                 <>
-                  <Button variant="secondary" icon="pencil" onClick={() => setEditing(true)}>
+                  <Button variant="secondary" icon="pencil" onClick={editing.edit}>
                     Edit
                   </Button>
-                  <ConfirmButton icon="trash-2" confirmLabel="Turn off; files already sent stop opening" onConfirm={() => void turnOff()}>
+                  <ConfirmButton icon="trash-2" confirmLabel="Turn off; files already sent stop opening" onConfirm={() => void editing.turnOff()}>
                     Turn off
                   </ConfirmButton>
                 </>
               ) : (
-                <Button variant="secondary" icon="plus" onClick={() => setEditing(true)}>
+                <Button variant="secondary" icon="plus" onClick={editing.edit}>
                   Use your own bucket
                 </Button>
               )}

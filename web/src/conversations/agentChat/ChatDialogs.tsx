@@ -79,7 +79,7 @@ export function PastConversationsDialog({
         <ul className="qv-past">
           {items.map((item) => (
             <li key={item.id}>
-              <button type="button" className="qv-past__row" onClick={() => onPick(item)}>
+              <button type="button" className="qv-rowbtn qv-past__row" onClick={() => onPick(item)}>
                 <Icon name={item.imported ? "terminal" : "history"} size={16} />
                 <span className="qv-archived__text">
                   <strong>{item.title}</strong>

@@ -489,7 +489,7 @@ export function HistoryImportDialog({ chatId, agent, onClose, onImported }: Hist
             <ul className="qv-hist__list">
               {folders.map((f) => (
                 <li key={f.path}>
-                  <button type="button" className={f.path === folder ? "qv-hist__folder is-on" : "qv-hist__folder"} onClick={() => loadSessions(f.path)}>
+                  <button type="button" className={f.path === folder ? "qv-rowbtn qv-hist__folder is-on" : "qv-rowbtn qv-hist__folder"} onClick={() => loadSessions(f.path)}>
                     <strong>{pathBaseName(f.path)}</strong>
                     <span className="qv-hist__line">{shortenHomePath(f.path)}</span>
                     <span className="qv-hist__line">

@@ -136,14 +136,14 @@ export function PictureChoice<Id extends string>({
 
 export function SwitchTile({ icon, label, detail, checked, onChange }: { icon: AnyIconName; label: string; detail: string; checked: boolean; onChange: (on: boolean) => void }) {
   return (
-    <label className={checked ? "ax-tile qv-toggle ax-tile--on" : "ax-tile qv-toggle"}>
+    <label className={checked ? "qv-choice qv-toggle ax-tile ax-tile--on" : "qv-choice qv-toggle ax-tile"}>
       <Icon name={icon} size={16} className="ax-tile__icon" />
-      <span className="ax-tile__text">
-        <span className="ax-tile__name">{label}</span>
-        <span className="ax-tile__detail">{detail}</span>
+      <span className="qv-choice__body">
+        <span className="qv-choice__label">{label}</span>
+        <span className="qv-choice__detail">{detail}</span>
       </span>
       <input type="checkbox" role="switch" className="qv-visually-hidden-input" checked={checked} onChange={(event) => onChange(event.target.checked)} />
-      <span className="ax-tile__switch" aria-hidden="true" />
+      <span className={checked ? "qv-run__switch qv-run__switch--on" : "qv-run__switch"} aria-hidden="true" />
     </label>
   );
 }
@@ -234,7 +234,7 @@ export function FontSelect<Id extends string>({ label, fonts, value, onChange }:
     <div ref={root} className={open ? "ap-font ap-font--open" : "ap-font"}>
       <button
         type="button"
-        className="ap-font__button"
+        className="qv-input ap-font__button"
         aria-haspopup="listbox"
         aria-expanded={open}
         aria-controls={open ? listId : undefined}
