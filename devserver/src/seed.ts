@@ -1,3 +1,4 @@
+import { seedBlocks } from "./areas/blocks.ts";
 import { seedCommands } from "./areas/commands.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { signedFilePath } from "./areas/files.ts";
@@ -463,6 +464,7 @@ export function seedStore(options: SeedOptions): Store {
   }
 
   seedCommandAreas(store, { workspaceId: workspace.id, owner: mayaM, scout, general, at: workspace.createdAt });
+  seedBlocks(store, { workspaceId: workspace.id, people: [mayaM, theoM, priyaM], at: new Date(start).toISOString() });
 
   // A second, quieter workspace so switching has somewhere to go.
   const side = {

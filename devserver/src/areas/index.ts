@@ -1,5 +1,6 @@
 import type { Handler, ServerOptions } from "../app.ts";
 import type { Router } from "../router.ts";
+import { registerBlocks, registerBlockTestControls } from "./blocks.ts";
 import { registerDecisions } from "./decisions.ts";
 import { registerCommands, registerCommandTargets, registerCommandTestControls } from "./commands.ts";
 import { registerActivity, registerActivityTestControls } from "./activity.ts";
@@ -53,6 +54,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerEmoji(router);
   registerWorkspaceSettings(router);
   registerActivity(router);
+  registerBlocks(router);
   if (options.testControls) {
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
@@ -61,5 +63,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerRoomTestControls(router);
     registerWorkspaceSettingsTestControls(router);
     registerActivityTestControls(router);
+    registerBlockTestControls(router);
   }
 }

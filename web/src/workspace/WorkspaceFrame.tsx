@@ -4,6 +4,7 @@ import type { OpenRequest, SettingsTarget } from "../app/navigation";
 import { conversationIdOf } from "../app/navigation";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
+import { BlockMessageParts } from "../blocks/messageParts";
 import { ComposerMessageParts } from "../composer/messageParts";
 import { ConversationMessageParts } from "../conversations/actionParts";
 import { LazyAgentChatView, LazyBringAgentDialog, LazyNewMessageDialog } from "../conversations/lazyViews";
@@ -551,6 +552,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     <ComposerMessageParts>
     <ConversationMessageParts>
     <RoomMessageParts>
+    <BlockMessageParts>
     <div ref={setShell} className="qv-shell" data-qv-shell="" style={sidebarWidth.style}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
@@ -640,6 +642,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         </>
       ) : null}
     </div>
+    </BlockMessageParts>
     </RoomMessageParts>
     </ConversationMessageParts>
     </ComposerMessageParts>
