@@ -1,6 +1,7 @@
 import { seedBlocks } from "./areas/blocks.ts";
 import { seedCommands } from "./areas/commands.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
+import { seedDemoFiles } from "./areas/fileBrowser.ts";
 import { signedFilePath } from "./areas/files.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
@@ -464,7 +465,8 @@ export function seedStore(options: SeedOptions): Store {
   }
 
   seedCommandAreas(store, { workspaceId: workspace.id, owner: mayaM, scout, general, at: workspace.createdAt });
-  seedBlocks(store, { workspaceId: workspace.id, people: [mayaM, theoM, priyaM], at: new Date(start).toISOString() });
+  const ops = seedBlocks(store, { workspaceId: workspace.id, people: [mayaM, theoM, priyaM], at: new Date(start).toISOString() });
+  seedDemoFiles(store, { workspaceId: workspace.id, room: ops, dm: dmPriya, by: mayaM, at: new Date(start).toISOString() });
 
   // A second, quieter workspace so switching has somewhere to go.
   const side = {

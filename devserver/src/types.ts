@@ -177,6 +177,10 @@ export interface FileRecord {
   data: Buffer;
   createdAt: string;
   uploadedBy: string;
+  version?: number;
+  commentCount?: number;
+  /** When each member last opened it. */
+  viewedBy?: Record<string, string>;
 }
 
 export interface GatewayRecord {

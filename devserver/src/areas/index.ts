@@ -9,6 +9,7 @@ import { registerEmoji } from "./emoji.ts";
 import { registerAgentChats } from "./agentChats.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
+import { registerFileBrowser } from "./fileBrowser.ts";
 import { registerFiles } from "./files.ts";
 import { registerInbox } from "./inbox.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
@@ -43,6 +44,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerDirectMessages(router);
   registerAgentChats(router);
   registerThreadSharing(router);
+  registerFileBrowser(router);
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);

@@ -6,6 +6,7 @@ import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
 import { BlockMessageParts } from "../blocks/messageParts";
 import { ComposerMessageParts } from "../composer/messageParts";
+import { FileMessageParts } from "../files/messageParts";
 import { ConversationMessageParts } from "../conversations/actionParts";
 import { LazyAgentChatView, LazyBringAgentDialog, LazyNewMessageDialog } from "../conversations/lazyViews";
 import { notesConversation, useNotes } from "../conversations/notes";
@@ -20,6 +21,7 @@ import { useSession } from "../session/SessionProvider";
 import { Button, Modal, TextArea, useElementWidth, useToast } from "../ui";
 import { AreaPlaceholder } from "./AreaPlaceholder";
 
+const FilesPage = lazy(() => import("../files/FilesPage"));
 const NeedsNewerServerPage = lazy(() => import("../updates/NeedsNewerServerPage").then((m) => ({ default: m.NeedsNewerServerPage })));
 import { useWorkspace } from "./context";
 import {
@@ -467,6 +469,10 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
           <Suspense fallback={<AreaPlaceholder page="inbox" />}>
             <ActivityPage compact={compact} onJump={jump} />
           </Suspense>
+        ) : content.page === "files" ? (
+          <Suspense fallback={<AreaPlaceholder page="files" />}>
+            <FilesPage compact={compact} onJump={jump} openSettings={openSettings} />
+          </Suspense>
         ) : (
           <AreaPlaceholder page={content.page} />
         );
@@ -553,6 +559,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     <ConversationMessageParts>
     <RoomMessageParts>
     <BlockMessageParts>
+    <FileMessageParts onJump={jump}>
     <div ref={setShell} className="qv-shell" data-qv-shell="" style={sidebarWidth.style}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
@@ -642,6 +649,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         </>
       ) : null}
     </div>
+    </FileMessageParts>
     </BlockMessageParts>
     </RoomMessageParts>
     </ConversationMessageParts>
