@@ -39,6 +39,7 @@ export const DEMO_FEATURES: readonly string[] = [
   "message-delete",
   "dm-archive",
   "history-import",
+  "file-previews",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */

@@ -2,20 +2,23 @@ import { useMemo, type ReactNode } from "react";
 import { MessageServicesContext, useMessageServices } from "../conversations/host";
 import { FileIcon } from "./FileIcon";
 import { FileViewerProvider, useFileViewer } from "./FileViewerProvider";
+import { useFilePreviews } from "./previews";
 
 function FileParts({ children }: { children: ReactNode }) {
   const outer = useMessageServices();
   const viewer = useFileViewer();
+  const previews = useFilePreviews();
   const value = useMemo(
     () => ({
       ...outer,
       parts: {
         fileIcon: (item: { name: string; contentType: string }, size: number) => <FileIcon file={item} size={size} />,
         ...(viewer ? { openFile: viewer.openMessage } : {}),
+        ...(previews ? { filePreview: previews } : {}),
         ...outer.parts,
       },
     }),
-    [outer, viewer],
+    [outer, viewer, previews],
   );
   return <MessageServicesContext.Provider value={value}>{children}</MessageServicesContext.Provider>;
 }
