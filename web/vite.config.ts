@@ -1,12 +1,28 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { cpSync } from "node:fs";
 import { resolve } from "node:path";
+import type { Plugin } from "vite";
+
+// pdf.js reads its character maps and standard fonts on demand: they ship as our own assets.
+function pdfAssets(): Plugin {
+  return {
+    name: "qv-pdf-assets",
+    apply: "build",
+    writeBundle(options) {
+      const out = options.dir ?? resolve(import.meta.dirname, "dist");
+      const from = resolve(import.meta.dirname, "node_modules/pdfjs-dist");
+      cpSync(resolve(from, "cmaps"), resolve(out, "pdfjs/cmaps"), { recursive: true });
+      cpSync(resolve(from, "standard_fonts"), resolve(out, "pdfjs/standard_fonts"), { recursive: true });
+    },
+  };
+}
 
 // Two pages share one module graph; every output file but the fixed names
 // lands in /assets with an 8-character content tag.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), pdfAssets()],
   // The update server the host is built with (its QV_UPDATE_HOST), for manual downloads and the guide.
   define: {
     __QV_UPDATE_HOST__: JSON.stringify(process.env.QV_UPDATE_HOST || "https://updates.quorvane.app"),

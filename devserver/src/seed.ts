@@ -1,7 +1,9 @@
 import { seedApps } from "./areas/apps.ts";
+import { seedBlocks } from "./areas/blocks.ts";
 import { seedCommands } from "./areas/commands.ts";
 import { seedAgentComputers } from "./areas/agents.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
+import { seedDemoFiles } from "./areas/fileBrowser.ts";
 import { signedFilePath } from "./areas/files.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
@@ -44,6 +46,7 @@ export const DEMO_FEATURES: readonly string[] = [
   "acp",
   "execution-profiles",
   "pause",
+  "file-previews",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
@@ -481,6 +484,8 @@ export function seedStore(options: SeedOptions): Store {
 
   seedApps({ store }, { workspaceId: workspace.id, general, design, maya: mayaM, theo: theoM, priya: priyaM, scout });
   seedCommandAreas(store, { workspaceId: workspace.id, owner: mayaM, scout, general, at: workspace.createdAt });
+  const ops = seedBlocks(store, { workspaceId: workspace.id, people: [mayaM, theoM, priyaM], at: new Date(start).toISOString() });
+  seedDemoFiles(store, { workspaceId: workspace.id, room: ops, dm: dmPriya, by: mayaM, at: new Date(start).toISOString() });
 
   // A second, quieter workspace so switching has somewhere to go.
   const side = {

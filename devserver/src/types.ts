@@ -158,6 +158,11 @@ export interface MessageRecord {
   app?: Record<string, unknown>;
   /** A note left by someone watching a conversation between agents; agents read it but aren't started. */
   observerNote?: { first: string };
+  /** Structured content from relays and agents, and its shared state per block id. */
+  blocks?: Record<string, unknown>[];
+  blockState?: Record<string, Record<string, unknown>>;
+  card?: Record<string, unknown>;
+  bot?: { id: string; name: string; kind: string };
   /** A copy the member sent to themself: where it came from. */
   savedFrom?: { roomId: string; roomName?: string; messageId: string; authorName?: string };
   /** In an agent chat: which of the chat's conversations holds it. */
@@ -175,6 +180,10 @@ export interface FileRecord {
   data: Buffer;
   createdAt: string;
   uploadedBy: string;
+  version?: number;
+  commentCount?: number;
+  /** When each member last opened it. */
+  viewedBy?: Record<string, string>;
 }
 
 export interface GatewayRecord {

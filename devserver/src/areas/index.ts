@@ -1,6 +1,7 @@
 import type { Handler, ServerOptions } from "../app.ts";
 import type { Router } from "../router.ts";
 import { registerApps, registerAppTestControls } from "./apps.ts";
+import { registerBlocks, registerBlockTestControls } from "./blocks.ts";
 import { registerDecisions } from "./decisions.ts";
 import { registerCommands, registerCommandTargets, registerCommandTestControls } from "./commands.ts";
 import { registerActivity, registerActivityTestControls } from "./activity.ts";
@@ -11,6 +12,7 @@ import { registerAgents } from "./agents.ts";
 import { registerAgentTools } from "./agentTools.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
+import { registerFileBrowser } from "./fileBrowser.ts";
 import { registerFiles } from "./files.ts";
 import { registerInbox } from "./inbox.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
@@ -47,6 +49,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerAgents(router);
   registerAgentTools(router);
   registerThreadSharing(router);
+  registerFileBrowser(router);
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);
@@ -59,6 +62,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerWorkspaceSettings(router);
   registerActivity(router);
   registerApps(router);
+  registerBlocks(router);
   if (options.testControls) {
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
@@ -68,5 +72,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerWorkspaceSettingsTestControls(router);
     registerActivityTestControls(router);
     registerAppTestControls(router);
+    registerBlockTestControls(router);
   }
 }

@@ -294,7 +294,18 @@ async function sendForm<T>(
   } catch {
     throw unreachable(server);
   }
-  return settle(response.status, text, { server, hadToken: Boolean(token), reports401, keepsData: false }) as T;
+  return settle(response.status, text, { server, hadToken: Boolean(token), reports401, keepsData: false, tooLargeText: TOO_LARGE }) as T;
+}
+
+/** Posts a multipart form (fields first, then the file); 413 reads as too large unless the server says more. */
+export function postForm<T = unknown>(
+  server: string,
+  token: string | null | undefined,
+  workspaceId: string | null | undefined,
+  path: string,
+  form: FormData,
+): Promise<T> {
+  return sendForm<T>(server, token, workspaceId, "POST", path, form, true);
 }
 
 /** Sends one picture with PUT as the multipart field "file" (a photo, a logo, an agent's picture). */

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import type { Attachment } from "../api/types";
+import { downloadUrl } from "../files/kinds";
 import { formatBytes, pluralize } from "../lib/format";
 import { openExternal } from "../lib/shell";
 import { isSafeMediaUrl } from "../markdown";
@@ -33,11 +34,7 @@ export function fileMetaText(item: Attachment): string {
 }
 
 /** The file's address with "download=1" added. */
-export function downloadAddress(url: string): string {
-  const [path, fragment] = url.split("#", 2);
-  const joined = `${path}${path.includes("?") ? "&" : "?"}download=1`;
-  return fragment === undefined ? joined : `${joined}#${fragment}`;
-}
+export const downloadAddress = downloadUrl;
 
 function fallbackIcon(item: Pick<Attachment, "name" | "contentType">): IconName {
   const type = (item.contentType ?? "").toLowerCase();

@@ -7,7 +7,9 @@ import type { OpenRequest, SettingsTarget } from "../app/navigation";
 import { conversationIdOf } from "../app/navigation";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
+import { BlockMessageParts } from "../blocks/messageParts";
 import { ComposerMessageParts } from "../composer/messageParts";
+import { FileMessageParts } from "../files/messageParts";
 import { ConversationMessageParts } from "../conversations/actionParts";
 import { LazyAgentChatView, LazyBringAgentDialog, LazyNewMessageDialog } from "../conversations/lazyViews";
 import { notesConversation, useNotes } from "../conversations/notes";
@@ -23,6 +25,7 @@ import { useSession } from "../session/SessionProvider";
 import { Button, Modal, TextArea, useElementWidth, useToast } from "../ui";
 import { AreaPlaceholder } from "./AreaPlaceholder";
 
+const FilesPage = lazy(() => import("../files/FilesPage"));
 const NeedsNewerServerPage = lazy(() => import("../updates/NeedsNewerServerPage").then((m) => ({ default: m.NeedsNewerServerPage })));
 import { useWorkspace } from "./context";
 import {
@@ -501,6 +504,10 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
               onOpenConversation={openConversation}
             />
           </Suspense>
+        ) : content.page === "files" ? (
+          <Suspense fallback={<AreaPlaceholder page="files" />}>
+            <FilesPage compact={compact} onJump={jump} openSettings={openSettings} />
+          </Suspense>
         ) : (
           <AreaPlaceholder page={content.page} />
         );
@@ -601,6 +608,8 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     <ComposerMessageParts>
     <ConversationMessageParts>
     <RoomMessageParts>
+    <BlockMessageParts>
+    <FileMessageParts onJump={jump}>
     <div ref={setShell} className="qv-shell" data-qv-shell="" style={sidebarWidth.style}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
@@ -696,6 +705,8 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         </>
       ) : null}
     </div>
+    </FileMessageParts>
+    </BlockMessageParts>
     </RoomMessageParts>
     </ConversationMessageParts>
     </ComposerMessageParts>

@@ -1,0 +1,185 @@
+/* The preview card of one attached file, under its message. */
+import { useEffect, useMemo, useRef, useState } from "react";
+import type { Attachment } from "../api/types";
+import { formatBytes, pluralize } from "../lib/format";
+import { isPreviewCollapsed, setPreviewCollapsed } from "../lib/preferences";
+import { openExternal } from "../lib/shell";
+import { renderMarkdownNoMedia } from "../markdown";
+import { IconButton, Skeleton } from "../ui";
+import { useWorkspace } from "../workspace/context";
+import { readCsv } from "./csv";
+import { FileIcon } from "./FileIcon";
+import { filesApi, type FilePreviewText } from "./filesApi";
+import { HtmlFrame } from "./HtmlFrame";
+import { downloadUrl, pageKind, previewKind } from "./kinds";
+import "./files.css";
+
+const HTML_LIMIT = 2_097_152;
+const PREVIEW_LINES = 40;
+
+const KIND_LABELS: Record<string, string> = { markdown: "Markdown", code: "Code", json: "JSON", csv: "CSV", tsv: "TSV", diff: "Diff", text: "Text" };
+
+/** The text shown before "Show more": at most 40 lines, a cut last line dropped, trailing blank lines gone. */
+export function previewLines(text: string, truncated: boolean): string[] {
+  let lines = text.replace(/\r\n?/g, "\n").split("\n");
+  if (truncated && lines.length > 1) lines = lines.slice(0, -1);
+  lines = lines.slice(0, PREVIEW_LINES);
+  while (lines.length > 0 && lines[lines.length - 1]!.trim() === "") lines.pop();
+  return lines;
+}
+
+export function FilePreview({ file, onOpen }: { file: Attachment; onOpen: () => void }) {
+  const ws = useWorkspace();
+  const api = useMemo(() => filesApi({ server: ws.account.server, token: ws.account.token, workspaceId: ws.state.workspace.id }), [ws.account.server, ws.account.token, ws.state.workspace.id]);
+  const [folded, setFolded] = useState(() => isPreviewCollapsed(file.id));
+  const [near, setNear] = useState(false);
+  const [data, setData] = useState<FilePreviewText | null>(null);
+  const [failed, setFailed] = useState(false);
+  const [expanded, setExpanded] = useState(false);
+  const [source, setSource] = useState(false);
+  const [html, setHtml] = useState<string | null>(null);
+  const box = useRef<HTMLDivElement>(null);
+  const page = pageKind(file);
+  const drawsPage = page === "markdown" || (page === "html" && file.size <= HTML_LIMIT);
+
+  useEffect(() => {
+    const target = box.current;
+    if (!target || near) return;
+    if (typeof IntersectionObserver === "undefined") return setNear(true);
+    const observer = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && setNear(true), { rootMargin: "300px 0px" });
+    observer.observe(target);
+    return () => observer.disconnect();
+  }, [near]);
+
+  useEffect(() => {
+    setData(null);
+    setFailed(false);
+    setHtml(null);
+  }, [file.id, file.version]);
+
+  useEffect(() => {
+    if (!near || folded || previewKind(file) !== "text") return;
+    let live = true;
+    if (page === "html" && drawsPage && !source) {
+      fetch(file.url, { credentials: "omit", referrerPolicy: "no-referrer" })
+        .then((r) => (r.ok ? r.text() : Promise.reject(new Error(String(r.status)))))
+        .then((text) => live && setHtml(text))
+        .catch(() => live && setSource(true));
+    }
+    if (!data) {
+      api
+        .preview(file.id, { version: file.version })
+        .then((answer) => live && setData(answer))
+        .catch(() => live && setFailed(true));
+    }
+    return () => {
+      live = false;
+    };
+  }, [api, data, drawsPage, file, folded, near, page, source]);
+
+  const more = () => {
+    setExpanded(true);
+    if (data?.truncated) api.preview(file.id, { version: file.version, more: true }).then(setData).catch(() => undefined);
+  };
+  const fold = () => {
+    setPreviewCollapsed(file.id, !folded);
+    setFolded(!folded);
+  };
+  const kindLabel = data ? (data.kind === "code" && data.language ? data.language[0]!.toUpperCase() + data.language.slice(1) : KIND_LABELS[data.kind] ?? "File") : "";
+  const meta = [kindLabel, formatBytes(file.size), (file.version ?? 1) >= 2 ? `v${file.version}` : "", file.comments ? pluralize(file.comments, "comment") : ""].filter(Boolean).join(" · ");
+
+  let body = null;
+  if (!folded) {
+    if (html !== null && !source) {
+      body = (
+        <div className="qv-preview__body" onClick={onOpen}>
+          <HtmlFrame html={html} title={file.name} thumbnail height={expanded ? 460 : 260} />
+        </div>
+      );
+    } else if (failed) body = <p className="qv-preview__note">The preview didn't load. Open it to read it.</p>;
+    else if (!data) body = near ? <Skeleton count={3} label="Loading the preview" /> : null;
+    else if (data.text === null) {
+      const reasons: Record<string, string> = { binary: "This isn't text, so there's no preview.", empty: "This file is empty.", unavailable: "The preview isn't available right now." };
+      const reason = reasons[data.reason ?? ""];
+      body = reason ? <p className="qv-preview__note">{reason}</p> : null;
+    } else {
+      const lines = expanded ? data.text.split("\n") : previewLines(data.text, Boolean(data.truncated));
+      let content;
+      if ((data.kind === "csv" || data.kind === "tsv") && !source) {
+        const text = data.truncated ? data.text.slice(0, data.text.lastIndexOf("\n")) : data.text;
+        const [head, ...rows] = readCsv(text, data.kind === "tsv" ? "\t" : ",", expanded ? 201 : 9).rows;
+        content = (
+          <table className="qv-csv">
+            <thead>
+              <tr>{head?.map((cell, i) => <th key={i}>{cell}</th>)}</tr>
+            </thead>
+            <tbody>
+              {rows.map((row, r) => (
+                <tr key={r}>{row.map((cell, i) => <td key={i}>{cell}</td>)}</tr>
+              ))}
+            </tbody>
+          </table>
+        );
+      } else if (data.kind === "markdown" && !source) {
+        content = <div className="qv-md" dangerouslySetInnerHTML={{ __html: renderMarkdownNoMedia(lines.join("\n")) }} />;
+      } else {
+        content = <pre className="qv-preview__pre">{lines.join("\n")}</pre>;
+      }
+      body = (
+        <>
+          <div className={expanded ? "qv-preview__body" : "qv-preview__body qv-preview__body--cut"} onClick={onOpen}>
+            {content}
+          </div>
+          <div className="qv-preview__foot">
+            {expanded && data.truncated ? <span className="qv-preview__note">Showing the start. Open it for the rest.</span> : null}
+            <button type="button" className="qv-bk-link" onClick={expanded ? () => setExpanded(false) : more}>
+              {expanded ? "Show less" : "Show more"}
+            </button>
+            <button type="button" className="qv-bk-link" onClick={onOpen}>
+              Open
+            </button>
+          </div>
+        </>
+      );
+    }
+  }
+  return (
+    <div ref={box} className="qv-preview">
+      <div className="qv-preview__head">
+        <button type="button" className="qv-preview__open" onClick={onOpen}>
+          <FileIcon file={file} size={folded ? 24 : 32} />
+          <span>
+            <span className="qv-preview__name">{file.name}</span>
+            <span className="qv-preview__meta">{meta}</span>
+          </span>
+        </button>
+        {!folded && drawsPage ? (
+          <span role="group" aria-label="Show as" className="qv-preview__switch">
+            <button type="button" aria-pressed={!source} onClick={() => setSource(false)}>
+              Preview
+            </button>
+            <button type="button" aria-pressed={source} onClick={() => setSource(true)}>
+              Source
+            </button>
+          </span>
+        ) : null}
+        <IconButton
+          icon="download"
+          size="sm"
+          label={`Download ${file.name}`}
+          onClick={() => {
+            void api.view(file.id).catch(() => undefined);
+            void openExternal(downloadUrl(file.url));
+          }}
+        />
+        <IconButton
+          icon={folded ? "chevron-right" : "chevron-down"}
+          size="sm"
+          label={folded ? `Show the preview of ${file.name}` : `Hide the preview of ${file.name}`}
+          onClick={fold}
+        />
+      </div>
+      {body}
+    </div>
+  );
+}

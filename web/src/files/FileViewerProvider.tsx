@@ -1,0 +1,140 @@
+/* Owns the file viewer for the main window and follows file events. */
+import { createContext, lazy, Suspense, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { ApiError } from "../api/request";
+import { onWorkspaceEvent } from "../api/events";
+import type { Attachment, Message } from "../api/types";
+import { formatWhenToday } from "../lib/format";
+import { useToast } from "../ui";
+import { useWorkspace } from "../workspace/context";
+import { filesApi, type FileRecord } from "./filesApi";
+import type { FileSource, ViewerItem } from "./FileViewer";
+
+const FileViewer = lazy(() => import("./FileViewer"));
+
+export interface FileViewerValue {
+  open: (sources: FileSource[], fileId: string, discuss?: boolean) => void;
+  openMessage: (message: Message, files: Attachment[], file: Attachment) => void;
+}
+
+const FileViewerContext = createContext<FileViewerValue | null>(null);
+
+export function useFileViewer(): FileViewerValue | null {
+  return useContext(FileViewerContext);
+}
+
+interface ViewerState {
+  sources: FileSource[];
+  index: number;
+}
+
+/** The sources left after one file goes, and where the viewer stands then; null when none is left. */
+export function withoutFile(state: ViewerState, fileId: string): ViewerState | null {
+  const at = state.sources.findIndex((s) => s.file.id === fileId);
+  if (at < 0) return state;
+  const sources = state.sources.filter((_, i) => i !== at);
+  if (sources.length === 0) return null;
+  const index = at < state.index ? state.index - 1 : Math.min(state.index, sources.length - 1);
+  return { sources, index };
+}
+
+export function attachmentRecord(message: Message, item: Attachment): FileRecord {
+  return { ...item, roomId: message.roomId, messageId: message.id, threadRootId: message.parentId, uploadedBy: message.authorMemberId, createdAt: message.createdAt };
+}
+
+export function FileViewerProvider({ onJump, children }: { onJump?: (target: { roomId: string; messageId: string; parentId: string | null }) => void; children: ReactNode }) {
+  const ws = useWorkspace();
+  const toast = useToast();
+  const [state, setState] = useState<ViewerState | null>(null);
+  const api = useMemo(() => filesApi({ server: ws.account.server, token: ws.account.token, workspaceId: ws.state.workspace.id }), [ws.account.server, ws.account.token, ws.state.workspace.id]);
+  const live = useRef(state);
+  live.current = state;
+
+  const open = useCallback((sources: FileSource[], fileId: string) => {
+    if (sources.length === 0) return;
+    const index = Math.max(0, sources.findIndex((s) => s.file.id === fileId));
+    setState({ sources, index });
+  }, []);
+
+  const openMessage = useCallback(
+    (message: Message, files: Attachment[], file: Attachment) => {
+      open(
+        files.map((item) => ({ file: attachmentRecord(message, item), roomId: message.roomId, messageId: message.id, parentId: message.parentId })),
+        file.id,
+      );
+    },
+    [open],
+  );
+
+  useEffect(
+    () =>
+      onWorkspaceEvent((event) => {
+        const now = live.current;
+        const fileId = typeof event.fileId === "string" ? event.fileId : null;
+        if (!now || !fileId || !now.sources.some((s) => s.file.id === fileId)) return;
+        if (event.type === "file.removed") setState((current) => (current ? withoutFile(current, fileId) : current));
+        else if (event.type === "file.changed") {
+          api
+            .info(fileId)
+            .then(({ file }) =>
+              setState((current) => current && { ...current, sources: current.sources.map((s) => (s.file.id === fileId ? { ...s, file: { ...s.file, ...file } } : s)) }),
+            )
+            .catch(() => undefined);
+        }
+      }),
+    [api],
+  );
+
+  const refresh = useCallback(
+    async (fileId: string) => {
+      try {
+        return (await api.info(fileId)).file.url;
+      } catch (failure) {
+        if (failure instanceof ApiError && failure.status === 404) return null;
+        throw failure;
+      }
+    },
+    [api],
+  );
+  const onViewed = useCallback((fileId: string) => void api.view(fileId).catch(() => undefined), [api]);
+
+  const describe = useCallback(
+    (source: FileSource): ViewerItem => {
+      const by = source.file.uploadedBy;
+      const conversation = source.roomId ? ws.state.conversations[source.roomId] : undefined;
+      return {
+        sharedBy: by ? (by === ws.me.id ? "you" : ws.displayName(by)) : undefined,
+        sharedAt: source.file.createdAt ? formatWhenToday(source.file.createdAt) : undefined,
+        where: conversation ? ws.conversationTitle(conversation) : undefined,
+        onShow:
+          source.messageId && source.roomId && onJump
+            ? () => {
+                setState(null);
+                onJump({ roomId: source.roomId!, messageId: source.messageId!, parentId: source.parentId });
+              }
+            : undefined,
+      };
+    },
+    [onJump, ws],
+  );
+
+  const value = useMemo(() => ({ open, openMessage }), [open, openMessage]);
+  void toast;
+  return (
+    <FileViewerContext.Provider value={value}>
+      {children}
+      {state ? (
+        <Suspense fallback={null}>
+          <FileViewer
+            sources={state.sources}
+            index={state.index}
+            items={state.sources.map(describe)}
+            onIndex={(index) => setState((current) => current && { ...current, index })}
+            onClose={() => setState(null)}
+            refresh={refresh}
+            onViewed={onViewed}
+          />
+        </Suspense>
+      ) : null}
+    </FileViewerContext.Provider>
+  );
+}
