@@ -31,7 +31,7 @@ describe("findThisComputer", () => {
     ["a host name match skips the one inside WSL; Studio.local is studio", [], "studio", null, "mine", null],
     ["a teammate's computer is never this one", [conn({ gatewayId: "other" })], null, null, null, null],
   ] as const)("%s", (_, connections, hostname, record, gatewayId, connectionAt) => {
-    const found = findThisComputer([wsl, other, mine], ME, connections as GatewayConnection[], hostname, record);
+    const found = findThisComputer([wsl, other, mine], ME, connections as readonly GatewayConnection[], hostname, record);
     expect(found.gateway?.id ?? null).toBe(gatewayId);
     expect(found.connection).toBe(connectionAt === null ? null : connections[connectionAt]);
   });
