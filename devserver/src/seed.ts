@@ -1,6 +1,7 @@
 import { seedCommands } from "./areas/commands.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { signedFilePath } from "./areas/files.ts";
+import { seedGateways } from "./areas/gateways.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { hashPassword } from "./auth.ts";
@@ -37,6 +38,7 @@ export const DEMO_FEATURES: readonly string[] = [
   "message-delete",
   "dm-archive",
   "history-import",
+  "server-computers",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
@@ -463,6 +465,7 @@ export function seedStore(options: SeedOptions): Store {
   }
 
   seedCommandAreas(store, { workspaceId: workspace.id, owner: mayaM, scout, general, at: workspace.createdAt });
+  seedGateways(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, roomId: design.id, template: quill, run });
 
   // A second, quieter workspace so switching has somewhere to go.
   const side = {
