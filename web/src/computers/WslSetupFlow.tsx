@@ -232,11 +232,7 @@ export function WslSetupFlow({ distros, setMode, onNavigate, onSaved, deps = DEF
                 {w}
               </Banner>
             ))}
-            {progress.error ? (
-              <div role="alert">
-                <Banner tone="danger">{progress.error}</Banner>
-              </div>
-            ) : null}
+            {progress.error ? <Banner tone="danger">{progress.error}</Banner> : null}
             {progress.log.length > 0 ? (
               <>
                 <Button size="sm" variant="link" onClick={() => setShowLog((v) => !v)}>
