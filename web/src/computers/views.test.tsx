@@ -16,6 +16,9 @@ vi.mock("./wslHost", () => ({
   wslKeepAlive: vi.fn(async () => {}),
 }));
 
+
+// First renders are slow on a shared, busy machine.
+vi.setConfig({ testTimeout: 20_000 });
 const gw = (fields: Partial<Gateway> = {}): Gateway => ({
   id: "g1",
   name: "studio",

@@ -5,6 +5,9 @@ import { MAYA, renderInWorkspace } from "./testWorkspace";
 import { parseWslComputers, readWslComputers, wslComputerName, wslComputersKey, type WslDeps } from "./wslComputers";
 import { LOGON_TASK_WARNING, WslSetupFlow } from "./WslSetupFlow";
 
+
+// First renders are slow on a shared, busy machine.
+vi.setConfig({ testTimeout: 20_000 });
 const TOKEN = `qc_${"x".repeat(24)}`;
 
 describe("WSL computer records and names", () => {

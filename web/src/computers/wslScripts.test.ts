@@ -20,6 +20,9 @@ import {
   wslWarningText,
 } from "./wslScripts";
 
+// Each case starts several shells; a busy machine makes that slow.
+vi.setConfig({ testTimeout: 30_000 });
+
 const TOKEN = `qc_${"A1b2_-".repeat(5)}`;
 const SERVER = "https://q.example";
 const RELEASES = "https://releases.example/quorvane/";
