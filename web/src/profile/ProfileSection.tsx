@@ -1,4 +1,5 @@
-import { Suspense, lazy, useMemo, useState, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode } from "react";
+import { LazyStatusDialog } from "./statusDialogLoader";
 import { errorText } from "../api/errors";
 import { serverLabel } from "../session/accounts";
 import { useSession } from "../session/SessionProvider";
@@ -25,7 +26,6 @@ import { activeStatus, capitalized, statusUntilText } from "./status";
 import { EmojiGlyph } from "../emoji/EmojiGlyph";
 import "./profile.css";
 
-const StatusDialog = lazy(() => import("./StatusDialog"));
 
 const OTHER = "__other";
 
@@ -246,11 +246,7 @@ export function ProfileSection({ layout }: Pick<SectionProps, "layout">) {
         </SettingsGroup>
       </div>
 
-      {statusOpen ? (
-        <Suspense fallback={null}>
-          <StatusDialog onClose={() => setStatusOpen(false)} />
-        </Suspense>
-      ) : null}
+      {statusOpen ? <LazyStatusDialog onClose={() => setStatusOpen(false)} /> : null}
     </div>
   );
 }
