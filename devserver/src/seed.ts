@@ -5,6 +5,7 @@ import { seedAgentComputers } from "./areas/agents.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { seedDemoFiles } from "./areas/fileBrowser.ts";
 import { signedFilePath } from "./areas/files.ts";
+import { seedGateways } from "./areas/gateways.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { hashPassword } from "./auth.ts";
@@ -47,6 +48,7 @@ export const DEMO_FEATURES: readonly string[] = [
   "execution-profiles",
   "pause",
   "file-previews",
+  "server-computers",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
@@ -486,6 +488,7 @@ export function seedStore(options: SeedOptions): Store {
   seedCommandAreas(store, { workspaceId: workspace.id, owner: mayaM, scout, general, at: workspace.createdAt });
   const ops = seedBlocks(store, { workspaceId: workspace.id, people: [mayaM, theoM, priyaM], at: new Date(start).toISOString() });
   seedDemoFiles(store, { workspaceId: workspace.id, room: ops, dm: dmPriya, by: mayaM, at: new Date(start).toISOString() });
+  seedGateways(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, roomId: design.id, template: quill, run });
 
   // A second, quieter workspace so switching has somewhere to go.
   const side = {

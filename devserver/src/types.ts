@@ -193,7 +193,10 @@ export interface GatewayRecord {
   kind: "computer" | "server";
   online: boolean;
   ownerMemberId: string;
+  /** The effective flag: the owner's setting, else what the gateway reports. */
   alwaysOn: boolean;
+  /** What the owner set; null follows the gateway's own report. */
+  alwaysOnSetting?: boolean | null;
   lastSeenAt: string | null;
   connectedAt: string | null;
   tokenCreatedAt: string | null;
@@ -215,6 +218,8 @@ export interface RunRecord {
   createdAt: string;
   startedAt: string | null;
   finishedAt: string | null;
+  /** Why a queued run waits ("computer_offline" while its computer is off). */
+  waitReason?: string;
   /** The text of an approval request, when the run waits for its owner. */
   approvalText?: string;
 }

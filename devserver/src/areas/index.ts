@@ -14,6 +14,7 @@ import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
 import { registerFileBrowser } from "./fileBrowser.ts";
 import { registerFiles } from "./files.ts";
+import { registerGateways, registerGatewayTestControls } from "./gateways.ts";
 import { registerInbox } from "./inbox.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
 import { registerMembers } from "./members.ts";
@@ -63,6 +64,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerActivity(router);
   registerApps(router);
   registerBlocks(router);
+  registerGateways(router);
   if (options.testControls) {
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
@@ -73,5 +75,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerActivityTestControls(router);
     registerAppTestControls(router);
     registerBlockTestControls(router);
+    registerGatewayTestControls(router);
   }
 }

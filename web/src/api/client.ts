@@ -21,6 +21,7 @@ import type {
   Approval,
   Conversation,
   Gateway,
+  IssuedGateway,
   Me,
   Member,
   Message,
@@ -342,10 +343,11 @@ export function createApiClient(server: string, token: string | null, workspaceI
     computerSetup: (gatewayId: string) => req("GET", `/api/gateways/${enc(gatewayId)}/setup`),
     setAgentDefaults: (gatewayId: string, defaults: Fields) => req("PUT", `/api/gateways/${enc(gatewayId)}/agent-defaults`, defaults),
     gateways: () => req<Gateway[]>("GET", "/api/gateways"),
-    addGateway: (name: string, kind?: "computer" | "server") => req("POST", "/api/gateways", { name, kind: kind ?? "computer" }),
-    newGatewayToken: (gatewayId: string) => req("POST", `/api/gateways/${enc(gatewayId)}/token`, {}),
+    addGateway: (name: string, kind?: "computer" | "server") => req<IssuedGateway>("POST", "/api/gateways", { name, kind: kind ?? "computer" }),
+    newGatewayToken: (gatewayId: string) => req<IssuedGateway>("POST", `/api/gateways/${enc(gatewayId)}/token`, {}),
     renameGateway: (gatewayId: string, name: string) => req("PATCH", `/api/gateways/${enc(gatewayId)}`, { name }),
-    setGatewayAlwaysOn: (gatewayId: string, alwaysOn: boolean) => req("PATCH", `/api/gateways/${enc(gatewayId)}`, { alwaysOn }),
+    // null: follow what the gateway reports about itself.
+    setGatewayAlwaysOn: (gatewayId: string, alwaysOn: boolean | null) => req("PATCH", `/api/gateways/${enc(gatewayId)}`, { alwaysOn }),
     removeGateway: (gatewayId: string) => req("DELETE", `/api/gateways/${enc(gatewayId)}`),
     todos: async (): Promise<Todo[]> => {
       const answer = await req<{ todos?: unknown }>("GET", "/api/todos");

@@ -284,6 +284,8 @@ export interface Gateway {
   online: boolean;
   ownerMemberId?: string;
   alwaysOn?: boolean;
+  /** What the owner set; null follows what the gateway reports. */
+  alwaysOnSetting?: boolean | null;
   lastSeenAt?: string | null;
   connectedAt?: string | null;
   tokenCreatedAt?: string | null;
@@ -291,11 +293,28 @@ export interface Gateway {
     version?: string;
     install?: string;
     hostname?: string;
-    inWsl?: boolean;
+    /** Present when the gateway runs inside WSL, with its distro when known. */
+    inWsl?: boolean | { distro?: string };
+    alwaysOn?: boolean;
     platform?: string;
     runtimes?: { runtime: string; [field: string]: unknown }[];
     claudeCodeVersion?: string;
   };
+}
+
+/** The set-up of a server computer: lines for gateway.env, compose and a plain docker run. */
+export interface ServerComputerSetup {
+  composeEnv: string[];
+  compose: string[];
+  dockerRun: string[];
+}
+
+/** A new computer or a new token: the token is shown once and never kept. */
+export interface IssuedGateway {
+  gateway: Gateway;
+  token: string;
+  commands: string[];
+  server?: ServerComputerSetup;
 }
 
 export interface Todo {

@@ -28,7 +28,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "account:usage": null, // the usage report of the scope "mine"
   // Workspace
   agents: body(() => import("../agents/AgentsPage"), "AgentsPage"),
-  computers: null, // ComputersSection
+  computers: body(() => import("../computers/ComputersSection"), "ComputersSection"),
   "workspace:overview": null,
   "workspace:members": null,
   "workspace:invitations": null,
