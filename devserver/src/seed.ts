@@ -3,6 +3,7 @@ import { seedCustomEmoji } from "./areas/emoji.ts";
 import { signedFilePath } from "./areas/files.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
+import { seedKnowledge } from "./areas/knowledge.ts";
 import { hashPassword } from "./auth.ts";
 import { DEFAULT_CAPABILITIES, Store } from "./store.ts";
 import type { AgentSettings, ConversationRecord, MemberRecord, MessageRecord, UserRecord, RunRecord } from "./types.ts";
@@ -37,6 +38,8 @@ export const DEMO_FEATURES: readonly string[] = [
   "message-delete",
   "dm-archive",
   "history-import",
+  "knowledge",
+  "project-context",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
@@ -403,6 +406,7 @@ export function seedStore(options: SeedOptions): Store {
     body: "## Upload limits\n\nUploads over 25 MB are refused with *413*.",
   };
   store.held.set(held.id, held);
+  seedKnowledge(store, { workspaceId: workspace.id, owner: mayaM, member: theoM, agent: scout, privateRoomId: release.id });
   const ask = {
     id: store.newId("ask"),
     workspaceId: workspace.id,

@@ -10,6 +10,7 @@ import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
 import { registerFiles } from "./files.ts";
 import { registerInbox } from "./inbox.ts";
+import { registerKnowledge, registerKnowledgeTestControls } from "./knowledge.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
 import { registerMembers } from "./members.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
@@ -53,6 +54,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerEmoji(router);
   registerWorkspaceSettings(router);
   registerActivity(router);
+  registerKnowledge(router);
   if (options.testControls) {
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
@@ -61,5 +63,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerRoomTestControls(router);
     registerWorkspaceSettingsTestControls(router);
     registerActivityTestControls(router);
+    registerKnowledgeTestControls(router);
   }
 }
