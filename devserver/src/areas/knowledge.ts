@@ -967,7 +967,7 @@ export function seedKnowledge(
       kind: "index",
       title: "Start here",
       slug: "start-here",
-      body: "# Welcome to Harbor Lab\n\nWhat the team knows, kept where people and agents read it.\n\n- How we ship: [[Deploys]]\n- Who looks after what: see **People**\n- Not written yet: [[On-call rota]]",
+      body: "Welcome to Harbor Lab. What the team knows, kept where people and agents read it.\n\n- How we ship: [[Deploys]]\n- Who looks after what: see **People**\n- Not written yet: [[On-call rota]]",
       editPolicy: "owners",
     },
     owner.id,

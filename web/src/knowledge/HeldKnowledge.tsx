@@ -2,6 +2,7 @@ import { useState } from "react";
 import type { Message } from "../api/types";
 import { Button, Icon, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import "./knowledge.css";
 
 /*
  * Knowledge an agent learned in private and wants to write where others read:

@@ -1,4 +1,5 @@
 import { Fragment, useEffect, useMemo, useRef, useState } from "react";
+import "./knowledge.css";
 import type { SettingsTarget } from "../app/navigation";
 import { excerptParts } from "../conversations/inboxRules";
 import { Avatar, Button, EmptyState, Icon, IconButton, PaneHeader, useElementWidth, useToast } from "../ui";
@@ -227,7 +228,7 @@ export function KnowledgeView({ target, compact, openSettings }: KnowledgeViewPr
                 key={result.page.id}
                 page={result.page}
                 snippet={result.snippet}
-                active={result.page.id === selectedPageId || (result.page.memberId ?? null) === selectedBio}
+                active={result.page.id === selectedPageId || (Boolean(result.page.memberId) && result.page.memberId === selectedBio)}
                 onOpen={() => selectPage(result.page)}
               />
             ))
@@ -260,7 +261,7 @@ export function KnowledgeView({ target, compact, openSettings }: KnowledgeViewPr
                 {filter === "due" ? "Facts due for review" : "Pages"} <span className="qv-kbmuted">{filter === "due" ? dueCount : topics.length}</span>
               </h3>
               {(filter === "due" ? dueRows : topics).map((page) => (
-                <KnowledgeRow key={page.id} page={page} active={page.id === selectedPageId || (page.memberId ?? null) === selectedBio} onOpen={() => selectPage(page)} />
+                <KnowledgeRow key={page.id} page={page} active={page.id === selectedPageId || (Boolean(page.memberId) && page.memberId === selectedBio)} onOpen={() => selectPage(page)} />
               ))}
               {overview && filter === "due" && dueRows.length === 0 ? <p className="qv-kbmuted qv-kblist__empty">Every fact was checked recently.</p> : null}
               {overview && filter === "all" && topics.length === 0 ? <p className="qv-kbmuted qv-kblist__empty">No pages yet. Make the first one.</p> : null}
