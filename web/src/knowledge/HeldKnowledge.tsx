@@ -2,6 +2,7 @@ import { useState } from "react";
 import type { Message } from "../api/types";
 import { Button, Icon, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import "../conversations/inbox.css";
 import "./knowledge.css";
 
 /*
@@ -108,9 +109,15 @@ export function HeldKnowledgeNotice({ message }: { message: Message }) {
   const notice = (message.system as { held?: HeldNotice } | undefined)?.held;
   if (!notice) return null;
   const item = notice.status === "held" && notice.requesterId === ws.me.id ? (ws.state.held as readonly HeldItem[]).find((h) => h.id === notice.id) : undefined;
-  if (item) return <HeldKnowledgeCard item={item} />;
+  if (item) {
+    return (
+      <div className="qv-kbheld">
+        <HeldKnowledgeCard item={item} />
+      </div>
+    );
+  }
   return (
-    <div className="qv-kbheld-line">
+    <div className="qv-kbheld qv-kbheld--line">
       <Icon name="book-open" size={13} />
       <span>{heldNoticeText(notice, ws.me.id, (id) => ws.member(id)?.displayName)}</span>
     </div>
