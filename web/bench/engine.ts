@@ -1,3 +1,5 @@
+import { lineDiff } from "../src/knowledge/diff";
+import { scatteredEdit } from "../src/knowledge/diff.fixture";
 import { loadCodeHighlighting, renderMarkdown } from "../src/markdown";
 import { bodies, useBenchContext } from "../src/markdown/render.fixture";
 import { applyServerEvent } from "../src/workspace/rules";
@@ -46,7 +48,9 @@ async function run(): Promise<Record<string, number>> {
     let state = start;
     for (const event of stream) state = applyServerEvent(state, event, ME, "me", false);
   });
-  return { markdown, intoPage, storeEvents };
+  const edit = scatteredEdit();
+  const pageDiff = timeIt(7, () => void lineDiff(edit.before, edit.after));
+  return { markdown, intoPage, storeEvents, pageDiff };
 }
 
 (window as unknown as { __qvBench: unknown }).__qvBench = { run };
