@@ -2,6 +2,7 @@ import { useState } from "react";
 import { formatWhen } from "../lib/format";
 import { Avatar, Button, EmptyState, TextArea, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import "./knowledge.css";
 import { errorText, useKnowledgeApi, type BioBody } from "./api";
 import { HistoryDialog } from "./dialogs";
 import { FactsSection } from "./facts";
