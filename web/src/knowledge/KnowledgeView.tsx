@@ -1,7 +1,7 @@
-import { Fragment, useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import "./knowledge.css";
 import type { SettingsTarget } from "../app/navigation";
-import { excerptParts } from "../conversations/inboxRules";
+import { HighlightedExcerpt } from "../conversations/HighlightedExcerpt";
 import { Avatar, Button, EmptyState, Icon, IconButton, PaneHeader, useElementWidth, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { errorText, useKnowledgeApi } from "./api";
@@ -35,15 +35,6 @@ export function overviewSubtitle(topics: number, bios: number, needsYou: number,
     ...(needsYou > 0 ? [`${needsYou} waiting for you`] : []),
     ...(dueForYou > 0 ? [`${dueForYou} of your facts due for review`] : []),
   ].join(" · ");
-}
-
-/** Search snippets mark matches between « and »; the text is shown as text. */
-function HighlightedExcerpt({ text }: { text: string }) {
-  return (
-    <span className="qv-excerpt">
-      {excerptParts(text).map((part, index) => (part.mark ? <mark key={index}>{part.text}</mark> : <Fragment key={index}>{part.text}</Fragment>))}
-    </span>
-  );
 }
 
 export function KnowledgeRow({ page, active, onOpen, snippet }: { page: KnowledgePageSummary; active: boolean; onOpen: () => void; snippet?: string }) {
