@@ -1,5 +1,6 @@
 import { Icon } from "../ui";
 import { NavItem } from "../workspace/navBlocks";
+import "./knowledgeNav.css";
 import { useKnowledgeOverview } from "./store";
 
 /** The sidebar's title for Knowledge, from the edits waiting for the reader and their facts due. */
@@ -25,9 +26,9 @@ export function KnowledgeNavItem({ rail, active, onClick }: { rail?: boolean; ac
       unread={edits > 0}
       trailing={
         !rail && edits + facts > 0 ? (
-          <span className="ib-navcount kb-navcount">
-            {edits > 0 ? <span className="ib-navcount__dot kb-navcount__dot" role="img" aria-label={`${edits} waiting for you`} /> : null}
-            <span className="ib-navcount__n kb-navcount__n">{edits + facts}</span>
+          <span className="kb-navcount">
+            {edits > 0 ? <span className="kb-navcount__dot" role="img" aria-label={`${edits} waiting for you`} /> : null}
+            <span className="kb-navcount__n">{edits + facts}</span>
           </span>
         ) : undefined
       }
