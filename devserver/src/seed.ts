@@ -8,6 +8,7 @@ import { signedFilePath } from "./areas/files.ts";
 import { seedGateways } from "./areas/gateways.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
+import { seedKnowledge } from "./areas/knowledge.ts";
 import { hashPassword } from "./auth.ts";
 import { DEFAULT_CAPABILITIES, Store } from "./store.ts";
 import type { AgentSettings, ConversationRecord, MemberRecord, MessageRecord, UserRecord, RunRecord } from "./types.ts";
@@ -49,6 +50,8 @@ export const DEMO_FEATURES: readonly string[] = [
   "pause",
   "file-previews",
   "server-computers",
+  "knowledge",
+  "project-context",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
@@ -425,6 +428,7 @@ export function seedStore(options: SeedOptions): Store {
     body: "## Upload limits\n\nUploads over 25 MB are refused with *413*.",
   };
   store.held.set(held.id, held);
+  seedKnowledge(store, { workspaceId: workspace.id, owner: mayaM, member: theoM, agent: scout, privateRoomId: release.id });
   const ask = {
     id: store.newId("ask"),
     workspaceId: workspace.id,

@@ -1,4 +1,6 @@
 import { hasDeflateRaw, packSkillFiles, readZipEntries, SKILL_MAX_BYTES } from "../src/agents/skillArchive";
+import { lineDiff } from "../src/knowledge/diff";
+import { scatteredEdit } from "../src/knowledge/diff.fixture";
 import { loadCodeHighlighting, renderMarkdown } from "../src/markdown";
 import { bodies, useBenchContext } from "../src/markdown/render.fixture";
 import { applyServerEvent } from "../src/workspace/rules";
@@ -129,7 +131,9 @@ async function run(): Promise<Record<string, number>> {
     for (const event of stream) state = applyServerEvent(state, event, ME, "me", false);
   });
   const skillZip = await skillArchiveRead();
-  return { markdown, intoPage, storeEvents, skillZip, skillZipRaw: hasDeflateRaw() ? 1 : 0 };
+  const edit = scatteredEdit();
+  const pageDiff = timeIt(7, () => void lineDiff(edit.before, edit.after));
+  return { markdown, intoPage, storeEvents, skillZip, skillZipRaw: hasDeflateRaw() ? 1 : 0, pageDiff };
 }
 
 (window as unknown as { __qvBench: unknown }).__qvBench = { run };

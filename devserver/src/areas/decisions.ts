@@ -2,6 +2,7 @@ import type { Ctx, Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { MemberRecord, OwnerAskRecord } from "../types.ts";
+import { settleHeldNotice } from "./knowledge.ts";
 import { notFound } from "./util.ts";
 
 /*
@@ -40,6 +41,7 @@ export function registerDecisions(router: Router<Handler>): void {
       const held = ctx.app.store.held.get(ctx.params.heldId!);
       if (!held || held.forMemberId !== member.id) throw notFound("held item");
       ctx.app.store.held.delete(held.id);
+      settleHeldNotice(ctx.app, held, verb === "share" ? "shared" : "discarded");
       signal(ctx, "knowledge.held", member.id);
       return {};
     });

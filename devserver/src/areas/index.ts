@@ -16,6 +16,7 @@ import { registerFileBrowser } from "./fileBrowser.ts";
 import { registerFiles } from "./files.ts";
 import { registerGateways, registerGatewayTestControls } from "./gateways.ts";
 import { registerInbox } from "./inbox.ts";
+import { registerKnowledge, registerKnowledgeTestControls } from "./knowledge.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
 import { registerMembers } from "./members.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
@@ -65,6 +66,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerApps(router);
   registerBlocks(router);
   registerGateways(router);
+  registerKnowledge(router);
   if (options.testControls) {
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
@@ -76,5 +78,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerAppTestControls(router);
     registerBlockTestControls(router);
     registerGatewayTestControls(router);
+    registerKnowledgeTestControls(router);
   }
 }

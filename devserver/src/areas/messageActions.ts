@@ -4,6 +4,7 @@ import { postMessage, publishConversation } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { ConversationRecord, MessageRecord } from "../types.ts";
 import { readableConversation } from "./conversations.ts";
+import { addProposal } from "./knowledge.ts";
 import { notFound, optionalText } from "./util.ts";
 
 /** The demo relay: it takes direct messages and offers actions on room messages. */
@@ -62,14 +63,25 @@ export function registerMessageActions(router: Router<Handler>): void {
     return store.messageView(copy);
   });
 
-  let proposals = 0;
   router.post("/api/messages/:messageId/knowledge", (ctx) => {
     const { conversation, message } = readableMessage(ctx, ctx.params.messageId!);
     if (conversation.kind !== "room" || conversation.private || conversation.purpose || conversation.archivedAt) {
       throw new HttpError(400, "Only messages in open, public rooms can become knowledge.");
     }
     if (!message.body.trim()) throw new HttpError(400, "That message has no text to save.");
-    return { proposalId: `kp_${++proposals}` };
+    const { member } = ctx.membership();
+    const firstLine = message.body.trim().split("\n")[0]!.replace(/[#*_`>]/g, "").trim().slice(0, 80) || "Saved message";
+    const proposal = addProposal(ctx.app, {
+      workspaceId: conversation.workspaceId,
+      pageId: null,
+      title: firstLine,
+      body: message.body,
+      agentId: message.authorMemberId ?? member.id,
+      requestedBy: member.id,
+      sourceMessageId: message.id,
+      roomId: conversation.id,
+    });
+    return { proposalId: proposal.id };
   });
 
   router.get("/api/relays", (ctx) => {

@@ -12,7 +12,6 @@ import {
   ACTIVITY_TABS,
   activityTabCount,
   countText,
-  excerptParts,
   featureErrorMessage,
   groupInboxItems,
   INBOX_PAGE_SIZE,
@@ -44,14 +43,7 @@ const EMPTY_TEXT: Record<string, string> = {
   agents: "No agents have answered you or are waiting on you.",
 };
 
-/** A search excerpt with the parts between « and » marked; built from text, never read as HTML. */
-export function HighlightedExcerpt({ text }: { text: string }) {
-  return (
-    <span className="qv-excerpt">
-      {excerptParts(text).map((part, index) => (part.mark ? <mark key={index}>{part.text}</mark> : <Fragment key={index}>{part.text}</Fragment>))}
-    </span>
-  );
-}
+export { HighlightedExcerpt } from "./HighlightedExcerpt";
 
 export function DayHeading({ title, count }: { title: string; count: number }) {
   return (

@@ -15,6 +15,7 @@ import { useOptionalInbox } from "./InboxProvider";
 import type { FollowState } from "./inboxClient";
 import { SaveForLaterButton, useSaveForLater } from "./saveAndFollow";
 import "./actions.css";
+import { openKnowledge } from "../knowledge/open";
 
 export const DELETE_ARMED_MS = 4000;
 
@@ -373,7 +374,11 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
           icon: "book-open",
           label: "Save to knowledge",
           line: `Proposes a page only #${roomName} sees`,
-          run: () => act(() => relayClient.saveToKnowledge(message.id), `Proposed in Knowledge. Only #${roomName}'s members can see it.`),
+          run: () =>
+            act(async () => {
+              const { proposalId } = await relayClient.saveToKnowledge(message.id);
+              toast(`Proposed in Knowledge. Only #${roomName}'s members can see it.`, { action: "Review", onAction: () => openKnowledge({ proposalId }) });
+            }),
         });
         break;
       case "copy":

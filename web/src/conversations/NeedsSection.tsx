@@ -7,6 +7,7 @@ import { Button, Icon, Select, TextArea, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { useInbox } from "./InboxProvider";
 import type { InboxNeeds } from "./inboxRules";
+import { HeldKnowledgeCard, type HeldItem } from "../knowledge/HeldKnowledge";
 
 /*
  * Decisions waiting for the person, at the top of the Agents tab: runs to
@@ -17,18 +18,6 @@ const errorText = (failure: unknown) => (failure instanceof Error ? failure.mess
 
 export function useNeedsCount(): InboxNeeds {
   return useInbox().needs;
-}
-
-export interface HeldItem {
-  id: string;
-  agentId: string;
-  kind: string;
-  pageId?: string | null;
-  title: string;
-  from: string;
-  audience: string;
-  text: string;
-  body?: string;
 }
 
 function cut(text: string, limit: number): string {
@@ -67,56 +56,6 @@ export function ApprovalNeedCard({ ask }: { ask: Approval }) {
         </Button>
         <Button size="sm" variant="agent" disabled={sending} onClick={() => void decide(true)}>
           Approve
-        </Button>
-      </div>
-    </div>
-  );
-}
-
-export function HeldKnowledgeCard({ item }: { item: HeldItem }) {
-  const ws = useWorkspace();
-  const toast = useToast();
-  const [sending, setSending] = useState(false);
-  const [showing, setShowing] = useState(false);
-  const agent = ws.member(item.agentId)?.displayName ?? "An agent";
-  const verb = item.kind === "note" ? "add to" : item.pageId ? "change" : "create";
-  const audience = item.audience ? item.audience[0]!.toUpperCase() + item.audience.slice(1) : "";
-  const decide = async (share: boolean) => {
-    setSending(true);
-    try {
-      await ws.api.decideHeld(item.id, share);
-      toast(share ? (item.kind === "note" ? `Added to “${item.title}”, for a person to check` : `Sent to “${item.title}”'s reviewers`) : "Discarded");
-    } catch (failure) {
-      toast(errorText(failure), { tone: "danger" });
-    }
-    setSending(false);
-  };
-  return (
-    <div className="qv-needcard" role="group" aria-label="Knowledge waiting for you to share">
-      <div className="qv-needcard__head">
-        <Icon name="book-open" size={15} />
-        <span>
-          {agent} wants to {verb} “{item.title}”
-        </span>
-      </div>
-      <p className="qv-needcard__meta">
-        From {item.from}. {audience} reads that page, so it waits for you: nobody else sees it unless you share it.
-      </p>
-      <p className="qv-needcard__quote">“{item.text}”</p>
-      {item.body ? (
-        <>
-          <button type="button" className="qv-linkbutton" onClick={() => setShowing((now) => !now)}>
-            {showing ? "Hide the change" : "Show the change"}
-          </button>
-          {showing ? <pre className="qv-needcard__body">{item.body}</pre> : null}
-        </>
-      ) : null}
-      <div className="qv-needcard__actions">
-        <Button size="sm" variant="secondary" disabled={sending} onClick={() => void decide(false)}>
-          Discard
-        </Button>
-        <Button size="sm" variant="agent" icon="share" disabled={sending} onClick={() => void decide(true)}>
-          Share
         </Button>
       </div>
     </div>

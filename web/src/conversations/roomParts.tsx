@@ -7,6 +7,7 @@ import { ReactionChip } from "./reactions";
 import { GuidelineDialog } from "./roomLazy";
 
 const PollCard = lazy(() => import("./polls").then((m) => ({ default: m.PollCard })));
+const HeldKnowledgeNotice = lazy(() => import("../knowledge/HeldKnowledge").then((m) => ({ default: m.HeldKnowledgeNotice })));
 
 function GuidelineLine({ message }: { message: Message }) {
   const ws = useWorkspace();
@@ -35,6 +36,13 @@ export const roomMessageParts: Pick<MessageParts, "pollCard" | "reactionChip" | 
   systemCard: (message) => {
     const event = message.system?.event;
     if (event === "guideline_updated" || event === "responder_changed") return <GuidelineLine message={message} />;
+    if (event === "knowledge_held") {
+      return (
+        <Suspense fallback={null}>
+          <HeldKnowledgeNotice message={message} />
+        </Suspense>
+      );
+    }
     return undefined;
   },
 };

@@ -17,5 +17,5 @@ export {
   onCodeHighlightingReady,
 } from "./highlight";
 export { linkPreviewUrls, suppressLinkPreviews, trimLink, type TrimmedLink } from "./links";
-export { isSafeLinkUrl, isSafeMediaUrl } from "./urls";
+export { isKnowledgeAddress, isSafeLinkUrl, isSafeMediaUrl } from "./urls";
 export { useCodeHighlightingVersion } from "./useCodeHighlighting";

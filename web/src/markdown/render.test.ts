@@ -340,6 +340,14 @@ describe("hostile input", () => {
     "<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>",
     '<template><img src=x onerror=alert(1)></template>',
     "<base href=\"https://evil.example/\"><link rel=stylesheet href=x><meta http-equiv=refresh content=0>",
+    // Look-alikes of knowledge links are dropped like any other fragment or scheme.
+    "[x](#KB:deploys)",
+    "[x](#kbx:deploys)",
+    "[x](#kb:java%20script:alert(1)\"onmouseover=alert(1))",
+    "[x](#kb: deploys)",
+    "[x](#top)",
+    '<a href="#kb:deploys">x</a>',
+    "[x](kb:deploys)",
   ];
 
   function assertHarmless(root: HTMLElement) {
@@ -356,6 +364,15 @@ describe("hostile input", () => {
     // Markup that page-wide handlers act on only ever comes from the renderer itself.
     expect(root.querySelector("[data-room-id], [data-handle], [data-profile-handle], [data-relay-id], .qv-codeblock__copy:not(.qv-msgcode__copy), .qv-mention, .qv-room-ref")).toBeNull();
   }
+
+  it.each([
+    ["[Deploys](#kb:deploys)", "#kb:deploys"],
+    ["[On call](#kb-new:On%20call)", "#kb-new:On%20call"],
+  ])("keeps the knowledge address of %j, without a new window", (body, href) => {
+    const anchor = render(body).querySelector("a")!;
+    expect(anchor.getAttribute("href")).toBe(href);
+    expect(anchor.hasAttribute("target")).toBe(false);
+  });
 
   it.each(HOSTILE)("%j", (body) => {
     assertHarmless(render(body));

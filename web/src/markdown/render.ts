@@ -6,7 +6,7 @@ import { INLINE_EXTENSIONS } from "./inline";
 import { findCodeLanguage } from "./languages";
 import { sanitizeRendered } from "./sanitize";
 import { escapeHtml, escapeText } from "./text";
-import { isSafeLinkUrl, isSafeMediaUrl } from "./urls";
+import { isKnowledgeAddress, isSafeLinkUrl, isSafeMediaUrl } from "./urls";
 
 const COPY_ICON =
   '<svg width="13" height="13" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2"' +
@@ -68,8 +68,9 @@ function makeParser(): Marked {
       },
       link(token: Tokens.Link) {
         const inner = this.parser.parseInline(token.tokens);
-        if (!isSafeLinkUrl(token.href)) return inner;
         const title = token.title ? ` title="${escapeHtml(token.title)}"` : "";
+        if (isKnowledgeAddress(token.href)) return `<a href="${escapeHtml(token.href)}"${title}>${inner}</a>`;
+        if (!isSafeLinkUrl(token.href)) return inner;
         return `<a href="${escapeHtml(token.href)}"${title} target="_blank" rel="noopener noreferrer">${inner}</a>`;
       },
       image(token: Tokens.Image) {

@@ -1,5 +1,5 @@
 import DOMPurify, { type Config, type DOMPurify as Purifier } from "dompurify";
-import { isSafeLinkUrl, isSafeMediaUrl } from "./urls";
+import { isKnowledgeAddress, isSafeLinkUrl, isSafeMediaUrl } from "./urls";
 
 /*
  * The last guard over rendered bodies: an explicit allow-list of the
@@ -32,7 +32,7 @@ function makePurifier(config: Config): Purifier {
     const tag = node.nodeName.toLowerCase();
     switch (data.attrName) {
       case "href":
-        data.keepAttr = tag === "a" && isSafeLinkUrl(data.attrValue);
+        data.keepAttr = tag === "a" && (isSafeLinkUrl(data.attrValue) || isKnowledgeAddress(data.attrValue));
         break;
       case "src":
         data.keepAttr = tag === "img" && isSafeMediaUrl(data.attrValue);
@@ -52,7 +52,9 @@ function makePurifier(config: Config): Purifier {
   });
   instance.addHook("afterSanitizeAttributes", (node) => {
     if (node.nodeName === "A") {
-      node.setAttribute("target", "_blank");
+      // A knowledge link is handled by its page and never opens a window.
+      if (isKnowledgeAddress(node.getAttribute("href") ?? "")) node.removeAttribute("target");
+      else node.setAttribute("target", "_blank");
       node.setAttribute("rel", "noopener noreferrer");
     } else if (node.nodeName === "IMG") {
       node.setAttribute("loading", "lazy");

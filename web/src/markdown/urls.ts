@@ -9,6 +9,11 @@ export function isSafeLinkUrl(url: string): boolean {
   return /^(?:https?:\/\/|mailto:)/i.test(compact(url));
 }
 
+/** A knowledge page link ("#kb:<slug>" or "#kb-new:<title>", URL-encoded): kept on anchors, never navigated. */
+export function isKnowledgeAddress(url: string): boolean {
+  return /^#kb(?:-new)?:(?:[A-Za-z0-9\-_.!~*'()]|%[0-9A-Fa-f]{2})*$/.test(url);
+}
+
 const FILES_BASE = "http://files.invalid";
 
 /**

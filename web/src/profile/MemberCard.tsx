@@ -1,5 +1,6 @@
-import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
+import { lazy, Suspense, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
 import { createPortal } from "react-dom";
+import { hasFeature } from "../api/features";
 import type { Member } from "../api/types";
 import { EmojiGlyph } from "../emoji/EmojiGlyph";
 import { Avatar, Badge, Button, Icon } from "../ui";
@@ -10,6 +11,8 @@ import { presenceOf, useMemberPresence, type PresenceState } from "./presence";
 import type { OpenCard } from "./ProfileCardProvider";
 import { activeStatus, capitalized, statusUntilText } from "./status";
 import "./profile.css";
+
+const BioSummary = lazy(() => import("../knowledge/bios").then((m) => ({ default: m.BioSummary })));
 
 const CLOCK_MS = 30_000;
 const AGENTS_SHOWN = 3;
@@ -129,6 +132,13 @@ export default function MemberCard({ card, onClose, onPointerEnter, onPointerLea
         </div>
       </div>
       {agent ? <AgentBody member={member} now={now} /> : <PersonBody member={member} isMe={isMe} now={now} brief={card.brief} showAll={allAgents} onShowAll={() => setAllAgents(true)} onOpenAgent={onOpenAgent} />}
+      {!agent && !card.brief && hasFeature(ws.state.workspace, "knowledge") ? (
+        <Suspense fallback={null}>
+          <div className="qv-pcard__bio">
+            <BioSummary memberId={member.id} onNavigate={onClose} />
+          </div>
+        </Suspense>
+      ) : null}
       {!agent ? (
         <div className="qv-pcard__actions">
           {isMe ? (

@@ -45,7 +45,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:api": null, // WorkspaceApiTokensSection
   "workspace:connections": null, // ConnectionsSettings
   "workspace:bots": null, // RelaysSettings
-  "workspace:knowledge": null, // KnowledgeSettings
+  "workspace:knowledge": body(() => import("../knowledge/KnowledgeSettings"), "KnowledgeSettings"),
   "workspace:usage": null, // the workspace usage report
   "workspace:links": null, // PublicLinksSettings
 };

@@ -23,6 +23,7 @@ import { ScheduledMessagesEntry } from "../schedule/ScheduledMessages";
 import { NeedsNewerServerEntry, VersionNotice } from "../updates/ServerViews";
 import { KeepAwakeBadge } from "../keepawake/KeepAwakeBadge";
 import { shellOf, WorkspaceHeader } from "./WorkspaceSwitcher";
+import { KnowledgeNavItem } from "../knowledge/KnowledgeNavItem";
 
 export const MORE_KEY = "quorvane.sidebar.more";
 
@@ -285,7 +286,7 @@ export function SidebarNav(props: SidebarNavProps) {
           ) : null}
           <AreaEntry rail={rail} icon="folder" label="Files" title="Files you can open" active={activePage === "files"} onClick={() => openPage("files")} />
           {feature("knowledge") ? (
-            <AreaEntry rail={rail} icon="book-open" label="Knowledge" title="Knowledge: what the team knows" active={activePage === "knowledge"} onClick={() => openPage("knowledge")} />
+            <KnowledgeNavItem rail={rail} active={activePage === "knowledge"} onClick={() => openPage("knowledge")} />
           ) : (
             <NeedsNewerServerEntry rail={rail} icon="book-open" feature="knowledge" active={activePage === "knowledge"} onOpen={() => openPage("knowledge")} />
           )}

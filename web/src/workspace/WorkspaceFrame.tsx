@@ -26,6 +26,7 @@ import { Button, Modal, TextArea, useElementWidth, useToast } from "../ui";
 import { AreaPlaceholder } from "./AreaPlaceholder";
 
 const FilesPage = lazy(() => import("../files/FilesPage"));
+const KnowledgePage = lazy(() => import("../knowledge/KnowledgeView"));
 const NeedsNewerServerPage = lazy(() => import("../updates/NeedsNewerServerPage").then((m) => ({ default: m.NeedsNewerServerPage })));
 import { useWorkspace } from "./context";
 import {
@@ -50,6 +51,7 @@ import { SidebarNav } from "./SidebarNav";
 import { isCurrentEntry } from "./switcherLogic";
 import { useWorkspaceDirectoryEntries } from "./WorkspaceSwitcher";
 import "./workspace.css";
+import { takeKnowledgeRequest } from "../knowledge/open";
 
 export interface SidebarProps {
   openSettings: (target: SettingsTarget) => void;
@@ -148,7 +150,12 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   const [memory] = useState(() => readWorkspaceMemory(server, workspaceId));
   const [room, setRoom] = useState<string | null>(memory.last);
   const [recent, setRecent] = useState<string[]>(memory.recent);
-  const [page, setPage] = useState<AreaPage | null>(null);
+  const [knowledgeTarget, setKnowledgeTarget] = useState(takeKnowledgeRequest);
+  const [page, setPage] = useState<AreaPage | null>(() => (knowledgeTarget ? "knowledge" : null));
+  // A request is for one visit: coming back from the sidebar starts at the index page.
+  useEffect(() => {
+    if (page !== "knowledge") setKnowledgeTarget(null);
+  }, [page]);
   const [thread, setThread] = useState<string | null>(null);
   const [appTarget, setAppTarget] = useState<OpenAppTarget | null>(null);
   const [appPanel, setAppPanel] = useState<OpenAppTarget | null>(null);
@@ -370,7 +377,13 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
       ["quorvane:open-conversation", onOpen],
       ["quorvane:open-search", onSearch],
       ["quorvane:open-files", pageOn("files")],
-      ["quorvane:open-knowledge", pageOn("knowledge")],
+      [
+        "quorvane:open-knowledge",
+        () => {
+          setKnowledgeTarget(takeKnowledgeRequest());
+          openPage("knowledge");
+        },
+      ],
       ["quorvane:open-automations", pageOn("automations")],
       ["quorvane:new-agent", pageOn("newAgent")],
       ["quorvane:open-app", onOpenApp],
@@ -507,6 +520,10 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         ) : content.page === "files" ? (
           <Suspense fallback={<AreaPlaceholder page="files" />}>
             <FilesPage compact={compact} onJump={jump} openSettings={openSettings} />
+          </Suspense>
+        ) : content.page === "knowledge" ? (
+          <Suspense fallback={<AreaPlaceholder page="knowledge" />}>
+            <KnowledgePage target={knowledgeTarget} openSettings={openSettings} />
           </Suspense>
         ) : (
           <AreaPlaceholder page={content.page} />
