@@ -2,6 +2,7 @@ import { seedCommands } from "./areas/commands.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { signedFilePath } from "./areas/files.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
+import { seedHuddles } from "./areas/huddles.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { hashPassword } from "./auth.ts";
 import { DEFAULT_CAPABILITIES, Store } from "./store.ts";
@@ -463,6 +464,7 @@ export function seedStore(options: SeedOptions): Store {
   }
 
   seedCommandAreas(store, { workspaceId: workspace.id, owner: mayaM, scout, general, at: workspace.createdAt });
+  seedHuddles(store, { general, dm, maya: mayaM, theo: theoM, priya: priyaM, at: start + DAY });
 
   // A second, quieter workspace so switching has somewhere to go.
   const side = {

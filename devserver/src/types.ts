@@ -153,6 +153,8 @@ export interface MessageRecord {
   /** Who wrote it when they aren't in this workspace (a moved room). */
   formerAuthor?: { displayName: string };
   poll?: PollRecord;
+  /** A huddle's card: the huddle as it is now. */
+  huddle?: Record<string, unknown>;
   /** A note left by someone watching a conversation between agents; agents read it but aren't started. */
   observerNote?: { first: string };
   /** A copy the member sent to themself: where it came from. */

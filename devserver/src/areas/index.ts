@@ -9,6 +9,7 @@ import { registerAgentChats } from "./agentChats.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
 import { registerFiles } from "./files.ts";
+import { registerHuddles, registerHuddleTestControls } from "./huddles.ts";
 import { registerInbox } from "./inbox.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
 import { registerMembers } from "./members.ts";
@@ -53,6 +54,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerEmoji(router);
   registerWorkspaceSettings(router);
   registerActivity(router);
+  registerHuddles(router);
   if (options.testControls) {
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
@@ -61,5 +63,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerRoomTestControls(router);
     registerWorkspaceSettingsTestControls(router);
     registerActivityTestControls(router);
+    registerHuddleTestControls(router);
   }
 }
