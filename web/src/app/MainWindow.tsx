@@ -11,6 +11,7 @@ import { landed } from "./landedAreas";
 import { useTrayFeed } from "../tray/useTrayFeed";
 import { LoadingShell } from "./LoadingShell";
 import { loadWorkspaceFrame } from "./lazyViews";
+import { HuddleContextHost } from "../huddles/HuddleContextHost";
 
 /*
  * Every area's views load when first opened: `lazy(() => import(...))` here (or where the area
@@ -68,6 +69,7 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
   };
 
   return (
+    <HuddleContextHost onOpen={openConversation}>
     <div
       className="qv-main"
       data-settings={settings ? settings.tab : undefined}
@@ -89,5 +91,6 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
         </Suspense>
       )}
     </div>
+    </HuddleContextHost>
   );
 }

@@ -1,8 +1,9 @@
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { HuddleHosts } from "./HuddleHosts";
 import { onSideEvent } from "../api/events";
 import { ApiError } from "../api/request";
 import { joinMutedPref, readNotificationPrefs, readSoundPrefs } from "../lib/preferences";
-import { isMac, isQuiet, showSystemNotification } from "../lib/shell";
+import { isQuiet, showSystemNotification } from "../lib/shell";
 import { Button, Modal, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { playHuddleJoinLeave, playHuddleRing, playNotificationSound } from "../workspace/notify";
@@ -28,8 +29,6 @@ const LEFT_SENTENCES: Record<string, string> = {
   dropped: LOST_CONNECTION,
 };
 
-export const MUTE_SHORTCUT = isMac ? "⌘⇧Space" : "Ctrl+Shift+Space";
-export const LEAVE_SHORTCUT = isMac ? "⌘⇧H" : "Ctrl+Shift+H";
 
 interface Current {
   huddleId: string;
@@ -38,8 +37,7 @@ interface Current {
   media: HuddleMedia;
 }
 
-export interface HuddleProviderProps {
-  children: ReactNode;
+export interface HuddleSessionOptions {
   onOpen: (conversationId: string, threadRootId?: string) => void;
   /** A new media connection; tests hand in a scripted one. */
   createMedia?: () => HuddleMedia;
@@ -54,8 +52,10 @@ function errorText(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
 }
 
-/** Live huddles, rings and this window's own huddle. */
-export function HuddleProvider({ children, onOpen, createMedia = () => new HuddleMedia(), supported = webRtcSupported() }: HuddleProviderProps) {
+const defaultMedia = () => new HuddleMedia();
+
+/** Live huddles, rings and this window's own huddle: the context value, and the switch question to show. */
+export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported = webRtcSupported() }: HuddleSessionOptions): { value: HuddleContextValue; question: ReactNode } {
   const ws = useWorkspace();
   const toast = useToast();
   const { account, state } = ws;
@@ -603,10 +603,7 @@ export function HuddleProvider({ children, onOpen, createMedia = () => new Huddl
     [aloneLeft, api, available, busy, current, decline, end, expanded, inHuddle, invite, join, leave, live, member, onOpen, ownHandle, record, rejoining, ringing, showWindow, start, stayAlone, supported, view, windowShown],
   );
 
-  return (
-    <HuddleContext.Provider value={value}>
-      {children}
-      {confirm ? (
+  const question = confirm ? (
         <Modal
           width={420}
           header={confirm.title}
@@ -631,9 +628,39 @@ export function HuddleProvider({ children, onOpen, createMedia = () => new Huddl
         >
           <p>{confirm.body}</p>
         </Modal>
-      ) : null}
+      ) : null;
+  return { value, question };
+}
+
+export interface HuddleProviderProps extends HuddleSessionOptions {
+  children: ReactNode;
+}
+
+/** Provides the huddle session to its children. */
+export function HuddleProvider({ children, ...options }: HuddleProviderProps) {
+  const { value, question } = useHuddleSession(options);
+  return (
+    <HuddleContext.Provider value={value}>
+      {children}
+      {question}
     </HuddleContext.Provider>
   );
 }
 
-export default HuddleProvider;
+/**
+ * The session beside the window rather than around it: it hands its value up to the context host,
+ * so the window's tree does not wait for this code, and draws the floating hosts.
+ */
+export function HuddleSession({ onValue, ...options }: HuddleSessionOptions & { onValue: (value: HuddleContextValue | null) => void }) {
+  const { value, question } = useHuddleSession(options);
+  useLayoutEffect(() => onValue(value), [onValue, value]);
+  useEffect(() => () => onValue(null), [onValue]);
+  return (
+    <HuddleContext.Provider value={value}>
+      {question}
+      <HuddleHosts />
+    </HuddleContext.Provider>
+  );
+}
+
+export default HuddleSession;
