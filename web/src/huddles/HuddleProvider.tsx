@@ -416,7 +416,7 @@ export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported
   );
 
   useEffect(() => {
-    if (!current || !view || view.phase !== "ended") return;
+    if (!current || !view || view.phase !== "ended" || currentRef.current?.media !== current.media) return;
     if (view.error === LOST_CONNECTION) {
       void rejoin(current, view.muted);
       return;
