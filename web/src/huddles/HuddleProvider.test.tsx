@@ -115,6 +115,8 @@ const flush = () => act(async () => {
 beforeEach(() => {
   vi.useFakeTimers({ shouldAdvanceTime: false });
   medias.length = 0;
+  // The provider of the test before leaves its huddle as it unmounts.
+  for (const call of Object.values(api)) call.mockClear();
   api.list.mockResolvedValue({ live: [], ringing: [] });
   api.leave.mockResolvedValue({});
   api.decline.mockResolvedValue({});
