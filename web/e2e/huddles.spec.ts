@@ -50,10 +50,16 @@ test("Maya starts a huddle in #general, Theo joins from the header; mute and a r
   await theoWindow.getByRole("button", { name: /^Mute/ }).click();
   await expect(mayaWindow.getByRole("group", { name: "Theo Park, muted" })).toBeVisible();
 
-  // Maya sends a reaction; Theo sees it with her name.
+  // Maya sends a reaction; Theo sees it with her name (it floats for 2.6 s, so his page notes it).
+  await theo.page.evaluate(() => {
+    const seen: string[] = ((window as unknown as { seenReactions: string[] }).seenReactions = []);
+    new MutationObserver(() => {
+      for (const one of document.querySelectorAll(".hw-reactions__one")) seen.push(one.textContent ?? "");
+    }).observe(document.body, { childList: true, subtree: true });
+  });
   await mayaWindow.getByRole("button", { name: "Send a reaction" }).click();
   await mayaWindow.getByRole("button", { name: "Send 🎉" }).click();
-  await expect(theoWindow.locator(".hw-reactions__one", { hasText: "Maya" })).toContainText("🎉");
+  await expect.poll(() => theo.page.evaluate(() => (window as unknown as { seenReactions: string[] }).seenReactions)).toContain("🎉Maya");
 
   // Both leave; the card in #general reads ended.
   await theoWindow.getByRole("button", { name: "Leave", exact: true }).click();
