@@ -8,6 +8,7 @@ import { serveStatic } from "./static.ts";
 import type { Store } from "./store.ts";
 import type { MemberRecord, UserRecord, WorkspaceRecord } from "./types.ts";
 import { registerAreas } from "./areas/index.ts";
+import { mediaServerOf, RELAY_PATH, RelayRooms } from "./areas/huddles.ts";
 
 export interface ServerOptions extends SeedOptions {
   webDir: string | null;
@@ -111,12 +112,23 @@ export class DevServer {
     this.http.on("upgrade", (req, socket, head) => {
       const path = new URL(req.url ?? "/", "http://localhost").pathname;
       if (path === "/api/ws") this.hub.handleUpgrade(req, socket, head);
+      else if (path === RELAY_PATH && this.options.testControls && isLoopback(req.socket.remoteAddress)) void this.relayRooms().handleUpgrade(req, socket, head);
       else socket.destroy();
     });
   }
 
+  private relay: RelayRooms | null = null;
+
+  /** The test room standing in for the media server (test controls only). */
+  relayRooms(): RelayRooms {
+    this.relay ??= new RelayRooms(() => mediaServerOf(this.store));
+    return this.relay;
+  }
+
   /** Starts over with a fresh demo workspace; every socket is closed. */
   reset(): void {
+    this.relay?.close();
+    this.relay = null;
     this.hub.close();
     this.store = seedStore(this.options);
     this.store.origin = this.origin;
@@ -149,6 +161,7 @@ export class DevServer {
   }
 
   close(): Promise<void> {
+    this.relay?.close();
     this.releaseHeld();
     this.hub.close();
     return new Promise((resolve) => {

@@ -156,6 +156,8 @@ export interface MessageRecord {
   poll?: PollRecord;
   /** An app's card: a release, a publish request, or a request to move or archive it. */
   app?: Record<string, unknown>;
+  /** A huddle's card: the huddle as it is now. */
+  huddle?: Record<string, unknown>;
   /** A note left by someone watching a conversation between agents; agents read it but aren't started. */
   observerNote?: { first: string };
   /** Structured content from relays and agents, and its shared state per block id. */

@@ -15,6 +15,7 @@ import { registerDirectMessages } from "./directMessages.ts";
 import { registerFileBrowser } from "./fileBrowser.ts";
 import { registerFiles } from "./files.ts";
 import { registerGateways, registerGatewayTestControls } from "./gateways.ts";
+import { registerHuddles, registerHuddleTestControls } from "./huddles.ts";
 import { registerInbox } from "./inbox.ts";
 import { registerKnowledge, registerKnowledgeTestControls } from "./knowledge.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
@@ -67,6 +68,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerBlocks(router);
   registerGateways(router);
   registerKnowledge(router);
+  registerHuddles(router);
   if (options.testControls) {
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
@@ -79,5 +81,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerBlockTestControls(router);
     registerGatewayTestControls(router);
     registerKnowledgeTestControls(router);
+    registerHuddleTestControls(router);
   }
 }

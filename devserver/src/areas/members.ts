@@ -1,5 +1,6 @@
 import type { Handler } from "../app.ts";
 import type { Router } from "../router.ts";
+import { huddleMembers } from "./huddles.ts";
 
 /** Members of the workspace, their presence, and free handles. */
 export function registerMembers(router: Router<Handler>): void {
@@ -31,7 +32,7 @@ export function registerMembers(router: Router<Handler>): void {
       if (!reported || reported.active) online.push(member.id);
       else away.push(member.id);
     }
-    return { onlineMemberIds: online, awayMemberIds: away, huddleMemberIds: [] };
+    return { onlineMemberIds: online, awayMemberIds: away, huddleMemberIds: huddleMembers(store, workspace.id) };
   });
 
   router.get("/api/handles/free", (ctx) => {

@@ -11,6 +11,7 @@ import { landed } from "./landedAreas";
 import { useTrayFeed } from "../tray/useTrayFeed";
 import { LoadingShell } from "./LoadingShell";
 import { loadWorkspaceFrame } from "./lazyViews";
+import { HuddleContextHost } from "../huddles/HuddleContextHost";
 import { ProfileCardProvider } from "../profile/ProfileCardProvider";
 import { hasBody } from "../settings/bodies";
 import { useWorkspace } from "../workspace/context";
@@ -101,28 +102,30 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
   const editProfile = useCallback(() => setSettings({ tab: "profile" }), []);
 
   return (
-    <ProfileCardProvider onMessage={messageMember} onOpenAgent={openAgent} onEditProfile={editProfile}>
-      <div
-        className="qv-main"
-        data-settings={settings ? settings.tab : undefined}
-        data-open-conversation={openRequest ? openRequest.id : undefined}
-      >
-        {settings ? (
-          <Suspense fallback={<div className="qv-stage__none">Loading…</div>}>
-            <SettingsPage
-              target={settings}
-              onNavigate={setSettings}
-              onBack={() => setSettings(null)}
-              onAddServer={onAddServer}
-              onOpenConversation={openConversation}
-            />
-          </Suspense>
-        ) : (
-          <Suspense fallback={<LoadingShell label="Opening your workspace…" />}>
-            <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
-          </Suspense>
-        )}
-      </div>
-    </ProfileCardProvider>
+    <HuddleContextHost onOpen={openConversation}>
+      <ProfileCardProvider onMessage={messageMember} onOpenAgent={openAgent} onEditProfile={editProfile}>
+        <div
+          className="qv-main"
+          data-settings={settings ? settings.tab : undefined}
+          data-open-conversation={openRequest ? openRequest.id : undefined}
+        >
+          {settings ? (
+            <Suspense fallback={<div className="qv-stage__none">Loading…</div>}>
+              <SettingsPage
+                target={settings}
+                onNavigate={setSettings}
+                onBack={() => setSettings(null)}
+                onAddServer={onAddServer}
+                onOpenConversation={openConversation}
+              />
+            </Suspense>
+          ) : (
+            <Suspense fallback={<LoadingShell label="Opening your workspace…" />}>
+              <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
+            </Suspense>
+          )}
+        </div>
+      </ProfileCardProvider>
+    </HuddleContextHost>
   );
 }

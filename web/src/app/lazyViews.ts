@@ -8,5 +8,14 @@ let workspaceFrame: Promise<{ default: typeof import("../workspace/WorkspaceFram
 /** The open workspace's frame: sidebar, conversations and composer. */
 export function loadWorkspaceFrame() {
   workspaceFrame ??= import("../workspace/WorkspaceFrame").then((module) => ({ default: module.Sidebar }));
+  void loadHuddles();
   return workspaceFrame;
+}
+
+let huddles: Promise<typeof import("../huddles/HuddleProvider")> | null = null;
+
+/** The huddle session, which starts with the workspace (rings arrive on any screen). */
+export function loadHuddles() {
+  huddles ??= import("../huddles/HuddleProvider");
+  return huddles;
 }

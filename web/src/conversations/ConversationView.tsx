@@ -22,6 +22,7 @@ import { RoomHeaderActions, type LifecycleAction } from "./RoomHeaderActions";
 import { AddPeopleDialog, EditRoomDialog, NewPollDialog, RoomDetailsDialog, RoomLifecycleDialog } from "./roomLazy";
 import { isPrivateConversation, roomResponder } from "./roomRules";
 import { DmHeaderActions } from "./DmHeaderActions";
+import { HuddleHeaderSlot } from "../huddles/slots";
 import { isNotesConversation, SelfDmEmptyState } from "./notes";
 import { ParticipantsPopover } from "./ParticipantsPopover";
 
@@ -332,7 +333,9 @@ export function ConversationView(props: ConversationViewProps) {
         title={room ? conversation.name : title}
         subtitle={subtitle || undefined}
         actions={
-          room ? (
+          <>
+          <HuddleHeaderSlot conversation={conversation} />
+          {room ? (
             <>
             {appsButton}
             <RoomHeaderActions
@@ -361,7 +364,8 @@ export function ConversationView(props: ConversationViewProps) {
               {conversation.kind === "dm" && !conversation.purpose ? <DmHeaderActions conversation={conversation} onBring={() => onBring()} /> : null}
               <IconButton icon="search" label="Search this conversation" onClick={onSearchRoom} />
             </>
-          )
+          )}
+          </>
         }
       />
       <ConnectionBanner />

@@ -17,6 +17,7 @@ import { AppsNavItem } from "../apps/AppsNavItem";
 import { Hallway, NavItem, NavSection } from "./navBlocks";
 import { agentRows, agentRowTitle, agentRowTrail, rowCount, rowUnread, sortedDms, sortedRooms, type AgentRow } from "./sidebarRows";
 import { UserMenu } from "./UserMenu";
+import { HuddleDockSlot, HuddleMarkSlot } from "../huddles/slots";
 import { useOptionalInbox } from "../conversations/InboxProvider";
 import { CustomEmojiSync } from "../emoji/customEmoji";
 import { ScheduledMessagesEntry } from "../schedule/ScheduledMessages";
@@ -328,7 +329,7 @@ export function SidebarNav(props: SidebarNavProps) {
               unread={rowUnread(room)}
               count={rowCount(room)}
               glyph={<RoomTile conversation={room} muted={room.notify === "off"} size={rail ? 24 : 20} />}
-              label={room.name ?? ""}
+              label={rail ? room.name ?? "" : <>{room.name}<HuddleMarkSlot roomId={room.id} /></>}
               title={room.private ? `${room.name} · private` : room.name}
               onClick={() => openConversation(room.id)}
             />
@@ -440,6 +441,7 @@ export function SidebarNav(props: SidebarNavProps) {
         </NavSection>
       </div>
 
+      <HuddleDockSlot rail={rail} />
       <KeepAwakeBadge rail={rail} onOpen={() => props.openSettings({ tab: "account", accountPart: "device" })} />
       <div className="ws-update-region">
         <VersionNotice rail={rail} />

@@ -1,0 +1,579 @@
+import { randomBytes } from "node:crypto";
+import type { IncomingMessage } from "node:http";
+import type { Duplex } from "node:stream";
+import { AccessToken, TokenVerifier } from "livekit-server-sdk";
+import { WebSocket, WebSocketServer } from "ws";
+import type { Ctx, DevServer, Handler } from "../app.ts";
+import { HttpError } from "../http.ts";
+import { publishMessage } from "../messaging.ts";
+import type { Router } from "../router.ts";
+import type { Store } from "../store.ts";
+import type { ConversationRecord, MemberRecord, MessageRecord } from "../types.ts";
+import { readableConversation } from "./conversations.ts";
+import { notFound } from "./util.ts";
+
+/*
+ * Huddles: one live per conversation. Members start and join; people rung from outside the
+ * conversation join as guests. A ring lasts 30 s; the last one out ends the huddle. Join tokens
+ * are signed for the media server named by LIVEKIT_URL, LIVEKIT_API_KEY and LIVEKIT_API_SECRET;
+ * without them huddles are off. No key is built in.
+ */
+
+export const RING_MS = 30_000;
+
+export interface MediaServer {
+  url: string;
+  key: string;
+  secret: string;
+}
+
+interface Huddle {
+  id: string;
+  workspaceId: string;
+  roomId: string;
+  title: string | null;
+  status: "live" | "ended";
+  startedBy: string;
+  startedAt: string;
+  endedAt: string | null;
+  /** Participation id → member id. */
+  participations: Map<string, string>;
+  ringing: Map<string, ReturnType<typeof setTimeout>>;
+  invitedBy: Map<string, string>;
+  people: Set<string>;
+  rung: Set<string>;
+  guests: Set<string>;
+  locked: boolean;
+  cardMessageId: string | null;
+}
+
+interface Book {
+  huddles: Map<string, Huddle>;
+  media: MediaServer | null;
+}
+
+const books = new WeakMap<Store, Book>();
+
+export function mediaFromEnv(env: NodeJS.ProcessEnv = process.env): MediaServer | null {
+  const url = env.LIVEKIT_URL?.trim();
+  const key = env.LIVEKIT_API_KEY?.trim();
+  const secret = env.LIVEKIT_API_SECRET?.trim();
+  return url && key && secret ? { url, key, secret } : null;
+}
+
+function book(store: Store): Book {
+  let found = books.get(store);
+  if (!found) books.set(store, (found = { huddles: new Map(), media: null }));
+  return found;
+}
+
+export function mediaServerOf(store: Store): MediaServer | null {
+  return book(store).media;
+}
+
+/** Names the media server; huddles are on in every workspace exactly while one is named. */
+export function setMediaServer(store: Store, media: MediaServer | null): void {
+  book(store).media = media;
+  for (const workspace of store.workspaces.values()) workspace.capabilities.huddles = Boolean(media);
+}
+
+function participants(h: Huddle): string[] {
+  return [...new Set(h.participations.values())];
+}
+
+function view(h: Huddle, store: Store) {
+  const conversation = store.conversations.get(h.roomId);
+  return {
+    id: h.id,
+    roomId: h.roomId,
+    roomName: conversation?.kind === "room" ? conversation.name : undefined,
+    title: h.title,
+    status: h.status,
+    startedBy: h.startedBy,
+    startedAt: h.startedAt,
+    endedAt: h.endedAt,
+    participants: participants(h).map((memberId) => ({ memberId })),
+    ringing: [...h.ringing.keys()],
+    agents: [],
+    notes: null,
+    waiting: [],
+    webGuests: [],
+    guests: [...h.guests].filter((id) => participants(h).includes(id)),
+    locked: h.locked,
+    cardMessageId: h.cardMessageId ?? undefined,
+    people: [...h.people],
+    missed: [...h.rung].filter((id) => !h.people.has(id)),
+    agentsEver: [],
+    guestNames: [],
+  };
+}
+
+function mayManage(conversation: ConversationRecord, member: MemberRecord): boolean {
+  return conversation.kind === "room" && (conversation.createdBy === member.id || member.role === "owner");
+}
+
+function maySee(store: Store, h: Huddle, member: MemberRecord): boolean {
+  const conversation = store.conversations.get(h.roomId);
+  return Boolean(conversation && store.canRead(conversation, member)) || h.ringing.has(member.id) || participants(h).includes(member.id);
+}
+
+/** Members in some live huddle of the workspace. */
+export function huddleMembers(store: Store, workspaceId: string): string[] {
+  const ids = new Set<string>();
+  for (const h of book(store).huddles.values()) if (h.workspaceId === workspaceId && h.status === "live") for (const id of participants(h)) ids.add(id);
+  return [...ids];
+}
+
+function tell(app: DevServer, h: Huddle): void {
+  const store = app.store;
+  app.hub.publish(h.workspaceId, { type: "huddle.updated", huddle: view(h, store) }, (m) => maySee(store, h, m));
+  if (h.cardMessageId) {
+    const card = store.messages.get(h.cardMessageId);
+    if (card) {
+      card.huddle = view(h, store);
+      publishMessage(app, "message.updated", card);
+    }
+  }
+}
+
+function tellPresence(app: DevServer, workspaceId: string): void {
+  app.hub.publish(workspaceId, { type: "huddle.presence", memberIds: huddleMembers(app.store, workspaceId) });
+}
+
+function toMember(app: DevServer, workspaceId: string, memberId: string, event: Record<string, unknown> & { type: string }): void {
+  app.hub.publishEach(workspaceId, (m) => (m.id === memberId ? event : null));
+}
+
+function stopRing(app: DevServer, h: Huddle, memberId: string): void {
+  const timer = h.ringing.get(memberId);
+  if (timer === undefined) return;
+  clearTimeout(timer);
+  h.ringing.delete(memberId);
+  toMember(app, h.workspaceId, memberId, { type: "huddle.ring_stopped", huddleId: h.id });
+}
+
+function ring(app: DevServer, h: Huddle, memberId: string, by: string): void {
+  if (h.ringing.has(memberId) || participants(h).includes(memberId)) return;
+  h.rung.add(memberId);
+  h.invitedBy.set(memberId, by);
+  h.ringing.set(
+    memberId,
+    setTimeout(() => {
+      if (!h.ringing.has(memberId)) return;
+      stopRing(app, h, memberId);
+      tell(app, h);
+    }, RING_MS).unref(),
+  );
+  toMember(app, h.workspaceId, memberId, { type: "huddle.ringing", huddle: view(h, app.store), invitedBy: by });
+}
+
+function endHuddle(app: DevServer, h: Huddle): void {
+  if (h.status === "ended") return;
+  h.status = "ended";
+  h.endedAt = app.store.now();
+  for (const id of [...h.ringing.keys()]) stopRing(app, h, id);
+  const left = [...h.participations.entries()];
+  h.participations.clear();
+  for (const [participantId, memberId] of left) toMember(app, h.workspaceId, memberId, { type: "huddle.left", huddleId: h.id, participantId, reason: "ended" });
+  tell(app, h);
+  tellPresence(app, h.workspaceId);
+}
+
+function signToken(media: MediaServer, h: Huddle, member: MemberRecord): Promise<string> {
+  const token = new AccessToken(media.key, media.secret, { identity: member.id, name: member.displayName, ttl: "6h" });
+  token.addGrant({ roomJoin: true, room: h.id, canPublish: true, canSubscribe: true, canPublishData: true });
+  return token.toJwt();
+}
+
+async function participate(app: DevServer, h: Huddle, member: MemberRecord) {
+  const media = book(app.store).media;
+  if (!media) throw new HttpError(409, "Huddles aren't set up on this server.");
+  // A second participation of one user ends the first.
+  for (const [participantId, memberId] of [...h.participations]) {
+    if (memberId !== member.id) continue;
+    h.participations.delete(participantId);
+    toMember(app, h.workspaceId, member.id, { type: "huddle.left", huddleId: h.id, participantId, reason: "replaced" });
+  }
+  const participantId = app.store.newId("hp");
+  h.participations.set(participantId, member.id);
+  h.people.add(member.id);
+  stopRing(app, h, member.id);
+  const token = await signToken(media, h, member);
+  tell(app, h);
+  tellPresence(app, h.workspaceId);
+  return { huddle: view(h, app.store), participantId, connect: { url: media.url, token } };
+}
+
+function leaveHuddle(app: DevServer, h: Huddle, memberId: string, participantId?: string, reason = "left"): void {
+  let changed = false;
+  for (const [id, who] of [...h.participations]) {
+    if (who !== memberId || (participantId && id !== participantId)) continue;
+    h.participations.delete(id);
+    changed = true;
+    if (reason !== "left") toMember(app, h.workspaceId, memberId, { type: "huddle.left", huddleId: h.id, participantId: id, reason });
+  }
+  if (!changed) return;
+  if (h.participations.size === 0) endHuddle(app, h);
+  else {
+    tell(app, h);
+    tellPresence(app, h.workspaceId);
+  }
+}
+
+function postCard(app: DevServer, h: Huddle, conversation: ConversationRecord): MessageRecord {
+  const store = app.store;
+  const message: MessageRecord = {
+    id: store.newId("msg"),
+    workspaceId: conversation.workspaceId,
+    roomId: conversation.id,
+    parentId: null,
+    authorMemberId: h.startedBy,
+    kind: "message",
+    body: "",
+    createdAt: store.now(),
+    editedAt: null,
+    deleted: false,
+    pinned: false,
+    reactions: [],
+    attachments: [],
+    replyCount: 0,
+    lastReplyAt: null,
+    replyAuthorIds: [],
+    roomMention: false,
+    mentionIds: [],
+    seq: store.nextSeq(),
+  };
+  h.cardMessageId = message.id;
+  message.huddle = view(h, store);
+  store.messages.set(message.id, message);
+  publishMessage(app, "message.created", message);
+  return message;
+}
+
+function newHuddle(store: Store, conversation: ConversationRecord, startedBy: string, at: string): Huddle {
+  const h: Huddle = {
+    id: store.newId("hud"),
+    workspaceId: conversation.workspaceId,
+    roomId: conversation.id,
+    title: null,
+    status: "live",
+    startedBy,
+    startedAt: at,
+    endedAt: null,
+    participations: new Map(),
+    ringing: new Map(),
+    invitedBy: new Map(),
+    people: new Set(),
+    rung: new Set(),
+    guests: new Set(),
+    locked: false,
+    cardMessageId: null,
+  };
+  book(store).huddles.set(h.id, h);
+  return h;
+}
+
+function liveIn(store: Store, roomId: string): Huddle | undefined {
+  return [...book(store).huddles.values()].find((h) => h.roomId === roomId && h.status === "live");
+}
+
+export function registerHuddles(router: Router<Handler>): void {
+  const found = (ctx: Ctx) => {
+    const { member } = ctx.membership();
+    const h = book(ctx.app.store).huddles.get(ctx.params.huddleId!);
+    if (!h || h.workspaceId !== member.workspaceId || !maySee(ctx.app.store, h, member)) throw notFound("huddle");
+    return { member, h };
+  };
+  const on = (ctx: Ctx) => {
+    if (!book(ctx.app.store).media) throw new HttpError(409, "Huddles aren't set up on this server.");
+  };
+
+  router.get("/api/huddles", (ctx) => {
+    const { member, workspace } = ctx.membership();
+    const store = ctx.app.store;
+    const mine = [...book(store).huddles.values()].filter((h) => h.workspaceId === workspace.id && h.status === "live" && maySee(store, h, member));
+    return { live: mine.map((h) => view(h, store)), ringing: mine.filter((h) => h.ringing.has(member.id)).map((h) => view(h, store)) };
+  });
+
+  router.get("/api/huddles/:huddleId", (ctx) => view(found(ctx).h, ctx.app.store));
+
+  router.post("/api/huddles", async (ctx) => {
+    on(ctx);
+    const body = await ctx.json();
+    const roomId = typeof body.roomId === "string" ? body.roomId : "";
+    const { member, conversation } = readableConversation(ctx, roomId);
+    const store = ctx.app.store;
+    if (!store.canPost(conversation, member) || conversation.purpose) throw new HttpError(403, "You can't start a huddle in this conversation.");
+    const running = liveIn(store, conversation.id);
+    if (running) {
+      if (running.locked) throw new HttpError(403, "The huddle is locked: nobody new can join.");
+      return participate(ctx.app, running, member);
+    }
+    const h = newHuddle(store, conversation, member.id, store.now());
+    postCard(ctx.app, h, conversation);
+    const answer = await participate(ctx.app, h, member);
+    if (conversation.kind === "dm") for (const id of conversation.memberIds) if (id !== member.id && store.members.get(id)?.kind === "human") ring(ctx.app, h, id, member.id);
+    tell(ctx.app, h);
+    return { ...answer, huddle: view(h, store) };
+  });
+
+  router.post("/api/huddles/:huddleId/join", async (ctx) => {
+    on(ctx);
+    const { member, h } = found(ctx);
+    if (h.status !== "live") throw new HttpError(410, "This huddle has ended.");
+    const conversation = ctx.app.store.conversations.get(h.roomId);
+    const inConversation = Boolean(conversation && ctx.app.store.canRead(conversation, member));
+    if (!inConversation && !h.ringing.has(member.id) && !participants(h).includes(member.id)) throw new HttpError(403, "You can't join this huddle.");
+    if (h.locked && !participants(h).includes(member.id)) throw new HttpError(403, "The huddle is locked: nobody new can join.");
+    if (!inConversation) h.guests.add(member.id);
+    return participate(ctx.app, h, member);
+  });
+
+  router.post("/api/huddles/:huddleId/leave", (ctx) => {
+    const { member, h } = found(ctx);
+    leaveHuddle(ctx.app, h, member.id);
+    return {};
+  });
+
+  router.post("/api/huddles/:huddleId/decline", (ctx) => {
+    const { member, h } = found(ctx);
+    if (h.ringing.has(member.id)) {
+      stopRing(ctx.app, h, member.id);
+      tell(ctx.app, h);
+    }
+    return {};
+  });
+
+  router.post("/api/huddles/:huddleId/people", async (ctx) => {
+    const { member, h } = found(ctx);
+    if (!participants(h).includes(member.id)) throw new HttpError(403, "Join the huddle to invite people.");
+    const body = await ctx.json();
+    const ids = Array.isArray(body.memberIds) ? body.memberIds.filter((id): id is string => typeof id === "string") : [];
+    const store = ctx.app.store;
+    if (participants(h).length + h.ringing.size + ids.length > 50) throw new HttpError(400, "A huddle can have up to 50 people.");
+    for (const id of ids) {
+      const other = store.members.get(id);
+      if (!other || other.workspaceId !== h.workspaceId || other.removedAt || other.kind !== "human") throw new HttpError(400, "One of those people isn't in this workspace.");
+    }
+    for (const id of ids) ring(ctx.app, h, id, member.id);
+    tell(ctx.app, h);
+    return view(h, store);
+  });
+
+  router.post("/api/huddles/:huddleId/end", (ctx) => {
+    const { member, h } = found(ctx);
+    const conversation = ctx.app.store.conversations.get(h.roomId);
+    if (!conversation || !mayManage(conversation, member)) throw new HttpError(403, "Only whoever manages this room can end the huddle for everyone.");
+    endHuddle(ctx.app, h);
+    return view(h, ctx.app.store);
+  });
+
+  router.post("/api/huddles/:huddleId/lock", async (ctx) => {
+    const { member, h } = found(ctx);
+    const conversation = ctx.app.store.conversations.get(h.roomId);
+    if (!conversation || !ctx.app.store.canRead(conversation, member)) throw new HttpError(403, "Only people in the conversation can lock the huddle.");
+    const body = await ctx.json();
+    h.locked = body.locked === true;
+    tell(ctx.app, h);
+    return {};
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Test controls and the relay room
+
+export const RELAY_PATH = "/api/_test/huddles/relay";
+
+interface RelayPeer {
+  ws: WebSocket | null;
+  identity: string;
+  metadata: string;
+  state: Record<string, unknown>;
+}
+
+/**
+ * A small room standing in for the media server in tests: it verifies the join token and relays
+ * participants, publication states, speakers and data messages between pages. It carries no media.
+ */
+export class RelayRooms {
+  private wss = new WebSocketServer({ noServer: true, maxPayload: 512 * 1024 });
+  private rooms = new Map<string, Map<string, RelayPeer>>();
+
+  constructor(private media: () => MediaServer | null) {}
+
+  async handleUpgrade(req: IncomingMessage, socket: Duplex, head: Buffer): Promise<void> {
+    const url = new URL(req.url ?? "/", "http://localhost");
+    const media = this.media();
+    let room: string;
+    let identity: string;
+    try {
+      if (!media) throw new Error("no media server");
+      const grants = await new TokenVerifier(media.key, media.secret).verify(url.searchParams.get("access_token") ?? "");
+      if (!grants.video?.roomJoin || !grants.video.room || !grants.sub) throw new Error("no grant");
+      room = grants.video.room;
+      identity = grants.sub;
+    } catch {
+      socket.write("HTTP/1.1 401 Unauthorized\r\n\r\n");
+      socket.destroy();
+      return;
+    }
+    this.wss.handleUpgrade(req, socket, head, (ws) => this.join(room, { ws, identity, metadata: "", state: {} }));
+  }
+
+  private peers(room: string): Map<string, RelayPeer> {
+    let peers = this.rooms.get(room);
+    if (!peers) this.rooms.set(room, (peers = new Map()));
+    return peers;
+  }
+
+  private send(room: string, message: unknown, except?: string): void {
+    const text = JSON.stringify(message);
+    for (const peer of this.peers(room).values()) if (peer.identity !== except && peer.ws?.readyState === WebSocket.OPEN) peer.ws.send(text);
+  }
+
+  private join(room: string, peer: RelayPeer): void {
+    const peers = this.peers(room);
+    const old = peers.get(peer.identity);
+    if (old?.ws) old.ws.close(4009, "duplicate");
+    peers.set(peer.identity, peer);
+    const others = [...peers.values()].filter((p) => p !== peer).map(({ identity, metadata, state }) => ({ identity, metadata, state }));
+    peer.ws?.send(JSON.stringify({ type: "joined", identity: peer.identity, participants: others }));
+    this.send(room, { type: "participant", identity: peer.identity, metadata: peer.metadata, state: peer.state }, peer.identity);
+    peer.ws?.on("message", (data) => {
+      let message: Record<string, unknown>;
+      try {
+        message = JSON.parse(data.toString()) as Record<string, unknown>;
+      } catch {
+        return;
+      }
+      this.relay(room, peer, message);
+    });
+    peer.ws?.on("close", () => {
+      if (peers.get(peer.identity) !== peer) return;
+      peers.delete(peer.identity);
+      this.send(room, { type: "left", identity: peer.identity });
+    });
+  }
+
+  relay(room: string, peer: RelayPeer, message: Record<string, unknown>): void {
+    if (message.type === "state" && message.state && typeof message.state === "object") {
+      peer.state = message.state as Record<string, unknown>;
+      this.send(room, { type: "participant", identity: peer.identity, metadata: peer.metadata, state: peer.state }, peer.identity);
+    } else if (message.type === "data" && typeof message.topic === "string" && typeof message.payload === "string") {
+      this.send(room, { type: "data", from: peer.identity, topic: message.topic, payload: message.payload }, peer.identity);
+    } else if (message.type === "speaking") {
+      peer.state = { ...peer.state, speaking: message.on === true };
+      this.send(room, { type: "participant", identity: peer.identity, metadata: peer.metadata, state: peer.state }, peer.identity);
+    }
+  }
+
+  /** A scripted participant without a page: joins, changes its state, sends data, leaves. */
+  script(room: string, identity: string, action: Record<string, unknown>): void {
+    const peers = this.peers(room);
+    let peer = peers.get(identity);
+    if (action.leave === true) {
+      if (peer && !peer.ws) {
+        peers.delete(identity);
+        this.send(room, { type: "left", identity });
+      }
+      return;
+    }
+    if (!peer) {
+      peer = { ws: null, identity, metadata: typeof action.metadata === "string" ? action.metadata : "", state: {} };
+      peers.set(identity, peer);
+      this.send(room, { type: "participant", identity, metadata: peer.metadata, state: peer.state });
+    }
+    if (action.state && typeof action.state === "object") this.relay(room, peer, { type: "state", state: action.state });
+    if (typeof action.topic === "string") this.relay(room, peer, { type: "data", topic: action.topic, payload: JSON.stringify(action.value ?? null) });
+  }
+
+  close(): void {
+    for (const peers of this.rooms.values()) for (const peer of peers.values()) peer.ws?.terminate();
+    this.rooms.clear();
+    this.wss.close();
+  }
+}
+
+export function registerHuddleTestControls(router: Router<Handler>): void {
+  // Names a media server with a fresh key pair: the relay room of this server unless {url} is given.
+  router.post("/api/_test/huddles/media", async (ctx) => {
+    const body = await ctx.json();
+    const origin = `ws://${ctx.req.headers.host ?? "127.0.0.1"}`;
+    const url = typeof body.url === "string" && body.url ? body.url : origin + RELAY_PATH;
+    const media = { url, key: `key_${randomBytes(6).toString("hex")}`, secret: randomBytes(32).toString("hex") };
+    setMediaServer(ctx.app.store, media);
+    return { url, key: media.key };
+  });
+
+  // {memberId, reason}: ends that member's participation as the server would for that reason.
+  router.post("/api/_test/huddles/:huddleId/end-participation", async (ctx) => {
+    const h = book(ctx.app.store).huddles.get(ctx.params.huddleId!);
+    if (!h) throw notFound("huddle");
+    const body = await ctx.json();
+    const memberId = typeof body.memberId === "string" ? body.memberId : "";
+    const reason = typeof body.reason === "string" ? body.reason : "removed";
+    leaveHuddle(ctx.app, h, memberId, undefined, reason);
+    return view(h, ctx.app.store);
+  });
+
+  // {identity, state?, topic?, value?, leave?}: a scripted participant in the huddle's relay room.
+  router.post("/api/_test/huddles/:huddleId/script", async (ctx) => {
+    const body = await ctx.json();
+    const identity = typeof body.identity === "string" ? body.identity : "";
+    if (!identity) throw new HttpError(400, "Send {identity}.");
+    ctx.app.relayRooms().script(ctx.params.huddleId!, identity, body);
+    return {};
+  });
+
+  // The live huddle of a conversation, for tests that drive it.
+  router.get("/api/_test/huddles/room/:roomId", (ctx) => {
+    const h = liveIn(ctx.app.store, ctx.params.roomId!);
+    if (!h) throw notFound("huddle");
+    return view(h, ctx.app.store);
+  });
+}
+
+/** Demo cards: an ended huddle in #general and a missed one in the direct message with Theo. */
+export function seedHuddles(
+  store: Store,
+  demo: { general: ConversationRecord; dm: ConversationRecord; maya: MemberRecord; theo: MemberRecord; priya: MemberRecord; at: number },
+): void {
+  setMediaServer(store, mediaFromEnv());
+  const card = (conversation: ConversationRecord, h: Huddle) => {
+    const message: MessageRecord = {
+      id: store.newId("msg"),
+      workspaceId: conversation.workspaceId,
+      roomId: conversation.id,
+      parentId: null,
+      authorMemberId: h.startedBy,
+      kind: "message",
+      body: "",
+      createdAt: h.startedAt,
+      editedAt: null,
+      deleted: false,
+      pinned: false,
+      reactions: [],
+      attachments: [],
+      replyCount: 0,
+      lastReplyAt: null,
+      replyAuthorIds: [],
+      roomMention: false,
+      mentionIds: [],
+      seq: store.nextSeq(),
+    };
+    h.cardMessageId = message.id;
+    message.huddle = view(h, store);
+    store.messages.set(message.id, message);
+  };
+  const ended = newHuddle(store, demo.general, demo.theo.id, new Date(demo.at).toISOString());
+  ended.status = "ended";
+  ended.endedAt = new Date(demo.at + 18 * 60_000).toISOString();
+  for (const m of [demo.theo, demo.maya, demo.priya]) ended.people.add(m.id);
+  card(demo.general, ended);
+  const missed = newHuddle(store, demo.dm, demo.theo.id, new Date(demo.at + 3_600_000).toISOString());
+  missed.status = "ended";
+  missed.endedAt = new Date(demo.at + 3_600_000 + 4 * 60_000).toISOString();
+  missed.people.add(demo.theo.id);
+  missed.rung.add(demo.maya.id);
+  card(demo.dm, missed);
+}

@@ -1,0 +1,489 @@
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { joinMutedPref, setJoinMuted } from "../lib/preferences";
+import { Avatar, Icon, useDocument, useToast } from "../ui";
+import { useWorkspace } from "../workspace/context";
+import { formatCallClock } from "../voice/callClock";
+import { useHuddles } from "./context";
+import { useClock } from "./entry";
+import { InviteDialog } from "./InviteDialog";
+import { useHuddleLookup } from "./lookup";
+import { HUDDLE_REACTIONS, NEWER_SERVER_TEXTS, canCaptureScreen, canChooseOutput, type HuddleMedia, type HuddleReaction, type VideoFeed } from "./media";
+import { LEAVE_SHORTCUT, MUTE_SHORTCUT } from "./shortcuts";
+import { gridColumns, huddleStatus, pickScreenLayout, stagePeople, type ScreenMode, type StagePerson } from "./stageRules";
+import { firstName, huddlePlaceName } from "./words";
+
+/** A round control of the bar, its tooltip its label. */
+function Control({ icon, label, on, off, disabled, onClick, children }: { icon: Parameters<typeof Icon>[0]["name"]; label: string; on?: boolean; off?: boolean; disabled?: boolean; onClick: () => void; children?: ReactNode }) {
+  const classes = ["hw-control"];
+  if (on) classes.push("hw-control--on");
+  if (off) classes.push("hw-control--off");
+  return (
+    <span className="hw-control-wrap">
+      <button type="button" className={classes.join(" ")} title={label} aria-label={label} aria-pressed={on || off ? true : undefined} disabled={disabled} onClick={onClick}>
+        <Icon name={icon} size={18} />
+      </button>
+      {children}
+    </span>
+  );
+}
+
+/** A popover that closes on a press outside it and on Escape (before anyone else takes Escape). */
+export function HuddlePopover({ label, onClose, children }: { label: string; onClose: () => void; children: ReactNode }) {
+  const box = useRef<HTMLDivElement>(null);
+  const { doc, win } = useDocument();
+  useEffect(() => {
+    const onDown = (event: PointerEvent) => {
+      const target = event.target as Node | null;
+      const parent = box.current?.parentElement;
+      if (target && parent?.contains(target)) return;
+      if (target instanceof Element && target.closest(".qv-select__menu")) return;
+      onClose();
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || doc.querySelector(".qv-select__menu")) return;
+      event.preventDefault();
+      event.stopPropagation();
+      onClose();
+    };
+    doc.addEventListener("pointerdown", onDown, true);
+    win.addEventListener("keydown", onKey, true);
+    return () => {
+      doc.removeEventListener("pointerdown", onDown, true);
+      win.removeEventListener("keydown", onKey, true);
+    };
+  }, [doc, onClose, win]);
+  return (
+    <div ref={box} className="hw-popover" role="dialog" aria-label={label} data-own-escape="">
+      {children}
+    </div>
+  );
+}
+
+type DeviceKind = "audioinput" | "audiooutput" | "videoinput";
+
+/** The device choices of the microphone and speaker, or of the camera. */
+export function DeviceChoices({ media, kinds }: { media: HuddleMedia; kinds: DeviceKind[] }) {
+  const [lists, setLists] = useState<Partial<Record<DeviceKind, { list: { id: string; label: string }[]; active: string }>>>({});
+  const [joinMuted, setJoinMutedState] = useState(joinMutedPref);
+  const outputs = canChooseOutput();
+  useEffect(() => {
+    let active = true;
+    const read = () => {
+      for (const kind of kinds) {
+        if (kind === "audiooutput" && !outputs) continue;
+        void media.devices(kind).then((found) => active && setLists((now) => ({ ...now, [kind]: found })));
+      }
+    };
+    read();
+    navigator.mediaDevices?.addEventListener?.("devicechange", read);
+    return () => {
+      active = false;
+      navigator.mediaDevices?.removeEventListener?.("devicechange", read);
+    };
+  }, [kinds, media, outputs]);
+  const words: Record<DeviceKind, string> = { audioinput: "Microphone", audiooutput: "Speaker", videoinput: "Camera" };
+  return (
+    <div className="hw-devices">
+      {kinds.map((kind) =>
+        kind === "audiooutput" && !outputs ? (
+          <p key={kind} className="hw-devices__note">
+            Sound plays through the system's output. Change it in your system's sound settings.
+          </p>
+        ) : (
+          <label key={kind} className="hw-devices__row">
+            <span>{words[kind]}</span>
+            <select
+              value={lists[kind]?.active ?? "default"}
+              onChange={(event) => {
+                void media.useDevice(kind, event.target.value).then(() => media.devices(kind).then((found) => setLists((now) => ({ ...now, [kind]: found }))));
+              }}
+            >
+              {(lists[kind]?.list ?? []).map((d) => (
+                <option key={d.id} value={d.id}>
+                  {d.label}
+                </option>
+              ))}
+            </select>
+          </label>
+        ),
+      )}
+      {kinds.includes("audioinput") ? (
+        <label className="hw-devices__toggle">
+          <input
+            type="checkbox"
+            checked={joinMuted}
+            onChange={(event) => {
+              setJoinMuted(event.target.checked);
+              setJoinMutedState(event.target.checked);
+            }}
+          />
+          Join huddles with my microphone off
+        </label>
+      ) : null}
+    </div>
+  );
+}
+
+/** A video track shown in an element. */
+function VideoView({ media, sid, label, fit, mirrored }: { media: HuddleMedia; sid: string; label: string; fit: "cover" | "contain"; mirrored?: boolean }) {
+  const ref = useRef<HTMLVideoElement>(null);
+  const [blocked, setBlocked] = useState(false);
+  useEffect(() => {
+    const element = ref.current;
+    const track = media.track(sid);
+    if (!element || !track) return;
+    track.attach(element);
+    element.play().catch((failure: { name?: string }) => {
+      if (failure?.name === "NotAllowedError") setBlocked(true);
+    });
+    return () => {
+      track.detach(element);
+    };
+  }, [media, sid]);
+  return (
+    <span className="hw-video">
+      <video ref={ref} muted playsInline autoPlay aria-label={label} style={{ objectFit: fit, transform: mirrored ? "scaleX(-1)" : undefined }} />
+      {blocked ? (
+        <button
+          type="button"
+          className="hw-video__play"
+          title={`Play ${label}`}
+          onClick={() => {
+            void ref.current?.play().then(() => setBlocked(false), () => undefined);
+            void media.startVideo();
+          }}
+        >
+          Play
+        </button>
+      ) : null}
+    </span>
+  );
+}
+
+export function PersonTile({ person, compact, speaking, muted, camera, media, canRemove, onRemove }: { person: StagePerson; compact?: boolean; speaking: boolean; muted: boolean; camera?: VideoFeed; media: HuddleMedia; canRemove?: boolean; onRemove?: () => void }) {
+  const ws = useWorkspace();
+  const m = ws.member(person.id);
+  const name = person.me ? `${person.name} (you)` : person.name || "Someone";
+  const here = person.state === "here";
+  const accessible = [name, person.state === "ringing" ? "ringing" : person.state === "joining" ? "joining" : null, here && speaking ? "speaking" : null, here && muted ? "muted" : null]
+    .filter(Boolean)
+    .join(", ");
+  const classes = ["hw-tile"];
+  if (compact) classes.push("hw-tile--compact");
+  if (here && speaking) classes.push("hw-tile--speaking");
+  if (!here) classes.push("hw-tile--waiting");
+  return (
+    <div className={classes.join(" ")} role="group" aria-label={accessible}>
+      {camera ? (
+        <VideoView media={media} sid={camera.sid} label={person.me ? "your camera" : `${firstName(person.name)}'s camera`} fit="cover" mirrored={person.me} />
+      ) : (
+        <Avatar name={person.name || "Someone"} handle={m?.handle} kind={m?.kind} memberId={person.id} size={compact ? 36 : 64} />
+      )}
+      <span className="hw-tile__name">
+        {here && muted ? <Icon name="mic-off" size={12} /> : null}
+        <span>{name}</span>
+        {person.guest === "link" ? (
+          <span className="hw-tile__guest" title="Joined through the huddle's link, without an account">
+            Guest · link
+          </span>
+        ) : person.guest === "member" ? (
+          <span className="hw-tile__guest">Guest</span>
+        ) : null}
+      </span>
+      {person.state === "ringing" ? <span className="hw-tile__state">Ringing…</span> : person.state === "joining" ? <span className="hw-tile__state">Joining…</span> : null}
+      {!compact && canRemove && onRemove ? (
+        <button type="button" className="hw-tile__remove" title={`Remove ${person.name} from the huddle`} aria-label={`Remove ${person.name} from the huddle`} onClick={onRemove}>
+          <Icon name="x" size={12} />
+        </button>
+      ) : null}
+    </div>
+  );
+}
+
+interface Floating extends HuddleReaction {
+  x: number;
+}
+
+export function FloatingReactions({ media }: { media: HuddleMedia }) {
+  const ws = useWorkspace();
+  const [shown, setShown] = useState<Floating[]>([]);
+  useEffect(
+    () =>
+      media.onReaction((reaction) => {
+        const entry = { ...reaction, x: 12 + Math.random() * 76 };
+        setShown((now) => [...now, entry].slice(-15));
+        setTimeout(() => setShown((now) => now.filter((r) => r.id !== entry.id)), 2600);
+      }),
+    [media],
+  );
+  return (
+    <div className="hw-reactions" aria-live="polite">
+      {shown.map((r) => (
+        <span key={r.id} className="hw-reactions__one" style={{ left: `${r.x}%` }}>
+          <span className="hw-reactions__emoji">{r.emoji}</span>
+          <span className="hw-reactions__who">{r.memberId === ws.me.id ? "You" : firstName(ws.displayName(r.memberId))}</span>
+        </span>
+      ))}
+    </div>
+  );
+}
+
+export interface HuddleStageProps {
+  /** Drawn in the header's right end (the in-page window's buttons). */
+  windowButtons?: ReactNode;
+  onGoTo: () => void;
+  pane: "thread" | null;
+  onPane: (pane: "thread" | null) => void;
+}
+
+/** What the huddle window shows: header, stage, notices and controls. */
+export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStageProps) {
+  const h = useHuddles();
+  const ws = useWorkspace();
+  const toast = useToast();
+  const lookup = useHuddleLookup();
+  const record = h.current;
+  const view = h.view;
+  const media = h.media!;
+  const live = view?.phase === "live";
+  const seconds = useClock(record, live);
+  const [popover, setPopover] = useState<"reactions" | "mic" | "camera" | "more" | null>(null);
+  const [invite, setInvite] = useState(false);
+  const [mode, setMode] = useState<ScreenMode>({ kind: "auto" });
+  const order = useRef<string[]>([]);
+
+  const screens = useMemo(() => view?.videos.filter((v) => v.source === "screen") ?? [], [view?.videos]);
+  order.current = [...order.current.filter((sid) => screens.some((s) => s.sid === sid)), ...screens.map((s) => s.sid).filter((sid) => !order.current.includes(sid))];
+  const layout = pickScreenLayout(screens, mode, order.current);
+  if (!record || !view) {
+    return (
+      <div className="hw-stage">
+        <p className="hw-status">Connecting…</p>
+      </div>
+    );
+  }
+  const place = huddlePlaceName(record, lookup);
+  const people = stagePeople(record, view, lookup);
+  const cameras = new Map(view.videos.filter((v) => v.source === "camera").map((v) => [v.memberId, v]));
+  const status = huddleStatus({ view, rejoining: h.rejoining, aloneLeft: h.aloneLeft, record }, lookup);
+  const count = record.participants.length + record.webGuests.length;
+  const othersSharing = screens.filter((s) => !s.local).length;
+  const conversation = ws.state.conversations[record.roomId];
+  const manages = conversation?.kind === "room" && (conversation.createdBy === ws.me.id || ws.me.role === "owner");
+  const tiles = people.map((person) => (
+    <PersonTile
+      key={person.id}
+      person={person}
+      compact={screens.length > 0}
+      speaking={view.speaking.includes(person.id)}
+      muted={person.me ? view.muted : view.silent.includes(person.id)}
+      camera={cameras.get(person.id)}
+      media={media}
+    />
+  ));
+  const toggle = (which: typeof popover) => setPopover((now) => (now === which ? null : which));
+
+  return (
+    <div className="hw-stage">
+      <header className="hw-header">
+        <span className={live ? "hw-header__dot hw-header__dot--live" : "hw-header__dot"} aria-hidden="true" />
+        <Icon name="headphones" size={14} />
+        {h.member ? (
+          <button type="button" className="hw-header__place" title={`Go to ${place}`} onClick={onGoTo}>
+            {place}
+          </button>
+        ) : (
+          <span className="hw-header__place">{place}</span>
+        )}
+        {live ? <span className="hw-header__clock">{formatCallClock(seconds)}</span> : null}
+        <span className="hw-header__count" title={`${count} in the huddle`}>
+          <Icon name="users" size={12} /> {count}
+        </span>
+        {record.locked ? (
+          <span className="hw-header__locked" title="Locked: nobody new can join">
+            <Icon name="lock" size={12} /> Locked
+          </span>
+        ) : null}
+        <span className="hw-header__end">{windowButtons}</span>
+      </header>
+
+      <div className="hw-body">
+        {screens.length ? (
+          <div className="hw-share">
+            <div className={layout.big.length > 1 ? "hw-share__big hw-share__big--together" : "hw-share__big"}>
+              {layout.big.map((screen) => {
+                const label = screen.local ? "your screen" : `${firstName(ws.displayName(screen.memberId))}'s screen`;
+                return (
+                  <div key={screen.sid} className="hw-screen">
+                    <VideoView media={media} sid={screen.sid} label={label} fit="contain" />
+                    <span className="hw-screen__label">{label}</span>
+                    {layout.big.length > 1 ? (
+                      <button type="button" className="hw-screen__tool" title={`Show ${label} big`} aria-label={`Show ${label} big`} onClick={() => setMode({ kind: "one", sid: screen.sid })}>
+                        <Icon name="zoom-in" size={14} />
+                      </button>
+                    ) : layout.small.length ? (
+                      <button type="button" className="hw-screen__tool" title="Show the shared screens side by side" aria-label="Show the shared screens side by side" onClick={() => setMode({ kind: "all" })}>
+                        <Icon name="columns-2" size={14} />
+                      </button>
+                    ) : null}
+                  </div>
+                );
+              })}
+            </div>
+            <div className="hw-strip">
+              {layout.small.map((screen) => {
+                const label = screen.local ? "your screen" : `${firstName(ws.displayName(screen.memberId))}'s screen`;
+                return (
+                  <div key={screen.sid} className="hw-thumb">
+                    <VideoView media={media} sid={screen.sid} label={label} fit="contain" />
+                    <button type="button" className="hw-thumb__pick" title={`Show ${label} big`} aria-label={`Show ${label} big`} onClick={() => setMode({ kind: "one", sid: screen.sid })} />
+                    <span className="hw-thumb__label">
+                      <Icon name="monitor" size={11} /> {label.charAt(0).toUpperCase() + label.slice(1)}
+                    </span>
+                  </div>
+                );
+              })}
+              {tiles}
+            </div>
+          </div>
+        ) : (
+          <div className="hw-grid" style={{ gridTemplateColumns: `repeat(${gridColumns(people.length, h.expanded)}, minmax(0, 1fr))` }}>
+            {tiles}
+          </div>
+        )}
+        <FloatingReactions media={media} />
+      </div>
+
+      <div className="hw-notices">
+        {status ? (
+          <p className={`hw-status hw-status--${status.tone}`} role="status">
+            {status.text}
+            {h.aloneLeft !== null ? (
+              <button type="button" className="hw-status__stay" onClick={h.stayAlone}>
+                Stay
+              </button>
+            ) : null}
+          </p>
+        ) : null}
+        {view.soundBlocked ? (
+          <p className="hw-status">
+            Sound is off until you click.{" "}
+            <button type="button" className="hw-status__stay" onClick={() => void media.startSound()}>
+              Turn on sound
+            </button>
+          </p>
+        ) : null}
+      </div>
+
+      <div className="hw-controls" role="toolbar" aria-label="Huddle controls">
+        {live ? (
+          <Control icon={view.muted ? "mic-off" : "mic"} label={view.muted ? `Unmute (${MUTE_SHORTCUT})` : `Mute (${MUTE_SHORTCUT})`} off={view.muted} onClick={() => h.setMuted(!view.muted)}>
+            <button type="button" className="hw-caret" title="Microphone and speaker" aria-label="Microphone and speaker" onClick={() => toggle("mic")}>
+              <Icon name="chevron-down" size={12} />
+            </button>
+            {popover === "mic" ? (
+              <HuddlePopover label="Microphone and speaker" onClose={() => setPopover(null)}>
+                <DeviceChoices media={media} kinds={MIC_KINDS} />
+              </HuddlePopover>
+            ) : null}
+          </Control>
+        ) : null}
+        {live ? (
+          <Control
+            icon={view.cameraOn ? "video" : "video-off"}
+            label={!view.allowed.camera && !view.cameraOn ? NEWER_SERVER_TEXTS.camera : view.cameraOn ? "Turn off your camera" : "Turn on your camera"}
+            on={view.cameraOn}
+            disabled={!view.allowed.camera && !view.cameraOn}
+            onClick={() => h.setCamera(!view.cameraOn)}
+          >
+            <button type="button" className="hw-caret" title="Camera" aria-label="Camera" onClick={() => toggle("camera")}>
+              <Icon name="chevron-down" size={12} />
+            </button>
+            {popover === "camera" ? (
+              <HuddlePopover label="Camera" onClose={() => setPopover(null)}>
+                <DeviceChoices media={media} kinds={CAMERA_KINDS} />
+              </HuddlePopover>
+            ) : null}
+          </Control>
+        ) : null}
+        {live && canCaptureScreen() ? (
+          <Control
+            icon={view.sharing ? "screen-share-off" : "screen-share"}
+            label={
+              !view.sharing && othersSharing >= 2
+                ? "Two people are sharing already"
+                : !view.allowed.screen
+                  ? NEWER_SERVER_TEXTS.screen
+                  : view.sharing
+                    ? "Stop sharing your screen"
+                    : "Share your screen"
+            }
+            on={view.sharing}
+            disabled={(!view.sharing && othersSharing >= 2) || (!view.allowed.screen && !view.sharing)}
+            onClick={() => h.setSharing(!view.sharing)}
+          />
+        ) : null}
+        {live ? (
+          <Control icon="smile" label={view.allowed.reactions ? "Send a reaction" : NEWER_SERVER_TEXTS.reactions} disabled={!view.allowed.reactions} onClick={() => toggle("reactions")}>
+            {popover === "reactions" ? (
+              <HuddlePopover label="Reactions" onClose={() => setPopover(null)}>
+                <div className="hw-emoji">
+                  {HUDDLE_REACTIONS.map((emoji) => (
+                    <button key={emoji} type="button" title={`Send ${emoji}`} aria-label={`Send ${emoji}`} onClick={() => h.react(emoji)}>
+                      {emoji}
+                    </button>
+                  ))}
+                </div>
+              </HuddlePopover>
+            ) : null}
+          </Control>
+        ) : null}
+        <Control icon="user-plus" label="Invite people" onClick={() => setInvite(true)} />
+        {h.member ? (
+          <Control
+            icon="message-square"
+            label={pane === "thread" ? "Hide the huddle's thread" : "The huddle's thread"}
+            on={pane === "thread"}
+            disabled={!record.cardMessageId}
+            onClick={() => onPane(pane === "thread" ? null : "thread")}
+          />
+        ) : (
+          <Control icon="message-square" label="Only people in the conversation see the huddle's thread" disabled onClick={() => undefined} />
+        )}
+        {h.member ? (
+          <Control icon="ellipsis" label="More" onClick={() => toggle("more")}>
+            {popover === "more" ? (
+              <HuddlePopover label="More" onClose={() => setPopover(null)}>
+                <div className="hw-menu" role="menu">
+                  <button type="button" role="menuitem" onClick={() => { setPopover(null); onGoTo(); }}>
+                    Go to {place}
+                  </button>
+                  {manages ? (
+                    <button type="button" role="menuitem" className="hw-menu__danger" onClick={() => { setPopover(null); h.end(record.id); }}>
+                      End the huddle for everyone
+                    </button>
+                  ) : null}
+                </div>
+              </HuddlePopover>
+            ) : null}
+          </Control>
+        ) : null}
+        <button type="button" className="hw-leave" title={`Leave the huddle (${LEAVE_SHORTCUT})`} onClick={h.leave}>
+          <Icon name="phone-off" size={16} /> Leave
+        </button>
+      </div>
+      {invite ? (
+        <InviteDialog
+          onClose={() => setInvite(false)}
+          onInvite={async (ids, names) => {
+            await h.invite(ids);
+            toast(`Ringing ${names}.`);
+          }}
+        />
+      ) : null}
+    </div>
+  );
+}
+
+const MIC_KINDS: DeviceKind[] = ["audioinput", "audiooutput"];
+const CAMERA_KINDS: DeviceKind[] = ["videoinput"];
