@@ -1,6 +1,7 @@
 import { seedCommands } from "./areas/commands.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { signedFilePath } from "./areas/files.ts";
+import { seedRelays } from "./areas/relays.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { hashPassword } from "./auth.ts";
@@ -28,6 +29,8 @@ export const DEMO_FEATURES: readonly string[] = [
   "notes",
   "room-archive",
   "relay-dms",
+  "bots",
+  "relays",
   "inbox",
   "guidelines",
   "room-icons",
@@ -486,6 +489,8 @@ export function seedStore(options: SeedOptions): Store {
     createdBy: mayaSide.id,
     createdAt: workspace.createdAt,
   });
+  const ideas = store.conversationsOf(side.id).find((c) => c.name === "ideas")!;
+  seedRelays(store, { workspaceId: workspace.id, owner: mayaM, roomId: general.id, side: { workspaceId: side.id, owner: mayaSide, roomId: ideas.id } });
 
   return store;
 }

@@ -16,6 +16,7 @@ import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessageActions } from "./messageActions.ts";
 import { registerMessages } from "./messages.ts";
 import { registerPolls } from "./polls.ts";
+import { registerRelays } from "./relays.ts";
 import { registerRooms } from "./rooms.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerScheduled, registerScheduledTestControls } from "./scheduled.ts";
@@ -53,6 +54,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerEmoji(router);
   registerWorkspaceSettings(router);
   registerActivity(router);
+  registerRelays(router);
   if (options.testControls) {
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
