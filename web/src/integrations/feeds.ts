@@ -69,3 +69,18 @@ export function feedsApi(server: string, token: string | null, workspaceId: stri
       req<{ subscription?: FeedSubscription }>("POST", `/api/rooms/${enc(roomId)}/feeds/unsubscribe`, withFeatures(service, scope, features)),
   };
 }
+
+/** What each service's relay says of itself on its card. */
+export const FEED_RELAY_TEXT: Record<FeedService, string> = {
+  linear: "Posts what happens in Linear in the rooms that follow a team.",
+  sentry: "Posts Sentry issues and alerts in the rooms that follow a project.",
+  pagerduty: "Posts PagerDuty incidents in the rooms that follow a service.",
+  vercel: "Posts Vercel deployments in the rooms that follow a project.",
+  jira: "Posts what happens in Jira in the rooms that follow a project.",
+  stripe: "Posts Stripe payments, disputes, subscriptions and payouts in the rooms that follow it.",
+  bitbucket: "Posts Bitbucket pull requests, pushes and builds in the rooms that follow a repository.",
+};
+
+export function isFeedService(kind: string): kind is FeedService {
+  return (FEED_SERVICES as readonly string[]).includes(kind);
+}

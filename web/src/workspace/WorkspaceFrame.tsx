@@ -19,6 +19,7 @@ import { useSession } from "../session/SessionProvider";
 import { Button, Modal, TextArea, useElementWidth, useToast } from "../ui";
 import { AreaPlaceholder } from "./AreaPlaceholder";
 
+const RelayPopoverHost = lazy(() => import("../integrations/RelayCard").then((m) => ({ default: m.RelayPopoverHost })));
 const NeedsNewerServerPage = lazy(() => import("../updates/NeedsNewerServerPage").then((m) => ({ default: m.NeedsNewerServerPage })));
 import { useWorkspace } from "./context";
 import {
@@ -558,6 +559,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         {...{ [SHELL_DRAG_REGION_ATTRIBUTE]: "" }}
       >
         <SidebarNav {...navProps} rail={layout.rail} onToggle={toggleFold} />
+        {landed("relayCards") && hasFeature(state.workspace, "relay-dms") ? <Suspense fallback={null}><RelayPopoverHost /></Suspense> : null}
         <main className="qv-stage" data-compact={compact ? "" : undefined}>
           {stage}
           {threadPane && layout.overlay ? (
