@@ -1,6 +1,7 @@
 import { seedCommands } from "./areas/commands.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { signedFilePath } from "./areas/files.ts";
+import { seedFeeds } from "./areas/feeds.ts";
 import { seedRelays } from "./areas/relays.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
@@ -31,6 +32,7 @@ export const DEMO_FEATURES: readonly string[] = [
   "relay-dms",
   "bots",
   "relays",
+  "feeds",
   "inbox",
   "guidelines",
   "room-icons",
@@ -490,6 +492,7 @@ export function seedStore(options: SeedOptions): Store {
     createdAt: workspace.createdAt,
   });
   const ideas = store.conversationsOf(side.id).find((c) => c.name === "ideas")!;
+  seedFeeds(store, workspace.id, general.id, workspace.createdAt);
   seedRelays(store, { workspaceId: workspace.id, owner: mayaM, roomId: general.id, side: { workspaceId: side.id, owner: mayaSide, roomId: ideas.id } });
 
   return store;

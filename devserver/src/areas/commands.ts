@@ -455,11 +455,11 @@ export function registerCommands(router: Router<Handler>): void {
     const features = Array.isArray(body.features) ? body.features.map(String).filter((f) => allowed.includes(f)) : [];
     const state = commandsState(ctx.app.store);
     const list = state.feeds.get(conversation.id) ?? [];
-    const found = list.find((s) => s.service === service && s.scope.toLowerCase() === scope.toLowerCase());
+    let found = list.find((s) => s.service === service && s.scope.toLowerCase() === scope.toLowerCase());
     if (found) found.features = [...new Set([...found.features, ...(features.length ? features : allowed)])];
-    else list.push({ service, scope, features: features.length ? features : [...allowed] });
+    else list.push((found = { service, scope, features: features.length ? features : [...allowed] }));
     state.feeds.set(conversation.id, list);
-    return {};
+    return found;
   });
   router.post("/api/rooms/:roomId/feeds/unsubscribe", async (ctx) => {
     const { conversation } = readableConversation(ctx, ctx.params.roomId!);

@@ -15,6 +15,7 @@ import { registerMembers } from "./members.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessageActions } from "./messageActions.ts";
 import { registerMessages } from "./messages.ts";
+import { registerFeeds, registerFeedTestControls } from "./feeds.ts";
 import { registerPolls } from "./polls.ts";
 import { registerRelays } from "./relays.ts";
 import { registerRooms } from "./rooms.ts";
@@ -55,7 +56,9 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerWorkspaceSettings(router);
   registerActivity(router);
   registerRelays(router);
+  registerFeeds(router);
   if (options.testControls) {
+    registerFeedTestControls(router);
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
     registerTestControls(router);

@@ -128,3 +128,27 @@ describe("relays", () => {
     assert.deepEqual(installed.body.source.wants, ["read"]);
   });
 });
+
+describe("feeds", () => {
+  let s: Started;
+  before(async () => {
+    s = await startServer();
+  });
+  after(() => s.close());
+
+  it("turns away an event with a bad secret and posts a good one in the rooms that follow its scope", async () => {
+    const maya = await signedIn(s);
+    const made = await maya.call("POST", "/api/workspace/feeds/linear/url", {});
+    assert.match(made.body.webhookUrl, /\/api\/feeds\/linear\//);
+    assert.equal(made.body.signingSecret, undefined);
+    await maya.call("PUT", "/api/workspace/feeds/linear", { secret: "lin_secret" });
+    const bad = await s.call("POST", "/api/_test/feeds/linear/deliver", { body: { secret: "nope", scope: "ENG", title: "x" } });
+    assert.deepEqual(bad.body, { delivered: false });
+    const sources = await maya.call("GET", "/api/workspace/feeds");
+    const linear = (sources.body as { service: string; lastError: string | null; webhookUrl?: string }[]).find((f) => f.service === "linear")!;
+    assert.ok(linear.lastError);
+    assert.equal(linear.webhookUrl, undefined);
+    const good = await s.call("POST", "/api/_test/feeds/linear/deliver", { body: { secret: "lin_secret", scope: "eng", title: "ENG-12 moved to Done" } });
+    assert.deepEqual(good.body, { delivered: true, posted: 1 });
+  });
+});

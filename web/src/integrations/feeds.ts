@@ -1,5 +1,7 @@
+import { useMemo } from "react";
 import { enc } from "../api/client";
-import { apiRequest } from "../api/request";
+import { apiRequest, type HttpMethod } from "../api/request";
+import { useWorkspace } from "../workspace/context";
 
 /*
  * Room subscriptions to outside services: the services a room can follow,
@@ -58,17 +60,118 @@ export function githubApi(server: string, token: string | null, workspaceId: str
   };
 }
 
+/** One service's set-up for the workspace; a service never connected reads as `NOT_CONNECTED`. */
+export interface FeedSource {
+  service: string;
+  ready: boolean;
+  enabled: boolean;
+  secretSet: boolean;
+  secretFrom?: string;
+  urlHint?: string | null;
+  webhookUrl?: string;
+  signingSecret?: string;
+  reachable: boolean;
+  lastDeliveryAt: string | null;
+  lastError: string | null;
+  rooms: { roomId: string; roomName: string; scope: string }[];
+  buttons: boolean;
+  tokenHint?: string | null;
+}
+
+export const NOT_CONNECTED: Omit<FeedSource, "service"> = {
+  ready: false,
+  enabled: true,
+  secretSet: false,
+  lastDeliveryAt: null,
+  lastError: null,
+  rooms: [],
+  reachable: true,
+  buttons: false,
+};
+
 export function feedsApi(server: string, token: string | null, workspaceId: string | null) {
-  const req = <T,>(method: "GET" | "POST", path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
+  const req = <T,>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
   const withFeatures = (service: string, scope: string, features: string[]) => (features.length ? { service, scope, features } : { service, scope });
   return {
+    sources: () => req<FeedSource[]>("GET", "/api/workspace/feeds"),
+    makeUrl: (service: string) => req<FeedSource>("POST", `/api/workspace/feeds/${enc(service)}/url`, {}),
+    update: (service: string, patch: Record<string, unknown>) => req<FeedSource>("PUT", `/api/workspace/feeds/${enc(service)}`, patch),
+    remove: (service: string) => req<FeedSource>("DELETE", `/api/workspace/feeds/${enc(service)}`),
     subscriptions: (roomId: string) => req<FeedSubscription[]>("GET", `/api/rooms/${enc(roomId)}/feeds`),
     subscribe: (roomId: string, service: string, scope: string, features: string[]) =>
-      req("POST", `/api/rooms/${enc(roomId)}/feeds`, withFeatures(service, scope, features)),
+      req<FeedSubscription | Record<string, never>>("POST", `/api/rooms/${enc(roomId)}/feeds`, withFeatures(service, scope, features)),
     unsubscribe: (roomId: string, service: string, scope: string, features: string[]) =>
       req<{ subscription?: FeedSubscription }>("POST", `/api/rooms/${enc(roomId)}/feeds/unsubscribe`, withFeatures(service, scope, features)),
   };
 }
+
+export function useFeedsApi() {
+  const { account, api } = useWorkspace();
+  return useMemo(() => feedsApi(account.server, account.token, api.workspaceId), [account.server, account.token, api.workspaceId]);
+}
+
+/** The event families a follow of each service can hear. */
+export const FEED_FAMILIES: Record<FeedService, readonly { id: string; label: string; detail: string }[]> = {
+  linear: [
+    { id: "issues", label: "Issues", detail: "Opened, moved, assigned, reprioritised, deleted" },
+    { id: "comments", label: "Comments", detail: "On issues" },
+    { id: "projects", label: "Project updates", detail: "In rooms that follow every team" },
+  ],
+  sentry: [
+    { id: "issues", label: "Issues", detail: "New, regressed, resolved, archived, assigned" },
+    { id: "alerts", label: "Alerts", detail: "Issue alert rules that fire" },
+    { id: "metrics", label: "Metric alerts", detail: "Critical, warning, resolved" },
+  ],
+  pagerduty: [
+    { id: "incidents", label: "Incidents", detail: "Triggered, acknowledged, resolved, reassigned" },
+    { id: "notes", label: "Notes", detail: "Added to incidents" },
+  ],
+  vercel: [
+    { id: "production", label: "Production", detail: "Production deployments" },
+    { id: "previews", label: "Previews", detail: "Preview deployments" },
+  ],
+  jira: [
+    { id: "issues", label: "Issues", detail: "Created, updated, deleted" },
+    { id: "comments", label: "Comments", detail: "On issues" },
+  ],
+  stripe: [
+    { id: "payments", label: "Payments", detail: "Failed payments and invoices, refunds" },
+    { id: "disputes", label: "Disputes", detail: "Opened and closed" },
+    { id: "subscriptions", label: "Subscriptions", detail: "Starting or ending" },
+    { id: "payouts", label: "Payouts", detail: "Paid or failed" },
+  ],
+  bitbucket: [
+    { id: "pulls", label: "Pull requests", detail: "Opened, updated, approved, changes asked for, merged, declined" },
+    { id: "comments", label: "Comments", detail: "On pull requests" },
+    { id: "pushes", label: "Pushes", detail: "Commits and tags" },
+    { id: "pipelines", label: "Builds", detail: "Pipelines and CI that fail, and pass again" },
+  ],
+};
+
+/** The scope field's placeholder, per service. */
+export const FEED_SCOPE_PLACEHOLDER: Record<FeedService, string> = {
+  linear: "Team key, like ENG",
+  sentry: "Project slug, like web",
+  pagerduty: "Service name or id, like checkout-api",
+  vercel: "Project name, like web",
+  jira: "Project key, like OPS",
+  stripe: "live or test",
+  bitbucket: "workspace/repo, or a workspace for all of it",
+};
+
+/** What each service's room tab says first. */
+export const FEED_LEAD: Record<FeedService, string> = {
+  linear: "The Linear relay posts what happens on these teams here. Each issue gets one message, kept up to date, with the rest in its thread.",
+  sentry: "The Sentry relay posts these projects' issues and alerts here. Each issue gets one message, kept up to date, with alerts in its thread.",
+  pagerduty:
+    "The PagerDuty relay posts these services' incidents here. Each incident gets one message, kept up to date: triggered, acknowledged, resolved, and who's on it. Notes go in its thread.",
+  vercel: "The Vercel relay posts these projects' deployments here. Each deployment gets one message, Building, then Ready or Failed, with a Visit link.",
+  jira: "The Jira relay posts what happens on these projects here. Each issue gets one message, kept up to date, with the rest in its thread.",
+  stripe:
+    "The Stripe relay posts failed payments and invoices, refunds, disputes, subscriptions starting or ending, and payouts here. Each gets one message.",
+  bitbucket:
+    "The Bitbucket relay posts these repositories' pull requests, pushes and failed builds here. Each pull request gets one message, kept up to date, with approvals, comments and merges in its thread.",
+};
 
 /** What each service's relay says of itself on its card. */
 export const FEED_RELAY_TEXT: Record<FeedService, string> = {
