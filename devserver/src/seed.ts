@@ -2,6 +2,7 @@ import { seedCommands } from "./areas/commands.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { signedFilePath } from "./areas/files.ts";
 import { seedFeeds } from "./areas/feeds.ts";
+import { seedGithub } from "./areas/github.ts";
 import { seedRelays } from "./areas/relays.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
@@ -33,6 +34,7 @@ export const DEMO_FEATURES: readonly string[] = [
   "bots",
   "relays",
   "feeds",
+  "github-notifications",
   "inbox",
   "guidelines",
   "room-icons",
@@ -493,6 +495,7 @@ export function seedStore(options: SeedOptions): Store {
   });
   const ideas = store.conversationsOf(side.id).find((c) => c.name === "ideas")!;
   seedFeeds(store, workspace.id, general.id, workspace.createdAt);
+  seedGithub(store, workspace.id);
   seedRelays(store, { workspaceId: workspace.id, owner: mayaM, roomId: general.id, side: { workspaceId: side.id, owner: mayaSide, roomId: ideas.id } });
 
   return store;

@@ -37,3 +37,26 @@ test("#general follows ENG in its details, hears a Linear event and can't turn o
   const refused = await request.post("/api/_test/feeds/linear/deliver", { data: { secret: "wrong", scope: "ENG", title: "ENG-12 moved to Done" } });
   expect(await refused.json()).toEqual({ delivered: false });
 });
+
+test("#general follows a repository the app reaches and saves its branches", async ({ page }) => {
+  await signIn(page);
+  await openRoom(page, "general");
+  await page.getByRole("button", { name: "Room options" }).click();
+  await page.getByRole("menuitem", { name: "Room details…" }).click();
+  await page.getByRole("tab", { name: "GitHub" }).click();
+  await expect(page.getByText("This room doesn't follow any repository yet.")).toBeVisible();
+  await page.getByRole("button", { name: "Repository to follow" }).click();
+  await page.getByRole("option", { name: "acme/api" }).click();
+  await page.getByRole("button", { name: "Follow", exact: true }).click();
+  const row = page.getByRole("group", { name: "acme/api" });
+  await expect(row).toBeVisible();
+  await row.getByLabel("Branches for commits and workflow runs").fill("main, release/*");
+  await row.getByLabel("Branches for commits and workflow runs").press("Enter");
+  await row.getByRole("button", { name: "Issues" }).click();
+  await expect(row.getByRole("button", { name: "Issues" })).toHaveAttribute("aria-pressed", "false");
+  await page.keyboard.press("Escape");
+  await page.getByRole("button", { name: "Room options" }).click();
+  await page.getByRole("menuitem", { name: "Room details…" }).click();
+  await page.getByRole("tab", { name: "GitHub" }).click();
+  await expect(page.getByRole("group", { name: "acme/api" }).getByLabel("Branches for commits and workflow runs")).toHaveValue("main, release/*");
+});

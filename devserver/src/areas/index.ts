@@ -16,6 +16,7 @@ import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessageActions } from "./messageActions.ts";
 import { registerMessages } from "./messages.ts";
 import { registerFeeds, registerFeedTestControls } from "./feeds.ts";
+import { registerGithub } from "./github.ts";
 import { registerPolls } from "./polls.ts";
 import { registerRelays } from "./relays.ts";
 import { registerRooms } from "./rooms.ts";
@@ -57,6 +58,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerActivity(router);
   registerRelays(router);
   registerFeeds(router);
+  registerGithub(router);
   if (options.testControls) {
     registerFeedTestControls(router);
     registerScheduledTestControls(router);

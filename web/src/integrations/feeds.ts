@@ -39,8 +39,18 @@ export function feedScopeLabel(service: FeedService, scope: string): string {
 }
 
 export interface GithubSubscription {
+  id?: string;
   repository: string;
   features: string[];
+  branches?: string[] | null;
+  labels?: string[];
+  skipDrafts?: boolean;
+  onlyMembers?: boolean;
+  skipBots?: boolean;
+  workflowMode?: "all" | "changes" | "failures";
+  workflowNames?: string[];
+  workflowEvents?: string[];
+  workflowLogs?: boolean;
 }
 
 export interface FeedSubscription {
@@ -51,13 +61,21 @@ export interface FeedSubscription {
 
 
 export function githubApi(server: string, token: string | null, workspaceId: string | null) {
-  const req = <T,>(method: "GET" | "POST", path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
+  const req = <T,>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
   return {
+    repositories: () => req<string[]>("GET", "/api/workspace/github/repositories"),
     subscriptions: (roomId: string) => req<GithubSubscription[]>("GET", `/api/rooms/${enc(roomId)}/github`),
     subscribe: (roomId: string, body: Record<string, unknown>) => req("POST", `/api/rooms/${enc(roomId)}/github`, body),
+    updateSubscription: (roomId: string, followId: string, settings: Record<string, unknown>) =>
+      req<GithubSubscription>("PUT", `/api/rooms/${enc(roomId)}/github/${enc(followId)}`, settings),
     unsubscribe: (roomId: string, repository: string, features: string[]) =>
       req<{ subscription?: GithubSubscription }>("POST", `/api/rooms/${enc(roomId)}/github/unsubscribe`, { repository, features }),
   };
+}
+
+export function useGithubApi() {
+  const { account, api } = useWorkspace();
+  return useMemo(() => githubApi(account.server, account.token, api.workspaceId), [account.server, account.token, api.workspaceId]);
 }
 
 /** One service's set-up for the workspace; a service never connected reads as `NOT_CONNECTED`. */
