@@ -9,6 +9,8 @@ debian_packages=(
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6opengl6-dev
   nlohmann-json3-dev libbrotli-dev libsodium-dev libgtest-dev libgmock-dev googletest
   xvfb xauth x11-utils dbus dbus-x11 chromium sox curl ffmpeg minisign
+  # Reactions, the emoji picker and statuses draw emoji: without a colour emoji font they are boxes.
+  fonts-noto-color-emoji
 )
 
 # One query for them all: asked one by one, they cost seconds on every `make run`.

@@ -93,6 +93,15 @@ export function seedStore(options: SeedOptions): Store {
   const maya = user("Maya Chen", options.demoEmail, "Engineering lead");
   const theo = user("Theo Park", "theo@example.com", "Designer");
   const priya = user("Priya Nair", "priya@example.com", "Product manager");
+  // Profiles as teammates see them: pronouns (one written freely), zones apart, a status that ends soon.
+  Object.assign(maya, { pronouns: "she/her", about: "Sync, uploads and the desktop app. Ask me about release dates." });
+  Object.assign(theo, {
+    pronouns: "xe/xem",
+    timeZone: "Europe/Lisbon",
+    about: "Screens, flows and the design system. Mornings are best for reviews.",
+    status: { emoji: "🗓️", text: "In a meeting", expiresAt: new Date(Date.now() + 40 * MINUTE).toISOString() },
+  });
+  Object.assign(priya, { pronouns: "she/they", timeZone: "Asia/Kolkata", about: "Plans, priorities and the release checklist." });
 
   const workspace = {
     id: store.newId("ws"),
@@ -120,7 +129,7 @@ export function seedStore(options: SeedOptions): Store {
       pronouns: u.pronouns,
       about: u.about,
       timeZone: u.timeZone,
-      status: null,
+      status: u.status,
       hidden: false,
       removedAt: null,
       joinedAt: workspace.createdAt,

@@ -241,6 +241,8 @@ async function main() {
       tray.close();
     }
     main.close();
+  } catch (error) {
+    fail(`${error?.stack ?? error}\nthe host said:\n${host.stderr().slice(-4000)}`);
   } finally {
     const result = await stopHost(host);
     check("the host ends cleanly through its exit hook", result !== null && result.code === 0, JSON.stringify(result));

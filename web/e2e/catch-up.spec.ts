@@ -46,9 +46,7 @@ async function settled(page: Page) {
 const sidebarCount = async (page: Page, name: string) =>
   Number((await sidebarRow(page, name).locator(".qv-navitem__count").textContent({ timeout: 500 }).catch(() => "0")) || 0);
 
-// Open fault: since the rooms and inbox work, #general keeps one unread on the server after it is
-// read following a reconnect. Fix the read mark, then lift the fixme.
-test.fixme("after an outage, rooms read earlier and an open thread catch up, and nothing is marked read unseen", async ({ page, request }) => {
+test("after an outage, rooms read earlier and an open thread catch up, and nothing is marked read unseen", async ({ page, request }) => {
   test.setTimeout(60_000);
   const server = await asDemoUser(request);
   const general = await server.room("general");
@@ -62,6 +60,11 @@ test.fixme("after an outage, rooms read earlier and an open thread catch up, and
   await page.getByText(/^3 replies$/).click();
   const thread = page.getByRole("complementary", { name: "Thread" });
   await expect(thread.locator(".qv-msg")).not.toHaveCount(0);
+  // Reaching the thread's root scrolled the room up; the person goes back to its end to read on.
+  const stream = page.locator(".qv-conversation .ws-stream");
+  await stream.hover();
+  await page.mouse.wheel(0, 10_000);
+  await expect.poll(() => stream.evaluate((el) => el.scrollHeight - el.clientHeight - el.scrollTop)).toBeLessThan(8);
 
   // The stream goes away and stays away while others write.
   await request.post("/api/_test/refuse-auth", { data: { refuse: true } });

@@ -206,3 +206,49 @@ describe("members and presence", () => {
     }
   });
 });
+
+describe("profile", () => {
+  let s: Started;
+  before(async () => (s = await startServer()));
+  after(() => s.close());
+
+  it("checks each field against its limit and keeps what was there on a refusal", async () => {
+    const maya = await signedIn(s);
+    const cases: [Record<string, unknown>, number, string?][] = [
+      [{ name: "  " }, 400, "Enter your name."],
+      [{ title: "x".repeat(81) }, 400, "What you do can be at most 80 characters."],
+      [{ pronouns: "y".repeat(41) }, 400],
+      [{ about: "z".repeat(501) }, 400],
+      [{ timeZone: "Mars/Olympus_Mons" }, 400, "Choose a time zone from the list."],
+      [{ status: { emoji: "", text: "t".repeat(101) } }, 400],
+      [{ name: " Maya C. ", timeZone: "Asia/Kolkata", pronouns: "xe/xem" }, 200],
+    ];
+    for (const [body, status, error] of cases) {
+      const answer = await maya.call("PATCH", "/api/me", body);
+      assert.equal(answer.status, status, JSON.stringify(body));
+      if (error) assert.equal(answer.body.error, error);
+    }
+    const member = (await maya.call("GET", "/api/me")).body.member;
+    assert.deepEqual([member.displayName, member.timeZone, member.pronouns, member.title], ["Maya C.", "Asia/Kolkata", "xe/xem", "Engineering lead"]);
+  });
+
+  it("keeps a photo per workspace and tells the others", async () => {
+    const maya = await signedIn(s);
+    const put = async (type: string) => {
+      const form = new FormData();
+      form.append("file", new Blob([new Uint8Array([137, 80, 78, 71])], { type }), "me.png");
+      const response = await fetch(`${s.base}/api/me/photo`, {
+        method: "PUT",
+        headers: { Authorization: `Bearer ${maya.token}`, "X-Workspace-Id": maya.workspaceId },
+        body: form,
+      });
+      return response.status;
+    };
+    assert.equal(await put("text/html"), 400);
+    assert.equal(await put("image/png"), 204);
+    const photo = (await maya.call("GET", "/api/me")).body.member.photoUrl as string;
+    assert.match(photo, /\/api\/files\/.+\?sig=/);
+    assert.equal((await maya.call("DELETE", "/api/me/photo")).status, 204);
+    assert.equal((await maya.call("GET", "/api/me")).body.member.photoUrl, null);
+  });
+});

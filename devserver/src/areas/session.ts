@@ -1,8 +1,10 @@
 import type { Handler } from "../app.ts";
 import { hashPassword, verifyPassword } from "../auth.ts";
-import { HttpError } from "../http.ts";
+import { HttpError, noContent } from "../http.ts";
+import { parseMultipart } from "../multipart.ts";
 import type { Router } from "../router.ts";
-import type { UserRecord } from "../types.ts";
+import type { FileRecord, UserRecord } from "../types.ts";
+import { fileUrl } from "./files.ts";
 import { requireText } from "./util.ts";
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
@@ -77,11 +79,20 @@ export function registerSession(router: Router<Handler>): void {
     const user = ctx.user();
     const body = await ctx.json();
     const store = ctx.app.store;
-    for (const field of ["name", "title", "pronouns", "timeZone", "about"] as const) {
+    const fields: Partial<Record<(typeof PROFILE_LIMITS)[number][0], string>> = {};
+    for (const [field, limit, label] of PROFILE_LIMITS) {
       const value = body[field];
-      if (typeof value === "string") user[field] = field === "name" ? value.trim() || user.name : value;
+      if (value === undefined) continue;
+      if (typeof value !== "string") throw new HttpError(400, `${label} must be text.`);
+      const trimmed = value.trim();
+      if (trimmed.length > limit) throw new HttpError(400, `${label} can be at most ${limit} characters.`);
+      if (field === "timeZone" && trimmed && !knownZone(trimmed)) throw new HttpError(400, "Choose a time zone from the list.");
+      fields[field] = trimmed;
     }
-    if ("status" in body) user.status = readStatus(body.status);
+    if (fields.name === "") throw new HttpError(400, "Enter your name.");
+    const status = "status" in body ? readStatus(body.status) : undefined;
+    Object.assign(user, fields);
+    if (status !== undefined) user.status = status;
     for (const member of store.membershipsOf(user.id)) {
       member.displayName = user.name;
       member.title = user.title;
@@ -94,6 +105,60 @@ export function registerSession(router: Router<Handler>): void {
     const header = ctx.req.headers["x-workspace-id"];
     return store.meView(user, typeof header === "string" && header ? header : null);
   });
+
+  // The photo is this workspace's own: each workspace keeps its own picture of the person.
+  router.put("/api/me/photo", async (ctx) => {
+    const { member, workspace } = ctx.membership();
+    if (!workspace.capabilities.files) throw new HttpError(400, "Photos need the workspace's file storage, which isn't on.");
+    const parts = parseMultipart(ctx.req.headers["content-type"], await ctx.raw(PHOTO_MAX_BYTES + 64 * 1024));
+    const file = parts.find((part) => part.name === "file");
+    if (!file) throw new HttpError(400, "Choose a picture.");
+    if (!PHOTO_TYPES.includes(file.contentType)) throw new HttpError(400, "Use a PNG, JPEG or WebP picture.");
+    if (file.data.length > PHOTO_MAX_BYTES) throw new HttpError(413, "That picture is over 5 MB.");
+    const store = ctx.app.store;
+    const record: FileRecord = {
+      id: store.newId("file"),
+      workspaceId: workspace.id,
+      name: "photo",
+      contentType: file.contentType,
+      size: file.data.length,
+      data: file.data,
+      createdAt: new Date().toISOString(),
+      uploadedBy: member.id,
+    };
+    store.files.set(record.id, record);
+    member.photoUrl = fileUrl(ctx, record.id);
+    ctx.app.hub.publish(workspace.id, { type: "member.updated", member: store.memberView(member) });
+    return noContent();
+  });
+
+  router.delete("/api/me/photo", (ctx) => {
+    const { member, workspace } = ctx.membership();
+    member.photoUrl = null;
+    ctx.app.hub.publish(workspace.id, { type: "member.updated", member: ctx.app.store.memberView(member) });
+    return noContent();
+  });
+}
+
+const PROFILE_LIMITS = [
+  ["name", 80, "Your name"],
+  ["title", 80, "What you do"],
+  ["pronouns", 40, "Pronouns"],
+  ["timeZone", 64, "The time zone"],
+  ["about", 500, "About"],
+] as const;
+
+const PHOTO_TYPES = ["image/png", "image/jpeg", "image/webp"];
+const PHOTO_MAX_BYTES = 5 * 1024 * 1024;
+const STATUS_TEXT_MAX = 100;
+
+function knownZone(zone: string): boolean {
+  try {
+    new Intl.DateTimeFormat("en-US", { timeZone: zone });
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 const DUMMY_HASH = hashPassword("not a real password");
@@ -101,8 +166,10 @@ const DUMMY_HASH = hashPassword("not a real password");
 function readStatus(value: unknown): UserRecord["status"] {
   if (!value || typeof value !== "object") return null;
   const status = value as Record<string, unknown>;
-  const emoji = typeof status.emoji === "string" ? status.emoji : "";
-  const text = typeof status.text === "string" ? status.text : "";
+  const emoji = typeof status.emoji === "string" ? status.emoji.slice(0, 32) : "";
+  const text = typeof status.text === "string" ? status.text.trim() : "";
+  if (text.length > STATUS_TEXT_MAX) throw new HttpError(400, `A status can be at most ${STATUS_TEXT_MAX} characters.`);
   if (!emoji && !text) return null;
-  return { emoji, text, expiresAt: typeof status.expiresAt === "string" ? status.expiresAt : null };
+  const expiresAt = typeof status.expiresAt === "string" && !Number.isNaN(Date.parse(status.expiresAt)) ? status.expiresAt : null;
+  return { emoji, text, expiresAt };
 }

@@ -71,6 +71,11 @@ export async function pageTarget(port, url, timeoutMs = 30000) {
   throw new Error(`no page at ${url} within ${timeoutMs} ms`);
 }
 
+// How long one DevTools call may take before the script reports the host as stuck.
+const CALL_TIMEOUT_MS = 30000;
+// How long one X tool may take: an X server that stops answering must not hang the script.
+const X_TOOL_TIMEOUT_MS = 10000;
+
 // A DevTools connection to one page.
 export async function connect(target) {
   const socket = new WebSocket(target.webSocketDebuggerUrl);
@@ -83,14 +88,28 @@ export async function connect(target) {
   socket.on("message", (data) => {
     const message = JSON.parse(data);
     if (message.id && pending.has(message.id)) {
-      pending.get(message.id)(message);
+      pending.get(message.id).resolve(message);
       pending.delete(message.id);
     }
   });
+  // A page that goes away, or a host that stops answering, fails the call instead of hanging the script.
+  socket.on("close", () => {
+    for (const call of pending.values()) call.reject(new Error(`the page ${target.url} went away during ${call.what}`));
+    pending.clear();
+  });
   const send = (method, params = {}) =>
-    new Promise((resolve) => {
+    new Promise((resolve, reject) => {
       const id = nextId++;
-      pending.set(id, resolve);
+      const what = `${method}${params.expression ? ` of ${params.expression.slice(0, 120)}` : ""}`;
+      const timer = setTimeout(() => {
+        pending.delete(id);
+        reject(new Error(`no answer within ${CALL_TIMEOUT_MS} ms to ${what} in ${target.url}`));
+      }, CALL_TIMEOUT_MS);
+      pending.set(id, {
+        what,
+        resolve: (message) => { clearTimeout(timer); resolve(message); },
+        reject: (error) => { clearTimeout(timer); reject(error); },
+      });
       socket.send(JSON.stringify({ id, method, params }));
     });
   const evaluate = async (expression) => {
@@ -166,7 +185,7 @@ export function checklist() {
 
 // The X server's top-level windows: {id, name, mapped, width, height, x, y}.
 export function topLevelWindows() {
-  const tree = execFileSync("xwininfo", ["-root", "-children"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+  const tree = execFileSync("xwininfo", ["-root", "-children"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"], timeout: X_TOOL_TIMEOUT_MS });
   const windows = [];
   for (const line of tree.split("\n")) {
     const match = /^\s+(0x[0-9a-f]+) "(.*)": .* (\d+)x(\d+)\+(-?\d+)\+(-?\d+)/.exec(line);
@@ -174,7 +193,7 @@ export function topLevelWindows() {
     const [, id, name, width, height, x, y] = match;
     let info = "";
     try {
-      info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+      info = execFileSync("xwininfo", ["-id", id], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"], timeout: X_TOOL_TIMEOUT_MS });
     } catch {
       continue;  // gone meanwhile
     }
@@ -198,7 +217,7 @@ export async function windowNamed(title, { timeoutMs = 10000, accept = () => tru
 // support/x_window: "close" asks a window to close as a click on its close button does; "pixels"
 // answers {width, height, colours, hash} of what the window shows.
 export function xWindow(tool, command, id) {
-  const output = execFileSync(tool, [command, id], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+  const output = execFileSync(tool, [command, id], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"], timeout: X_TOOL_TIMEOUT_MS });
   return command === "pixels" ? JSON.parse(output) : null;
 }
 
@@ -206,7 +225,7 @@ export function xWindow(tool, command, id) {
 export function hasWindowIcon(id) {
   try {
     const out = execFileSync("xprop", ["-id", id, "-len", "16", "-f", "_NET_WM_ICON", "32c", " = $0, $1", "_NET_WM_ICON"],
-      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"], timeout: X_TOOL_TIMEOUT_MS });
     return /_NET_WM_ICON\(CARDINAL\) = [1-9]\d*, [1-9]\d*/.test(out);
   } catch {
     return false;

@@ -1,4 +1,4 @@
-import { Suspense, lazy, useEffect, useState } from "react";
+import { Suspense, lazy, useCallback, useEffect, useState } from "react";
 import {
   OPEN_CONVERSATION_EVENT,
   OPEN_KNOWLEDGE_EVENT,
@@ -11,6 +11,11 @@ import { landed } from "./landedAreas";
 import { useTrayFeed } from "../tray/useTrayFeed";
 import { LoadingShell } from "./LoadingShell";
 import { loadWorkspaceFrame } from "./lazyViews";
+import { ProfileCardProvider } from "../profile/ProfileCardProvider";
+import { hasBody } from "../settings/bodies";
+import { useWorkspace } from "../workspace/context";
+import { useToast } from "../ui";
+import { errorText } from "../api/errors";
 
 /*
  * Every area's views load when first opened: `lazy(() => import(...))` here (or where the area
@@ -67,27 +72,57 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
     setOpenRequest({ id, at: Date.now() });
   };
 
+  // What a profile card's buttons ask for.
+  const ws = useWorkspace();
+  const toast = useToast();
+  const messageMember = useCallback(
+    (memberId: string) => {
+      ws.api.openDm([memberId]).then(
+        (dm) => {
+          ws.upsertConversation(dm);
+          openConversation(dm.id);
+        },
+        (failure: unknown) => toast(errorText(failure), { tone: "danger" }),
+      );
+    },
+    [ws, toast],
+  );
+  const openAgent = useCallback(
+    (agentId: string) => {
+      if (hasBody("agents")) {
+        setSettings({ tab: "agents", agentId });
+        return;
+      }
+      const chat = ws.agentChat(agentId);
+      if (chat) openConversation(chat.id);
+    },
+    [ws],
+  );
+  const editProfile = useCallback(() => setSettings({ tab: "profile" }), []);
+
   return (
-    <div
-      className="qv-main"
-      data-settings={settings ? settings.tab : undefined}
-      data-open-conversation={openRequest ? openRequest.id : undefined}
-    >
-      {settings ? (
-        <Suspense fallback={<div className="qv-stage__none">Loading…</div>}>
-          <SettingsPage
-            target={settings}
-            onNavigate={setSettings}
-            onBack={() => setSettings(null)}
-            onAddServer={onAddServer}
-            onOpenConversation={openConversation}
-          />
-        </Suspense>
-      ) : (
-        <Suspense fallback={<LoadingShell label="Opening your workspace…" />}>
-          <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
-        </Suspense>
-      )}
-    </div>
+    <ProfileCardProvider onMessage={messageMember} onOpenAgent={openAgent} onEditProfile={editProfile}>
+      <div
+        className="qv-main"
+        data-settings={settings ? settings.tab : undefined}
+        data-open-conversation={openRequest ? openRequest.id : undefined}
+      >
+        {settings ? (
+          <Suspense fallback={<div className="qv-stage__none">Loading…</div>}>
+            <SettingsPage
+              target={settings}
+              onNavigate={setSettings}
+              onBack={() => setSettings(null)}
+              onAddServer={onAddServer}
+              onOpenConversation={openConversation}
+            />
+          </Suspense>
+        ) : (
+          <Suspense fallback={<LoadingShell label="Opening your workspace…" />}>
+            <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
+          </Suspense>
+        )}
+      </div>
+    </ProfileCardProvider>
   );
 }

@@ -28,7 +28,7 @@ export const LANDED_AREAS = {
   newAgentWizard: false,
 
   // Profile cards: a person's name or picture in a message head opens their card.
-  profileCards: false,
+  profileCards: true,
 
   // Relay cards: a relay's name or picture in a message head opens its card.
   relayCards: true,

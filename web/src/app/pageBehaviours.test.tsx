@@ -3,6 +3,7 @@ import { LANDED_AREAS } from "./landedAreas";
 import { readStoredJson, writeStoredJson } from "./storage";
 import { installCodeCopy, installFileDrop, FILES_DROPPED_EVENT } from "./pageBehaviours";
 import { MainWindow } from "./MainWindow";
+import { renderWorkspace } from "../workspace/testHarness";
 import { openSettings, setPendingSettingsTarget } from "./navigation";
 
 // The workspace frame needs a workspace store; these tests look at the window's requests only.
@@ -102,7 +103,7 @@ describe("MainWindow requests", () => {
   const frame = () => document.querySelector(".qv-main")!;
 
   it("opens a conversation given as a bare id or as {id}, closing Settings", () => {
-    render(<MainWindow onAddServer={() => {}} />);
+    renderWorkspace({ children: <MainWindow onAddServer={() => {}} /> });
     act(() => openSettings({ tab: "account" }));
     expect(frame()).toHaveAttribute("data-settings", "account");
     act(() => void window.dispatchEvent(new CustomEvent("quorvane:open-conversation", { detail: "c1" })));
@@ -117,7 +118,7 @@ describe("MainWindow requests", () => {
   it("opens the profile with Ctrl+, once Settings is in the app, but keeps a Settings tab already open", () => {
     const was = LANDED_AREAS.settings;
     try {
-      render(<MainWindow onAddServer={() => {}} />);
+      renderWorkspace({ children: <MainWindow onAddServer={() => {}} /> });
       LANDED_AREAS.settings = false;
       fireEvent.keyDown(window, { key: ",", ctrlKey: true });
       expect(frame()).not.toHaveAttribute("data-settings");
@@ -135,10 +136,10 @@ describe("MainWindow requests", () => {
   it("takes a remembered settings target once when it mounts", () => {
     setPendingSettingsTarget({ tab: "profile" });
     setPendingSettingsTarget({ tab: "account", accountSection: "ai-tools" });
-    const first = render(<MainWindow onAddServer={() => {}} />);
+    const first = renderWorkspace({ children: <MainWindow onAddServer={() => {}} /> });
     expect(frame()).toHaveAttribute("data-settings", "account");
-    first.unmount();
-    render(<MainWindow onAddServer={() => {}} />);
+    first.view.unmount();
+    renderWorkspace({ children: <MainWindow onAddServer={() => {}} /> });
     expect(frame()).not.toHaveAttribute("data-settings");
   });
 });

@@ -1,7 +1,6 @@
-import { createContext, useEffect, useSyncExternalStore } from "react";
+import { useEffect, useSyncExternalStore } from "react";
 import type { ApiClient } from "../api/client";
 import { onWorkspaceEvent } from "../api/events";
-import type { MemberStatus } from "../api/types";
 import { isCustomEmojiCode, type CustomEmoji } from "./emojiData";
 
 /*
@@ -120,6 +119,3 @@ export function CustomEmojiSync({ api }: { api: ApiClient }) {
   }, [api]);
   return null;
 }
-
-/** Member handles to their statuses; the status area provides it. */
-export const MemberStatusContext = createContext<Record<string, MemberStatus | null | undefined>>({});

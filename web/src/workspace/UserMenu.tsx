@@ -1,16 +1,18 @@
-import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
+import { Suspense, lazy, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import type { SettingsTarget } from "../app/navigation";
 import { useSignOutDialog } from "../app/useSignOutDialog";
 import { hasBody } from "../settings/bodies";
-import type { MemberStatus } from "../api/types";
+import { presenceOf, useMemberPresence, type PresenceSnapshot, type PresenceState } from "../profile/presence";
+import { activeStatus } from "../profile/status";
 import { modKeyLabel } from "../lib/shell";
 import { serverLabel } from "../session/accounts";
 import { Avatar, Icon, type AnyIconName } from "../ui";
 import { useWorkspace } from "./context";
 import { shellOf } from "./WorkspaceSwitcher";
 
-export type PresenceState = "online" | "away" | "offline" | "unknown";
+// The status dialog loads when first opened.
+const StatusDialog = lazy(() => import("../profile/StatusDialog"));
 
 export const PRESENCE_WORDS: Readonly<Record<PresenceState, string>> = {
   online: "Online",
@@ -18,19 +20,6 @@ export const PRESENCE_WORDS: Readonly<Record<PresenceState, string>> = {
   offline: "Offline",
   unknown: "Status unavailable",
 };
-
-/** Who is online, as far as the workspace knows. */
-export interface PresenceSnapshot {
-  online: ReadonlySet<string>;
-  away?: ReadonlySet<string>;
-}
-
-export function presenceOf(snapshot: PresenceSnapshot | null | undefined, memberId: string): PresenceState {
-  if (!snapshot) return "unknown";
-  if (snapshot.online.has(memberId)) return "online";
-  if (snapshot.away?.has(memberId)) return "away";
-  return "offline";
-}
 
 export function PresenceIndicator({
   snapshot,
@@ -46,13 +35,6 @@ export function PresenceIndicator({
   const state = disconnected ? "offline" : presenceOf(snapshot, memberId);
   const word = PRESENCE_WORDS[state];
   return <span className={`${className} is-${state}`} role="img" aria-label={word} title={word} />;
-}
-
-/** The status while it is shown: with an emoji or a text, and not expired. */
-export function activeStatus(status: MemberStatus | null | undefined, now: number = Date.now()): MemberStatus | null {
-  if (!status || (!status.emoji && !status.text)) return null;
-  if (status.expiresAt && Date.parse(status.expiresAt) <= now) return null;
-  return status;
 }
 
 interface MenuItemProps {
@@ -104,7 +86,9 @@ export function UserMenu({ rail, openSettings, presence, dock, versionNotice, ke
   const signOut = useSignOutDialog();
   const shell = shellOf(button.current);
   const online = connection === "online";
-  const selfPresence: PresenceSnapshot = { online: new Set(online ? [me.id] : []) };
+  const polled = useMemberPresence();
+  const [statusOpen, setStatusOpen] = useState(false);
+  const selfPresence: PresenceSnapshot = polled ?? { online: new Set(online ? [me.id] : []) };
 
   useLayoutEffect(() => {
     if (!open) return;
@@ -185,18 +169,17 @@ export function UserMenu({ rail, openSettings, presence, dock, versionNotice, ke
         </span>
       </div>
       {/* An entry shows once the settings section it opens is built. */}
-      {hasBody("profile") ? (
-        <>
-          <MenuItem
-            icon="smile"
-            label={status ? status.text || "Your status" : "Set a status"}
-            trail={status?.emoji || undefined}
-            onClick={settings({ tab: "profile" })}
-          />
-          <MenuItem icon="user" label="Your profile" onClick={settings({ tab: "profile" })} />
-          <div className="qv-umenu__sep" role="separator" />
-        </>
-      ) : null}
+      <MenuItem
+        icon="smile"
+        label={status ? status.text || "Your status" : "Set a status"}
+        trail={status?.emoji || undefined}
+        onClick={() => {
+          setOpen(false);
+          setStatusOpen(true);
+        }}
+      />
+      {hasBody("profile") ? <MenuItem icon="user" label="Your profile" onClick={settings({ tab: "profile" })} /> : null}
+      <div className="qv-umenu__sep" role="separator" />
       {hasBody("agents") || hasBody("computers") || hasBody("workspace:invitations") ? <div className="qv-umenu__group">{state.workspace.name}</div> : null}
       {hasBody("agents") ? <MenuItem first icon="sparkle" label="Agents" trail={agents.length} onClick={settings({ tab: "agents" })} /> : null}
       {hasBody("computers") ? (
@@ -266,6 +249,11 @@ export function UserMenu({ rail, openSettings, presence, dock, versionNotice, ke
       </div>
       {menuElement && shell ? createPortal(menuElement, shell) : menuElement}
       {signOut.dialog}
+      {statusOpen ? (
+        <Suspense fallback={null}>
+          <StatusDialog onClose={() => setStatusOpen(false)} />
+        </Suspense>
+      ) : null}
     </div>
   );
 }

@@ -1,0 +1,67 @@
+import { useEffect, useState } from "react";
+import { useWorkspace } from "../workspace/context";
+
+export type PresenceState = "online" | "away" | "offline" | "unknown";
+
+/** Who is active, as the workspace last said. */
+export interface PresenceSnapshot {
+  online: ReadonlySet<string>;
+  away?: ReadonlySet<string>;
+}
+
+export function presenceOf(snapshot: PresenceSnapshot | null | undefined, memberId: string): PresenceState {
+  if (!snapshot) return "unknown";
+  if (snapshot.online.has(memberId)) return "online";
+  if (snapshot.away?.has(memberId)) return "away";
+  return "offline";
+}
+
+export const PRESENCE_POLL_MS = 15_000;
+
+/** Who is active, fetched while the workspace's connection is up: every 15 s while looked at, and on coming back. */
+export function useMemberPresence(): PresenceSnapshot | null {
+  const { api, connection } = useWorkspace();
+  const [snapshot, setSnapshot] = useState<PresenceSnapshot | null>(null);
+
+  useEffect(() => {
+    setSnapshot(null);
+    if (connection !== "online") return undefined;
+    let current = true;
+    let running = false;
+    const fetchNow = () => {
+      if (running) return;
+      running = true;
+      api
+        .memberPresence()
+        .then(
+          (answer) => {
+            if (!current) return;
+            setSnapshot({ online: new Set(answer?.onlineMemberIds ?? []), away: new Set(answer?.awayMemberIds ?? []) });
+          },
+          () => {
+            if (current) setSnapshot(null);
+          },
+        )
+        .finally(() => {
+          running = false;
+        });
+    };
+    fetchNow();
+    const timer = window.setInterval(() => {
+      if (document.visibilityState === "visible") fetchNow();
+    }, PRESENCE_POLL_MS);
+    const onVisible = () => {
+      if (document.visibilityState === "visible") fetchNow();
+    };
+    window.addEventListener("focus", fetchNow);
+    document.addEventListener("visibilitychange", onVisible);
+    return () => {
+      current = false;
+      window.clearInterval(timer);
+      window.removeEventListener("focus", fetchNow);
+      document.removeEventListener("visibilitychange", onVisible);
+    };
+  }, [api, connection]);
+
+  return snapshot;
+}
