@@ -1,4 +1,4 @@
-import { act, fireEvent, render } from "@testing-library/react";
+import { act, fireEvent } from "@testing-library/react";
 import { LANDED_AREAS } from "./landedAreas";
 import { readStoredJson, writeStoredJson } from "./storage";
 import { installCodeCopy, installFileDrop, FILES_DROPPED_EVENT } from "./pageBehaviours";
