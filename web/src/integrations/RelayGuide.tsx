@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useId, useState } from "react";
 import { copyText } from "../lib/shell";
 import { Button, CodeBlock, Icon, Tabs, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
@@ -73,14 +73,15 @@ const GUIDE_TABS = [
 export function RelayGuide({ open, onToggle }: { open: boolean; onToggle: () => void }) {
   const ws = useWorkspace();
   const [tab, setTab] = useState("gets");
+  const lineId = useId();
   const server = exampleServer(ws.account.server);
   return (
     <section className={open ? "qv-bt-guide qv-bt-guide--open" : "qv-bt-guide"}>
-      <button type="button" className="qv-bt-guide__toggle" aria-expanded={open} onClick={onToggle}>
+      <button type="button" className="qv-bt-guide__toggle" aria-expanded={open} aria-label="How relays work" aria-describedby={lineId} onClick={onToggle}>
         <Icon name="lightbulb" size={16} />
         <span className="qv-bt-guide__title">
           <strong>How relays work</strong>
-          <span>One webhook to hear messages, a token to answer: build your own automations.</span>
+          <span id={lineId}>One webhook to hear messages, a token to answer: build your own automations.</span>
         </span>
         <Icon name={open ? "chevron-down" : "chevron-right"} size={16} />
       </button>

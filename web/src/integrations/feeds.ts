@@ -60,9 +60,54 @@ export interface FeedSubscription {
 }
 
 
+export interface GithubAppSettings {
+  configured: boolean;
+  verifiedAt?: string | null;
+  appId?: number | null;
+  botLogin?: string | null;
+  installations?: { id: number | string; account: string; type: string }[];
+  installUrl?: string | null;
+  signIn?: boolean;
+  appSettingsUrl?: string | null;
+  signInCallbackUrl?: string | null;
+  webhookUrl?: string | null;
+}
+
+export interface GithubLink {
+  memberId: string;
+  login: string;
+  status: "claimed" | "confirmed";
+  confirmedBy?: string | null;
+  signedInAt?: string | null;
+  actsAsSelf?: boolean;
+}
+
+/** The app's progress: its verification and its installations; a change means the browser step finished. */
+export function githubAppSignature(settings: Pick<GithubAppSettings, "verifiedAt" | "installations"> | null | undefined): string {
+  return `${settings?.verifiedAt ?? ""}|${(settings?.installations ?? []).map((i) => i.id).join(",")}`;
+}
+
 export function githubApi(server: string, token: string | null, workspaceId: string | null) {
   const req = <T,>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
+  const project = (id: string) => `/api/projects/${enc(id)}`;
   return {
+    settings: () => req<GithubAppSettings>("GET", "/api/workspace/github"),
+    save: (body: { appId: number; privateKey?: string; webhookSecret?: string }) => req("PUT", "/api/workspace/github", body),
+    saveSignIn: (body: { clientSecret: string } | { clientId: null }) => req("PUT", "/api/workspace/github", body),
+    verify: () => req("POST", "/api/workspace/github/verify", {}),
+    startManifest: () => req<{ url: string; reachable: boolean; webhookUrl: string }>("POST", "/api/workspace/github/manifest", {}),
+    startInstall: () => req<{ url: string }>("POST", "/api/workspace/github/install", {}),
+    removeInstallation: (id: string | number) =>
+      req<{ removed: number; keptOnGithub: boolean }>("DELETE", `/api/workspace/github/installations/${enc(String(id))}`),
+    disconnect: () => req("DELETE", "/api/workspace/github"),
+    links: () => req<GithubLink[]>("GET", "/api/workspace/github/links"),
+    confirm: (login: string) => req("POST", `/api/workspace/github/links/${enc(login)}/confirm`, {}),
+    unlink: (login: string) => req("DELETE", `/api/workspace/github/links/${enc(login)}`),
+    remind: () => req<{ sent: number }>("POST", "/api/workspace/github/remind", {}),
+    claim: (login: string) => req("PUT", "/api/me/github", { login }),
+    signIn: (body: { act?: boolean; identifyOnly?: boolean } = {}) => req<{ url: string }>("POST", "/api/me/github/sign-in", body),
+    stopActing: () => req("DELETE", "/api/me/github/act"),
+    unlinkMine: () => req("DELETE", "/api/me/github"),
     repositories: () => req<string[]>("GET", "/api/workspace/github/repositories"),
     subscriptions: (roomId: string) => req<GithubSubscription[]>("GET", `/api/rooms/${enc(roomId)}/github`),
     subscribe: (roomId: string, body: Record<string, unknown>) => req("POST", `/api/rooms/${enc(roomId)}/github`, body),
@@ -70,6 +115,15 @@ export function githubApi(server: string, token: string | null, workspaceId: str
       req<GithubSubscription>("PUT", `/api/rooms/${enc(roomId)}/github/${enc(followId)}`, settings),
     unsubscribe: (roomId: string, repository: string, features: string[]) =>
       req<{ subscription?: GithubSubscription }>("POST", `/api/rooms/${enc(roomId)}/github/unsubscribe`, { repository, features }),
+    appRepositories: () => req<unknown[]>("GET", "/api/workspace/github/app-repositories"),
+    pickRepository: (projectId: string, pick: { installationId: number | string; fullName: string }) =>
+      req("POST", `${project(projectId)}/repositories/pick`, pick),
+    setRepository: (projectId: string, repositoryId: string, settings: { installationId: number | string | null; agentId: string | null; rules: unknown }) =>
+      req("PUT", `${project(projectId)}/repositories/${enc(repositoryId)}/github`, settings),
+    checkRepository: (projectId: string, repositoryId: string) =>
+      req<{ repository: unknown; actingAs: unknown }>("POST", `${project(projectId)}/repositories/${enc(repositoryId)}/github/check`, {}),
+    deliveries: (projectId: string) => req<unknown[]>("GET", `${project(projectId)}/github-deliveries`),
+    reconcileTask: (todoId: string) => req<{ settled: boolean }>("POST", `/api/todos/${enc(todoId)}/github/reconcile`, {}),
   };
 }
 

@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, configure, fireEvent, screen, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { hasFeature } from "../api/features";
 import { useWorkspace } from "../workspace/context";
@@ -30,6 +30,9 @@ function withRelays(features: string[], list: RelayDirectoryEntry[] = [CI], chil
     children,
   });
 }
+
+// A loaded shared machine can take seconds to draw a view; nothing here is about speed.
+configure({ asyncUtilTimeout: 10_000 });
 
 beforeEach(() => invalidateRelays());
 afterEach(() => vi.restoreAllMocks());
