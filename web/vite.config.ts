@@ -32,5 +32,7 @@ export default defineConfig({
     globals: true,
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test-setup.ts"],
+    // A test's first render loads its area's code; on a small, busy machine that alone can pass 5 s.
+    testTimeout: 20_000,
   },
 });

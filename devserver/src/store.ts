@@ -82,6 +82,13 @@ export class Store {
     return `${prefix}_${randomBytes(6).toString("hex")}`;
   }
 
+  /** Keeps an uploaded file of a workspace; its name is already cleaned by the caller. */
+  addFile(workspaceId: string, uploadedBy: string, name: string, contentType: string, data: Buffer, createdAt = new Date().toISOString()): FileRecord {
+    const file: FileRecord = { id: this.newId("file"), workspaceId, name, contentType, size: data.length, data, createdAt, uploadedBy };
+    this.files.set(file.id, file);
+    return file;
+  }
+
   nextSeq(): number {
     return ++this.seq;
   }

@@ -3,7 +3,7 @@ import { HttpError, noContent } from "../http.ts";
 import { postMessage, publishConversation } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
-import type { ConversationRecord, FileRecord, MemberRecord, RunRecord } from "../types.ts";
+import type { ConversationRecord, MemberRecord, RunRecord } from "../types.ts";
 import { readableConversation } from "./conversations.ts";
 import { fileUrl } from "./files.ts";
 import { notFound } from "./util.ts";
@@ -355,8 +355,7 @@ export function registerCommands(router: Router<Handler>): void {
     const lines = list.map((m) => `**${store.members.get(m.authorMemberId ?? "")?.displayName ?? "Someone"}** (${m.createdAt}):\n\n${m.body}\n`);
     const data = Buffer.from(`# ${where(conversation)}\n\n${lines.join("\n")}`, "utf8");
     const filename = `${conversation.name || "conversation"}${root ? "-thread" : ""}.md`;
-    const file: FileRecord = { id: store.newId("file"), workspaceId: workspace.id, name: filename, contentType: "text/markdown", size: data.length, data, createdAt: store.now(), uploadedBy: member.id };
-    store.files.set(file.id, file);
+    const file = store.addFile(workspace.id, member.id, filename, "text/markdown", data, store.now());
     return { url: `${fileUrl(ctx, file.id)}&download=1`, messages: list.length, filename };
   });
 

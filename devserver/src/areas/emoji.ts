@@ -4,7 +4,6 @@ import { HttpError, noContent } from "../http.ts";
 import { parseMultipart } from "../multipart.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
-import type { FileRecord } from "../types.ts";
 import { fileUrl } from "./files.ts";
 import { notFound } from "./util.ts";
 
@@ -62,17 +61,7 @@ export function registerEmoji(router: Router<Handler>): void {
     const store = ctx.app.store;
     const list = customEmojiOf(store);
     if (list.some((e) => e.workspaceId === workspace.id && e.name === name)) throw new HttpError(409, `There's already a :${name}:.`);
-    const record: FileRecord = {
-      id: store.newId("file"),
-      workspaceId: workspace.id,
-      name: (file.filename || `${name}.png`).replace(/[\u0000-\u001f/\\]/g, "").slice(0, 200),
-      contentType: file.contentType,
-      size: file.data.length,
-      data: file.data,
-      createdAt: new Date().toISOString(),
-      uploadedBy: member.id,
-    };
-    store.files.set(record.id, record);
+    const record = store.addFile(workspace.id, member.id, (file.filename || `${name}.png`).replace(/[\u0000-\u001f/\\]/g, "").slice(0, 200), file.contentType, file.data);
     const emoji: CustomEmojiRecord = { id: store.newId("emo"), workspaceId: workspace.id, name, fileId: record.id, createdBy: member.id, createdAt: store.now() };
     list.push(emoji);
     announce(ctx, workspace.id);
@@ -143,8 +132,7 @@ export function seedCustomEmoji(store: Store, workspaceId: string, authorId: str
     ["lgtm", [22, 163, 74]],
   ] as [string, [number, number, number]][]) {
     const data = badgePng(64, colour);
-    const file: FileRecord = { id: store.newId("file"), workspaceId, name: `${name}.png`, contentType: "image/png", size: data.length, data, createdAt: at, uploadedBy: authorId };
-    store.files.set(file.id, file);
+    const file = store.addFile(workspaceId, authorId, `${name}.png`, "image/png", data, at);
     customEmojiOf(store).push({ id: store.newId("emo"), workspaceId, name, fileId: file.id, createdBy: authorId, createdAt: at });
   }
 }

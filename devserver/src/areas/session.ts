@@ -3,7 +3,7 @@ import { hashPassword, verifyPassword } from "../auth.ts";
 import { HttpError, noContent } from "../http.ts";
 import { parseMultipart } from "../multipart.ts";
 import type { Router } from "../router.ts";
-import type { FileRecord, UserRecord } from "../types.ts";
+import type { UserRecord } from "../types.ts";
 import { fileUrl } from "./files.ts";
 import { requireText } from "./util.ts";
 
@@ -116,17 +116,7 @@ export function registerSession(router: Router<Handler>): void {
     if (!PHOTO_TYPES.includes(file.contentType)) throw new HttpError(400, "Use a PNG, JPEG or WebP picture.");
     if (file.data.length > PHOTO_MAX_BYTES) throw new HttpError(413, "That picture is over 5 MB.");
     const store = ctx.app.store;
-    const record: FileRecord = {
-      id: store.newId("file"),
-      workspaceId: workspace.id,
-      name: "photo",
-      contentType: file.contentType,
-      size: file.data.length,
-      data: file.data,
-      createdAt: new Date().toISOString(),
-      uploadedBy: member.id,
-    };
-    store.files.set(record.id, record);
+    const record = store.addFile(workspace.id, member.id, "photo", file.contentType, file.data);
     member.photoUrl = fileUrl(ctx, record.id);
     ctx.app.hub.publish(workspace.id, { type: "member.updated", member: store.memberView(member) });
     return noContent();

@@ -109,7 +109,7 @@ function settle(status: number, text: string, rules: AnswerRules): unknown {
   throw new ApiError(message, status, rules.keepsData ? data : {});
 }
 
-function authHeaders(token: string | null | undefined, workspaceId: string | null | undefined): Record<string, string> {
+export function authHeaders(token: string | null | undefined, workspaceId: string | null | undefined): Record<string, string> {
   const headers: Record<string, string> = {};
   if (token) headers.Authorization = `Bearer ${token}`;
   if (workspaceId) headers["X-Workspace-Id"] = workspaceId;

@@ -39,7 +39,8 @@ export interface ProfileCardProviderProps {
   children: ReactNode;
 }
 
-const HOVER_TARGETS = ".qv-mention[data-profile-handle], .qv-msg__who[data-profile-handle]";
+// A message's author is both its picture (.qv-msg__who) and its name.
+const HOVER_TARGETS = ".qv-mention[data-profile-handle], .qv-msg__who[data-profile-handle], .qv-msg__author[data-profile-handle]";
 
 /** The statuses that show now, by handle, and when the soonest of them ends. */
 function statusesNow(members: Record<string, { kind: string; handle: string; status?: MemberStatus | null }>, now: number) {

@@ -17,7 +17,7 @@ function body<M>(load: () => Promise<M>, name: keyof M): SectionBody {
 
 export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   // Your account
-  profile: null, // the profile form
+  profile: body(() => import("../profile/ProfileSection"), "ProfileSection"),
   "account:you": body(() => import("./account/SignedInSection"), "SignedInSection"),
   "account:notifications": body(() => import("./account/NotificationSettings"), "NotificationSettings"),
   "account:appearance": body(() => import("./appearance/AppearanceSections"), "AppearanceSection"),

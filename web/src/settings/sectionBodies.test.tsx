@@ -6,6 +6,7 @@ import { readAppearance } from "../lib/appearance";
 import { filePreviewsOn, setFilePreviews } from "../lib/preferences";
 import { renderWorkspace } from "../workspace/testHarness";
 import { CommandsSettings } from "../commands/CommandsSettings";
+import { ProfileSection } from "../profile/ProfileSection";
 import { EmailSection } from "../workspace-admin/EmailSection";
 import type { WorkspaceServices } from "../workspace-admin/services";
 import { StorageSection } from "../workspace-admin/StorageSection";
@@ -151,6 +152,7 @@ describe("This device", () => {
 describe("search phrases", () => {
   const services: WorkspaceServices = { isOwner: true, settings: { storage: null, mail: null, canStoreSecrets: true }, loadError: null, saved: vi.fn() };
   const bodies: Record<string, () => ReactNode> = {
+    profile: () => <ProfileSection layout={{ compact: false, narrow: false }} />,
     "account:you": () => <SignedInSection onAddServer={vi.fn()} />,
     "account:notifications": () => <NotificationSettings />,
     "account:appearance": () => <AppearanceSection />,

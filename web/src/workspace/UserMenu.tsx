@@ -1,18 +1,16 @@
-import { Suspense, lazy, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import type { SettingsTarget } from "../app/navigation";
 import { useSignOutDialog } from "../app/useSignOutDialog";
 import { hasBody } from "../settings/bodies";
 import { presenceOf, useMemberPresence, type PresenceSnapshot, type PresenceState } from "../profile/presence";
 import { activeStatus } from "../profile/status";
+import { LazyStatusDialog } from "../profile/statusDialogLoader";
 import { modKeyLabel } from "../lib/shell";
 import { serverLabel } from "../session/accounts";
 import { Avatar, Icon, type AnyIconName } from "../ui";
 import { useWorkspace } from "./context";
 import { shellOf } from "./WorkspaceSwitcher";
-
-// The status dialog loads when first opened.
-const StatusDialog = lazy(() => import("../profile/StatusDialog"));
 
 export const PRESENCE_WORDS: Readonly<Record<PresenceState, string>> = {
   online: "Online",
@@ -249,11 +247,7 @@ export function UserMenu({ rail, openSettings, presence, dock, versionNotice, ke
       </div>
       {menuElement && shell ? createPortal(menuElement, shell) : menuElement}
       {signOut.dialog}
-      {statusOpen ? (
-        <Suspense fallback={null}>
-          <StatusDialog onClose={() => setStatusOpen(false)} />
-        </Suspense>
-      ) : null}
+      {statusOpen ? <LazyStatusDialog onClose={() => setStatusOpen(false)} /> : null}
     </div>
   );
 }
