@@ -272,7 +272,8 @@ export class DevServer {
     this.test.log.push({
       at: new Date().toISOString(),
       method,
-      path: url.pathname + url.search,
+      // An incoming webhook's address is its credential: only its id is recorded.
+      path: url.pathname.replace(/^(\/api\/relay\/hooks\/[^/]+\/).+$/, "$1…") + url.search,
       status,
       hasToken: Boolean(header("authorization")),
       workspaceId: header("x-workspace-id"),

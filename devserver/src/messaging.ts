@@ -42,6 +42,14 @@ export function publishMessage(app: DevServer, type: "message.created" | "messag
   );
 }
 
+type PostedListener = (app: DevServer, message: MessageRecord) => void;
+const postedListeners = new Set<PostedListener>();
+
+/** Hears every message posted through `postMessage` (relays hear their rooms this way). */
+export function onMessagePosted(listener: PostedListener): void {
+  postedListeners.add(listener);
+}
+
 /** Adds a message (or a reply) to a conversation and tells every reader. */
 export function postMessage(
   app: DevServer,
@@ -86,5 +94,6 @@ export function postMessage(
     if (author) parent.replyAuthorIds = [author.id, ...parent.replyAuthorIds.filter((id) => id !== author.id)].slice(0, 3);
     publishMessage(app, "message.updated", parent);
   }
+  for (const listener of postedListeners) listener(app, message);
   return message;
 }

@@ -6,6 +6,9 @@ import { seedCustomEmoji } from "./areas/emoji.ts";
 import { seedDemoFiles } from "./areas/fileBrowser.ts";
 import { signedFilePath } from "./areas/files.ts";
 import { seedGateways } from "./areas/gateways.ts";
+import { seedFeeds } from "./areas/feeds.ts";
+import { seedGithub } from "./areas/github.ts";
+import { seedRelays } from "./areas/relays.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
 import { seedHuddles } from "./areas/huddles.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
@@ -35,6 +38,10 @@ export const DEMO_FEATURES: readonly string[] = [
   "notes",
   "room-archive",
   "relay-dms",
+  "bots",
+  "relays",
+  "feeds",
+  "github-notifications",
   "inbox",
   "guidelines",
   "room-icons",
@@ -518,6 +525,10 @@ export function seedStore(options: SeedOptions): Store {
     createdBy: mayaSide.id,
     createdAt: workspace.createdAt,
   });
+  const ideas = store.conversationsOf(side.id).find((c) => c.name === "ideas")!;
+  seedFeeds(store, workspace.id, general.id, workspace.createdAt);
+  seedGithub(store, workspace.id);
+  seedRelays(store, { workspaceId: workspace.id, owner: mayaM, roomId: general.id, side: { workspaceId: side.id, owner: mayaSide, roomId: ideas.id } });
 
   return store;
 }

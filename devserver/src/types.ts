@@ -169,6 +169,9 @@ export interface MessageRecord {
   savedFrom?: { roomId: string; roomName?: string; messageId: string; authorName?: string };
   /** In an agent chat: which of the chat's conversations holds it. */
   chatConversationId?: string;
+  /** Posted by a relay. */
+  bot?: { id: string; name: string; kind: string };
+  card?: Record<string, unknown>;
   /** Insertion order: the tie-break when two messages share a time. */
   seq: number;
 }

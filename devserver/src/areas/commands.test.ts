@@ -94,6 +94,7 @@ describe("slash commands", () => {
   it("follows GitHub only with the feature, and answers 404 for away", async () => {
     const maya = await signedIn(s);
     const roomId = maya.room("general").id;
+    await s.call("PUT", "/api/_test/features", { body: { features: [] } });
     assert.equal((await maya.call("POST", `/api/rooms/${roomId}/github`, { repository: "acme/atlas", features: [] })).status, 400);
     await s.call("PUT", "/api/_test/features", { body: { features: ["github-notifications", "feeds"] } });
     await maya.call("POST", `/api/rooms/${roomId}/github`, { repository: "acme/atlas", features: ["reviews"] });

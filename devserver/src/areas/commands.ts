@@ -31,13 +31,46 @@ export interface WorkspaceCommandRecord {
   lastUsedAt: string | null;
 }
 
+/** A room's follow of a repository, with what it hears and from whom. */
+export interface GithubFollowRecord {
+  id: string;
+  repository: string;
+  features: string[];
+  branches: string[] | null;
+  labels: string[];
+  skipDrafts: boolean;
+  onlyMembers: boolean;
+  skipBots: boolean;
+  workflowMode: "all" | "changes" | "failures";
+  workflowNames: string[];
+  workflowEvents: string[];
+  workflowLogs: boolean;
+}
+
+export function newGithubFollow(store: Store, repository: string, features: string[]): GithubFollowRecord {
+  return {
+    id: store.newId("ghf"),
+    repository,
+    features,
+    branches: null,
+    labels: [],
+    skipDrafts: false,
+    onlyMembers: false,
+    skipBots: false,
+    workflowMode: "changes",
+    workflowNames: [],
+    workflowEvents: [],
+    workflowLogs: false,
+  };
+}
+
 interface CommandsState {
   commands: WorkspaceCommandRecord[];
   catchupAgentId: Map<string, string | null>;
   /** Each member's remembered catch-up agent. */
   yourAgent: Map<string, string>;
   chatModels: Map<string, string | null>;
-  github: Map<string, { repository: string; features: string[] }[]>;
+  github: Map<string, GithubFollowRecord[]>;
   feeds: Map<string, { service: string; scope: string; features: string[] }[]>;
   relayRoomIds: Map<string, string[]>;
   /** Test control: one-off runs wait in "running" until released. */
@@ -418,9 +451,9 @@ export function registerCommands(router: Router<Handler>): void {
     const state = commandsState(ctx.app.store);
     const list = state.github.get(conversation.id) ?? [];
     const features = Array.isArray(body.features) ? body.features.map(String) : [];
-    const found = list.find((s) => s.repository === repository);
+    const found = list.find((s) => s.repository.toLowerCase() === repository.toLowerCase());
     if (found) found.features = [...new Set([...found.features, ...features])];
-    else list.push({ repository, features: [...new Set([...GITHUB_DEFAULTS, ...features])] });
+    else list.push(newGithubFollow(ctx.app.store, repository, [...new Set([...GITHUB_DEFAULTS, ...features])]));
     state.github.set(conversation.id, list);
     return {};
   });
@@ -454,11 +487,11 @@ export function registerCommands(router: Router<Handler>): void {
     const features = Array.isArray(body.features) ? body.features.map(String).filter((f) => allowed.includes(f)) : [];
     const state = commandsState(ctx.app.store);
     const list = state.feeds.get(conversation.id) ?? [];
-    const found = list.find((s) => s.service === service && s.scope.toLowerCase() === scope.toLowerCase());
+    let found = list.find((s) => s.service === service && s.scope.toLowerCase() === scope.toLowerCase());
     if (found) found.features = [...new Set([...found.features, ...(features.length ? features : allowed)])];
-    else list.push({ service, scope, features: features.length ? features : [...allowed] });
+    else list.push((found = { service, scope, features: features.length ? features : [...allowed] }));
     state.feeds.set(conversation.id, list);
-    return {};
+    return found;
   });
   router.post("/api/rooms/:roomId/feeds/unsubscribe", async (ctx) => {
     const { conversation } = readableConversation(ctx, ctx.params.roomId!);

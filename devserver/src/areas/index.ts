@@ -23,7 +23,10 @@ import { registerMembers } from "./members.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessageActions } from "./messageActions.ts";
 import { registerMessages } from "./messages.ts";
+import { registerFeeds, registerFeedTestControls } from "./feeds.ts";
+import { registerGithub } from "./github.ts";
 import { registerPolls } from "./polls.ts";
+import { registerRelays } from "./relays.ts";
 import { registerRooms } from "./rooms.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerScheduled, registerScheduledTestControls } from "./scheduled.ts";
@@ -69,7 +72,11 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerGateways(router);
   registerKnowledge(router);
   registerHuddles(router);
+  registerRelays(router);
+  registerFeeds(router);
+  registerGithub(router);
   if (options.testControls) {
+    registerFeedTestControls(router);
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
     registerTestControls(router);

@@ -5,6 +5,7 @@ import type { Router } from "../router.ts";
 import type { ConversationRecord, MessageRecord } from "../types.ts";
 import { readableConversation } from "./conversations.ts";
 import { addProposal } from "./knowledge.ts";
+import { relayDirectory, relayForDm } from "./relays.ts";
 import { notFound, optionalText } from "./util.ts";
 
 /** The demo relay: it takes direct messages and offers actions on room messages. */
@@ -85,24 +86,26 @@ export function registerMessageActions(router: Router<Handler>): void {
   });
 
   router.get("/api/relays", (ctx) => {
-    ctx.membership();
-    return [DEMO_RELAY];
+    const { workspace } = ctx.membership();
+    return [DEMO_RELAY, ...relayDirectory(ctx.app.store, workspace.id)];
   });
 
   router.post("/api/relays/:relayId/dm", (ctx) => {
     const { member, workspace } = ctx.membership();
-    if (ctx.params.relayId !== DEMO_RELAY.id) throw notFound("relay");
     const store = ctx.app.store;
+    const made = relayForDm(store, workspace.id, ctx.params.relayId!);
+    if (ctx.params.relayId !== DEMO_RELAY.id && !made) throw notFound("relay");
+    const relay = made ? { id: made.id, name: made.name } : { id: DEMO_RELAY.id, name: DEMO_RELAY.name };
     const held = store
       .conversationsOf(workspace.id)
-      .find((c) => c.purpose === "relay_dm" && c.relay?.id === DEMO_RELAY.id && c.memberIds.includes(member.id) && !c.archivedAt);
+      .find((c) => c.purpose === "relay_dm" && c.relay?.id === relay.id && c.memberIds.includes(member.id) && !c.archivedAt);
     const dm =
       held ??
       store.addConversation({
         workspaceId: workspace.id,
         kind: "dm",
         purpose: "relay_dm",
-        relay: { id: DEMO_RELAY.id, name: DEMO_RELAY.name },
+        relay,
         memberIds: [member.id],
         createdBy: member.id,
         createdAt: store.now(),

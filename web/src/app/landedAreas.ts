@@ -31,7 +31,7 @@ export const LANDED_AREAS = {
   profileCards: true,
 
   // Relay cards: a relay's name or picture in a message head opens its card.
-  relayCards: false,
+  relayCards: true,
 };
 
 export type LandedArea = keyof typeof LANDED_AREAS;

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from "react";
+import { Suspense, lazy, useEffect, useMemo, useState } from "react";
 import { roomAgentsApi } from "../agents/roomAgentsApi";
 import { hasFeature } from "../api/features";
 import type { Conversation, Member } from "../api/types";
@@ -18,7 +18,9 @@ import "./rooms.css";
 
 const errorText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 /** Features whose tab has its panel in this build; the others' tabs stay away until their areas arrive. */
-const TAB_PANEL_FEATURES = new Set<string>();
+const TAB_PANEL_FEATURES = new Set<string>(["feeds", "github-notifications"]);
+const RoomGithubFollows = lazy(() => import("../integrations/RoomGithub").then((m) => ({ default: m.RoomGithubFollows })));
+const RoomFeedFollows = lazy(() => import("../integrations/RoomFollows").then((m) => ({ default: m.RoomFeedFollows })));
 const TAB_LABELS: Record<string, string> = { about: "About", automations: "Automations", github: "GitHub", follows: "Follows" };
 const GUIDELINE_PLACEHOLDER = [
   "What every agent here should know, for example:",
@@ -412,6 +414,16 @@ export function RoomDetailsDialog({ room, initialTab, onClose, onInvite, onBring
       {tabs.length > 0 ? <Tabs tabs={tabs.map((id) => ({ id, label: TAB_LABELS[id] ?? id }))} value={tab} onChange={setTab} /> : null}
       {tab === "about" || tabs.length === 0 ? (
         <AboutTab room={room} onInvite={onInvite} onBringAgent={onBringAgent} onEdit={onEdit} onLeft={onLeft} />
+      ) : null}
+      {tab === "github" ? (
+        <Suspense fallback={<Spinner />}>
+          <RoomGithubFollows room={room} />
+        </Suspense>
+      ) : null}
+      {tab === "follows" ? (
+        <Suspense fallback={<Spinner />}>
+          <RoomFeedFollows room={room} service={initialTab} />
+        </Suspense>
       ) : null}
     </Modal>
   );

@@ -44,7 +44,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:commands": body(() => import("../commands/CommandsSettings"), "CommandsSettings"),
   "workspace:api": null, // WorkspaceApiTokensSection
   "workspace:connections": null, // ConnectionsSettings
-  "workspace:bots": null, // RelaysSettings
+  "workspace:bots": body(() => import("../integrations/RelaysSettings"), "RelaysSettings"),
   "workspace:knowledge": body(() => import("../knowledge/KnowledgeSettings"), "KnowledgeSettings"),
   "workspace:usage": null, // the workspace usage report
   "workspace:links": null, // PublicLinksSettings

@@ -56,7 +56,7 @@ export const SECTION_PHRASES: Readonly<Record<string, readonly string[]>> = {
   "workspace:commands": ["Catch-up agent"],
   "workspace:api": ["Revoked or expired in the last 30 days"],
   "workspace:connections": ["Connections", "Integrations", "Agents' GitHub tools", "Your own"],
-  "workspace:bots": ["Install a relay", "New relay"],
+  "workspace:bots": ["How relays work", "New relay"],
   "workspace:usage": ["Usage"],
   "workspace:links": ["Recent file activity"],
 };

@@ -19,6 +19,8 @@ import { FontSelect } from "./appearance/pickers";
 import { offeredPhrases } from "./bodies";
 import { findTarget } from "./find";
 import { SECTION_PHRASES } from "./search";
+import type { SectionProps } from "./sectionProps";
+import { RelaysSettings } from "../integrations/RelaysSettings";
 
 // Rendering whole sections is slow on a busy machine; the time limit is not what these check.
 vi.setConfig({ testTimeout: 30_000 });
@@ -160,6 +162,7 @@ describe("search phrases", () => {
     "workspace:storage": () => <StorageSection services={services} />,
     "workspace:email": () => <EmailSection services={services} />,
     "workspace:commands": () => <CommandsSettings />,
+    "workspace:bots": () => <RelaysSettings {...({} as SectionProps)} />,
   };
 
   it("every phrase of every built section stands in it", () => {

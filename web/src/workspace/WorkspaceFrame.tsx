@@ -27,6 +27,7 @@ import { AreaPlaceholder } from "./AreaPlaceholder";
 
 const FilesPage = lazy(() => import("../files/FilesPage"));
 const KnowledgePage = lazy(() => import("../knowledge/KnowledgeView"));
+const RelayPopoverHost = lazy(() => import("../integrations/RelayCard").then((m) => ({ default: m.RelayPopoverHost })));
 const NeedsNewerServerPage = lazy(() => import("../updates/NeedsNewerServerPage").then((m) => ({ default: m.NeedsNewerServerPage })));
 import { useWorkspace } from "./context";
 import {
@@ -634,6 +635,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         {...{ [SHELL_DRAG_REGION_ATTRIBUTE]: "" }}
       >
         <SidebarNav {...navProps} rail={layout.rail} onToggle={toggleFold} />
+        {landed("relayCards") && hasFeature(state.workspace, "relay-dms") ? <Suspense fallback={null}><RelayPopoverHost /></Suspense> : null}
         <main className="qv-stage" data-compact={compact ? "" : undefined}>
           {stage}
           {threadPane && layout.overlay ? (

@@ -1,0 +1,181 @@
+import { createHash, randomBytes, timingSafeEqual } from "node:crypto";
+import type { Ctx, Handler } from "../app.ts";
+import { HttpError } from "../http.ts";
+import { postMessage } from "../messaging.ts";
+import type { Router } from "../router.ts";
+import type { Store } from "../store.ts";
+import { commandsState } from "./commands.ts";
+import { notFound } from "./util.ts";
+
+/*
+ * Feeds from outside services: each service's set-up for a workspace (its webhook URL, the secret
+ * the service signs with, a token for buttons, whether it posts) and, through a test control, the
+ * events such a service would send. The URL and the secret are answered once and kept hashed,
+ * apart from the secret, which must stay readable to check deliveries.
+ */
+
+export const FEED_SERVICES = ["linear", "sentry", "pagerduty", "vercel", "jira", "stripe", "bitbucket"] as const;
+/** Services whose secret the server makes itself; the others show theirs and it is pasted back. */
+const SERVER_MADE_SECRET = new Set(["vercel", "jira", "bitbucket"]);
+const NO_BUTTONS = new Set(["stripe"]);
+const LABELS: Record<string, string> = { linear: "Linear", sentry: "Sentry", pagerduty: "PagerDuty", vercel: "Vercel", jira: "Jira", stripe: "Stripe", bitbucket: "Bitbucket" };
+
+interface FeedSourceRecord {
+  service: string;
+  urlHash: string | null;
+  urlHint: string | null;
+  secret: string | null;
+  enabled: boolean;
+  tokenHash: string | null;
+  tokenHint: string | null;
+  lastDeliveryAt: string | null;
+  lastError: string | null;
+}
+
+const states = new WeakMap<Store, Map<string, FeedSourceRecord>>();
+function sources(store: Store): Map<string, FeedSourceRecord> {
+  let map = states.get(store);
+  if (!map) states.set(store, (map = new Map()));
+  return map;
+}
+const key = (workspaceId: string, service: string) => `${workspaceId}|${service}`;
+const sha256 = (text: string) => createHash("sha256").update(text).digest("hex");
+
+function sourceView(store: Store, workspaceId: string, service: string, shown: { webhookUrl?: string; signingSecret?: string } = {}) {
+  const record = sources(store).get(key(workspaceId, service));
+  const rooms = store
+    .conversationsOf(workspaceId)
+    .flatMap((room) => (commandsState(store).feeds.get(room.id) ?? []).filter((f) => f.service === service).map((f) => ({ roomId: room.id, roomName: room.name, scope: f.scope })));
+  return {
+    service,
+    ready: Boolean(record?.urlHash),
+    enabled: record?.enabled ?? true,
+    secretSet: Boolean(record?.secret),
+    ...(SERVER_MADE_SECRET.has(service) ? { secretFrom: "quorvane" } : {}),
+    urlHint: record?.urlHint ?? null,
+    reachable: true,
+    lastDeliveryAt: record?.lastDeliveryAt ?? null,
+    lastError: record?.lastError ?? null,
+    rooms,
+    buttons: Boolean(record?.tokenHash),
+    tokenHint: record?.tokenHint ?? null,
+    ...shown,
+  };
+}
+
+function ownerOf(ctx: Ctx) {
+  const membership = ctx.membership();
+  if (!(membership.workspace.capabilities.features ?? []).includes("feeds")) throw new HttpError(404, "This server has no feeds.");
+  if (membership.member.role !== "owner") throw new HttpError(403, "Only workspace owners connect services.");
+  const service = ctx.params.service!;
+  if (!(FEED_SERVICES as readonly string[]).includes(service)) throw notFound("service");
+  return { ...membership, service };
+}
+
+/** Makes a service's webhook URL (and, for some, its secret); answered once. */
+function makeUrl(store: Store, workspaceId: string, service: string) {
+  const token = randomBytes(18).toString("base64url");
+  const webhookUrl = `${store.origin}/api/feeds/${service}/${token}`;
+  const made = SERVER_MADE_SECRET.has(service) ? `whsec_${randomBytes(18).toString("base64url")}` : null;
+  const before = sources(store).get(key(workspaceId, service));
+  sources(store).set(key(workspaceId, service), {
+    service,
+    urlHash: sha256(token),
+    urlHint: token.slice(-4),
+    secret: made,
+    enabled: before?.enabled ?? true,
+    tokenHash: before?.tokenHash ?? null,
+    tokenHint: before?.tokenHint ?? null,
+    lastDeliveryAt: null,
+    lastError: null,
+  });
+  return { webhookUrl, ...(made ? { signingSecret: made } : {}) };
+}
+
+export function registerFeeds(router: Router<Handler>): void {
+  router.get("/api/workspace/feeds", (ctx) => {
+    const { workspace } = ctx.membership();
+    return FEED_SERVICES.map((service) => sourceView(ctx.app.store, workspace.id, service));
+  });
+
+  router.post("/api/workspace/feeds/:service/url", (ctx) => {
+    const { workspace, service } = ownerOf(ctx);
+    return sourceView(ctx.app.store, workspace.id, service, makeUrl(ctx.app.store, workspace.id, service));
+  });
+
+  router.put("/api/workspace/feeds/:service", async (ctx) => {
+    const { workspace, service } = ownerOf(ctx);
+    const record = sources(ctx.app.store).get(key(workspace.id, service));
+    if (!record?.urlHash) throw new HttpError(400, `Connect ${LABELS[service]} first.`);
+    const body = await ctx.json();
+    if (typeof body.secret === "string") {
+      if (!body.secret.trim()) throw new HttpError(400, "Paste the secret.");
+      record.secret = body.secret.trim();
+    }
+    if (typeof body.token === "string") {
+      if (NO_BUTTONS.has(service)) throw new HttpError(400, `${LABELS[service]} has no buttons.`);
+      const token = body.token.trim();
+      record.tokenHash = token ? sha256(token) : null;
+      record.tokenHint = token ? token.slice(-4) : null;
+    }
+    if (typeof body.enabled === "boolean") record.enabled = body.enabled;
+    return sourceView(ctx.app.store, workspace.id, service);
+  });
+
+  router.delete("/api/workspace/feeds/:service", (ctx) => {
+    const { workspace, service } = ownerOf(ctx);
+    sources(ctx.app.store).delete(key(workspace.id, service));
+    return sourceView(ctx.app.store, workspace.id, service);
+  });
+}
+
+/** A test control: a service sends one event; rooms that follow its scope get a card. */
+export function registerFeedTestControls(router: Router<Handler>): void {
+  router.post("/api/_test/feeds/:service/deliver", async (ctx) => {
+    const store = ctx.app.store;
+    const service = ctx.params.service!;
+    const body = await ctx.json();
+    const workspaceId = typeof body.workspaceId === "string" ? body.workspaceId : [...store.workspaces.keys()][0]!;
+    const record = sources(store).get(key(workspaceId, service));
+    if (!record?.urlHash) throw new HttpError(404, "That service isn't connected.");
+    const at = store.now();
+    const given = Buffer.from(String(body.secret ?? ""));
+    const kept = Buffer.from(record.secret ?? "");
+    if (!record.secret || given.length !== kept.length || !timingSafeEqual(given, kept)) {
+      record.lastError = "its signature didn't match the secret";
+      return { delivered: false };
+    }
+    record.lastDeliveryAt = at;
+    record.lastError = null;
+    const scope = String(body.scope ?? "*");
+    const title = String(body.title ?? "Something happened");
+    if (!record.enabled) return { delivered: true, posted: 0 };
+    let posted = 0;
+    for (const room of store.conversationsOf(workspaceId)) {
+      const follows = commandsState(store).feeds.get(room.id) ?? [];
+      if (!follows.some((f) => f.service === service && (f.scope === "*" || f.scope.toLowerCase() === scope.toLowerCase()))) continue;
+      postMessage(ctx.app, room, null, title, null, [], {}, (message) => {
+        message.bot = { id: `feed_${service}`, name: LABELS[service] ?? service, kind: service };
+        message.card = { title, tone: "info" };
+      });
+      posted++;
+    }
+    return { delivered: true, posted };
+  });
+}
+
+/** The demo: Linear is connected and has sent an event; #general follows ENG. */
+export function seedFeeds(store: Store, workspaceId: string, generalId: string, at: string): void {
+  sources(store).set(key(workspaceId, "linear"), {
+    service: "linear",
+    urlHash: sha256(randomBytes(18).toString("base64url")),
+    urlHint: "Q7x2",
+    secret: `lin_wh_${randomBytes(12).toString("hex")}`,
+    enabled: true,
+    tokenHash: null,
+    tokenHint: null,
+    lastDeliveryAt: at,
+    lastError: null,
+  });
+  commandsState(store).feeds.set(generalId, [{ service: "linear", scope: "ENG", features: ["issues", "comments", "projects"] }]);
+}
