@@ -163,8 +163,6 @@ export interface MessageRecord {
   /** Structured content from relays and agents, and its shared state per block id. */
   blocks?: Record<string, unknown>[];
   blockState?: Record<string, Record<string, unknown>>;
-  card?: Record<string, unknown>;
-  bot?: { id: string; name: string; kind: string };
   /** A copy the member sent to themself: where it came from. */
   savedFrom?: { roomId: string; roomName?: string; messageId: string; authorName?: string };
   /** In an agent chat: which of the chat's conversations holds it. */
