@@ -1,4 +1,5 @@
 import type { DevServer } from "./app.ts";
+import type { Store } from "./store.ts";
 import type { Attachment, ConversationRecord, MemberRecord, MessageRecord } from "./types.ts";
 
 /** Handles mentioned in a body: "@maya" but not "team@maya", "@@maya" or a longer "@maya-2". */
@@ -48,6 +49,33 @@ const postedListeners = new Set<PostedListener>();
 /** Hears every message posted through `postMessage` (relays hear their rooms this way). */
 export function onMessagePosted(listener: PostedListener): void {
   postedListeners.add(listener);
+}
+
+/** The fields every new message record has, before it has any replies, reactions or edits. */
+export type NewMessageFields = Pick<MessageRecord, "workspaceId" | "roomId" | "authorMemberId"> & Partial<MessageRecord>;
+
+/** A message record with the defaults of a fresh message; the caller keeps it and tells readers. */
+export function newMessageRecord(store: Store, fields: NewMessageFields): MessageRecord {
+  return {
+    id: fields.id ?? store.newId("msg"),
+    parentId: null,
+    kind: "message",
+    body: "",
+    // The store's clock only moves when a time is taken from it.
+    createdAt: fields.createdAt ?? store.now(),
+    editedAt: null,
+    deleted: false,
+    pinned: false,
+    reactions: [],
+    attachments: [],
+    replyCount: 0,
+    lastReplyAt: null,
+    replyAuthorIds: [],
+    roomMention: false,
+    mentionIds: [],
+    ...fields,
+    seq: fields.seq ?? store.nextSeq(),
+  };
 }
 
 /** Adds a message (or a reply) to a conversation and tells every reader. */

@@ -1,3 +1,4 @@
+import { newMessageRecord } from "./messaging.ts";
 import { seedApps } from "./areas/apps.ts";
 import { seedBlocks } from "./areas/blocks.ts";
 import { seedCommands } from "./areas/commands.ts";
@@ -256,27 +257,17 @@ export function seedStore(options: SeedOptions): Store {
     const mentionIds = [...body.matchAll(/@([a-z0-9_-]+)/gi)]
       .map((match) => store.memberByHandle(workspace.id, match[1]!)?.id)
       .filter((id): id is string => Boolean(id));
-    const message: MessageRecord = {
-      id: store.newId("msg"),
+    const message = newMessageRecord(store, {
       workspaceId: workspace.id,
       roomId: room.id,
       parentId: parent?.id ?? null,
       authorMemberId: author.id,
-      kind: "message",
       body,
       createdAt: store.now(at),
-      editedAt: null,
-      deleted: false,
-      pinned: false,
-      reactions: [],
       attachments,
-      replyCount: 0,
-      lastReplyAt: null,
-      replyAuthorIds: [],
       roomMention: /@(room|here|channel|everyone)\b/i.test(body),
       mentionIds,
-      seq: store.nextSeq(),
-    };
+    });
     store.messages.set(message.id, message);
     if (parent) {
       parent.replyCount++;

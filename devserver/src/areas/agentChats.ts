@@ -1,6 +1,6 @@
 import type { Ctx, Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
-import { postMessage, publishConversation } from "../messaging.ts";
+import { postMessage, publishConversation, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import { MESSAGE_PAGE_SIZE, type ChatConversation, type ChatConversations, type Store } from "../store.ts";
 import type { ConversationRecord, GatewayRecord, MessageRecord } from "../types.ts";
@@ -338,28 +338,14 @@ export function registerAgentChats(router: Router<Handler>): void {
           [agent, turn.reply],
         ] as const) {
           at += 1000;
-          const message: MessageRecord = {
-            id: store.newId("msg"),
+          const message = newMessageRecord(store, {
             workspaceId: conversation.workspaceId,
             roomId: conversation.id,
-            parentId: null,
             authorMemberId: author.id,
-            kind: "message",
             body: text,
             createdAt: new Date(at).toISOString(),
-            editedAt: null,
-            deleted: false,
-            pinned: false,
-            reactions: [],
-            attachments: [],
-            replyCount: 0,
-            lastReplyAt: null,
-            replyAuthorIds: [],
-            roomMention: false,
-            mentionIds: [],
             chatConversationId: id,
-            seq: store.nextSeq(),
-          };
+          });
           store.messages.set(message.id, message);
         }
       }

@@ -1,7 +1,7 @@
 import { randomBytes } from "node:crypto";
 import type { Ctx, DevServer, Handler } from "../app.ts";
 import { HttpError, noContent } from "../http.ts";
-import { publishMessage } from "../messaging.ts";
+import { publishMessage, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord } from "../types.ts";
@@ -390,28 +390,14 @@ function setCard(server: DevServer, messageId: string, change: Record<string, un
 
 function postCard(server: DevServer, app: AppState, author: MemberRecord, body: string, card: Record<string, unknown>): MessageRecord {
   const store = server.store;
-  const message = {
-    id: store.newId("msg"),
+  const message = newMessageRecord(store, {
     workspaceId: app.workspaceId,
     roomId: app.roomId,
-    parentId: null,
     authorMemberId: author.id,
-    kind: "message" as const,
     body,
     createdAt: store.now(),
-    editedAt: null,
-    deleted: false,
-    pinned: false,
-    reactions: [],
-    attachments: [],
-    replyCount: 0,
-    lastReplyAt: null,
-    replyAuthorIds: [],
-    roomMention: false,
-    mentionIds: [],
-    seq: store.nextSeq(),
     app: { appId: app.id, appName: app.name, appIcon: app.icon, ...card },
-  } as MessageRecord & { app: Record<string, unknown> };
+  }) as MessageRecord & { app: Record<string, unknown> };
   store.messages.set(message.id, message);
   publishMessage(server, "message.created", message);
   return message;

@@ -1,6 +1,6 @@
 import type { Ctx, Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
-import { publishMessage } from "../messaging.ts";
+import { publishMessage, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord } from "../types.ts";
@@ -276,28 +276,14 @@ export function seedBlocks(store: Store, demo: { workspaceId: string; people: Me
   let tick = Date.parse(demo.at);
   const add = (author: MemberRecord | null, body: string, parts: Partial<MessageRecord>) => {
     tick += 60_000;
-    const message: MessageRecord = {
-      id: store.newId("msg"),
+    const message = newMessageRecord(store, {
       workspaceId: demo.workspaceId,
       roomId: ops.id,
-      parentId: null,
       authorMemberId: author?.id ?? null,
-      kind: "message",
       body,
       createdAt: new Date(tick).toISOString(),
-      editedAt: null,
-      deleted: false,
-      pinned: false,
-      reactions: [],
-      attachments: [],
-      replyCount: 0,
-      lastReplyAt: null,
-      replyAuthorIds: [],
-      roomMention: false,
-      mentionIds: [],
-      seq: store.nextSeq(),
       ...parts,
-    };
+    });
     store.messages.set(message.id, message);
     return message;
   };

@@ -1,6 +1,6 @@
 import type { Ctx, Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
-import { publishMessage } from "../messaging.ts";
+import { publishMessage, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, FileRecord, MemberRecord, MessageRecord } from "../types.ts";
@@ -231,27 +231,14 @@ export function seedFiles(store: Store, demo: { workspaceId: string; room: Conve
 export function seedDemoFiles(store: Store, demo: { workspaceId: string; room: ConversationRecord; dm: ConversationRecord; by: MemberRecord; at: string }) {
   const { files, plan } = seedFiles(store, demo);
   const post = (room: ConversationRecord, body: string, attachments: MessageRecord["attachments"], minutes: number) => {
-    const message: MessageRecord = {
-      id: store.newId("msg"),
+    const message = newMessageRecord(store, {
       workspaceId: demo.workspaceId,
       roomId: room.id,
-      parentId: null,
       authorMemberId: demo.by.id,
-      kind: "message",
       body,
       createdAt: new Date(Date.parse(demo.at) + minutes * 60_000).toISOString(),
-      editedAt: null,
-      deleted: false,
-      pinned: false,
-      reactions: [],
       attachments,
-      replyCount: 0,
-      lastReplyAt: null,
-      replyAuthorIds: [],
-      roomMention: false,
-      mentionIds: [],
-      seq: store.nextSeq(),
-    };
+    });
     store.messages.set(message.id, message);
     for (const id of room.memberIds) room.lastReadAt[id] = message.createdAt;
   };

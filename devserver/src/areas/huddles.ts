@@ -5,7 +5,7 @@ import { AccessToken, TokenVerifier } from "livekit-server-sdk";
 import { WebSocket, WebSocketServer } from "ws";
 import type { Ctx, DevServer, Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
-import { publishMessage } from "../messaging.ts";
+import { publishMessage, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord } from "../types.ts";
@@ -222,27 +222,12 @@ function leaveHuddle(app: DevServer, h: Huddle, memberId: string, participantId?
 
 function postCard(app: DevServer, h: Huddle, conversation: ConversationRecord): MessageRecord {
   const store = app.store;
-  const message: MessageRecord = {
-    id: store.newId("msg"),
+  const message = newMessageRecord(store, {
     workspaceId: conversation.workspaceId,
     roomId: conversation.id,
-    parentId: null,
     authorMemberId: h.startedBy,
-    kind: "message",
-    body: "",
     createdAt: store.now(),
-    editedAt: null,
-    deleted: false,
-    pinned: false,
-    reactions: [],
-    attachments: [],
-    replyCount: 0,
-    lastReplyAt: null,
-    replyAuthorIds: [],
-    roomMention: false,
-    mentionIds: [],
-    seq: store.nextSeq(),
-  };
+  });
   h.cardMessageId = message.id;
   message.huddle = view(h, store);
   store.messages.set(message.id, message);
@@ -540,27 +525,12 @@ export function seedHuddles(
 ): void {
   setMediaServer(store, mediaFromEnv());
   const card = (conversation: ConversationRecord, h: Huddle) => {
-    const message: MessageRecord = {
-      id: store.newId("msg"),
+    const message = newMessageRecord(store, {
       workspaceId: conversation.workspaceId,
       roomId: conversation.id,
-      parentId: null,
       authorMemberId: h.startedBy,
-      kind: "message",
-      body: "",
       createdAt: h.startedAt,
-      editedAt: null,
-      deleted: false,
-      pinned: false,
-      reactions: [],
-      attachments: [],
-      replyCount: 0,
-      lastReplyAt: null,
-      replyAuthorIds: [],
-      roomMention: false,
-      mentionIds: [],
-      seq: store.nextSeq(),
-    };
+    });
     h.cardMessageId = message.id;
     message.huddle = view(h, store);
     store.messages.set(message.id, message);

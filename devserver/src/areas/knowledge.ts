@@ -1,9 +1,9 @@
 import type { Ctx, DevServer, Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
-import { publishMessage } from "../messaging.ts";
+import { publishMessage, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
-import type { HeldRecord, MemberRecord, MessageRecord } from "../types.ts";
+import type { HeldRecord, MemberRecord } from "../types.ts";
 import { notFound } from "./util.ts";
 
 /*
@@ -918,28 +918,14 @@ export function registerKnowledgeTestControls(router: Router<Handler>): void {
     const chat = store.conversationsOf(workspace.id).find((c) => c.kind === "agent" && c.agentId === agent.id && c.memberIds.includes(person.id));
     let messageId: string | null = null;
     if (chat) {
-      const message: MessageRecord = {
-        id: store.newId("msg"),
+      const message = newMessageRecord(store, {
         workspaceId: workspace.id,
         roomId: chat.id,
-        parentId: null,
         authorMemberId: null,
         kind: "system",
-        body: "",
         createdAt: store.now(),
-        editedAt: null,
-        deleted: false,
-        pinned: false,
-        reactions: [],
-        attachments: [],
-        replyCount: 0,
-        lastReplyAt: null,
-        replyAuthorIds: [],
-        roomMention: false,
-        mentionIds: [],
         system: { event: "knowledge_held", held: { id: held.id, status: "held", requesterId: person.id, agentId: agent.id, kind: held.kind, title: held.title } },
-        seq: store.nextSeq(),
-      };
+      });
       const current = store.agentChats.get(chat.id)?.current;
       if (current) message.chatConversationId = current;
       store.messages.set(message.id, message);

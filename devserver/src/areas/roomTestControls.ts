@@ -1,8 +1,7 @@
 import type { Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
-import { publishConversation } from "../messaging.ts";
+import { publishConversation, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";
-import type { MessageRecord } from "../types.ts";
 import { optionalText, requireText } from "./util.ts";
 
 const ROOM_NAME = /^[a-z0-9][a-z0-9_-]{0,79}$/;
@@ -58,27 +57,13 @@ export function registerRoomTestControls(router: Router<Handler>): void {
     let createdAt = room.createdAt;
     for (let i = 0; i < count; i++) {
       if (i % sameTime === 0) createdAt = store.now(first + i * SPACING_MS);
-      const message: MessageRecord = {
-        id: store.newId("msg"),
+      const message = newMessageRecord(store, {
         workspaceId: workspace.id,
         roomId: room.id,
-        parentId: null,
         authorMemberId: people[i % people.length]!.id,
-        kind: "message",
         body: `Message ${i + 1} of ${count}`,
         createdAt,
-        editedAt: null,
-        deleted: false,
-        pinned: false,
-        reactions: [],
-        attachments: [],
-        replyCount: 0,
-        lastReplyAt: null,
-        replyAuthorIds: [],
-        roomMention: false,
-        mentionIds: [],
-        seq: store.nextSeq(),
-      };
+      });
       store.messages.set(message.id, message);
       messageIds.push(message.id);
     }
