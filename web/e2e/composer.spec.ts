@@ -148,7 +148,7 @@ test("a dropped file uploads with progress and shows in the message", async ({ p
   await page.keyboard.press("Enter");
   await expect(chip).toHaveClass(/is-up/);
   await expect(lastMessage(page)).toContainText("the numbers");
-  await expect(lastMessage(page).locator(".qv-file__name")).toHaveText("numbers.csv");
+  await expect(lastMessage(page).getByRole("button", { name: "Download numbers.csv" })).toBeVisible();
   await expect(chip).toHaveCount(0);
 });
 
