@@ -119,6 +119,16 @@ async function main() {
     if (tray) {
       check("the tray icon opens the panel", true);
       await waitFor(tray, `document.readyState === "complete"`);
+      // The panel's own page, before the script loads its bridge copy into it (that copy takes the
+      // page's transport over): signed out it says so; the snapshot main hands the host is drawn in it.
+      check("the tray page draws its panel", await waitFor(tray, `!!document.querySelector(".tp")`, 10000));
+      const snapshot = { signedIn: true, connection: "online", workspaceName: "Harbor Lab", me: { id: "m1", name: "Maya Chen" },
+        agents: [], waiting: 0, waitingItems: [], mentions: 2, unread: 2, conversations: [] };
+      const fed = await settle(main, `__qvb.invoke("tray_set_state", { snapshot: ${JSON.stringify(snapshot)} })`);
+      check("the tray page draws the snapshot main sent",
+        fed.ok && await waitFor(tray, `document.body.innerText.includes("Harbor Lab") && document.body.innerText.includes("Open Quorvane")`, 10000),
+        `${JSON.stringify(fed)} ${String(await tray.evaluate("document.body.innerText.slice(0, 600)").catch(() => "")).replace(/\n/g, " | ")}`);
+
       await tray.evaluate(bridge);
       const listenIn = (page) =>
         page.evaluate(`window.__seen = []; Promise.all(["qv:smoke", "tray:action"].map((e) =>
@@ -137,15 +147,6 @@ async function main() {
         JSON.stringify(seenByMain));
       check("the tray panel sees only its own events", JSON.stringify(seenByTray) === JSON.stringify([["qv:smoke", { to: "tray" }]]),
         JSON.stringify(seenByTray));
-
-      // The panel's own page: signed out it says so; the snapshot main hands the host is drawn in it.
-      check("the tray page draws its panel", await waitFor(tray, `!!document.querySelector(".tp")`, 10000));
-      const snapshot = { signedIn: true, connection: "online", workspaceName: "Harbor Lab", me: { id: "m1", name: "Maya Chen" },
-        agents: [], waiting: 0, waitingItems: [], mentions: 2, unread: 2, conversations: [] };
-      const fed = await settle(main, `__qvb.invoke("tray_set_state", { snapshot: ${JSON.stringify(snapshot)} })`);
-      check("the tray page draws the snapshot main sent",
-        fed.ok && await waitFor(tray, `document.body.innerText.includes("Needs your OK") && document.body.innerText.includes("Open Quorvane")`, 10000),
-        `${JSON.stringify(fed)} ${String(await tray.evaluate("document.body.innerText.slice(0, 600)").catch(() => "")).replace(/\n/g, " | ")}`);
 
       // The panel takes the height its page asks for, measured on the X server.
       const panelSized = async (height) => {
