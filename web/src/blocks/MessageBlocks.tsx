@@ -30,12 +30,10 @@ import {
   type MessageBlock,
 } from "./model";
 import "./blocks.css";
+import { errorText } from "../api/errors";
 
 export const BLOCK_ANSWER_EVENT = "quorvane:block-answer";
 
-function errorText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 /** Draws one block of any type in the current block context. */
 export function BlockView({ block, id }: { block: MessageBlock; id: string }): ReactNode {

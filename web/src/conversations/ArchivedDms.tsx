@@ -5,10 +5,8 @@ import { Button, ConfirmButton, Modal, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { PairAvatar } from "../workspace/glyphs";
 import "./actions.css";
+import { errorText } from "../api/errors";
 
-function errorText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 /** The archived group conversations, for their starters to restore or delete. */
 export function ArchivedDmsDialog({ onClose }: { onClose: () => void }) {

@@ -15,6 +15,7 @@ import {
   type ReadScope,
 } from "./dmRules";
 import "./actions.css";
+import { errorText } from "../api/errors";
 
 export interface BringAgentDialogProps {
   conversation: Conversation;
@@ -25,9 +26,6 @@ export interface BringAgentDialogProps {
   openAgentSettings?: (target: SettingsTarget) => void;
 }
 
-function errorText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 /** Brings one of the user's usable agents into a room or direct message, with what it may read and an ask. */
 export function BringAgentDialog({ conversation, initialAgentId, initialBrief, onClose, onDone, openAgentSettings }: BringAgentDialogProps) {

@@ -10,10 +10,8 @@ import { DELETE_ARMED_MS } from "./MessageActions";
 import { isOwnGroupDm, participantsOf } from "./dmRules";
 import { ParticipantsPopover } from "./ParticipantsPopover";
 import "./actions.css";
+import { errorText } from "../api/errors";
 
-function errorText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 /** Moves the focus through a menu's items with the arrow keys, Home and End; Tab closes it. */
 export function menuKeys(event: KeyboardEvent, box: HTMLElement | null, close: () => void): void {

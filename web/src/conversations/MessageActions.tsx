@@ -16,6 +16,7 @@ import type { FollowState } from "./inboxClient";
 import { SaveForLaterButton, useSaveForLater } from "./saveAndFollow";
 import "./actions.css";
 import { openKnowledge } from "../knowledge/open";
+import { errorText } from "../api/errors";
 
 export const DELETE_ARMED_MS = 4000;
 
@@ -34,9 +35,6 @@ function rowQuickReactions(): string[] {
   return quickCache.emoji;
 }
 
-function errorText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 /** The room above and below an element inside its message list; null when there is no list to measure. */
 function roomInList(element: HTMLElement | null): { above: number; below: number } | null {

@@ -7,15 +7,13 @@ import { useWorkspace } from "../workspace/context";
 import { newMessageSections, startLabel, type RelayEntry } from "./dmRules";
 import { notesConversation } from "./notes";
 import "./actions.css";
+import { errorText } from "../api/errors";
 
 export interface NewMessageDialogProps {
   onClose: () => void;
   onStarted: (conversation: Conversation) => void;
 }
 
-function errorText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 /** Starts a direct message with one or more people, yourself, or a relay. */
 export function NewMessageDialog({ onClose, onStarted }: NewMessageDialogProps) {

@@ -13,6 +13,7 @@ import { HuddleContext, type HuddleContextValue, type OwnWindowHandle, type Swit
 import { HuddleMedia, LOST_CONNECTION, OTHER_DEVICE, webRtcSupported, type HuddleMediaView } from "./media";
 import type { HuddleEvent, HuddleJoinAnswer, HuddleRecord, HuddleRing } from "./types";
 import { canHoldHuddle, conversationLabel, firstName } from "./words";
+import { errorText } from "../api/errors";
 
 export const RING_EVERY_MS = 3200;
 export const RING_FOR_MS = 32_000;
@@ -48,9 +49,6 @@ export interface HuddleSessionOptions {
 const NO_VIEW_SUBSCRIBE = () => () => undefined;
 const NO_VIEW = () => null;
 
-function errorText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 const defaultMedia = () => new HuddleMedia();
 

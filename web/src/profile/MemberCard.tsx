@@ -7,7 +7,7 @@ import { Avatar, Badge, Button, Icon } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { CARD_HEIGHT_GUESS, CARD_WIDTH, placeCard } from "./cardPlacement";
 import { localTimeText, zoneLabel } from "./localTime";
-import { presenceOf, useMemberPresence, type PresenceState } from "./presence";
+import { presenceOf, usePresenceSnapshot, type PresenceState } from "./presence";
 import type { OpenCard } from "./ProfileCardProvider";
 import { activeStatus, capitalized, statusUntilText } from "./status";
 import "./profile.css";
@@ -39,7 +39,7 @@ export interface MemberCardProps {
 /** A member's profile card beside what opened it. */
 export default function MemberCard({ card, onClose, onPointerEnter, onPointerLeave, onMessage, onOpenAgent, onEditProfile }: MemberCardProps) {
   const ws = useWorkspace();
-  const presence = useMemberPresence();
+  const presence = usePresenceSnapshot();
   const member = ws.state.members[card.memberId];
   const box = useRef<HTMLDivElement>(null);
   const [now, setNow] = useState(() => Date.now());

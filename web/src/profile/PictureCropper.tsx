@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { errorText } from "../api/errors";
 import { Button, Modal, Spinner } from "../ui";
 import { CROP_VIEW, ZOOM_MAX, ZOOM_MIN, centred, cropOf, moved, zoomed, type Frame } from "./cropMath";
 
@@ -97,7 +98,7 @@ export function PictureCropper({ image, title, onCancel, onDone }: PictureCroppe
     try {
       await onDone(await renderCrop(image, frame));
     } catch (failure) {
-      setError(failure instanceof Error ? failure.message : String(failure));
+      setError(errorText(failure));
       setBusy(false);
     }
   };

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
+import { errorText } from "../api/errors";
 import { Button, ConfirmButton, useToast } from "../ui";
 import { PictureCropper } from "./PictureCropper";
 
@@ -60,7 +61,7 @@ export function PictureUpload({ preview, hasPicture, label, cropTitle, disabledR
     try {
       setImage(await decode(file));
     } catch (failure) {
-      toast(failure instanceof Error ? failure.message : String(failure), { tone: "danger" });
+      toast(errorText(failure), { tone: "danger" });
     }
   };
 

@@ -3,6 +3,7 @@ import type { MemberStatus } from "../api/types";
 import { MessageServicesContext, useMessageServices } from "../conversations/host";
 import { MemberPhotoContext } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import { MemberPresenceContext, useMemberPresence } from "./presence";
 import { MemberStatusContext, StatusEmoji } from "./StatusEmoji";
 import { activeStatus } from "./status";
 
@@ -64,6 +65,8 @@ function statusesNow(members: Record<string, { kind: string; handle: string; sta
 export function ProfileCardProvider({ onMessage, onOpenAgent, onEditProfile, children }: ProfileCardProviderProps) {
   const { state } = useWorkspace();
   const members = state.members;
+  // One poller for the whole window: names, cards and the account button all read it.
+  const presence = useMemberPresence();
   const [card, setCard] = useState<OpenCard | null>(null);
   const cardRef = useRef(card);
   cardRef.current = card;
@@ -235,6 +238,7 @@ export function ProfileCardProvider({ onMessage, onOpenAgent, onEditProfile, chi
       <MessageServicesContext.Provider value={services}>
         <MemberPhotoContext.Provider value={photos}>
           <MemberStatusContext.Provider value={statuses.map}>
+          <MemberPresenceContext.Provider value={presence}>
             {children}
             {card ? (
               <Suspense fallback={null}>
@@ -264,6 +268,7 @@ export function ProfileCardProvider({ onMessage, onOpenAgent, onEditProfile, chi
                 />
               </Suspense>
             ) : null}
+          </MemberPresenceContext.Provider>
           </MemberStatusContext.Provider>
         </MemberPhotoContext.Provider>
       </MessageServicesContext.Provider>

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { createContext, useContext, useEffect, useState } from "react";
 import { useWorkspace } from "../workspace/context";
 
 export type PresenceState = "online" | "away" | "offline" | "unknown";
@@ -64,4 +64,12 @@ export function useMemberPresence(): PresenceSnapshot | null {
   }, [api, connection]);
 
   return snapshot;
+}
+
+/** Who is active, as the window's one poller last heard; the profile card provider fills it. */
+export const MemberPresenceContext = createContext<PresenceSnapshot | null>(null);
+
+/** The window's presence snapshot, without a poller of its own. */
+export function usePresenceSnapshot(): PresenceSnapshot | null {
+  return useContext(MemberPresenceContext);
 }

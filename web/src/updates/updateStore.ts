@@ -1,5 +1,6 @@
 import { useSyncExternalStore } from "react";
 import * as bridge from "../lib/bridge";
+import { errorText } from "../api/errors";
 
 /** How the host's updater is set up (answer of "update_setup"). */
 export interface UpdateSetup {
@@ -86,11 +87,6 @@ function subscribe(subscriber: () => void): () => void {
 
 export function useUpdateState(): UpdateState {
   return useSyncExternalStore(subscribe, getUpdateState, getUpdateState);
-}
-
-function errorText(cause: unknown): string {
-  if (cause instanceof Error) return cause.message;
-  return typeof cause === "string" ? cause : String(cause);
 }
 
 /** The update an update view shows, in the phases that carry one. */

@@ -3,7 +3,7 @@ import { createPortal } from "react-dom";
 import type { SettingsTarget } from "../app/navigation";
 import { useSignOutDialog } from "../app/useSignOutDialog";
 import { hasBody } from "../settings/bodies";
-import { presenceOf, useMemberPresence, type PresenceSnapshot, type PresenceState } from "../profile/presence";
+import { presenceOf, usePresenceSnapshot, type PresenceSnapshot, type PresenceState } from "../profile/presence";
 import { activeStatus } from "../profile/status";
 import { LazyStatusDialog } from "../profile/statusDialogLoader";
 import { modKeyLabel } from "../lib/shell";
@@ -84,7 +84,7 @@ export function UserMenu({ rail, openSettings, presence, dock, versionNotice, ke
   const signOut = useSignOutDialog();
   const shell = shellOf(button.current);
   const online = connection === "online";
-  const polled = useMemberPresence();
+  const polled = usePresenceSnapshot();
   const [statusOpen, setStatusOpen] = useState(false);
   const selfPresence: PresenceSnapshot = polled ?? { online: new Set(online ? [me.id] : []) };
 

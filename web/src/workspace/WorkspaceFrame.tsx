@@ -53,6 +53,7 @@ import { isCurrentEntry } from "./switcherLogic";
 import { useWorkspaceDirectoryEntries } from "./WorkspaceSwitcher";
 import "./workspace.css";
 import { takeKnowledgeRequest } from "../knowledge/open";
+import { errorText } from "../api/errors";
 
 export interface SidebarProps {
   openSettings: (target: SettingsTarget) => void;
@@ -65,9 +66,6 @@ type RoomsDialog = "create" | "browse" | null;
 const SIDEBAR_RAIL_WIDTH = "var(--sidebar-rail-width, 56px)";
 const SIDEBAR_FULL_WIDTH = "var(--sidebar-width, 248px)";
 
-function errorText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 function MessageYourselfDialog({ onClose, onOpen }: { onClose: () => void; onOpen: (id: string) => void }) {
   const notes = useNotes();

@@ -29,6 +29,7 @@ import {
 import { importOutcome, type ImportResult } from "./historyRules";
 import "../actions.css";
 import "./agentChat.css";
+import { errorText } from "../../api/errors";
 
 const LazyHistoryImportDialog = lazy(() => import("./HistoryImportDialog").then((m) => ({ default: m.HistoryImportDialog })));
 
@@ -52,9 +53,6 @@ interface Earlier {
 
 const DEFAULT_STARTERS = ["What can you help me with?", "Catch me up on what the team talked about this week", "What do you remember about how we work?"];
 
-function errorText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 const NOTIFY: { level: NotifyLevel; label: string }[] = [
   { level: "all", label: "Every message" },

@@ -7,10 +7,8 @@ import { useWorkspace } from "../../workspace/context";
 import { shortenHomePath } from "./historyRules";
 import { ACCESS_WORDS, STATUS_WORDS, pastLine, type AgentStatus, type PastConversation } from "./chatRules";
 import { runtimeNameOf } from "../../workspace/lookups";
+import { errorText } from "../../api/errors";
 
-function errorText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 /** The agent's state as a small chip in the chat's header. */
 export function AgentStatusChip({ status }: { status: AgentStatus }) {

@@ -25,6 +25,7 @@ import {
   type HistorySession,
   type ImportResult,
 } from "./historyRules";
+import { errorText } from "../../api/errors";
 
 export interface HistoryImportDialogProps {
   chatId: string;
@@ -44,9 +45,6 @@ interface Preview {
 
 type Chip = "all" | "claude-code" | "codex";
 
-function errorText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}
 
 function count(n: number, one: string, many: string): string {
   return `${n} ${n === 1 ? one : many}`;
