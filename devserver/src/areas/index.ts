@@ -28,6 +28,7 @@ import { registerGithub } from "./github.ts";
 import { registerPolls } from "./polls.ts";
 import { registerRelays } from "./relays.ts";
 import { registerRooms } from "./rooms.ts";
+import { registerRuns, registerRunTestControls } from "./runs.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerScheduled, registerScheduledTestControls } from "./scheduled.ts";
 import { registerSession } from "./session.ts";
@@ -59,6 +60,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);
+  registerRuns(router);
   registerWatching(router);
   registerDisclosure(router);
   registerCommands(router);
@@ -89,5 +91,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerGatewayTestControls(router);
     registerKnowledgeTestControls(router);
     registerHuddleTestControls(router);
+    registerRunTestControls(router);
   }
 }

@@ -1,0 +1,420 @@
+import type { Ctx, DevServer, Handler } from "../app.ts";
+import { HttpError } from "../http.ts";
+import { onMessagePosted, postMessage } from "../messaging.ts";
+import type { Router } from "../router.ts";
+import type { Store } from "../store.ts";
+import type { ConversationRecord, MemberRecord, MessageRecord, PermissionRecord, RunRecord } from "../types.ts";
+import { notFound } from "./util.ts";
+
+/*
+ * Runs: a mention of an agent (or a message in its private chat) asks it for something. The run
+ * waits for its owner's approval, waits its turn or for its computer, or starts at once; every
+ * change goes out as "run.updated". With test controls on, runs move only when a test moves them;
+ * without them the demo agents play a short scripted run and answer.
+ */
+
+const ACTIVE = ["approval", "queued", "running"];
+const PERMISSION_MS = 10 * 60 * 1000;
+/** How long a run whose computer went away is kept for it. */
+const LEASE_MS = 5 * 60 * 1000;
+
+// ---------------------------------------------------------------------------------------
+// Who may do what
+
+function agentOf(store: Store, run: RunRecord): MemberRecord | undefined {
+  const agent = store.members.get(run.agentMemberId);
+  return agent?.kind === "agent" && !agent.removedAt ? agent : undefined;
+}
+
+function listOf(value: unknown): string[] {
+  return Array.isArray(value) ? value.filter((v): v is string => typeof v === "string") : [];
+}
+
+/** The owner and the agent's backup approvers decide on its runs waiting for approval. */
+export function mayApprove(agent: MemberRecord | undefined, member: MemberRecord): boolean {
+  if (!agent?.agent) return false;
+  return agent.agent.ownerMemberId === member.id || listOf(agent.agent.backupApprovers).includes(member.id);
+}
+
+function needsApproval(agent: MemberRecord, requester: MemberRecord): boolean {
+  const settings = agent.agent!;
+  if (!settings.requireApproval || settings.ownerMemberId === requester.id) return false;
+  return !listOf(settings.approvedInAdvance).includes(requester.id);
+}
+
+function readableRun(ctx: Ctx): { run: RunRecord; member: MemberRecord; conversation: ConversationRecord } {
+  const { member, workspace } = ctx.membership();
+  const store = ctx.app.store;
+  const run = store.runs.get(ctx.params.runId!);
+  if (!run || run.workspaceId !== workspace.id) throw notFound("run");
+  const conversation = store.conversations.get(run.roomId);
+  if (!conversation || !store.canRead(conversation, member)) throw notFound("run");
+  return { run, member, conversation };
+}
+
+// ---------------------------------------------------------------------------------------
+// Moving runs
+
+export function publishRun(app: DevServer, run: RunRecord): void {
+  const store = app.store;
+  const conversation = store.conversations.get(run.roomId);
+  app.hub.publish(run.workspaceId, { type: "run.updated", run: store.runView(run) }, (m) => !conversation || store.canRead(conversation, m));
+}
+
+function queuedAhead(store: Store, run: RunRecord): number {
+  return [...store.runs.values()].filter(
+    (r) => r.agentMemberId === run.agentMemberId && r.id !== run.id && (r.status === "running" || (r.status === "queued" && r.createdAt < run.createdAt)),
+  ).length;
+}
+
+/** Starts the run, or queues it behind the agent's paused state, its computer or its other work. */
+function startOrQueue(app: DevServer, run: RunRecord): void {
+  const store = app.store;
+  const agent = agentOf(store, run);
+  const gateway = agent?.agent?.gatewayId ? store.gateways.get(agent.agent.gatewayId) : undefined;
+  delete run.waitReason;
+  delete run.position;
+  if (agent?.agent?.pausedAt) {
+    run.status = "queued";
+    run.waitReason = "paused";
+  } else if (!gateway?.online) {
+    run.status = "queued";
+    run.waitReason = "computer_offline";
+  } else {
+    const ahead = queuedAhead(store, run);
+    if (ahead > 0) {
+      run.status = "queued";
+      run.position = ahead;
+    } else {
+      run.status = "running";
+      run.startedAt = store.now();
+      run.session = { mode: agent?.agent?.sessionMode === "headless" ? "headless" : "visible", runtime: agent?.agent?.runtime ?? "claude-code", shortId: run.id.replace(/[^0-9a-f]/gi, "").slice(-8).padStart(8, "a"), workdir: String(agent?.agent?.workdir ?? "") };
+    }
+  }
+  publishRun(app, run);
+  if (run.status === "running" && !app.options.testControls) playDemoRun(app, run);
+}
+
+/** After a run of an agent ends, its next queued run starts and the others move up. */
+function moveQueue(app: DevServer, agentId: string): void {
+  const queued = [...app.store.runs.values()]
+    .filter((r) => r.agentMemberId === agentId && r.status === "queued" && !r.waitReason)
+    .sort((a, b) => a.createdAt.localeCompare(b.createdAt));
+  for (const run of queued) startOrQueue(app, run);
+}
+
+function closePermissions(app: DevServer, run: RunRecord): void {
+  let changed = false;
+  for (const request of app.store.permissions.values()) {
+    if (request.runId === run.id && request.status === "pending") {
+      request.status = "denied";
+      changed = true;
+    }
+  }
+  if (changed) app.hub.publish(run.workspaceId, { type: "permissions.changed" });
+}
+
+function finish(app: DevServer, run: RunRecord, status: string, error: string | null = null): void {
+  const was = run.status;
+  run.status = status;
+  run.error = error;
+  run.finishedAt = app.store.now();
+  delete run.waitReason;
+  delete run.position;
+  run.reconnectBy = null;
+  closePermissions(app, run);
+  publishRun(app, run);
+  if (was === "approval") app.hub.publish(run.workspaceId, { type: "approvals.changed" });
+  if (was === "running") moveQueue(app, run.agentMemberId);
+}
+
+/** The answer lands in the thread that asked (top level in an agent's private chat). */
+function reply(app: DevServer, run: RunRecord, text: string, usage?: RunRecord["usage"]): MessageRecord | null {
+  const store = app.store;
+  const conversation = store.conversations.get(run.roomId);
+  const agent = agentOf(store, run);
+  if (!conversation || !agent) return null;
+  const root = run.threadRootId && conversation.kind !== "agent" ? store.messages.get(run.threadRootId) ?? null : null;
+  const message = postMessage(app, conversation, agent, text, root);
+  run.replyMessageId = message.id;
+  run.usage = usage ?? { toolCalls: run.activity.filter((a) => a.kind === "tool").length, inputTokens: 0, outputTokens: 0 };
+  finish(app, run, "succeeded");
+  return message;
+}
+
+export function createRun(app: DevServer, agent: MemberRecord, conversation: ConversationRecord, trigger: MessageRecord, requester: MemberRecord): RunRecord {
+  const store = app.store;
+  const run: RunRecord = {
+    id: store.newId("run"),
+    workspaceId: conversation.workspaceId,
+    agentMemberId: agent.id,
+    roomId: conversation.id,
+    requestedBy: requester.id,
+    triggerMessageId: trigger.id,
+    threadRootId: trigger.parentId ?? trigger.id,
+    replyMessageId: null,
+    status: "queued",
+    activity: [],
+    error: null,
+    createdAt: store.now(),
+    startedAt: null,
+    finishedAt: null,
+    runtime: agent.agent?.runtime ?? "claude-code",
+    reconnectBy: null,
+  };
+  store.runs.set(run.id, run);
+  if (needsApproval(agent, requester)) {
+    run.status = "approval";
+    run.authorization = { basis: "owner_approval", reason: "" };
+    run.approvalText = trigger.body;
+    publishRun(app, run);
+    app.hub.publish(run.workspaceId, { type: "approvals.changed" });
+  } else {
+    startOrQueue(app, run);
+  }
+  return run;
+}
+
+/** Agents a message asks: the agent of a private chat, or the agents it mentions. */
+function askedAgents(store: Store, conversation: ConversationRecord, message: MessageRecord): MemberRecord[] {
+  const ids = conversation.kind === "agent" ? [conversation.agentId ?? ""] : message.mentionIds;
+  return ids
+    .map((id) => store.members.get(id))
+    .filter((m): m is MemberRecord => Boolean(m && m.kind === "agent" && !m.removedAt && m.workspaceId === conversation.workspaceId));
+}
+
+function heard(app: DevServer, message: MessageRecord): void {
+  const store = app.store;
+  if (message.kind !== "message" || !message.authorMemberId) return;
+  const author = store.members.get(message.authorMemberId);
+  const conversation = store.conversations.get(message.roomId);
+  if (!author || author.kind !== "human" || !conversation) return;
+  for (const agent of askedAgents(store, conversation, message)) createRun(app, agent, conversation, message, author);
+}
+onMessagePosted(heard);
+
+// ---------------------------------------------------------------------------------------
+// The demo's scripted run
+
+const DEMO_STEPS: { after: number; kind: string; text: string }[] = [
+  { after: 900, kind: "status", text: "Reading the thread" },
+  { after: 2000, kind: "tool", text: "Using Read: README.md" },
+];
+
+function playDemoRun(app: DevServer, run: RunRecord): void {
+  const store = app.store;
+  const still = () => app.store === store && run.status === "running";
+  for (const step of DEMO_STEPS) {
+    setTimeout(() => {
+      if (!still()) return;
+      run.activity.push({ kind: step.kind, text: step.text, at: store.now() });
+      publishRun(app, run);
+    }, step.after).unref?.();
+  }
+  setTimeout(() => {
+    if (!still()) return;
+    const agent = agentOf(store, run);
+    reply(app, run, `Here's what I found: the README covers setup and the release steps. Ask me if you'd like ${agent ? "me" : "someone"} to dig into one of them.`, {
+      toolCalls: 1,
+      inputTokens: 8200,
+      outputTokens: 640,
+    });
+  }, 3400).unref?.();
+}
+
+// ---------------------------------------------------------------------------------------
+// Routes
+
+export function registerRuns(router: Router<Handler>): void {
+  const decide = (approve: boolean): Handler => (ctx) => {
+    const { run, member } = readableRun(ctx);
+    if (!mayApprove(agentOf(ctx.app.store, run), member)) throw new HttpError(403, "Only the agent's owner or a backup approver can decide on this run.");
+    if (run.status !== "approval") throw new HttpError(409, "This run isn't waiting for approval any more.");
+    delete run.approvalText;
+    if (approve) {
+      startOrQueue(ctx.app, run);
+      ctx.app.hub.publish(run.workspaceId, { type: "approvals.changed" });
+    } else {
+      finish(ctx.app, run, "declined", `${member.displayName.split(/\s+/)[0]} declined it.`);
+    }
+    return ctx.app.store.runView(run);
+  };
+  router.post("/api/runs/:runId/approve", decide(true));
+  router.post("/api/runs/:runId/decline", decide(false));
+
+  router.post("/api/runs/:runId/cancel", (ctx) => {
+    const { run } = readableRun(ctx);
+    if (!ACTIVE.includes(run.status)) throw new HttpError(409, "This run has already ended.");
+    finish(ctx.app, run, "cancelled");
+    return ctx.app.store.runView(run);
+  });
+
+  router.post("/api/runs/:runId/retry", (ctx) => {
+    const { run } = readableRun(ctx);
+    if (ACTIVE.includes(run.status) || run.status === "succeeded") throw new HttpError(409, "Only a run that didn't finish can be tried again.");
+    if (!agentOf(ctx.app.store, run)) throw new HttpError(409, "That agent was removed, so the request can't be tried again.");
+    Object.assign(run, { activity: [], error: null, startedAt: null, finishedAt: null, reconnectBy: null, createdAt: ctx.app.store.now() });
+    delete run.recovery;
+    delete run.usage;
+    startOrQueue(ctx.app, run);
+    return ctx.app.store.runView(run);
+  });
+
+  router.post("/api/runs/:runId/reassign", async (ctx) => {
+    const { run, member, conversation } = readableRun(ctx);
+    const agentId = (await ctx.json()).agentId;
+    const store = ctx.app.store;
+    const other = typeof agentId === "string" ? store.members.get(agentId) : undefined;
+    if (!other || other.kind !== "agent" || other.removedAt || other.workspaceId !== run.workspaceId) throw new HttpError(404, "That agent doesn't exist.");
+    if (run.status !== "queued") throw new HttpError(409, "Only a request that hasn't started can go to another agent.");
+    if (conversation.kind === "agent") throw new HttpError(409, "A request in an agent's private chat stays with that agent.");
+    const trigger = run.triggerMessageId ? store.messages.get(run.triggerMessageId) : undefined;
+    if (!trigger) throw new HttpError(409, "The message that asked is gone.");
+    finish(ctx.app, run, "cancelled");
+    return store.runView(createRun(ctx.app, other, conversation, trigger, member));
+  });
+
+  router.get("/api/runs/interrupted", (ctx) => {
+    const { member, workspace } = ctx.membership();
+    const store = ctx.app.store;
+    return [...store.runs.values()]
+      .filter((run) => run.workspaceId === workspace.id && run.status === "interrupted" && !run.recovery)
+      .filter((run) => mayApprove(agentOf(store, run), member) || run.requestedBy === member.id)
+      .map((run) => ({ run: store.runView(run), ...(run.interruption ?? {}) }));
+  });
+
+  router.post("/api/runs/:runId/recover", async (ctx) => {
+    const { run, member } = readableRun(ctx);
+    const body = await ctx.json();
+    const action = body.action;
+    if (!["leave", "resume", "restart"].includes(action as string)) throw new HttpError(400, "Choose leave, resume or restart.");
+    if (run.status !== "interrupted" || run.recovery) throw new HttpError(409, "Someone already decided what happens to this run.");
+    if (!mayApprove(agentOf(ctx.app.store, run), member) && run.requestedBy !== member.id) throw new HttpError(403, "Only the agent's owner or the person who asked can decide this.");
+    const facts = run.interruption ?? {};
+    const uncertain = Array.isArray(facts.uncertain) ? facts.uncertain.length : 0;
+    if (action !== "leave" && uncertain > 0 && body.acknowledge !== true) {
+      throw new HttpError(409, "Some of its last actions may or may not have happened: confirm you've checked them before it goes again.");
+    }
+    if (action === "resume" && facts.canResume === false) throw new HttpError(409, "This run's session can't be resumed: start it again instead.");
+    run.recovery = { by: member.id, action: action as string };
+    publishRun(ctx.app, run);
+    ctx.app.hub.publish(run.workspaceId, { type: "interrupted.changed" });
+    if (action !== "leave") {
+      const store = ctx.app.store;
+      const conversation = store.conversations.get(run.roomId);
+      const trigger = run.triggerMessageId ? store.messages.get(run.triggerMessageId) : undefined;
+      const agent = agentOf(store, run);
+      const requester = store.members.get(run.requestedBy);
+      if (conversation && trigger && agent && requester) createRun(ctx.app, agent, conversation, trigger, requester);
+    }
+    return ctx.app.store.runView(run);
+  });
+}
+
+/** What happens to a run's pending step when someone decides; "allow_always" keeps the rule. */
+export function applyPermissionDecision(app: DevServer, request: PermissionRecord, decision: string): void {
+  const store = app.store;
+  if (decision === "allow_always" && request.suggestedRule) {
+    const agent = store.members.get(request.agentMemberId);
+    if (agent?.agent) {
+      const rules = listOf(agent.agent.allowRules);
+      if (!rules.includes(request.suggestedRule)) agent.agent.allowRules = [...rules, request.suggestedRule];
+    }
+  }
+  const run = request.runId ? store.runs.get(request.runId) : undefined;
+  if (run) {
+    const verb = decision === "deny" ? "Denied" : "Allowed";
+    run.activity.push({ kind: "status", text: `${verb}: ${request.summary}`, at: store.now() });
+    publishRun(app, run);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Test controls
+
+function targetRun(store: Store, body: Record<string, unknown>): RunRecord {
+  if (typeof body.runId === "string") {
+    const run = store.runs.get(body.runId);
+    if (!run) throw new HttpError(404, "No run has that id.");
+    return run;
+  }
+  const handle = typeof body.agent === "string" ? body.agent.replace(/^@/, "") : "";
+  const agent = [...store.members.values()].find((m) => m.kind === "agent" && m.handle === handle);
+  if (!agent) throw new HttpError(400, "Send {runId} or {agent: handle}.");
+  const runs = [...store.runs.values()].filter((r) => r.agentMemberId === agent.id).sort((a, b) => a.createdAt.localeCompare(b.createdAt));
+  const run = runs.at(-1);
+  if (!run) throw new HttpError(404, "That agent has no run.");
+  return run;
+}
+
+/**
+ * Moves a run (the given one, or the agent's latest): {step: {kind, text}}, {status, error},
+ * {permission: {summary, tool, input, suggestedRule, deciders}}, {reconnectBy}, {interrupt: facts},
+ * {budget}, {finish: {reply, usage}}. Parts apply in that order.
+ */
+export function registerRunTestControls(router: Router<Handler>): void {
+  router.post("/api/_test/runs/move", async (ctx) => {
+    const app = ctx.app;
+    const store = app.store;
+    const body = await ctx.json();
+    const run = targetRun(store, body);
+    const step = body.step as { kind?: unknown; text?: unknown } | undefined;
+    if (step) run.activity.push({ kind: typeof step.kind === "string" ? step.kind : "status", text: String(step.text ?? ""), at: store.now() });
+    if (typeof body.status === "string") {
+      if (["failed", "cancelled", "declined", "succeeded"].includes(body.status)) finish(app, run, body.status, typeof body.error === "string" ? body.error : null);
+      else {
+        run.status = body.status;
+        if (body.status === "running" && !run.startedAt) run.startedAt = store.now();
+        if (typeof body.waitReason === "string") run.waitReason = body.waitReason;
+        if (typeof body.position === "number") run.position = body.position;
+      }
+    }
+    const permission = body.permission as Record<string, unknown> | undefined;
+    if (permission) {
+      const agent = agentOf(store, run);
+      const deciderHandles = listOf(permission.deciders);
+      const deciders = deciderHandles.length
+        ? [...store.members.values()].filter((m) => m.workspaceId === run.workspaceId && deciderHandles.includes(m.handle)).map((m) => m.id)
+        : [agent?.agent?.ownerMemberId ?? run.requestedBy];
+      const request: PermissionRecord = {
+        id: store.newId("perm"),
+        workspaceId: run.workspaceId,
+        status: "pending",
+        agentMemberId: run.agentMemberId,
+        roomId: run.roomId,
+        tool: typeof permission.tool === "string" ? permission.tool : "Bash",
+        summary: typeof permission.summary === "string" ? permission.summary : "Run a command",
+        input: { command: typeof permission.input === "string" ? permission.input : "npm test" },
+        cwd: String(agent?.agent?.workdir ?? ""),
+        where: store.conversations.get(run.roomId)?.name ? `#${store.conversations.get(run.roomId)!.name}` : "a conversation",
+        suggestedRule: typeof permission.suggestedRule === "string" ? permission.suggestedRule : "",
+        deciderIds: deciders,
+        expiresAt: new Date(Date.now() + PERMISSION_MS).toISOString(),
+        createdAt: store.now(),
+        runId: run.id,
+      };
+      store.permissions.set(request.id, request);
+      app.hub.publish(run.workspaceId, { type: "permissions.changed" });
+    }
+    if (body.reconnectBy !== undefined) {
+      run.reconnectBy = body.reconnectBy === true ? new Date(Date.now() + LEASE_MS).toISOString() : typeof body.reconnectBy === "string" ? body.reconnectBy : null;
+    }
+    if (body.interrupt) {
+      run.interruption = typeof body.interrupt === "object" ? (body.interrupt as Record<string, unknown>) : {};
+      finish(app, run, "interrupted", typeof run.interruption.error === "string" ? run.interruption.error : "Its computer went away and didn't come back in time.");
+      app.hub.publish(run.workspaceId, { type: "interrupted.changed" });
+    }
+    if (body.budget && typeof body.budget === "object") {
+      run.status = "queued";
+      run.waitReason = "budget";
+      run.budget = body.budget as Record<string, unknown>;
+    }
+    const done = body.finish as { reply?: unknown; usage?: RunRecord["usage"] } | undefined;
+    if (done) {
+      reply(app, run, typeof done.reply === "string" ? done.reply : "Done.", done.usage);
+    } else {
+      publishRun(app, run);
+    }
+    return store.runView(run);
+  });
+}
