@@ -95,12 +95,17 @@ describe("runs", () => {
   it("an interrupted run with uncertain actions resumes only once they're acknowledged", async () => {
     await post(maya, "@quill look at the logs");
     const run = await move({ agent: "quill" });
-    await move({ runId: run.id, interrupt: { uncertain: [{ text: "git push" }], canResume: true } });
-    const list = (await s.call("GET", "/api/runs/interrupted", theo)).body as { run: RunView }[];
-    assert.ok(list.some((entry) => entry.run.id === run.id));
-    assert.equal((await s.call("POST", `/api/runs/${run.id}/recover`, { ...theo, body: { action: "resume" } })).status, 409);
+    await move({ runId: run.id, interrupt: { restartWarnings: ["It had pushed a branch."] } });
+    const list = (await s.call("GET", "/api/runs/interrupted", theo)).body as { run: RunView; where: string }[];
+    assert.equal(list.find((entry) => entry.run.id === run.id)?.where, "#general");
+    assert.equal((await s.call("POST", `/api/runs/${run.id}/recover`, { ...theo, body: { action: "restart" } })).status, 409);
     assert.equal((await s.call("POST", `/api/runs/${run.id}/recover`, { ...theo, body: { action: "explode" } })).status, 400);
-    assert.equal((await s.call("POST", `/api/runs/${run.id}/recover`, { ...theo, body: { action: "resume", acknowledge: true } })).status, 200);
+    assert.equal((await s.call("POST", `/api/runs/${run.id}/recover`, { ...theo, body: { action: "restart", acknowledge: true } })).status, 200);
     assert.equal((await s.call("POST", `/api/runs/${run.id}/recover`, { ...theo, body: { action: "leave" } })).status, 409);
+    // With an outside action of unknown outcome, only leaving it is allowed.
+    const again = await move({ agent: "quill" });
+    await move({ runId: again.id, interrupt: { uncertainActions: 1 } });
+    assert.equal((await s.call("POST", `/api/runs/${again.id}/recover`, { ...theo, body: { action: "resume", acknowledge: true } })).status, 409);
+    assert.equal((await s.call("POST", `/api/runs/${again.id}/recover`, { ...theo, body: { action: "leave" } })).status, 200);
   });
 });

@@ -226,8 +226,11 @@ function playDemoRun(app: DevServer, run: RunRecord): void {
 // Routes
 
 export function registerRuns(router: Router<Handler>): void {
+  // The owner decides even on a request in a conversation they aren't in: the approval says where.
   const decide = (approve: boolean): Handler => (ctx) => {
-    const { run, member } = readableRun(ctx);
+    const { member, workspace } = ctx.membership();
+    const run = ctx.app.store.runs.get(ctx.params.runId!);
+    if (!run || run.workspaceId !== workspace.id) throw notFound("run");
     if (!mayApprove(agentOf(ctx.app.store, run), member)) throw new HttpError(403, "Only the agent's owner or a backup approver can decide on this run.");
     if (run.status !== "approval") throw new HttpError(409, "This run isn't waiting for approval any more.");
     delete run.approvalText;
@@ -274,13 +277,39 @@ export function registerRuns(router: Router<Handler>): void {
     return store.runView(createRun(ctx.app, other, conversation, trigger, member));
   });
 
+  // Lets one request held by a budget run although the budget is reached.
+  router.post("/api/runs/:runId/budget-override", (ctx) => {
+    const { run, member } = readableRun(ctx);
+    const store = ctx.app.store;
+    if (run.status !== "queued" || run.waitReason !== "budget") throw new HttpError(409, "This request isn't held by a budget.");
+    const agent = agentOf(store, run);
+    const scope = run.budget?.scope;
+    const allowed = scope === "agent" ? Boolean(agent && (agent.agent?.ownerMemberId === member.id || listOf(agent.agent?.maintainers).includes(member.id))) : member.role === "owner";
+    if (!allowed) throw new HttpError(403, scope === "agent" ? "Only the agent's owner can let a request past its budget." : "Only a workspace owner can let a request past the workspace's cap.");
+    delete run.budget;
+    startOrQueue(ctx.app, run);
+    return store.runView(run);
+  });
+
   router.get("/api/runs/interrupted", (ctx) => {
     const { member, workspace } = ctx.membership();
     const store = ctx.app.store;
     return [...store.runs.values()]
       .filter((run) => run.workspaceId === workspace.id && run.status === "interrupted" && !run.recovery)
       .filter((run) => mayApprove(agentOf(store, run), member) || run.requestedBy === member.id)
-      .map((run) => ({ run: store.runView(run), ...(run.interruption ?? {}) }));
+      .map((run) => {
+        const conversation = store.conversations.get(run.roomId);
+        const trigger = run.triggerMessageId ? store.messages.get(run.triggerMessageId) : undefined;
+        return {
+          run: store.runView(run),
+          where: conversation?.kind === "room" ? `#${conversation.name}` : conversation?.kind === "agent" ? "a private chat" : "a direct message",
+          text: trigger?.body ?? "",
+          uncertainActions: 0,
+          restartWarnings: [],
+          sessionKept: false,
+          ...(run.interruption ?? {}),
+        };
+      });
   });
 
   router.post("/api/runs/:runId/recover", async (ctx) => {
@@ -291,11 +320,12 @@ export function registerRuns(router: Router<Handler>): void {
     if (run.status !== "interrupted" || run.recovery) throw new HttpError(409, "Someone already decided what happens to this run.");
     if (!mayApprove(agentOf(ctx.app.store, run), member) && run.requestedBy !== member.id) throw new HttpError(403, "Only the agent's owner or the person who asked can decide this.");
     const facts = run.interruption ?? {};
-    const uncertain = Array.isArray(facts.uncertain) ? facts.uncertain.length : 0;
-    if (action !== "leave" && uncertain > 0 && body.acknowledge !== true) {
-      throw new HttpError(409, "Some of its last actions may or may not have happened: confirm you've checked them before it goes again.");
-    }
-    if (action === "resume" && facts.canResume === false) throw new HttpError(409, "This run's session can't be resumed: start it again instead.");
+    const uncertain = typeof facts.uncertainActions === "number" ? facts.uncertainActions : 0;
+    const warned = Array.isArray(facts.restartWarnings) && facts.restartWarnings.length > 0;
+    // Nothing outside may happen twice: with uncertain outside actions only "leave" is allowed.
+    if (action !== "leave" && uncertain > 0) throw new HttpError(409, "Some of its last actions may or may not have happened: check them, then leave it as it is.");
+    if (action === "restart" && warned && body.acknowledge !== true) throw new HttpError(409, "Confirm the warnings before starting it again.");
+    if (action === "resume" && typeof facts.resumeBlockedBy === "string" && facts.resumeBlockedBy) throw new HttpError(409, `This run can't be resumed: ${facts.resumeBlockedBy}`);
     run.recovery = { by: member.id, action: action as string };
     publishRun(ctx.app, run);
     ctx.app.hub.publish(run.workspaceId, { type: "interrupted.changed" });

@@ -11,7 +11,7 @@ import {
   lowerFirst,
   type RunDisplayStatus,
 } from "./runWords";
-import { useSecondTick } from "./useSecondTick";
+import { useInView, useSecondTick } from "./useSecondTick";
 import "./runs.css";
 
 export interface RunCardStep {
@@ -158,7 +158,8 @@ function ActiveRunCard(props: RunCardProps) {
   const steps = props.activity ?? [];
   const scope = props.requestScope || "the thread";
   const [expanded, setExpanded] = useState(Boolean(props.defaultExpanded));
-  useSecondTick(status === "running" || status === "queued" || status === "waiting");
+  const [placed, inView] = useInView();
+  useSecondTick(inView && (status === "running" || status === "queued" || status === "waiting"));
 
   const last = steps[steps.length - 1];
   const attention = status === "running" && last?.kind === "attention";
@@ -200,7 +201,7 @@ function ActiveRunCard(props: RunCardProps) {
   const stopLabel = status === "running" ? "Stop" : "Cancel";
 
   return (
-    <div className={classes.join(" ")}>
+    <div className={classes.join(" ")} ref={placed}>
       <div className="qv-run__row">
         {icon}
         <button
