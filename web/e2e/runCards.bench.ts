@@ -4,7 +4,7 @@ import { openRoom, postAs, signIn } from "./support";
 // What 100 active run cards cost while they tick once a second: one request running and 99 queued
 // behind it, all drawn in #general. Main-thread time (scripts, style, layout, paint) is read from
 // chromium's own counters over ten seconds, before and after the cards appear; the difference per
-// second is the time of one tick. Not a test. Run: npx playwright test -c e2e/bench.config.ts runCards.bench.ts
+// second (animations stopped) is the time of one tick. Not a test. Run: npx playwright test -c e2e/bench.config.ts runCards.bench.ts
 const CARDS = 100;
 const SECONDS = 10;
 
@@ -26,13 +26,16 @@ test("100 active run cards ticking", async ({ page, request }) => {
     return ((await busy()) - start) / SECONDS;
   };
 
+  // Animations (spinners, the queued bar) are stopped so the figure is the ticks' own work.
+  const still = await page.addStyleTag({ content: "*, *::before, *::after { animation: none !important; }" });
   const idle = await perSecond();
   for (let i = 0; i < CARDS; i += 1) await postAs(request, "general", "maya", `@scout request ${i + 1}`);
   await expect(page.locator(".qv-run--running, .qv-run--queued, .qv-run--human")).toHaveCount(CARDS, { timeout: 60_000 });
   // Let the posts and their events settle before measuring.
   await page.waitForTimeout(3000);
-  if (process.env.NO_ANIM) await page.addStyleTag({ content: ".qv-run *, .qv-run *::after { animation: none !important; }" });
   const ticking = await perSecond();
   const tick = Math.max(0, ticking - idle) * 1000;
-  console.log(`${CARDS} active run cards: one tick ${tick.toFixed(1)} ms of main-thread time (${(ticking * 1000).toFixed(1)} ms a second with the cards, ${(idle * 1000).toFixed(1)} ms without)`);
+  await still.evaluate((element) => (element as Element).remove());
+  const animated = await perSecond();
+  console.log(`${CARDS} active run cards: one tick ${tick.toFixed(1)} ms of main-thread time (${(ticking * 1000).toFixed(1)} ms a second with the cards, ${(idle * 1000).toFixed(1)} ms without); with animations running, ${(animated * 1000).toFixed(1)} ms a second`);
 });

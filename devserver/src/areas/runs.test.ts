@@ -109,3 +109,45 @@ describe("runs", () => {
     assert.equal((await s.call("POST", `/api/runs/${again.id}/recover`, { ...theo, body: { action: "leave" } })).status, 200);
   });
 });
+
+describe("approving for the owner", () => {
+  let s: Started;
+  before(async () => {
+    s = await startServer();
+  });
+  after(() => s.close());
+
+  it("a backup approver decides until their date; a policy lets a teammate start it without waiting", async () => {
+    const mayaToken = await s.login();
+    const workspaceId = (await s.call("GET", "/api/me", { token: mayaToken })).body.workspace.id as string;
+    const maya = { token: mayaToken, workspaceId };
+    const theo = { token: await s.login("theo@example.com"), workspaceId };
+    const priya = { token: await s.login("priya@example.com"), workspaceId };
+    const members = (await s.call("GET", "/api/members", maya)).body as { id: string; handle: string }[];
+    const id = (handle: string) => members.find((m) => m.handle === handle)!.id;
+    const general = ((await s.call("GET", "/api/conversations", maya)).body as { id: string; name: string }[]).find((c) => c.name === "general")!.id;
+    await s.call("PUT", `/api/agents/${id("scout")}/sharing`, { ...maya, body: { mode: "everyone", requireApproval: true } });
+    const soon = new Date(Date.now() + 86_400_000).toISOString();
+
+    assert.equal((await s.call("POST", `/api/agents/${id("scout")}/backup-approvers`, { ...theo, body: { approverId: id("priya"), expiresAt: soon } })).status, 403);
+    assert.equal((await s.call("POST", `/api/agents/${id("scout")}/backup-approvers`, { ...maya, body: { approverId: id("priya"), expiresAt: "2000-01-01T00:00:00Z" } })).status, 400);
+    assert.equal((await s.call("POST", `/api/agents/${id("scout")}/backup-approvers`, { ...maya, body: { approverId: id("priya"), expiresAt: soon } })).status, 200);
+    await s.call("POST", `/api/rooms/${general}/messages`, { ...theo, body: { body: "@scout check the links" } });
+    const waiting = (await s.call("POST", "/api/_test/runs/move", { body: { agent: "scout" } })).body as RunView;
+    assert.equal(waiting.status, "approval");
+    assert.ok(((await s.call("GET", "/api/approvals", priya)).body as { run: { id: string } }[]).some((a) => a.run.id === waiting.id));
+    assert.equal((await s.call("POST", `/api/runs/${waiting.id}/decline`, { ...priya, body: {} })).body.status, "declined");
+
+    const policy = await s.call("POST", `/api/agents/${id("scout")}/access-policies`, { ...maya, body: { requesterId: id("theo"), expiresAt: soon, maxRunsPerDay: 1, roomIds: [general] } });
+    assert.equal(policy.status, 200);
+    await s.call("POST", `/api/rooms/${general}/messages`, { ...theo, body: { body: "@scout first" } });
+    assert.equal(((await s.call("POST", "/api/_test/runs/move", { body: { agent: "scout" } })).body as RunView).status, "running");
+    // Past its daily cap it waits again.
+    await s.call("POST", `/api/rooms/${general}/messages`, { ...theo, body: { body: "@scout second" } });
+    assert.equal(((await s.call("POST", "/api/_test/runs/move", { body: { agent: "scout" } })).body as RunView).status, "approval");
+    const listed = (await s.call("GET", `/api/agents/${id("scout")}/access-policies`, maya)).body as { runsToday: number }[];
+    assert.equal(listed[0]!.runsToday, 1);
+    const revoked = await s.call("DELETE", `/api/agents/${id("scout")}/access-policies/${policy.body.id}`, maya);
+    assert.equal(revoked.body.sentBackForApproval, 0);
+  });
+});

@@ -30,16 +30,66 @@ function listOf(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((v): v is string => typeof v === "string") : [];
 }
 
-/** The owner and the agent's backup approvers decide on its runs waiting for approval. */
-export function mayApprove(agent: MemberRecord | undefined, member: MemberRecord): boolean {
-  if (!agent?.agent) return false;
-  return agent.agent.ownerMemberId === member.id || listOf(agent.agent.backupApprovers).includes(member.id);
+interface BackupRecord {
+  id: string;
+  agentId: string;
+  approverId: string;
+  expiresAt: string;
 }
 
-function needsApproval(agent: MemberRecord, requester: MemberRecord): boolean {
+interface PolicyRecord {
+  id: string;
+  agentId: string;
+  requesterId: string;
+  expiresAt: string;
+  revokedAt: string | null;
+  maxRunsPerDay: number | null;
+  roomIds: string[] | null;
+  allowDelegation: boolean;
+  allows: Record<string, unknown>;
+  /** Runs it let start, by time. */
+  started: string[];
+}
+
+const approvalState = new WeakMap<Store, { backups: BackupRecord[]; policies: PolicyRecord[]; letThrough: Map<string, string> }>();
+function approvalsOf(store: Store) {
+  let state = approvalState.get(store);
+  if (!state) approvalState.set(store, (state = { backups: [], policies: [], letThrough: new Map() }));
+  return state;
+}
+
+const live = (expiresAt: string) => Date.parse(expiresAt) > Date.now();
+const startOfDay = () => new Date(new Date().setHours(0, 0, 0, 0)).toISOString();
+
+/** The owner and the agent's backup approvers (until their date) decide on its runs waiting for approval. */
+export function mayApprove(store: Store, agent: MemberRecord | undefined, member: MemberRecord): boolean {
+  if (!agent?.agent) return false;
+  if (agent.agent.ownerMemberId === member.id) return true;
+  return approvalsOf(store).backups.some((b) => b.agentId === agent.id && b.approverId === member.id && live(b.expiresAt));
+}
+
+/** A policy that lets this person start the agent here without waiting, within its daily cap. */
+function policyFor(store: Store, agent: MemberRecord, requester: MemberRecord, roomId: string): PolicyRecord | undefined {
+  const today = startOfDay();
+  return approvalsOf(store).policies.find(
+    (p) =>
+      p.agentId === agent.id &&
+      p.requesterId === requester.id &&
+      !p.revokedAt &&
+      live(p.expiresAt) &&
+      (!p.roomIds || p.roomIds.includes(roomId)) &&
+      (p.maxRunsPerDay === null || p.started.filter((t) => t >= today).length < p.maxRunsPerDay),
+  );
+}
+
+function needsApproval(store: Store, agent: MemberRecord, requester: MemberRecord, runId: string, roomId: string): boolean {
   const settings = agent.agent!;
   if (!settings.requireApproval || settings.ownerMemberId === requester.id) return false;
-  return !listOf(settings.approvedInAdvance).includes(requester.id);
+  const policy = policyFor(store, agent, requester, roomId);
+  if (!policy) return true;
+  policy.started.push(new Date().toISOString());
+  approvalsOf(store).letThrough.set(runId, policy.id);
+  return false;
 }
 
 function readableRun(ctx: Ctx): { run: RunRecord; member: MemberRecord; conversation: ConversationRecord } {
@@ -163,7 +213,7 @@ export function createRun(app: DevServer, agent: MemberRecord, conversation: Con
     reconnectBy: null,
   };
   store.runs.set(run.id, run);
-  if (needsApproval(agent, requester)) {
+  if (needsApproval(store, agent, requester, run.id, conversation.id)) {
     run.status = "approval";
     run.authorization = { basis: "owner_approval", reason: "" };
     run.approvalText = trigger.body;
@@ -231,7 +281,7 @@ export function registerRuns(router: Router<Handler>): void {
     const { member, workspace } = ctx.membership();
     const run = ctx.app.store.runs.get(ctx.params.runId!);
     if (!run || run.workspaceId !== workspace.id) throw notFound("run");
-    if (!mayApprove(agentOf(ctx.app.store, run), member)) throw new HttpError(403, "Only the agent's owner or a backup approver can decide on this run.");
+    if (!mayApprove(ctx.app.store, agentOf(ctx.app.store, run), member)) throw new HttpError(403, "Only the agent's owner or a backup approver can decide on this run.");
     if (run.status !== "approval") throw new HttpError(409, "This run isn't waiting for approval any more.");
     delete run.approvalText;
     if (approve) {
@@ -296,7 +346,7 @@ export function registerRuns(router: Router<Handler>): void {
     const store = ctx.app.store;
     return [...store.runs.values()]
       .filter((run) => run.workspaceId === workspace.id && run.status === "interrupted" && !run.recovery)
-      .filter((run) => mayApprove(agentOf(store, run), member) || run.requestedBy === member.id)
+      .filter((run) => mayApprove(store, agentOf(store, run), member) || run.requestedBy === member.id)
       .map((run) => {
         const conversation = store.conversations.get(run.roomId);
         const trigger = run.triggerMessageId ? store.messages.get(run.triggerMessageId) : undefined;
@@ -318,7 +368,7 @@ export function registerRuns(router: Router<Handler>): void {
     const action = body.action;
     if (!["leave", "resume", "restart"].includes(action as string)) throw new HttpError(400, "Choose leave, resume or restart.");
     if (run.status !== "interrupted" || run.recovery) throw new HttpError(409, "Someone already decided what happens to this run.");
-    if (!mayApprove(agentOf(ctx.app.store, run), member) && run.requestedBy !== member.id) throw new HttpError(403, "Only the agent's owner or the person who asked can decide this.");
+    if (!mayApprove(ctx.app.store, agentOf(ctx.app.store, run), member) && run.requestedBy !== member.id) throw new HttpError(403, "Only the agent's owner or the person who asked can decide this.");
     const facts = run.interruption ?? {};
     const uncertain = typeof facts.uncertainActions === "number" ? facts.uncertainActions : 0;
     const warned = Array.isArray(facts.restartWarnings) && facts.restartWarnings.length > 0;
@@ -357,6 +407,110 @@ export function applyPermissionDecision(app: DevServer, request: PermissionRecor
     run.activity.push({ kind: "status", text: `${verb}: ${request.summary}`, at: store.now() });
     publishRun(app, run);
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// Backup approvers and approvals in advance: only the agent's owner sees and changes them
+
+function ownedAgent(ctx: Ctx): { agent: MemberRecord; member: MemberRecord } {
+  const { member, workspace } = ctx.membership();
+  const agent = ctx.app.store.members.get(ctx.params.agentId!);
+  if (!agent?.agent || agent.workspaceId !== workspace.id || agent.removedAt) throw notFound("agent");
+  if (agent.agent.ownerMemberId !== member.id) throw new HttpError(403, "Only the agent's owner can change who approves for it.");
+  return { agent, member };
+}
+
+function futureTime(value: unknown): string {
+  if (typeof value !== "string" || Number.isNaN(Date.parse(value)) || Date.parse(value) <= Date.now()) {
+    throw new HttpError(400, "Choose an end date in the future.");
+  }
+  return new Date(value).toISOString();
+}
+
+function teammate(ctx: Ctx, agent: MemberRecord, id: unknown, what: string): MemberRecord {
+  const person = typeof id === "string" ? ctx.app.store.members.get(id) : undefined;
+  if (!person || person.kind !== "human" || person.removedAt || person.workspaceId !== agent.workspaceId) throw new HttpError(400, `Choose a person of this workspace as ${what}.`);
+  if (person.id === agent.agent!.ownerMemberId) throw new HttpError(400, "You already approve your own agent's requests.");
+  return person;
+}
+
+export function registerOwnerApprovals(router: Router<Handler>): void {
+  router.get("/api/agents/:agentId/backup-approvers", (ctx) => {
+    const { agent } = ownedAgent(ctx);
+    return approvalsOf(ctx.app.store).backups.filter((b) => b.agentId === agent.id && live(b.expiresAt)).map(({ agentId: _a, ...view }) => view);
+  });
+  router.post("/api/agents/:agentId/backup-approvers", async (ctx) => {
+    const { agent } = ownedAgent(ctx);
+    const body = await ctx.json();
+    const person = teammate(ctx, agent, body.approverId, "a backup approver");
+    const expiresAt = futureTime(body.expiresAt);
+    const state = approvalsOf(ctx.app.store);
+    state.backups = state.backups.filter((b) => !(b.agentId === agent.id && b.approverId === person.id));
+    const record = { id: ctx.app.store.newId("bak"), agentId: agent.id, approverId: person.id, expiresAt };
+    state.backups.push(record);
+    ctx.app.hub.publish(agent.workspaceId, { type: "approvals.changed" });
+    return { id: record.id, approverId: record.approverId, expiresAt };
+  });
+  router.delete("/api/agents/:agentId/backup-approvers/:entryId", (ctx) => {
+    const { agent } = ownedAgent(ctx);
+    const state = approvalsOf(ctx.app.store);
+    const before = state.backups.length;
+    state.backups = state.backups.filter((b) => !(b.agentId === agent.id && b.id === ctx.params.entryId));
+    if (state.backups.length === before) throw notFound("backup approver");
+    ctx.app.hub.publish(agent.workspaceId, { type: "approvals.changed" });
+    return {};
+  });
+
+  router.get("/api/agents/:agentId/access-policies", (ctx) => {
+    const { agent } = ownedAgent(ctx);
+    const today = startOfDay();
+    return approvalsOf(ctx.app.store)
+      .policies.filter((p) => p.agentId === agent.id)
+      .map(({ agentId: _a, started, ...view }) => ({ ...view, runsToday: started.filter((t) => t >= today).length }));
+  });
+  router.post("/api/agents/:agentId/access-policies", async (ctx) => {
+    const { agent } = ownedAgent(ctx);
+    const body = await ctx.json();
+    const person = teammate(ctx, agent, body.requesterId, "the person to approve");
+    const cap = body.maxRunsPerDay;
+    if (cap !== null && cap !== undefined && !(Number.isInteger(cap) && (cap as number) > 0)) throw new HttpError(400, "A daily limit is a whole number above zero.");
+    const roomIds = Array.isArray(body.roomIds) ? body.roomIds.filter((id): id is string => typeof id === "string" && ctx.app.store.conversations.get(id)?.workspaceId === agent.workspaceId) : null;
+    const allows = body.allows && typeof body.allows === "object" ? (body.allows as Record<string, unknown>) : {};
+    const record: PolicyRecord = {
+      id: ctx.app.store.newId("pol"),
+      agentId: agent.id,
+      requesterId: person.id,
+      expiresAt: futureTime(body.expiresAt),
+      revokedAt: null,
+      maxRunsPerDay: typeof cap === "number" ? cap : null,
+      roomIds: roomIds && roomIds.length > 0 ? roomIds : null,
+      allowDelegation: body.allowDelegation === true,
+      allows: { edits: allows.edits !== false, commands: allows.commands !== false, web: allows.web !== false, draftPr: allows.draftPr === true, repositories: Array.isArray(allows.repositories) ? allows.repositories : null },
+      started: [],
+    };
+    approvalsOf(ctx.app.store).policies.push(record);
+    return { id: record.id };
+  });
+  router.delete("/api/agents/:agentId/access-policies/:policyId", (ctx) => {
+    const { agent } = ownedAgent(ctx);
+    const policy = approvalsOf(ctx.app.store).policies.find((p) => p.agentId === agent.id && p.id === ctx.params.policyId);
+    if (!policy || policy.revokedAt) throw notFound("approval in advance");
+    policy.revokedAt = new Date().toISOString();
+    // Requests it let through that haven't started go back to the owner.
+    let sentBack = 0;
+    for (const run of ctx.app.store.runs.values()) {
+      if (approvalsOf(ctx.app.store).letThrough.get(run.id) === policy.id && run.status === "queued") {
+        run.status = "approval";
+        run.authorization = { basis: "owner_approval", reason: "" };
+        delete run.waitReason;
+        delete run.position;
+        publishRun(ctx.app, run);
+        sentBack += 1;
+      }
+    }
+    if (sentBack) ctx.app.hub.publish(agent.workspaceId, { type: "approvals.changed" });
+    return { sentBackForApproval: sentBack };
+  });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -30,7 +30,7 @@ export function registerWork(router: Router<Handler>): void {
     const store = ctx.app.store;
     return [...store.runs.values()]
       .filter((run) => run.workspaceId === workspace.id && run.status === "approval")
-      .filter((run) => mayApprove(store.members.get(run.agentMemberId), member))
+      .filter((run) => mayApprove(store, store.members.get(run.agentMemberId), member))
       .map((run) => ({
         run: store.runView(run),
         text: run.approvalText ?? "",
