@@ -434,6 +434,52 @@ function teammate(ctx: Ctx, agent: MemberRecord, id: unknown, what: string): Mem
   return person;
 }
 
+/** How much an agent is used, and what it scheduled to check back on. */
+export function registerAgentActivity(router: Router<Handler>): void {
+  router.get("/api/agents/:agentId/stats", (ctx) => {
+    const { member, workspace } = ctx.membership();
+    const store = ctx.app.store;
+    const agent = store.members.get(ctx.params.agentId!);
+    if (!agent?.agent || agent.workspaceId !== workspace.id) throw notFound("agent");
+    const runs = [...store.runs.values()].filter((r) => r.agentMemberId === agent.id).sort((a, b) => b.createdAt.localeCompare(a.createdAt));
+    const week = Date.now() - 7 * 24 * 3600 * 1000;
+    const ended = runs.filter((r) => r.startedAt && r.finishedAt);
+    const seconds = ended.map((r) => (Date.parse(r.finishedAt!) - Date.parse(r.startedAt!)) / 1000);
+    const decided = runs.filter((r) => ["succeeded", "failed"].includes(r.status));
+    return {
+      runsThisWeek: runs.filter((r) => Date.parse(r.createdAt) >= week).length,
+      averageSeconds: seconds.length ? Math.round(seconds.reduce((a, b) => a + b, 0) / seconds.length) : null,
+      successRate: decided.length ? decided.filter((r) => r.status === "succeeded").length / decided.length : null,
+      // The text of a request only where the viewer can read it.
+      recent: runs.slice(0, 10).map((r) => {
+        const conversation = store.conversations.get(r.roomId);
+        const readable = Boolean(conversation && store.canRead(conversation, member));
+        const trigger = readable && r.triggerMessageId ? store.messages.get(r.triggerMessageId) : undefined;
+        return {
+          runId: r.id,
+          status: r.status,
+          text: trigger?.body ?? "",
+          requestedBy: r.requestedBy,
+          roomId: r.roomId,
+          createdAt: r.createdAt,
+          durationSeconds: r.startedAt && r.finishedAt ? Math.round((Date.parse(r.finishedAt) - Date.parse(r.startedAt)) / 1000) : null,
+        };
+      }),
+    };
+  });
+
+  router.get("/api/agents/:agentId/followups", (ctx) => {
+    const { workspace } = ctx.membership();
+    const agent = ctx.app.store.members.get(ctx.params.agentId!);
+    if (!agent?.agent || agent.workspaceId !== workspace.id) throw notFound("agent");
+    return [];
+  });
+  router.post("/api/followups/:followupId/cancel", (ctx) => {
+    ctx.membership();
+    throw notFound("check-back");
+  });
+}
+
 export function registerOwnerApprovals(router: Router<Handler>): void {
   router.get("/api/agents/:agentId/backup-approvers", (ctx) => {
     const { agent } = ownedAgent(ctx);
