@@ -28,7 +28,7 @@ import { registerGithub } from "./github.ts";
 import { registerPolls } from "./polls.ts";
 import { registerRelays } from "./relays.ts";
 import { registerRooms } from "./rooms.ts";
-import { registerAgentActivity, registerOwnerApprovals, registerRuns, registerRunTestControls } from "./runs.ts";
+import { registerAgentActivity, registerGrants, registerOwnerApprovals, registerRuns, registerRunTestControls } from "./runs.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerScheduled, registerScheduledTestControls } from "./scheduled.ts";
 import { registerSession } from "./session.ts";
@@ -63,6 +63,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerRuns(router);
   registerOwnerApprovals(router);
   registerAgentActivity(router);
+  registerGrants(router);
   registerWatching(router);
   registerDisclosure(router);
   registerCommands(router);

@@ -416,7 +416,7 @@ function ownedAgent(ctx: Ctx): { agent: MemberRecord; member: MemberRecord } {
   const { member, workspace } = ctx.membership();
   const agent = ctx.app.store.members.get(ctx.params.agentId!);
   if (!agent?.agent || agent.workspaceId !== workspace.id || agent.removedAt) throw notFound("agent");
-  if (agent.agent.ownerMemberId !== member.id) throw new HttpError(403, "Only the agent's owner can change who approves for it.");
+  if (agent.agent.ownerMemberId !== member.id) throw new HttpError(403, "Only the agent's owner can change this.");
   return { agent, member };
 }
 
@@ -477,6 +477,64 @@ export function registerAgentActivity(router: Router<Handler>): void {
   router.post("/api/followups/:followupId/cancel", (ctx) => {
     ctx.membership();
     throw notFound("check-back");
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Permissions an owner grants in words
+
+interface GrantRecord {
+  id: string;
+  agentId: string;
+  text: string;
+  expiresAt: string | null;
+  createdBy: string;
+}
+const grantState = new WeakMap<Store, GrantRecord[]>();
+function grantsOf(store: Store): GrantRecord[] {
+  let list = grantState.get(store);
+  if (!list) grantState.set(store, (list = []));
+  return list;
+}
+const grantView = ({ agentId: _a, ...grant }: GrantRecord) => ({ ...grant, expired: grant.expiresAt !== null && Date.parse(grant.expiresAt) <= Date.now() });
+
+function grantFields(body: Record<string, unknown>): { text: string; expiresAt: string | null } {
+  const text = typeof body.text === "string" ? body.text.trim() : "";
+  if (!text) throw new HttpError(400, "Write what it may do.");
+  if (text.length > 500) throw new HttpError(400, "Keep a permission to 500 characters.");
+  const expiresAt = body.expiresAt === null || body.expiresAt === undefined ? null : typeof body.expiresAt === "string" && !Number.isNaN(Date.parse(body.expiresAt)) ? new Date(body.expiresAt).toISOString() : undefined;
+  if (expiresAt === undefined) throw new HttpError(400, "The end must be a time.");
+  return { text, expiresAt };
+}
+
+export function registerGrants(router: Router<Handler>): void {
+  router.get("/api/agents/:agentId/grants", (ctx) => {
+    const { member, workspace } = ctx.membership();
+    const agent = ctx.app.store.members.get(ctx.params.agentId!);
+    if (!agent?.agent || agent.workspaceId !== workspace.id) throw notFound("agent");
+    if (agent.agent.ownerMemberId !== member.id && !listOf(agent.agent.maintainers).includes(member.id)) throw new HttpError(403, "Only the people who manage this agent see what it was granted.");
+    return grantsOf(ctx.app.store).filter((g) => g.agentId === agent.id).map(grantView);
+  });
+  router.post("/api/agents/:agentId/grants", async (ctx) => {
+    const { agent, member } = ownedAgent(ctx);
+    const record: GrantRecord = { id: ctx.app.store.newId("grant"), agentId: agent.id, createdBy: member.id, ...grantFields(await ctx.json()) };
+    grantsOf(ctx.app.store).push(record);
+    return grantView(record);
+  });
+  router.put("/api/agents/:agentId/grants/:grantId", async (ctx) => {
+    const { agent } = ownedAgent(ctx);
+    const record = grantsOf(ctx.app.store).find((g) => g.agentId === agent.id && g.id === ctx.params.grantId);
+    if (!record) throw notFound("permission");
+    Object.assign(record, grantFields(await ctx.json()));
+    return grantView(record);
+  });
+  router.delete("/api/agents/:agentId/grants/:grantId", (ctx) => {
+    const { agent } = ownedAgent(ctx);
+    const list = grantsOf(ctx.app.store);
+    const index = list.findIndex((g) => g.agentId === agent.id && g.id === ctx.params.grantId);
+    if (index < 0) throw notFound("permission");
+    list.splice(index, 1);
+    return {};
   });
 }
 

@@ -22,6 +22,7 @@ import { InheritsSection } from "./InheritsSection";
 import { SharingSection } from "./SharingSection";
 import { ToolsSection } from "./ToolsSection";
 import { AgentActivityTab } from "./runs/AgentActivity";
+import { GrantsSection } from "./runs/GrantsSection";
 import "./agents.css";
 
 /* The settings tab "agents": the new-agent wizard, the first-agent guide, or one agent's page. */
@@ -154,6 +155,9 @@ export function AgentPage({
       break;
     case "activity":
       body = <AgentActivityTab agent={agent} />;
+      break;
+    case "memory":
+      body = <GrantsSection agent={agent} canEdit={agent.agent?.ownerMemberId === ws.me.id} />;
       break;
   }
 
