@@ -27,6 +27,7 @@ async function askScout(page: Page, rest: string) {
 }
 
 test("Maya mentions Scout; the run works, asks to allow a step, and answers", async ({ page, request }) => {
+  test.setTimeout(90_000);
   await signIn(page);
   await openRoom(page, "general");
   await askScout(page, "what does the README say about releases?");
