@@ -28,6 +28,7 @@ import { registerGithub, registerGithubTestControls } from "./github.ts";
 import { registerPolls } from "./polls.ts";
 import { registerRelays } from "./relays.ts";
 import { registerRooms } from "./rooms.ts";
+import { registerAgentActivity, registerGrants, registerOwnerApprovals, registerRuns, registerRunTestControls } from "./runs.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerScheduled, registerScheduledTestControls } from "./scheduled.ts";
 import { registerSession } from "./session.ts";
@@ -59,6 +60,10 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);
+  registerRuns(router);
+  registerOwnerApprovals(router);
+  registerAgentActivity(router);
+  registerGrants(router);
   registerWatching(router);
   registerDisclosure(router);
   registerCommands(router);
@@ -90,5 +95,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerGatewayTestControls(router);
     registerKnowledgeTestControls(router);
     registerHuddleTestControls(router);
+    registerRunTestControls(router);
   }
 }
