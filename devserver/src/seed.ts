@@ -57,6 +57,7 @@ export const DEMO_FEATURES: readonly string[] = [
   "acp",
   "execution-profiles",
   "pause",
+  "agent-ownership",
   "file-previews",
   "server-computers",
   "knowledge",

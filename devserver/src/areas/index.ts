@@ -10,6 +10,7 @@ import { registerEmoji } from "./emoji.ts";
 import { registerAgentChats } from "./agentChats.ts";
 import { registerAgents } from "./agents.ts";
 import { registerAgentTools } from "./agentTools.ts";
+import { registerAgentOwnership } from "./agentOwnership.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
 import { registerFileBrowser } from "./fileBrowser.ts";
@@ -54,6 +55,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerAgentChats(router);
   registerAgents(router);
   registerAgentTools(router);
+  registerAgentOwnership(router);
   registerThreadSharing(router);
   registerFileBrowser(router);
   registerFiles(router);

@@ -20,6 +20,7 @@ import { RunsOnSection } from "./RunsOnSection";
 import { canManageAgentConfig, canUseAgent } from "./rules";
 import { InheritsSection } from "./InheritsSection";
 import { SharingSection } from "./SharingSection";
+import { OwnershipSection } from "./OwnershipSection";
 import { ToolsSection } from "./ToolsSection";
 import "./agents.css";
 
@@ -150,6 +151,9 @@ export function AgentPage({
       break;
     case "sharing":
       body = <SharingSection agent={agent} />;
+      break;
+    case "ownership":
+      body = <OwnershipSection agent={agent} />;
       break;
   }
 

@@ -1,5 +1,6 @@
 import { enc } from "../api/client";
 import { apiRequest, type HttpMethod } from "../api/request";
+import type { Member } from "../api/types";
 
 /*
  * The agents area's clients: an agent's tools, the workspace's skills and grants, status
@@ -46,4 +47,42 @@ export function standInsApi(server: string, token: string | null, workspaceId: s
     away: (until: string, note: string) => req<{ id: string; agentId?: string } | null>("POST", "/api/away", { until, note }),
     endPeriod: (agentId: string, periodId: string) => req("POST", `/api/stand-ins/${enc(agentId)}/periods/${enc(periodId)}/end`, {}),
   };
+}
+
+/** A hand-over waiting for someone to accept it. */
+export interface AgentTransfer {
+  id: string;
+  agentId: string;
+  fromMemberId: string | null;
+  toKind: "workspace" | "member";
+  toMemberId: string | null;
+  createdAt: string;
+  canAccept: boolean;
+}
+
+export interface AcceptAnswer {
+  agent: Member;
+  droppedServers: string[];
+  retiredMemories: number;
+}
+
+export function agentOwnershipApi(server: string, token: string | null, workspaceId: string | null) {
+  const req = bind(server, token, workspaceId);
+  return {
+    addMaintainer: (agentId: string, memberId: string) => req("POST", `/api/agents/${enc(agentId)}/maintainers`, { memberId }),
+    removeMaintainer: (agentId: string, memberId: string) => req("DELETE", `/api/agents/${enc(agentId)}/maintainers/${enc(memberId)}`),
+    handOver: (agentId: string, to: string) => req<AgentTransfer>("POST", `/api/agents/${enc(agentId)}/transfers`, { to }),
+    transfers: () => req<AgentTransfer[]>("GET", "/api/agent-transfers"),
+    accept: (transferId: string, gatewayId: string | null, funding?: string) =>
+      req<AcceptAnswer>("POST", `/api/agent-transfers/${enc(transferId)}/accept`, funding === undefined ? { gatewayId } : { gatewayId, funding }),
+    decline: (transferId: string) => req("POST", `/api/agent-transfers/${enc(transferId)}/decline`, {}),
+    cancel: (transferId: string) => req("POST", `/api/agent-transfers/${enc(transferId)}/cancel`, {}),
+    workspaceComputer: (gatewayId: string, on: boolean) => req("PUT", `/api/gateways/${enc(gatewayId)}/workspace`, { on }),
+    removeMember: (memberId: string) => req("DELETE", `/api/workspace/members/${enc(memberId)}`),
+  };
+}
+
+/** Removes a person from the workspace; their agents wait, paused, for a new owner. */
+export function removeMember(server: string, token: string | null, workspaceId: string | null, memberId: string): Promise<unknown> {
+  return agentOwnershipApi(server, token, workspaceId).removeMember(memberId);
 }
