@@ -58,6 +58,8 @@ export const DEMO_FEATURES: readonly string[] = [
   "execution-profiles",
   "pause",
   "agent-ownership",
+  "agent-configs",
+  "agent-evals",
   "file-previews",
   "server-computers",
   "knowledge",

@@ -142,6 +142,16 @@ export function dropCustomServers(store: Store, agentId: string): string[] {
   return list.map((s) => s.name);
 }
 
+/** An agent's saved tool choices and skills. */
+export function agentToolChoices(store: Store, agentId: string): { tools: Record<string, unknown>; skills: string[] } {
+  const saved = toolState(store).tools.get(agentId);
+  return { tools: { ...(saved?.tools ?? {}) }, skills: [...(saved?.skills ?? [])] };
+}
+
+export function setAgentToolChoices(store: Store, agentId: string, choices: { tools: Record<string, unknown>; skills: string[] }): void {
+  toolState(store).tools.set(agentId, { tools: { ...choices.tools }, skills: [...choices.skills] });
+}
+
 export function customServerNames(store: Store, agentId: string): string[] {
   return (toolState(store).servers.get(agentId) ?? []).map((s) => s.name);
 }

@@ -11,6 +11,7 @@ import { registerAgentChats } from "./agentChats.ts";
 import { registerAgents } from "./agents.ts";
 import { registerAgentTools } from "./agentTools.ts";
 import { registerAgentOwnership } from "./agentOwnership.ts";
+import { registerAgentConfigs, registerAgentConfigTestControls } from "./agentConfigs.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
 import { registerFileBrowser } from "./fileBrowser.ts";
@@ -56,6 +57,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerAgents(router);
   registerAgentTools(router);
   registerAgentOwnership(router);
+  registerAgentConfigs(router);
   registerThreadSharing(router);
   registerFileBrowser(router);
   registerFiles(router);
@@ -79,6 +81,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerGithub(router);
   if (options.testControls) {
     registerFeedTestControls(router);
+    registerAgentConfigTestControls(router);
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
     registerTestControls(router);
