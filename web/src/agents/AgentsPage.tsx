@@ -21,6 +21,8 @@ import { canManageAgentConfig, canUseAgent } from "./rules";
 import { InheritsSection } from "./InheritsSection";
 import { SharingSection } from "./SharingSection";
 import { OwnershipSection } from "./OwnershipSection";
+import { VersionsSection } from "./VersionsSection";
+import { AgentDirectory } from "./AgentDirectory";
 import { ToolsSection } from "./ToolsSection";
 import "./agents.css";
 
@@ -43,6 +45,7 @@ export function AgentsPage({ target, onNavigate, onOpenConversation }: SectionPr
       />
     );
   }
+  if (target.agentId === "directory" && hasFeature(ws.state.workspace, "agent-configs")) return <AgentDirectory onNavigate={onNavigate} />;
   if (agents.length === 0) return <FirstAgentGuide onNavigate={onNavigate} />;
   const agent = agents.find((a) => a.id === target.agentId) ?? agents[0]!;
   return (
@@ -155,6 +158,9 @@ export function AgentPage({
     case "ownership":
       body = <OwnershipSection agent={agent} />;
       break;
+    case "versions":
+      body = <VersionsSection agent={agent} canEdit={canEdit} />;
+      break;
   }
 
   return (
@@ -169,6 +175,7 @@ export function AgentPage({
           agents={agents}
           onPick={(id) => onNavigate({ tab: "agents", agentId: id, agentTab: active })}
           onNew={() => onNavigate({ tab: "agents", agentId: "new" })}
+          onDirectory={hasFeature(ws.state.workspace, "agent-configs") ? () => onNavigate({ tab: "agents", agentId: "directory" }) : undefined}
         />
       }
     >
