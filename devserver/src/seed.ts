@@ -60,6 +60,7 @@ export const DEMO_FEATURES: readonly string[] = [
   "agent-ownership",
   "agent-configs",
   "agent-evals",
+  "connections",
   "file-previews",
   "server-computers",
   "knowledge",

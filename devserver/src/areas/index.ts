@@ -11,6 +11,7 @@ import { registerAgentChats } from "./agentChats.ts";
 import { registerAgents } from "./agents.ts";
 import { registerAgentTools } from "./agentTools.ts";
 import { registerAgentOwnership } from "./agentOwnership.ts";
+import { registerConnections } from "./connections.ts";
 import { registerAgentConfigs, registerAgentConfigTestControls } from "./agentConfigs.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
@@ -58,6 +59,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerAgentTools(router);
   registerAgentOwnership(router);
   registerAgentConfigs(router);
+  registerConnections(router);
   registerThreadSharing(router);
   registerFileBrowser(router);
   registerFiles(router);
