@@ -140,7 +140,9 @@ export function CopyAgentDialog({
   const computers = useOwnedComputers(ws.me.id);
   const [portraitId] = useState(() => randomPortraitId());
   const [name, setName] = useState(`My ${agentName}`);
-  const [gatewayId, setGatewayId] = useState(computers[0]?.id ?? "");
+  const [picked, setGatewayId] = useState<string | null>(null);
+  // The first computer is chosen until another (or "Choose later") is picked.
+  const gatewayId = picked !== null && (picked === "" || computers.some((g) => g.id === picked)) ? picked : (computers[0]?.id ?? "");
   const [missing, setMissing] = useState<MissingItem[] | null>(null);
   const [busy, setBusy] = useState(false);
 

@@ -279,7 +279,9 @@ export function TakeOverDialog({ transfer, onClose }: { transfer: AgentTransfer;
   const api = useAgentOwnershipApi();
   const toWorkspace = transfer.toKind === "workspace";
   const computers = takeOverComputers(ws.state.gateways, ws.me.id, toWorkspace);
-  const [gatewayId, setGatewayId] = useState(computers[0]?.id ?? "");
+  const [picked, setGatewayId] = useState<string | null>(null);
+  // The first computer is chosen until another is picked (the list may arrive after the dialog).
+  const gatewayId = picked !== null && computers.some((g) => g.id === picked) ? picked : (computers[0]?.id ?? "");
   const [funding, setFunding] = useState("");
   const [busy, setBusy] = useState(false);
   const [done, setDone] = useState<AcceptAnswer | null>(null);
