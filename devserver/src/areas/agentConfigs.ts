@@ -525,19 +525,21 @@ export function registerAgentConfigs(router: Router<Handler>): void {
   });
 }
 
-/** A test control: finishes the running evaluation with the answers given per case (else an empty one). */
+/** A test control: finishes an agent's (by id or handle) running evaluation with the answers given per case, or one for all. */
 export function registerAgentConfigTestControls(router: Router<Handler>): void {
   router.post("/api/_test/agent-evals/finish", async (ctx) => {
     const body = await ctx.json();
     const store = ctx.app.store;
-    const agentId = typeof body.agentId === "string" ? body.agentId : "";
+    const byHandle = typeof body.handle === "string" ? [...store.members.values()].find((m) => m.kind === "agent" && !m.removedAt && m.handle === body.handle) : undefined;
+    const agentId = byHandle?.id ?? (typeof body.agentId === "string" ? body.agentId : "");
     const run = (state(store).runs.get(agentId) ?? [])[0];
     if (!run || run.status !== "running") throw new HttpError(404, "No evaluation is running for that agent.");
     const outputs = (body.outputs ?? {}) as Record<string, unknown>;
     const cases = state(store).cases.get(agentId) ?? [];
     for (const result of run.results) {
       const c = cases.find((x) => x.id === result.caseId);
-      const output = typeof outputs[result.caseId] === "string" ? (outputs[result.caseId] as string) : "";
+      const fallback = typeof body.output === "string" ? body.output : "";
+      const output = typeof outputs[result.caseId] === "string" ? (outputs[result.caseId] as string) : fallback;
       result.output = output;
       result.checks = (c?.checks ?? []).map((check) => ({ passed: grade(output, check), check }));
       result.status = !c ? "error" : result.checks.length === 0 ? "review" : result.checks.every((x) => x.passed) ? "passed" : "failed";
