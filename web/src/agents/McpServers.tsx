@@ -6,6 +6,7 @@ import { EMPTY_SERVER, formToServer, MCP_TRANSPORTS, serverTarget, serverToForm,
 import { failureText } from "./hooks";
 import { SettingsRowGroup } from "./kit";
 import { useAgentToolsApi } from "./tools";
+import "./agents.css";
 
 /* An agent's own MCP servers, added by its owner: they run on its computer with the owner's keys. */
 
