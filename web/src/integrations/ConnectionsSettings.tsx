@@ -16,7 +16,7 @@ import { firstName, formatWhen, pluralize } from "../lib/format";
 import { openExternal } from "../lib/shell";
 import { SectionHeader } from "../settings/blocks";
 import type { SectionProps } from "../settings/sectionProps";
-import { Avatar, Banner, Button, ConfirmButton, Field, Icon, IconButton, Select, TextArea, TextInput, useToast, type AnyIconName } from "../ui";
+import { Avatar, Banner, Button, isBrandIcon, ConfirmButton, Field, Icon, IconButton, Select, TextArea, TextInput, useToast, type AnyIconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import {
   blankConnectionDraft,
@@ -31,7 +31,10 @@ import {
   GITHUB_HOSTED_MCP_URL,
   type ConnectionDraft,
 } from "./connectionDrafts";
-import { useGithubApi, type GithubAppSettings } from "./feeds";
+import { FEED_ABOUT } from "./feedGuides";
+import { FeedPanel } from "./FeedPanel";
+import { FEED_SERVICE_INFO, FEED_SERVICES, isFeedService, NOT_CONNECTED, useFeedsApi, useGithubApi, type FeedService, type FeedSource, type GithubAppSettings } from "./feeds";
+import { GithubAppPanel } from "./GithubAppPanel";
 import { messageOf } from "./RelayPickers";
 import "./connections.css";
 
@@ -41,8 +44,16 @@ import "./connections.css";
  * form and are emptied once saved.
  */
 
-export function ConnectionCountStatus({ connections, appVerified }: { connections: readonly Connection[]; appVerified?: boolean }) {
-  return <span className="qv-cn-status">{connectionCountStatus(connections, appVerified)}</span>;
+/** A feed's state once it is set up; null before, when its connections say it instead. */
+export function feedStatus(source: FeedSource | undefined): string | null {
+  if (!source?.ready) return null;
+  if (source.lastError) return "Last event turned away";
+  if (source.lastDeliveryAt) return "Connected";
+  return "Waiting for first event";
+}
+
+export function ConnectionCountStatus({ connections, appVerified, feed }: { connections: readonly Connection[]; appVerified?: boolean; feed?: FeedSource }) {
+  return <span className="qv-cn-status">{feedStatus(feed) ?? connectionCountStatus(connections, appVerified)}</span>;
 }
 
 export function IntegrationEntry({
@@ -690,8 +701,12 @@ export function ConnectionsSettings({ openItem }: Pick<SectionProps, "openItem">
   const [open, setOpen] = useState<string | null>(openItem ?? null);
   const [editing, setEditing] = useState<{ id: string; draft: ConnectionDraft } | null>(null);
   const [app, setApp] = useState<GithubAppSettings | null>(null);
+  const [appRound, setAppRound] = useState(0);
+  const [sources, setSources] = useState<Record<string, FeedSource>>({});
   const drafts = useDraftStore();
   const githubOn = hasFeature(ws.state.workspace, "github");
+  const feedsOn = hasFeature(ws.state.workspace, "feeds");
+  const feeds = useFeedsApi();
 
   useEffect(() => {
     if (!githubOn) return;
@@ -703,7 +718,19 @@ export function ConnectionsSettings({ openItem }: Pick<SectionProps, "openItem">
     return () => {
       live = false;
     };
-  }, [github, githubOn]);
+  }, [github, githubOn, appRound]);
+
+  useEffect(() => {
+    if (!feedsOn) return;
+    let live = true;
+    feeds.sources().then(
+      (list) => live && setSources(Object.fromEntries((Array.isArray(list) ? list : []).map((f) => [f.service, f]))),
+      () => live && setSources({}),
+    );
+    return () => {
+      live = false;
+    };
+  }, [feeds, feedsOn]);
 
   if (!overview) {
     return (
@@ -787,8 +814,8 @@ export function ConnectionsSettings({ openItem }: Pick<SectionProps, "openItem">
         open={open === "t:github"}
         onToggle={() => toggle("t:github")}
       >
-        {() => (
-          <>
+        {() => {
+          const tools = (
             <section className="qv-cn-block">
               <h4>Agents' GitHub tools</h4>
               {appConnection ? (
@@ -810,7 +837,8 @@ export function ConnectionsSettings({ openItem }: Pick<SectionProps, "openItem">
                 <p className="qv-cn-muted">Not set up yet. A workspace owner does that here.</p>
               )}
             </section>
-            {tokenTemplate ? (
+          );
+          const tokenBlock = tokenTemplate ? (
               <details className="qv-cn-block" open={tokens.length > 0 || drafts.get("t:github:token") !== undefined}>
                 <summary>Use a personal access token instead</summary>
                 <p className="qv-cn-muted">
@@ -819,12 +847,41 @@ export function ConnectionsSettings({ openItem }: Pick<SectionProps, "openItem">
                 </p>
                 {group("t:github:token", tokens, () => draftFromTemplate(tokenTemplate), "Add another token")}
               </details>
-            ) : null}
-          </>
-        )}
+          ) : null;
+          return githubOn && app ? (
+            <GithubAppPanel settings={app} onChanged={() => setAppRound((n) => n + 1)} advanced={tokenBlock}>
+              {tools}
+            </GithubAppPanel>
+          ) : (
+            <>
+              {tools}
+              {tokenBlock}
+            </>
+          );
+        }}
       </IntegrationEntry>
     );
   };
+
+  const sourceOf = (service: FeedService): FeedSource => sources[service] ?? { ...NOT_CONNECTED, service };
+  const feedPanel = (service: FeedService) => (
+    <FeedPanel service={service} source={sourceOf(service)} onChanged={(source) => setSources((now) => ({ ...now, [service]: source }))} />
+  );
+  const feedEntry = (service: FeedService) => (
+    <IntegrationEntry
+      key={`feed:${service}`}
+      id={service}
+      icon={isBrandIcon(FEED_SERVICE_INFO[service].glyph) ? (FEED_SERVICE_INFO[service].glyph as AnyIconName) : "plug-zap"}
+      title={FEED_SERVICE_INFO[service].label}
+      about={FEED_ABOUT[service]}
+      status={<ConnectionCountStatus connections={[]} feed={sourceOf(service)} />}
+      open={open === `t:${service}`}
+      onToggle={() => toggle(`t:${service}`)}
+    >
+      {() => feedPanel(service)}
+    </IntegrationEntry>
+  );
+  const bitbucketAfterGithub = feedsOn && !known.has("bitbucket");
 
   return (
     <div className="qv-cn">
@@ -836,26 +893,41 @@ export function ConnectionsSettings({ openItem }: Pick<SectionProps, "openItem">
       {manage && overview.requests.length > 0 ? <ConnectionAsks overview={overview} onDone={reload} /> : null}
       <h3 className="qv-cn-heading">Integrations</h3>
       {known.has(GITHUB_APP_TEMPLATE) || known.has("github") ? githubEntry() : null}
+      {bitbucketAfterGithub ? feedEntry("bitbucket") : null}
       {overview.templates
         .filter((t) => t.id !== GITHUB_APP_TEMPLATE && t.id !== "github")
         .map((t) => {
           const list = byTemplate(t.id);
           const key = `t:${t.id}`;
+          const service = feedsOn && isFeedService(t.id) ? t.id : null;
           return (
             <IntegrationEntry
               key={t.id}
               id={t.id}
               icon={connectionIcon({ template: t.id, kind: t.kind, transport: t.transport, url: t.url })}
               title={t.label}
-              about={t.description}
-              status={<ConnectionCountStatus connections={list} />}
+              about={service ? FEED_ABOUT[service] : t.description}
+              status={<ConnectionCountStatus connections={list} feed={service ? sourceOf(service) : undefined} />}
               open={open === key}
               onToggle={() => toggle(key)}
             >
-              {() => group(key, list, () => draftFromTemplate(t), `Connect another ${t.label}`, "Not connected. A workspace owner connects it.")}
+              {() =>
+                service ? (
+                  <>
+                    {feedPanel(service)}
+                    <section className="qv-cn-block">
+                      <h4>Agents' {t.label} tools</h4>
+                      {group(key, list, () => draftFromTemplate(t), `Connect another ${t.label}`, "Not connected. A workspace owner connects it.")}
+                    </section>
+                  </>
+                ) : (
+                  group(key, list, () => draftFromTemplate(t), `Connect another ${t.label}`, "Not connected. A workspace owner connects it.")
+                )
+              }
             </IntegrationEntry>
           );
         })}
+      {feedsOn ? FEED_SERVICES.filter((service) => !known.has(service) && !(service === "bitbucket" && bitbucketAfterGithub)).map(feedEntry) : null}
       <h3 className="qv-cn-heading">Your own</h3>
       {own.map((c) => (
         <IntegrationEntry
