@@ -692,13 +692,19 @@ function useDraftStore(): DraftStore {
   };
 }
 
-export function ConnectionsSettings({ openItem }: Pick<SectionProps, "openItem">) {
+/** The entry to open first: the service asked for, or GitHub when a search went to its agents' tools. */
+export function firstOpenEntry(openItem: string | undefined, find: string | undefined): string | null {
+  if (openItem) return openItem;
+  return find === "Agents' GitHub tools" ? "t:github" : null;
+}
+
+export function ConnectionsSettings({ openItem, target }: Partial<Pick<SectionProps, "openItem" | "target">>) {
   const ws = useWorkspace();
   const toast = useToast();
   const api = useConnectionsApi();
   const github = useGithubApi();
   const { overview, error, reload } = useConnectionsOverview();
-  const [open, setOpen] = useState<string | null>(openItem ?? null);
+  const [open, setOpen] = useState<string | null>(() => firstOpenEntry(openItem, target?.find));
   const [editing, setEditing] = useState<{ id: string; draft: ConnectionDraft } | null>(null);
   const [app, setApp] = useState<GithubAppSettings | null>(null);
   const [appRound, setAppRound] = useState(0);
