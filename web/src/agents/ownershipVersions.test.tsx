@@ -186,3 +186,58 @@ describe("evaluation polling", () => {
     vi.useRealTimers();
   });
 });
+
+describe("the agent directory and copying", () => {
+  it("says a failed load with Try again, then lists what can be used or copied", async () => {
+    const { AgentDirectory } = await import("./AgentDirectory");
+    let asked = 0;
+    vi.spyOn(globalThis, "fetch").mockImplementation(async () => {
+      asked += 1;
+      if (asked === 1) return json({ error: "down" }, 500);
+      return json([
+        {
+          agentId: "quill",
+          name: "Quill",
+          handle: "quill",
+          purpose: "Reviews",
+          latestVersion: { id: "v2", version: 2, summary: "Tests too" },
+          canUse: false,
+          canCopy: true,
+          examples: [{ request: "Check my PR", outcome: "A review" }],
+          online: true,
+          runsOn: "Theo Park's studio",
+          teammatesRun: "isolated",
+          requiresApproval: true,
+          projects: [],
+        },
+      ]);
+    });
+    renderWorkspace({ members: [ME, THEO], children: <AgentDirectory onNavigate={vi.fn()} /> });
+    fireEvent.click(await screen.findByRole("button", { name: "Try again" }, SLOW));
+    expect(await screen.findByText("Online · Runs on Theo Park's studio · teammates' requests run isolated · its owner approves your requests first · Latest: Tests too", {}, SLOW)).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Open" })).toBeNull();
+    expect(screen.getByText("“Check my PR” → A review")).toBeInTheDocument();
+  });
+
+  it("checks the version against the chosen computer and copies with the trimmed name", async () => {
+    const { CopyAgentDialog } = await import("./AgentDirectory");
+    answerFetch((method, url) => {
+      if (url.includes("/check")) return [{ kind: "mcp", name: "linear", detail: "Add your own linear MCP server." }];
+      if (method === "POST" && url.endsWith("/copy")) return { agent: { id: "mine", kind: "agent", handle: "mine", displayName: "Mine", agent: { ownerMemberId: ME.id } }, missing: [] };
+      return {};
+    });
+    const onMade = vi.fn();
+    const box: Gateway = { id: "g1", name: "maya-box", kind: "computer", online: true, ownerMemberId: ME.id };
+    renderWorkspace({
+      members: [ME, THEO],
+      prepare: (api) => Object.assign(api, { gateways: vi.fn(() => Promise.resolve([box])), applyAgentAppearance: vi.fn((m: Member) => Promise.resolve(m)) }),
+      children: <CopyAgentDialog agentName="Quill" versionId="v2" version={2} onClose={vi.fn()} onMade={onMade} />,
+    });
+    expect(await screen.findByText("Add your own linear MCP server.", {}, SLOW)).toBeInTheDocument();
+    await waitFor(() => expect(calls.some((c) => c.url.includes("/api/agent-configs/v2/check?gatewayId=g1"))).toBe(true));
+    fireEvent.change(screen.getByDisplayValue("My Quill"), { target: { value: "  Mine  " } });
+    fireEvent.click(screen.getByRole("button", { name: "Make my agent" }));
+    await waitFor(() => expect(onMade).toHaveBeenCalledWith("mine"));
+    expect(calls.find((c) => c.url.endsWith("/copy"))?.body).toEqual({ name: "Mine", gatewayId: "g1" });
+  });
+});
