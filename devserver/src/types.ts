@@ -200,6 +200,8 @@ export interface GatewayRecord {
   alwaysOn: boolean;
   /** What the owner set; null follows the gateway's own report. */
   alwaysOnSetting?: boolean | null;
+  /** The workspace's own computer: workspace agents run here. */
+  workspaceOwned?: boolean;
   lastSeenAt: string | null;
   connectedAt: string | null;
   tokenCreatedAt: string | null;

@@ -43,15 +43,28 @@ interface SkillVersion {
   digest: string;
 }
 
+interface McpServerRecord {
+  id: string;
+  name: string;
+  transport: "stdio" | "http" | "sse";
+  command: string;
+  args: string[];
+  url: string;
+  env: { key: string; value: string }[];
+  headers: { key: string; value: string }[];
+  enabled: boolean;
+}
+
 interface ToolState {
   tools: Map<string, { tools: Record<string, unknown>; skills: string[] }>;
   skills: Map<string, Map<string, SkillVersion[]>>;
+  servers: Map<string, McpServerRecord[]>;
 }
 
 const states = new WeakMap<Store, ToolState>();
 function toolState(store: Store): ToolState {
   let state = states.get(store);
-  if (!state) states.set(store, (state = { tools: new Map(), skills: new Map() }));
+  if (!state) states.set(store, (state = { tools: new Map(), skills: new Map(), servers: new Map() }));
   return state;
 }
 
@@ -72,6 +85,75 @@ function canManage(agent: MemberRecord, me: MemberRecord): boolean {
   if (a.ownerMemberId === me.id || a.maintainers.includes(me.id)) return true;
   if ((a.ownership === "workspace" || a.needsOwnerSince) && me.role === "owner") return true;
   return a.shareMode === "people" && a.shares.some((s) => s.memberId === me.id && s.permission === "manage");
+}
+
+/** Its owner, or a workspace owner for a workspace agent: the one whose computer and keys its servers use. */
+function ownsServers(agent: MemberRecord, me: MemberRecord): boolean {
+  const a = agent.agent!;
+  if (a.ownership === "workspace" || a.needsOwnerSince) return me.role === "owner";
+  return a.ownerMemberId === me.id;
+}
+
+// Secrets never leave: a pair answers only whether a value is stored.
+function serverView(server: McpServerRecord) {
+  const pairs = (list: { key: string; value: string }[]) => list.map((p) => ({ key: p.key, set: p.value !== "" }));
+  return { ...server, env: pairs(server.env), headers: pairs(server.headers) };
+}
+
+const SERVER_NAME = /^[a-z0-9][a-z0-9_-]{0,47}$/;
+
+/** Reads a server body; a null value keeps what `before` stored under that key. */
+function readServer(body: Record<string, unknown>, before: McpServerRecord | undefined, id: string): McpServerRecord {
+  const name = typeof body.name === "string" ? body.name.trim() : "";
+  if (!SERVER_NAME.test(name)) throw new HttpError(400, "name: Use lower-case letters, numbers, dashes and underscores.");
+  const transport = body.transport === "http" || body.transport === "sse" ? body.transport : "stdio";
+  const pairs = (value: unknown, old: { key: string; value: string }[]) => {
+    const out: { key: string; value: string }[] = [];
+    for (const raw of Array.isArray(value) ? value : []) {
+      const p = (raw ?? {}) as Record<string, unknown>;
+      const key = typeof p.key === "string" ? p.key.trim() : "";
+      if (!key || out.some((o) => o.key === key)) continue;
+      const kept = old.find((o) => o.key === key)?.value ?? "";
+      out.push({ key, value: typeof p.value === "string" ? p.value : kept });
+    }
+    return out;
+  };
+  const command = typeof body.command === "string" ? body.command.trim() : "";
+  const url = typeof body.url === "string" ? body.url.trim() : "";
+  if (transport === "stdio" && !command) throw new HttpError(400, "command: Give the command that starts it.");
+  if (transport !== "stdio" && !/^https?:\/\/\S+$/i.test(url)) throw new HttpError(400, "url: Give its address, starting with https://.");
+  return {
+    id,
+    name,
+    transport,
+    command: transport === "stdio" ? command : "",
+    args: transport === "stdio" && Array.isArray(body.args) ? body.args.filter((a): a is string => typeof a === "string") : [],
+    url: transport === "stdio" ? "" : url,
+    env: transport === "stdio" ? pairs(body.env, before?.env ?? []) : [],
+    headers: transport === "stdio" ? [] : pairs(body.headers, before?.headers ?? []),
+    enabled: body.enabled !== false,
+  };
+}
+
+/** Removes an agent's own servers (they stay with the owner who added them); answers their names. */
+export function dropCustomServers(store: Store, agentId: string): string[] {
+  const list = toolState(store).servers.get(agentId) ?? [];
+  toolState(store).servers.delete(agentId);
+  return list.map((s) => s.name);
+}
+
+/** An agent's saved tool choices and skills. */
+export function agentToolChoices(store: Store, agentId: string): { tools: Record<string, unknown>; skills: string[] } {
+  const saved = toolState(store).tools.get(agentId);
+  return { tools: { ...(saved?.tools ?? {}) }, skills: [...(saved?.skills ?? [])] };
+}
+
+export function setAgentToolChoices(store: Store, agentId: string, choices: { tools: Record<string, unknown>; skills: string[] }): void {
+  toolState(store).tools.set(agentId, { tools: { ...choices.tools }, skills: [...choices.skills] });
+}
+
+export function customServerNames(store: Store, agentId: string): string[] {
+  return (toolState(store).servers.get(agentId) ?? []).map((s) => s.name);
 }
 
 function findAgent(ctx: Ctx) {
@@ -102,7 +184,8 @@ export function registerAgentTools(router: Router<Handler>): void {
   router.get("/api/agents/:agentId/tools", (ctx) => {
     const { agent, me } = findAgent(ctx);
     const saved = toolState(ctx.app.store).tools.get(agent.id) ?? { tools: {}, skills: [] };
-    return { tools: saved.tools, skills: saved.skills, ...(canManage(agent, me) ? { customServers: [] } : {}) };
+    const servers = toolState(ctx.app.store).servers.get(agent.id) ?? [];
+    return { tools: saved.tools, skills: saved.skills, ...(ownsServers(agent, me) ? { customServers: servers.map(serverView) } : {}) };
   });
 
   router.put("/api/agents/:agentId/tools", async (ctx) => {
@@ -127,7 +210,40 @@ export function registerAgentTools(router: Router<Handler>): void {
     const names = skillsOf(ctx.app.store, workspace.id);
     const skills = [...new Set((Array.isArray(body.skills) ? body.skills : []).filter((s): s is string => typeof s === "string" && names.has(s)))];
     toolState(ctx.app.store).tools.set(agent.id, { tools, skills });
-    return { tools, skills, customServers: [] };
+    const servers = toolState(ctx.app.store).servers.get(agent.id) ?? [];
+    return { tools, skills, ...(ownsServers(agent, me) ? { customServers: servers.map(serverView) } : {}) };
+  });
+
+  router.post("/api/agents/:agentId/mcp-servers", async (ctx) => {
+    const { agent, me } = findAgent(ctx);
+    if (!ownsServers(agent, me)) throw new HttpError(403, "Only its owner adds MCP servers: they run on their computer, with their keys.");
+    const store = ctx.app.store;
+    const list = toolState(store).servers.get(agent.id) ?? [];
+    const server = readServer(await ctx.json(), undefined, store.newId("mcp"));
+    if (list.some((s) => s.name === server.name)) throw new HttpError(409, `name: It already has a server called ${server.name}.`);
+    toolState(store).servers.set(agent.id, [...list, server]);
+    return serverView(server);
+  });
+
+  router.put("/api/agents/:agentId/mcp-servers/:serverId", async (ctx) => {
+    const { agent, me } = findAgent(ctx);
+    if (!ownsServers(agent, me)) throw new HttpError(403, "Only its owner changes its MCP servers.");
+    const list = toolState(ctx.app.store).servers.get(agent.id) ?? [];
+    const before = list.find((s) => s.id === ctx.params.serverId);
+    if (!before) throw notFound("server");
+    const server = readServer(await ctx.json(), before, before.id);
+    if (list.some((s) => s.name === server.name && s.id !== before.id)) throw new HttpError(409, `name: It already has a server called ${server.name}.`);
+    toolState(ctx.app.store).servers.set(agent.id, list.map((s) => (s.id === before.id ? server : s)));
+    return serverView(server);
+  });
+
+  router.delete("/api/agents/:agentId/mcp-servers/:serverId", (ctx) => {
+    const { agent, me } = findAgent(ctx);
+    if (!ownsServers(agent, me)) throw new HttpError(403, "Only its owner removes its MCP servers.");
+    const list = toolState(ctx.app.store).servers.get(agent.id) ?? [];
+    if (!list.some((s) => s.id === ctx.params.serverId)) throw notFound("server");
+    toolState(ctx.app.store).servers.set(agent.id, list.filter((s) => s.id !== ctx.params.serverId));
+    return {};
   });
 
   router.get("/api/skills", (ctx) => {

@@ -161,6 +161,13 @@ function applyFields(store: Store, agent: Agent, me: MemberRecord, body: Record<
       .filter(Boolean)
       .slice(0, 4);
   }
+  if ("examples" in body) {
+    a.examples = (Array.isArray(body.examples) ? body.examples : [])
+      .map((e) => (e ?? {}) as Record<string, unknown>)
+      .map((e) => ({ request: text(e.request, 300).trim(), outcome: text(e.outcome, 300).trim() }))
+      .filter((e) => e.request)
+      .slice(0, 6);
+  }
   if ("gatewayId" in body) a.gatewayId = ownComputer(store, agent.workspaceId, a.ownerMemberId, body.gatewayId);
   if ("runtime" in body) {
     if (!RUNTIMES.includes(body.runtime as never)) throw new HttpError(400, "Runtime is claude-code, codex or acp.");

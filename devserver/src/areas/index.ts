@@ -10,6 +10,9 @@ import { registerEmoji } from "./emoji.ts";
 import { registerAgentChats } from "./agentChats.ts";
 import { registerAgents } from "./agents.ts";
 import { registerAgentTools } from "./agentTools.ts";
+import { registerAgentOwnership } from "./agentOwnership.ts";
+import { registerConnections } from "./connections.ts";
+import { registerAgentConfigs, registerAgentConfigTestControls } from "./agentConfigs.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
 import { registerFileBrowser } from "./fileBrowser.ts";
@@ -55,6 +58,9 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerAgentChats(router);
   registerAgents(router);
   registerAgentTools(router);
+  registerAgentOwnership(router);
+  registerAgentConfigs(router);
+  registerConnections(router);
   registerThreadSharing(router);
   registerFileBrowser(router);
   registerFiles(router);
@@ -82,6 +88,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerGithub(router);
   if (options.testControls) {
     registerFeedTestControls(router);
+    registerAgentConfigTestControls(router);
     registerGithubTestControls(router);
     registerScheduledTestControls(router);
     registerCommandTestControls(router);

@@ -20,6 +20,9 @@ import { RunsOnSection } from "./RunsOnSection";
 import { canManageAgentConfig, canUseAgent } from "./rules";
 import { InheritsSection } from "./InheritsSection";
 import { SharingSection } from "./SharingSection";
+import { OwnershipSection } from "./OwnershipSection";
+import { VersionsSection } from "./VersionsSection";
+import { AgentDirectory } from "./AgentDirectory";
 import { ToolsSection } from "./ToolsSection";
 import { AgentActivityTab } from "./runs/AgentActivity";
 import { GrantsSection } from "./runs/GrantsSection";
@@ -44,6 +47,7 @@ export function AgentsPage({ target, onNavigate, onOpenConversation }: SectionPr
       />
     );
   }
+  if (target.agentId === "directory" && hasFeature(ws.state.workspace, "agent-configs")) return <AgentDirectory onNavigate={onNavigate} />;
   if (agents.length === 0) return <FirstAgentGuide onNavigate={onNavigate} />;
   const agent = agents.find((a) => a.id === target.agentId) ?? agents[0]!;
   return (
@@ -159,6 +163,12 @@ export function AgentPage({
     case "memory":
       body = <GrantsSection agent={agent} canEdit={agent.agent?.ownerMemberId === ws.me.id} />;
       break;
+    case "ownership":
+      body = <OwnershipSection agent={agent} />;
+      break;
+    case "versions":
+      body = <VersionsSection agent={agent} canEdit={canEdit} />;
+      break;
   }
 
   return (
@@ -173,6 +183,7 @@ export function AgentPage({
           agents={agents}
           onPick={(id) => onNavigate({ tab: "agents", agentId: id, agentTab: active })}
           onNew={() => onNavigate({ tab: "agents", agentId: "new" })}
+          onDirectory={hasFeature(ws.state.workspace, "agent-configs") ? () => onNavigate({ tab: "agents", agentId: "directory" }) : undefined}
         />
       }
     >

@@ -5,7 +5,11 @@ import { firstName } from "../lib/format";
 import { SectionHeader } from "../settings/blocks";
 import { Banner, Button, Icon, TextArea, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import { hasFeature } from "../api/features";
+import { AgentConnectionsSection } from "./AgentConnectionsSection";
+import type { McpServer } from "./connections";
 import { failureText } from "./hooks";
+import { AgentMcpServers } from "./McpServers";
 import { CheckRow, LockedNote, SaveBar, SettingsRowGroup, ValueRow } from "./kit";
 import { toolChanges, toolNote, toolOn, toolOverrides, useAgentToolsApi, useToolCatalog, useWorkspaceSkills, type AgentTools, type ToolEntry, type ToolSpec } from "./tools";
 
@@ -306,13 +310,23 @@ export function ToolsSection({ agent, canEdit, onNavigate }: { agent: Member; ca
           </div>
         </SettingsRowGroup>
       ) : null}
-      {!saved.customServers ? (
+      {hasFeature(ws.state.workspace, "connections") ? <AgentConnectionsSection agent={agent} onNavigate={onNavigate} /> : null}
+      {saved.customServers ? (
+        <AgentMcpServers
+          agent={agent}
+          servers={saved.customServers as McpServer[]}
+          onChanged={(servers) => {
+            setSaved((now) => (now ? { ...now, customServers: servers } : now));
+            setEdited((now) => (now ? { ...now, customServers: servers } : now));
+          }}
+        />
+      ) : (
         <SettingsRowGroup title="Its own MCP servers">
           <p className="ag-hint">
             Only {ownerFirst} adds MCP servers for {agent.displayName}: they run on {ownerFirst}'s computer, with {ownerFirst}'s keys.
           </p>
         </SettingsRowGroup>
-      ) : null}
+      )}
       {canEdit ? <SaveBar count={toolChanges(catalog, edited, saved)} saving={saving} onSave={() => void save()} onCancel={() => setEdited(saved)} /> : null}
     </div>
   );

@@ -286,6 +286,8 @@ export interface Gateway {
   alwaysOn?: boolean;
   /** What the owner set; null follows what the gateway reports. */
   alwaysOnSetting?: boolean | null;
+  /** The workspace's own computer: workspace agents run here. */
+  workspaceOwned?: boolean;
   lastSeenAt?: string | null;
   connectedAt?: string | null;
   tokenCreatedAt?: string | null;

@@ -6,6 +6,8 @@ import { computerWord } from "../lib/shell";
 import { Avatar, Banner, CodeBlock, ConfirmButton, IconButton, TextInput, useToast } from "../ui";
 import { compareVersions } from "../updates/versions";
 import { useWorkspace } from "../workspace/context";
+import { acpAgentsOf, acpRuntimeInfo } from "../agents/model";
+import { WorkspaceComputerToggle } from "../agents/OwnershipSection";
 import { AlwaysOnBadge, AlwaysOnToggle, ServerGatewayTroubleshooting } from "./alwaysOn";
 import { ComputerIcon } from "./flowParts";
 import { GatewayVersionNote } from "./notes";
@@ -157,6 +159,12 @@ export function ComputerRow({ gateway, newestClaudeCode, here, wsl, onNewToken, 
             <dd>{codexText}</dd>
           </>
         ) : null}
+        {acpRuntimeInfo(gateway) ? (
+          <>
+            <dt>ACP agents</dt>
+            <dd>{acpAgentsOf(gateway).map((adapter) => adapter.name).join(", ") || "None found · custom commands work"}</dd>
+          </>
+        ) : null}
         <dt>Gateway</dt>
         <dd>
           {online ? "Running" : everSeen ? "Not responding" : "Not connected yet"}
@@ -185,6 +193,7 @@ export function ComputerRow({ gateway, newestClaudeCode, here, wsl, onNewToken, 
         )}
       </div>
       {mine && !here && hasFeature(ws.state.workspace, "server-computers") ? <AlwaysOnToggle gateway={gateway} /> : null}
+      {mine && workspaceOwner && hasFeature(ws.state.workspace, "agent-ownership") ? <WorkspaceComputerToggle gateway={gateway} /> : null}
       {mine && online ? <GatewayVersionNote gateway={gateway} /> : null}
       {!online ? (
         <div className="qv-pc__alert">

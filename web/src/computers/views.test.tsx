@@ -77,6 +77,33 @@ describe("ComputerRow", () => {
   });
 });
 
+describe("a computer card's agent rows", () => {
+  const acp = (acpAgents: unknown[]) => gw({ online: true, info: { runtimes: [{ runtime: "claude-code", version: "2.1.0" }, { runtime: "acp", version: "1", acpAgents }] } });
+  it.each([
+    ["adapters it found", acp([{ preset: "gemini", name: "Gemini CLI", command: "gemini", args: [] }, { preset: "goose", name: "Goose", command: "goose", args: [] }]), "Gemini CLI, Goose"],
+    ["none found", acp([]), "None found · custom commands work"],
+  ])("lists ACP agents: %s", (_what, gateway, text) => {
+    renderInWorkspace(<ComputerRow gateway={gateway} newestClaudeCode={null} here={false} onNewToken={() => {}} onWslChanged={() => {}} />, {});
+    expect(screen.getByText("ACP agents")).toBeTruthy();
+    expect(screen.getByText(text)).toBeTruthy();
+  });
+
+  it("has no ACP row without an ACP runtime, and the workspace switch only for a workspace owner's own computer", () => {
+    const owner = { ...MAYA, role: "owner" } as Member;
+    renderInWorkspace(<ComputerRow gateway={gw()} newestClaudeCode={null} here={false} onNewToken={() => {}} onWslChanged={() => {}} />, { me: owner, members: [owner, THEO], features: ["agent-ownership"] });
+    expect(screen.queryByText("ACP agents")).toBeNull();
+    expect(screen.getByRole("switch", { name: /The workspace's computer/ })).toBeTruthy();
+  });
+
+  it.each([
+    ["a member's own computer", MAYA, ["agent-ownership"]],
+    ["a workspace owner's, without the feature", { ...MAYA, role: "owner" } as Member, []],
+  ])("offers no workspace switch on %s", (_what, me, features) => {
+    renderInWorkspace(<ComputerRow gateway={gw()} newestClaudeCode={null} here={false} onNewToken={() => {}} onWslChanged={() => {}} />, { me, members: [me, THEO], features });
+    expect(screen.queryByRole("switch", { name: /The workspace's computer/ })).toBeNull();
+  });
+});
+
 describe("AlwaysOnToggle", () => {
   it("sends false to switch a self-reported server off, then null to follow its report again", async () => {
     const reported = gw({ online: true, alwaysOn: true, alwaysOnSetting: null, info: { alwaysOn: true } });

@@ -357,7 +357,7 @@ export function SettingsPage({ target, onNavigate, onBack, onAddServer, onOpenCo
     const parts = mergedParts(activeKey, present);
     // Connections and Relays share one entry as two tabs rather than one page after the other.
     const tabbed = activeKey === "workspace:connections" && parts.includes("workspace:bots");
-    const tab = target.workspaceSection === "bots" ? "bots" : "connections";
+    const tab = target.workspaceSection === "bots" || target.find === "part:workspace:bots" ? "bots" : "connections";
     body = (
       <SectionLayout
         hosted

@@ -43,7 +43,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:skills": body(() => import("../agents/SkillsSection"), "SkillsSection"),
   "workspace:commands": body(() => import("../commands/CommandsSettings"), "CommandsSettings"),
   "workspace:api": null, // WorkspaceApiTokensSection
-  "workspace:connections": null, // ConnectionsSettings
+  "workspace:connections": body(() => import("../integrations/ConnectionsSettings"), "ConnectionsSettings"),
   "workspace:bots": body(() => import("../integrations/RelaysSettings"), "RelaysSettings"),
   "workspace:knowledge": body(() => import("../knowledge/KnowledgeSettings"), "KnowledgeSettings"),
   "workspace:usage": null, // the workspace usage report

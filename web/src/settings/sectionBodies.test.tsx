@@ -21,6 +21,7 @@ import { findTarget } from "./find";
 import { SECTION_PHRASES } from "./search";
 import type { SectionProps } from "./sectionProps";
 import { RelaysSettings } from "../integrations/RelaysSettings";
+import { ConnectionsSettings } from "../integrations/ConnectionsSettings";
 
 // Rendering whole sections is slow on a busy machine; the time limit is not what these check.
 vi.setConfig({ testTimeout: 30_000 });
@@ -163,16 +164,26 @@ describe("search phrases", () => {
     "workspace:email": () => <EmailSection services={services} />,
     "workspace:commands": () => <CommandsSettings />,
     "workspace:bots": () => <RelaysSettings {...({} as SectionProps)} />,
+    "workspace:connections": () => <ConnectionsSettings target={{ tab: "workspace", workspaceSection: "connections", find: "Agents' GitHub tools" }} />,
   };
 
-  it("every phrase of every built section stands in it", () => {
+  it("every phrase of every built section stands in it", async () => {
+    // Connections draws its entries once its overview arrives.
+    const overview = { connections: [], templates: [{ id: "github-app", label: "GitHub", description: "", kind: "mcp", transport: "http", command: "", args: [], url: "", env: [], headers: [] }], requests: [], rooms: [], canManage: true };
+    const realFetch = globalThis.fetch;
+    const fetchMock = vi.spyOn(globalThis, "fetch").mockImplementation((input, init) =>
+      String(input).endsWith("/api/connections")
+        ? Promise.resolve(new Response(JSON.stringify(overview), { status: 200, headers: { "content-type": "application/json" } }))
+        : realFetch(input, init),
+    );
     const offered = offeredPhrases(SECTION_PHRASES, false);
     expect(Object.keys(offered).sort()).toEqual(Object.keys(bodies).sort());
     for (const [key, phrases] of Object.entries(offered)) {
       const { view } = renderWorkspace({ children: <div data-testid="area">{bodies[key]!()}</div> });
       const area = screen.getByTestId("area");
-      for (const phrase of phrases) expect([key, phrase, Boolean(findTarget(area, phrase))]).toEqual([key, phrase, true]);
+      for (const phrase of phrases) await waitFor(() => expect([key, phrase, Boolean(findTarget(area, phrase))]).toEqual([key, phrase, true]));
       view.unmount();
     }
+    fetchMock.mockRestore();
   });
 });
