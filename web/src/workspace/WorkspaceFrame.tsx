@@ -54,6 +54,9 @@ import { useWorkspaceDirectoryEntries } from "./WorkspaceSwitcher";
 import "./workspace.css";
 import { takeKnowledgeRequest } from "../knowledge/open";
 import { errorText } from "../api/errors";
+import { TodosOpener, TodosProvider } from "../work/store";
+import { TodoMessageParts } from "../work/messageParts";
+import { LazyTodoPane, LazyTodosPage } from "../work/lazy";
 
 export interface SidebarProps {
   openSettings: (target: SettingsTarget) => void;
@@ -133,7 +136,9 @@ export function Sidebar(props: SidebarProps) {
   return (
     <InboxProvider>
       <AppBadgeSync />
-      <SidebarFrame {...props} />
+      <TodosProvider>
+        <SidebarFrame {...props} />
+      </TodosProvider>
     </InboxProvider>
   );
 }
@@ -156,6 +161,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     if (page !== "knowledge") setKnowledgeTarget(null);
   }, [page]);
   const [thread, setThread] = useState<string | null>(null);
+  const [todoOpen, setTodoOpen] = useState<string | null>(null);
   const [appTarget, setAppTarget] = useState<OpenAppTarget | null>(null);
   const [appPanel, setAppPanel] = useState<OpenAppTarget | null>(null);
   const [flash, setFlash] = useState<string | null>(null);
@@ -386,7 +392,6 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
       ["quorvane:open-automations", pageOn("automations")],
       ["quorvane:new-agent", pageOn("newAgent")],
       ["quorvane:open-app", onOpenApp],
-      ["quorvane:open-todos", pageOn("todos")],
     ];
     for (const [name, handler] of handlers) window.addEventListener(name, handler);
     return () => {
@@ -520,6 +525,10 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
           <Suspense fallback={<AreaPlaceholder page="files" />}>
             <FilesPage compact={compact} onJump={jump} openSettings={openSettings} />
           </Suspense>
+        ) : content.page === "todos" ? (
+          <Suspense fallback={<AreaPlaceholder page="todos" />}>
+            <LazyTodosPage openId={todoOpen} onOpen={setTodoOpen} compact={compact} />
+          </Suspense>
         ) : content.page === "knowledge" ? (
           <Suspense fallback={<AreaPlaceholder page="knowledge" />}>
             <KnowledgePage target={knowledgeTarget} openSettings={openSettings} />
@@ -583,14 +592,29 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     const root = ws.findMessage(thread);
     if (root) setBring({ ...r, conversationId: root.roomId });
   }} /> : null;
+  const closeTodo = () => setTodoOpen(null);
+  const todoPane =
+    !threadPane && page === "todos" && todoOpen ? (
+      <Suspense fallback={null}>
+        <LazyTodoPane
+          key={todoOpen}
+          id={todoOpen}
+          overlay={layout.overlay}
+          onClose={closeTodo}
+          onOpenTodo={setTodoOpen}
+          onJump={jump}
+          onOpenConversation={openConversation}
+        />
+      </Suspense>
+    ) : null;
   const closeAppPanel = () => setAppPanel(null);
   const appPane =
-    !threadPane && appPanel ? (
+    !threadPane && !todoPane && appPanel ? (
       <Suspense fallback={null}>
         <LazyAppPanel key={appPanel.appId} target={appPanel} overlay={layout.overlay} onClose={closeAppPanel} />
       </Suspense>
     ) : null;
-  const docked = (threadPane || appPane) && !layout.overlay;
+  const docked = (threadPane || todoPane || appPane) && !layout.overlay;
   const columns = `${layout.rail ? SIDEBAR_RAIL_WIDTH : SIDEBAR_FULL_WIDTH} minmax(0,1fr)${docked ? " auto" : ""}`;
 
   const navProps = {
@@ -626,6 +650,13 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     <RoomMessageParts>
     <BlockMessageParts>
     <FileMessageParts onJump={jump}>
+    <TodoMessageParts>
+    <TodosOpener
+      onOpen={(id) => {
+        openPage("todos");
+        setTodoOpen(id ?? null);
+      }}
+    />
     <div ref={setShell} className="qv-shell" data-qv-shell="" style={sidebarWidth.style}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
@@ -640,6 +671,12 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
             <>
               <div className="qv-pane-scrim" onClick={closeThread} />
               {threadPane}
+            </>
+          ) : null}
+          {todoPane && layout.overlay ? (
+            <>
+              <div className="qv-pane-scrim" onClick={closeTodo} />
+              {todoPane}
             </>
           ) : null}
           {appPane && layout.overlay ? (
@@ -698,7 +735,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
             </Suspense>
           ) : null}
         </main>
-        {docked ? (threadPane ?? appPane) : null}
+        {docked ? (threadPane ?? todoPane ?? appPane) : null}
       </div>
       {layout.rail ? null : <div {...sidebarWidth.handle} />}
       {peek ? (
@@ -722,6 +759,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         </>
       ) : null}
     </div>
+    </TodoMessageParts>
     </FileMessageParts>
     </BlockMessageParts>
     </RoomMessageParts>
