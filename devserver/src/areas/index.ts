@@ -35,6 +35,7 @@ import { registerTestControls } from "./testControls.ts";
 import { registerWatching } from "./watching.ts";
 import { registerThreadSharing } from "./threadSharing.ts";
 import { registerWork } from "./work.ts";
+import { registerTodos, registerTodoTestControls } from "./todos.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 
@@ -59,6 +60,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);
+  registerTodos(router);
   registerWatching(router);
   registerDisclosure(router);
   registerCommands(router);
@@ -89,5 +91,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerGatewayTestControls(router);
     registerKnowledgeTestControls(router);
     registerHuddleTestControls(router);
+    registerTodoTestControls(router);
   }
 }

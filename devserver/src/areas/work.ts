@@ -2,7 +2,7 @@ import type { Handler } from "../app.ts";
 import type { Router } from "../router.ts";
 import { readableConversation } from "./conversations.ts";
 
-/** Agent computers, runs, approvals, permission requests and to-dos, as far as lists go. */
+/** Agent computers, runs, approvals and permission requests, as far as lists go. */
 export function registerWork(router: Router<Handler>): void {
   router.get("/api/gateways", (ctx) => {
     const { workspace } = ctx.membership();
@@ -36,10 +36,5 @@ export function registerWork(router: Router<Handler>): void {
     return [...store.permissions.values()]
       .filter((p) => p.workspaceId === workspace.id && p.status === "pending" && p.deciderIds.includes(member.id))
       .map((p) => store.permissionView(p));
-  });
-
-  router.get("/api/todos", (ctx) => {
-    ctx.membership();
-    return { todos: [] };
   });
 }
