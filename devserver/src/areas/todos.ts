@@ -277,8 +277,8 @@ export function publishTodo(app: DevServer, todo: TodoRecord, notice: Notice | n
   });
 }
 
-function logEvent(store: Store, todo: TodoRecord, kind: string, authorId: string | null, body = "", forId: string | null = null): void {
-  todo.events.push({ id: store.newId("tev"), kind, authorId, forId, body, createdAt: store.now() });
+function logEvent(store: Store, todo: TodoRecord, kind: string, authorId: string | null, body = "", forId: string | null = null, at?: number): void {
+  todo.events.push({ id: store.newId("tev"), kind, authorId, forId, body, createdAt: store.now(at) });
 }
 
 function touch(store: Store, todo: TodoRecord): void {
@@ -407,8 +407,8 @@ function applyPatch(app: DevServer, todo: TodoRecord, actor: MemberRecord, body:
   return notice;
 }
 
-function newTodo(store: Store, workspaceId: string, owner: MemberRecord, fields: Partial<TodoRecord> & { title: string }): TodoRecord {
-  const now = store.now();
+function newTodo(store: Store, workspaceId: string, owner: MemberRecord, fields: Partial<TodoRecord> & { title: string }, at?: number): TodoRecord {
+  const now = store.now(at);
   const todo: TodoRecord = {
     id: store.newId("todo"),
     workspaceId,
@@ -445,7 +445,7 @@ function newTodo(store: Store, workspaceId: string, owner: MemberRecord, fields:
     ...fields,
   };
   todosState(store).todos.set(todo.id, todo);
-  logEvent(store, todo, fields.suggestion ? "suggested" : "created", fields.suggestion ? fields.suggestedBy ?? null : owner.id);
+  logEvent(store, todo, fields.suggestion ? "suggested" : "created", fields.suggestion ? fields.suggestedBy ?? null : owner.id, "", null, at);
   return todo;
 }
 
@@ -970,13 +970,15 @@ export function seedTodos(
   people: { workspaceId: string; maya: MemberRecord; theo: MemberRecord; scout: MemberRecord; room: ConversationRecord; messageId: string | null },
 ): void {
   const { workspaceId, maya, theo, scout } = people;
+  // Seeded records take times from the past: the store's clock must not run ahead of the demo messages made later.
+  const past = Date.parse(people.room.createdAt);
   const day = (offset: number, hour: number) => {
     const at = new Date();
     at.setDate(at.getDate() + offset);
     at.setHours(hour, 0, 0, 0);
     return at.toISOString();
   };
-  const add = (fields: Partial<TodoRecord> & { title: string }, owner = maya) => newTodo(store, workspaceId, owner, fields);
+  const add = (fields: Partial<TodoRecord> & { title: string }, owner = maya) => newTodo(store, workspaceId, owner, fields, past);
   add({ title: "Send the invoice to Northwind", dueAt: day(-1, 17), priority: "high" });
   add({ title: "Review the onboarding copy", dueAt: day(0, 16), labels: ["Design"] });
   add({ title: "Water the office plants", dueAt: day(2, 9), recurrence: { freq: "weekly", weekdays: [new Date(day(2, 9)).getDay()] } });
@@ -1009,7 +1011,7 @@ export function seedTodos(
   review.evidence.push({
     id: store.newId("ev"),
     authorId: scout.id,
-    createdAt: store.now(),
+    createdAt: store.now(past),
     summary: review.agent.summary,
     verification: "Added cases for both locales; all tests pass.",
     changedFiles: ["web/src/schedule/locale.ts"],
