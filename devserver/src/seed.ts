@@ -14,6 +14,7 @@ import { seedScheduled } from "./areas/scheduled.ts";
 import { seedHuddles } from "./areas/huddles.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { seedKnowledge } from "./areas/knowledge.ts";
+import { seedTodos } from "./areas/todos.ts";
 import { hashPassword } from "./auth.ts";
 import { DEFAULT_CAPABILITIES, Store } from "./store.ts";
 import type { AgentSettings, ConversationRecord, MemberRecord, MessageRecord, UserRecord, RunRecord } from "./types.ts";
@@ -440,6 +441,7 @@ export function seedStore(options: SeedOptions): Store {
   };
   store.held.set(held.id, held);
   seedKnowledge(store, { workspaceId: workspace.id, owner: mayaM, member: theoM, agent: scout, privateRoomId: release.id });
+  seedTodos(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, scout, room: general, messageId: question.id });
   const ask = {
     id: store.newId("ask"),
     workspaceId: workspace.id,

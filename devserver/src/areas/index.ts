@@ -39,6 +39,7 @@ import { registerTestControls } from "./testControls.ts";
 import { registerWatching } from "./watching.ts";
 import { registerThreadSharing } from "./threadSharing.ts";
 import { registerWork } from "./work.ts";
+import { registerTodos, registerTodoTestControls } from "./todos.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 
@@ -70,6 +71,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerOwnerApprovals(router);
   registerAgentActivity(router);
   registerGrants(router);
+  registerTodos(router);
   registerWatching(router);
   registerDisclosure(router);
   registerCommands(router);
@@ -103,5 +105,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerKnowledgeTestControls(router);
     registerHuddleTestControls(router);
     registerRunTestControls(router);
+    registerTodoTestControls(router);
   }
 }

@@ -10,7 +10,7 @@ function whereText(conversation: ConversationRecord | undefined): string {
   return conversation.kind === "agent" ? "a private chat" : "a direct message";
 }
 
-/** Agent computers, runs, approvals, permission requests and to-dos, as far as lists go. */
+/** Agent computers, runs, approvals and permission requests, as far as lists go. */
 export function registerWork(router: Router<Handler>): void {
   router.get("/api/gateways", (ctx) => {
     const { workspace } = ctx.membership();
@@ -44,10 +44,5 @@ export function registerWork(router: Router<Handler>): void {
     return [...store.permissions.values()]
       .filter((p) => p.workspaceId === workspace.id && p.status === "pending" && p.deciderIds.includes(member.id))
       .map((p) => store.permissionView(p));
-  });
-
-  router.get("/api/todos", (ctx) => {
-    ctx.membership();
-    return { todos: [] };
   });
 }

@@ -319,36 +319,90 @@ export interface IssuedGateway {
   server?: ServerComputerSetup;
 }
 
+/** An entry of a to-do's `dependsOn`, `blocking` and `related` lists. */
+export interface LinkedTodo {
+  id: string;
+  title: string;
+  status: "open" | "done";
+  stage?: string;
+  doerId?: string | null;
+  /** False when the viewer may not open it: its title shows without a link. */
+  visible?: boolean;
+}
+
+export interface TodoRecurrence {
+  freq: "daily" | "weekly" | "monthly";
+  /** Weekly only: 0 (Sunday) to 6, ascending. */
+  weekdays?: number[];
+}
+
+/** An agent's work on a to-do. */
+export interface TodoAgent {
+  memberId: string;
+  state: "working" | "subtasks" | "review" | "blocked" | "plan" | "failed" | "none" | string;
+  handedBy?: string | null;
+  finish?: "review" | "close";
+  report?: "thread" | "chat";
+  reportRoomId?: string | null;
+  reportThreadId?: string | null;
+  summary?: string | null;
+  blocker?: string | null;
+  needs?: string | null;
+  run?: Run | null;
+}
+
+export interface SplitPlanItem {
+  title: string;
+  notes: string;
+  agentId: string | null;
+}
+
+/**
+ * A personal to-do, or a project task (with `projectId`), or a sub-task (with `parentId`):
+ * one record on the server.
+ */
 export interface Todo {
   id: string;
   title: string;
   notes?: string;
   status: "open" | "done";
-  stage?: string;
+  stage?: "todo" | "doing" | "blocked" | "review" | "done" | string;
   statusId?: string | null;
   ownerId?: string;
   assigneeId?: string | null;
   assigneeIds?: string[];
   parentId?: string | null;
   projectId?: string | null;
+  visibility?: "private" | "project";
   ref?: string | null;
   priority?: "high" | "normal" | "low";
   dueAt?: string | null;
   allDay?: boolean;
-  recurrence?: unknown;
+  startAt?: string | null;
+  recurrence?: TodoRecurrence | null;
+  autoStart?: boolean;
   remindAt?: string | null;
   labels?: string[];
-  visibility?: "private" | "project";
-  suggestion?: unknown;
-  source?: { messageId?: string; roomId?: string };
-  agent?: { state?: string; handedBy?: string; [field: string]: unknown };
-  plan?: unknown;
-  planning?: { state?: string };
-  blocked?: { onMemberId?: string };
-  subtasks?: unknown[];
+  suggestion?: "pending" | null;
+  suggestedBy?: string | null;
+  source?: { messageId?: string; roomId?: string; parentId?: string | null; authorId?: string | null; excerpt?: string; deleted?: boolean } | null;
+  roomId?: string | null;
+  agent?: TodoAgent | null;
+  agentPausedAt?: string | null;
+  plan?: { items: SplitPlanItem[]; note?: string } | null;
+  planning?: { state?: string; [field: string]: unknown } | null;
+  blocked?: { needs?: string; onMemberId?: string | null; byMemberId?: string | null; at?: string } | null;
+  subtasks?: { done: number; total: number; blocked?: boolean } | null;
+  dependsOn?: LinkedTodo[];
+  blocking?: LinkedTodo[];
+  related?: LinkedTodo[];
+  position?: number | null;
+  unread?: boolean;
   completedAt?: string | null;
   createdAt: string;
-  [field: string]: unknown;
+  updatedAt?: string;
+  canEdit?: boolean;
+  acceptance?: string;
 }
 
 /** Where a notification or a tray item leads. */

@@ -17,6 +17,7 @@ import { SaveForLaterButton, useSaveForLater } from "./saveAndFollow";
 import "./actions.css";
 import { openKnowledge } from "../knowledge/open";
 import { errorText } from "../api/errors";
+import { MessageTodoToggle, useMessageTodo } from "../work/messageTodo";
 
 export const DELETE_ARMED_MS = 4000;
 
@@ -133,6 +134,7 @@ function HoverBar({
       ) : null}
       {offers.includes("reply") ? <IconButton icon="message-square-reply" label="Reply in thread" size="sm" onClick={onReply} /> : null}
       {offers.includes("edit") ? <IconButton icon="pencil" label="Edit message" size="sm" onClick={onEdit} /> : null}
+      {offers.includes("more") && !message.deleted ? <MessageTodoToggle message={message} /> : null}
       {offers.includes("save") ? <SaveForLaterButton message={message} /> : null}
       {offers.includes("more") ? (
         <button
@@ -234,6 +236,7 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
   const [relays, setRelays] = useState<RelayAction[] | "failed" | null>(null);
   const inbox = useOptionalInbox();
   const saving = useSaveForLater(message);
+  const messageTodo = useMessageTodo(message);
   const [follow, setFollow] = useState<FollowState | null>(null);
   const threadRoot = message.parentId ?? ((message.replyCount ?? 0) > 0 ? message.id : null);
   const { state } = ws;
@@ -254,6 +257,7 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
     canShare: Boolean(onShare),
     authorIsAgent: author?.kind === "agent",
     inbox: inbox ? { saved: Boolean(saving?.saved), following: follow ? follow.following : null } : null,
+    todo: Boolean(messageTodo),
     now,
   });
   const wantsRelays = entries.includes("relays");
@@ -326,6 +330,14 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
   const roomName = conversation?.name ?? "";
   for (const entry of entries as MenuEntry[]) {
     switch (entry) {
+      case "todo":
+        items.push({
+          key: entry,
+          icon: messageTodo?.added ? "circle-check" : "list-todo",
+          label: !messageTodo?.added ? "Add task" : messageTodo.opens ? "Open its task" : "Remove its task",
+          run: () => act(() => messageTodo?.toggle()),
+        });
+        break;
       case "save":
         items.push({
           key: entry,

@@ -73,6 +73,9 @@ describe("the More actions menu", () => {
     ["an agent's answer in a chat that shares", { canShare: true, authorIsAgent: true }, ["share"], []],
     ["a reply being followed", { message: message({ parentId: "root" }), inbox: { saved: true, following: true } }, ["save", "unfollow"], ["follow"]],
     ["an archived room", { archived: true }, ["pin"], ["delete", "relays", "save-to-knowledge"]],
+    ["a message that may become a to-do", { todo: true }, ["todo", "send-to-self"], []],
+    ["a to-do without message-actions", { todo: true, features: new Set(["message-delete"]) }, ["pin"], ["todo"]],
+    ["a deleted message and the to-dos", { todo: true, message: message({ deleted: true }) }, [], ["todo"]],
     ["someone else's message", { message: message({ authorMemberId: "ann" }) }, ["copy"], ["delete"]],
   ])("for %s", (_name, change, present, absent) => {
     const entries = menu(change);

@@ -38,6 +38,7 @@ export function popoverPlacement(room: { above: number; below: number } | null, 
 }
 
 export type MenuEntry =
+  | "todo"
   | "save"
   | "send-to-self"
   | "pin"
@@ -68,6 +69,8 @@ export interface MenuInput {
   continueIn?: string | null;
   /** Present inside the inbox: whether it is saved, and the thread's follow state once loaded. */
   inbox?: { saved: boolean; following: boolean | null } | null;
+  /** The to-dos are available for this message. */
+  todo?: boolean;
   now?: number;
 }
 
@@ -90,6 +93,7 @@ export function moreMenuEntries(input: MenuInput): MenuEntry[] {
   const open = Boolean(conversation) && !conversation?.archivedAt && !input.archived;
   const entries: MenuEntry[] = [];
   if (actions) {
+    if (input.todo && message.kind === "message" && !message.deleted) entries.push("todo");
     if (input.inbox && message.kind === "message") entries.push("save");
     if (input.notesAvailable && conversation?.purpose !== "notes" && message.kind !== "system") entries.push("send-to-self");
   }

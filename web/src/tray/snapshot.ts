@@ -51,8 +51,7 @@ function localDay(time: number): string {
 }
 
 function pendingSuggestion(todo: Todo): boolean {
-  const suggestion = todo.suggestion as { status?: string } | null | undefined;
-  return Boolean(suggestion) && (suggestion!.status === undefined || suggestion!.status === "pending");
+  return todo.suggestion === "pending";
 }
 
 function todoCounts(todos: readonly Todo[], now: number): TrayTodos {

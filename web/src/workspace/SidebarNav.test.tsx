@@ -1,6 +1,10 @@
 import { screen, waitFor } from "@testing-library/react";
 import { SidebarNav, type SidebarNavProps } from "./SidebarNav";
 import { renderWorkspace, room } from "./testHarness";
+import { TodosProvider } from "../work/store";
+import type { TodosApi } from "../work/api";
+
+const quietTodos = { api: { list: () => Promise.resolve([]) } as unknown as TodosApi, listen: () => () => undefined };
 
 const noop = () => {};
 const props: SidebarNavProps = {
@@ -51,14 +55,15 @@ describe("sidebar rows", () => {
 
   it("shows Work and drops To-dos and Projects from More with one Work", async () => {
     window.localStorage.setItem("quorvane.sidebar.more", "open");
-    const first = renderWorkspace({ features: ["projects"], children: <SidebarNav {...props} /> });
+    // The To-dos entry shows where the to-dos store is.
+    const first = renderWorkspace({ features: ["projects"], children: <TodosProvider environment={quietTodos}><SidebarNav {...props} /></TodosProvider> });
     await waitFor(() => expect(first.workspace().state.ready).toBe(true));
     expect(screen.queryByRole("button", { name: "Work" })).toBeNull();
     expect(screen.getByRole("button", { name: "To-dos" })).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Projects" })).toBeInTheDocument();
     first.view.unmount();
 
-    const second = renderWorkspace({ features: ["projects", "work-one"], children: <SidebarNav {...props} /> });
+    const second = renderWorkspace({ features: ["projects", "work-one"], children: <TodosProvider environment={quietTodos}><SidebarNav {...props} /></TodosProvider> });
     await waitFor(() => expect(second.workspace().state.ready).toBe(true));
     expect(screen.getByRole("button", { name: "Work" })).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "To-dos" })).toBeNull();

@@ -25,6 +25,7 @@ import { NeedsNewerServerEntry, VersionNotice } from "../updates/ServerViews";
 import { KeepAwakeBadge } from "../keepawake/KeepAwakeBadge";
 import { shellOf, WorkspaceHeader } from "./WorkspaceSwitcher";
 import { KnowledgeNavItem } from "../knowledge/KnowledgeNavItem";
+import { TodosNavItem } from "../work/TodosNavItem";
 
 export const MORE_KEY = "quorvane.sidebar.more";
 
@@ -294,7 +295,7 @@ export function SidebarNav(props: SidebarNavProps) {
           <AreaEntry rail={rail} icon="headphones" label="Huddles" active={activePage === "huddles"} onClick={() => openPage("huddles")} />
           <ScheduledMessagesEntry rail={rail} onOpen={props.openConversation} />
           <SidebarMore rail={rail} holdsActive={holdsActive} names={moreNames}>
-            {!workOne ? <AreaEntry rail={rail} icon="list-todo" label="To-dos" active={activePage === "todos"} onClick={() => openPage("todos")} /> : null}
+            {!workOne ? <TodosNavItem rail={rail} active={activePage === "todos"} onClick={() => openPage("todos")} /> : null}
             {!workOne && feature("projects") ? (
               <AreaEntry rail={rail} icon="briefcase" label="Projects" active={activePage === "projects"} onClick={() => openPage("projects")} />
             ) : null}

@@ -55,6 +55,9 @@ import { useWorkspaceDirectoryEntries } from "./WorkspaceSwitcher";
 import "./workspace.css";
 import { takeKnowledgeRequest } from "../knowledge/open";
 import { errorText } from "../api/errors";
+import { TodosOpener, TodosProvider } from "../work/store";
+import { TodoMessageParts } from "../work/messageParts";
+import { LazyTodoPane, LazyTodosPage } from "../work/lazy";
 
 export interface SidebarProps {
   openSettings: (target: SettingsTarget) => void;
@@ -134,7 +137,9 @@ export function Sidebar(props: SidebarProps) {
   return (
     <InboxProvider>
       <AppBadgeSync />
-      <SidebarFrame {...props} />
+      <TodosProvider>
+        <SidebarFrame {...props} />
+      </TodosProvider>
     </InboxProvider>
   );
 }
@@ -157,6 +162,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     if (page !== "knowledge") setKnowledgeTarget(null);
   }, [page]);
   const [thread, setThread] = useState<string | null>(null);
+  const [todoOpen, setTodoOpen] = useState<string | null>(null);
   const [appTarget, setAppTarget] = useState<OpenAppTarget | null>(null);
   const [appPanel, setAppPanel] = useState<OpenAppTarget | null>(null);
   const [flash, setFlash] = useState<string | null>(null);
@@ -387,7 +393,6 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
       ["quorvane:open-automations", pageOn("automations")],
       ["quorvane:new-agent", pageOn("newAgent")],
       ["quorvane:open-app", onOpenApp],
-      ["quorvane:open-todos", pageOn("todos")],
     ];
     for (const [name, handler] of handlers) window.addEventListener(name, handler);
     return () => {
@@ -521,6 +526,10 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
           <Suspense fallback={<AreaPlaceholder page="files" />}>
             <FilesPage compact={compact} onJump={jump} openSettings={openSettings} />
           </Suspense>
+        ) : content.page === "todos" ? (
+          <Suspense fallback={<AreaPlaceholder page="todos" />}>
+            <LazyTodosPage openId={todoOpen} onOpen={setTodoOpen} compact={compact} />
+          </Suspense>
         ) : content.page === "knowledge" ? (
           <Suspense fallback={<AreaPlaceholder page="knowledge" />}>
             <KnowledgePage target={knowledgeTarget} openSettings={openSettings} />
@@ -584,14 +593,29 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     const root = ws.findMessage(thread);
     if (root) setBring({ ...r, conversationId: root.roomId });
   }} /> : null;
+  const closeTodo = () => setTodoOpen(null);
+  const todoPane =
+    !threadPane && page === "todos" && todoOpen ? (
+      <Suspense fallback={null}>
+        <LazyTodoPane
+          key={todoOpen}
+          id={todoOpen}
+          overlay={layout.overlay}
+          onClose={closeTodo}
+          onOpenTodo={setTodoOpen}
+          onJump={jump}
+          onOpenConversation={openConversation}
+        />
+      </Suspense>
+    ) : null;
   const closeAppPanel = () => setAppPanel(null);
   const appPane =
-    !threadPane && appPanel ? (
+    !threadPane && !todoPane && appPanel ? (
       <Suspense fallback={null}>
         <LazyAppPanel key={appPanel.appId} target={appPanel} overlay={layout.overlay} onClose={closeAppPanel} />
       </Suspense>
     ) : null;
-  const docked = (threadPane || appPane) && !layout.overlay;
+  const docked = (threadPane || todoPane || appPane) && !layout.overlay;
   const columns = `${layout.rail ? SIDEBAR_RAIL_WIDTH : SIDEBAR_FULL_WIDTH} minmax(0,1fr)${docked ? " auto" : ""}`;
 
   const navProps = {
@@ -628,6 +652,13 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     <BlockMessageParts>
     <FileMessageParts onJump={jump}>
     <RunMessageParts>
+    <TodoMessageParts>
+    <TodosOpener
+      onOpen={(id) => {
+        openPage("todos");
+        setTodoOpen(id ?? null);
+      }}
+    />
     <div ref={setShell} className="qv-shell" data-qv-shell="" style={sidebarWidth.style}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
@@ -642,6 +673,12 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
             <>
               <div className="qv-pane-scrim" onClick={closeThread} />
               {threadPane}
+            </>
+          ) : null}
+          {todoPane && layout.overlay ? (
+            <>
+              <div className="qv-pane-scrim" onClick={closeTodo} />
+              {todoPane}
             </>
           ) : null}
           {appPane && layout.overlay ? (
@@ -700,7 +737,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
             </Suspense>
           ) : null}
         </main>
-        {docked ? (threadPane ?? appPane) : null}
+        {docked ? (threadPane ?? todoPane ?? appPane) : null}
       </div>
       {layout.rail ? null : <div {...sidebarWidth.handle} />}
       {peek ? (
@@ -724,6 +761,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         </>
       ) : null}
     </div>
+    </TodoMessageParts>
     </RunMessageParts>
     </FileMessageParts>
     </BlockMessageParts>

@@ -1,0 +1,111 @@
+import { useCallback } from "react";
+import { errorText } from "../api/errors";
+import type { Message } from "../api/types";
+import { markdownToPlainText } from "../markdown/text";
+import { Icon, useToast } from "../ui";
+import { formatDueWhen, titleFromText, todoAgentStatus, todoOverdue } from "./listRules";
+import { projectVisibilityNote, useOptionalTodos } from "./store";
+import { useOptionalWorkspace } from "../workspace/context";
+import type { Todo } from "./types";
+import "./work.css";
+
+/** The title a message's to-do gets: its text on one line, cut to fit. */
+export function todoTitleFromMessage(message: Pick<Message, "body" | "attachments">): string {
+  return titleFromText(markdownToPlainText(message.body ?? ""), message.attachments?.[0]?.name);
+}
+
+function firstOpen(list: readonly Todo[]): Todo | undefined {
+  return list.find((t) => t.status === "open");
+}
+
+export interface MessageTodo {
+  added: boolean;
+  opens: boolean;
+  toggle: () => void;
+}
+
+/** Adding a message to the viewer's to-dos, or opening or removing the one it has. */
+export function useMessageTodo(message: Message): MessageTodo | undefined {
+  const store = useOptionalTodos();
+  const toast = useToast();
+  const own = store ? firstOpen(store.forMessage(message.id)) : undefined;
+  const me = store?.me;
+  const opens = Boolean(
+    own &&
+      (own.assigneeId || (own.assigneeIds ?? []).length > 0 || own.agent || own.subtasks?.total || (own.notes ?? "").trim() || own.ownerId !== me),
+  );
+  const toggle = useCallback(() => {
+    if (!store) return;
+    if (!own) {
+      store.create({ title: todoTitleFromMessage(message), sourceMessageId: message.id }).then(
+        (todo) => toast(`Added to your to-dos.${projectVisibilityNote(todo)}`, { action: "Open", onAction: () => store.open(todo.id) }),
+        (failure: unknown) => toast(errorText(failure), { tone: "danger" }),
+      );
+      return;
+    }
+    if (opens) {
+      store.open(own.id);
+      return;
+    }
+    const gone = own;
+    store.remove(gone.id).then(
+      () =>
+        toast("Removed from your to-dos", {
+          action: "Undo",
+          onAction: () =>
+            void store
+              .create({
+                title: gone.title,
+                sourceMessageId: message.id,
+                dueAt: gone.dueAt ?? null,
+                priority: gone.priority,
+                ...(gone.visibility === "private" ? { visibility: "private" as const } : {}),
+              })
+              .catch((failure: unknown) => toast(`Couldn't put the to-do back: ${errorText(failure)}`, { tone: "danger" })),
+        }),
+      (failure: unknown) => toast(errorText(failure), { tone: "danger" }),
+    );
+  }, [store, own, opens, message, toast]);
+  if (!store || message.kind !== "message") return undefined;
+  return { added: Boolean(own), opens, toggle };
+}
+
+/** The hover bar's to-do button. */
+export function MessageTodoToggle({ message }: { message: Message }) {
+  const todo = useMessageTodo(message);
+  if (!todo) return null;
+  const label = todo.added ? "In your to-dos" : "Add to-do";
+  return (
+    <button
+      type="button"
+      className={todo.added ? "qv-iconbtn qv-iconbtn--sm td-toggle td-toggle--on" : "qv-iconbtn qv-iconbtn--sm td-toggle"}
+      title={label}
+      aria-label={label}
+      aria-pressed={todo.added}
+      onClick={todo.toggle}
+    >
+      <Icon name={todo.added ? "circle-check" : "list-todo"} size={14} />
+    </button>
+  );
+}
+
+/** Under a message that has an open to-do: whose it is and when it's due. */
+export function MessageTodoMarker({ message }: { message: Message }) {
+  const store = useOptionalTodos();
+  const ws = useOptionalWorkspace();
+  if (!store) return null;
+  const todo = firstOpen(store.forMessage(message.id));
+  if (!todo) return null;
+  const now = Date.now();
+  const overdue = todoOverdue(todo, now);
+  const status = ws ? todoAgentStatus(todo, (id) => ws.member(id)) : undefined;
+  let detail = status?.label;
+  if (!detail && todo.dueAt) detail = `${overdue ? "Overdue · " : "Due "}${formatDueWhen(todo.dueAt, todo.allDay, now)}`;
+  return (
+    <button type="button" className={overdue ? "td-marker td-marker--overdue" : "td-marker"} onClick={() => store.open(todo.id)}>
+      <Icon name="circle-check" size={13} />
+      <span>{todo.ownerId === store.me ? "In your to-dos" : "Assigned to you"}</span>
+      {detail ? <span className="td-marker__detail">· {detail}</span> : null}
+    </button>
+  );
+}

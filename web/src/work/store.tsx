@@ -1,0 +1,281 @@
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { onWorkspaceEvent } from "../api/events";
+import type { ServerEvent } from "../api/types";
+import { readPref, writePref } from "../lib/preferences";
+import { notify } from "../workspace/notify";
+import { useWorkspace } from "../workspace/context";
+import { createTodosApi, type TodosApi } from "./api";
+import { applyPatch, NOTICE_RULES, NOTIFY_PREFS_KEY, todoDueByToday, todoInvolves, todoNeedsYou } from "./todoModel";
+import type { CreateTodoBody, Todo, TodoNotice, TodoNotifyPrefs, TodoPatch } from "./types";
+
+export * from "./todoModel";
+
+export const DEFAULT_NOTIFY_PREFS: TodoNotifyPrefs = { reminders: true, agents: true, assignments: true, comments: true };
+const TICK_MS = 60_000;
+
+export function readNotifyPrefs(): TodoNotifyPrefs {
+  try {
+    const stored = JSON.parse(readPref(NOTIFY_PREFS_KEY) ?? "null") as unknown;
+    if (!stored || typeof stored !== "object" || Array.isArray(stored)) return { ...DEFAULT_NOTIFY_PREFS };
+    const out = { ...DEFAULT_NOTIFY_PREFS };
+    for (const key of Object.keys(out) as (keyof TodoNotifyPrefs)[]) {
+      const value = (stored as Record<string, unknown>)[key];
+      if (typeof value === "boolean") out[key] = value;
+    }
+    return out;
+  } catch {
+    return { ...DEFAULT_NOTIFY_PREFS };
+  }
+}
+
+export interface TodosValue {
+  api: TodosApi;
+  me: string;
+  ready: boolean;
+  todos: ReadonlyMap<string, Todo>;
+  list: Todo[];
+  dueCount: number;
+  needsYouCount: number;
+  forMessage(messageId: string): Todo[];
+  upsert(todo: Todo): void;
+  drop(id: string): void;
+  create(body: CreateTodoBody): Promise<Todo>;
+  update(id: string, patch: TodoPatch): Promise<Todo>;
+  remove(id: string): Promise<void>;
+  reload(): Promise<void>;
+  prefs: TodoNotifyPrefs;
+  setPrefs(prefs: TodoNotifyPrefs): void;
+  highlighted: ReadonlySet<string>;
+  clearHighlight(id: string): void;
+  open(id?: string): void;
+  setOpener(fn: ((id?: string) => void) | null): void;
+  /** Moves on every minute, so views of due times keep up without events. */
+  minute: number;
+}
+
+const TodosContext = createContext<TodosValue | null>(null);
+
+export function useTodos(): TodosValue {
+  const value = useContext(TodosContext);
+  if (!value) throw new Error("useTodos needs a TodosProvider.");
+  return value;
+}
+
+export function useOptionalTodos(): TodosValue | null {
+  return useContext(TodosContext);
+}
+
+/** The store's wiring to the world, replaceable in tests. */
+export interface TodosEnvironment {
+  api?: TodosApi;
+  listen?: (listener: (event: ServerEvent) => void) => () => void;
+  notify?: typeof notify;
+}
+
+/** The viewer's to-dos and the tasks they see, kept current from the event stream. */
+export function TodosProvider({ children, environment }: { children: ReactNode; environment?: TodosEnvironment }) {
+  const ws = useWorkspace();
+  const { server, token } = ws.account;
+  const workspaceId = ws.state.workspace.id;
+  const me = ws.me.id;
+  const api = useMemo(() => environment?.api ?? createTodosApi(server, token, workspaceId), [environment?.api, server, token, workspaceId]);
+  const [todos, setTodos] = useState<Map<string, Todo>>(() => new Map());
+  const [ready, setReady] = useState(false);
+  const [prefs, setPrefsState] = useState(readNotifyPrefs);
+  const [highlighted, setHighlighted] = useState<ReadonlySet<string>>(() => new Set());
+  const [minute, setMinute] = useState(0);
+  const opener = useRef<((id?: string) => void) | null>(null);
+  const live = useRef({ me, prefs, todos });
+  live.current = { me, prefs, todos };
+
+  const load = useCallback(
+    async (first: boolean) => {
+      try {
+        const list = await api.list();
+        setTodos(new Map(list.map((t) => [t.id, t])));
+      } catch {
+        // A failed load keeps what is shown; the first one leaves the list empty.
+      } finally {
+        if (first) setReady(true);
+      }
+    },
+    [api],
+  );
+
+  useEffect(() => {
+    setReady(false);
+    setTodos(new Map());
+    void load(true);
+  }, [load]);
+
+  // Coming back online may have missed events: load again.
+  const lastConnection = useRef(ws.connection);
+  useEffect(() => {
+    const before = lastConnection.current;
+    lastConnection.current = ws.connection;
+    if (ws.connection === "online" && before !== "online") void load(false);
+  }, [ws.connection, load]);
+
+  useEffect(() => {
+    const timer = setInterval(() => setMinute((n) => n + 1), TICK_MS);
+    return () => clearInterval(timer);
+  }, []);
+
+  const upsert = useCallback((todo: Todo) => {
+    setTodos((now) => new Map(now).set(todo.id, todo));
+  }, []);
+  const drop = useCallback((id: string) => {
+    setTodos((now) => {
+      if (!now.has(id)) return now;
+      const next = new Map(now);
+      next.delete(id);
+      return next;
+    });
+  }, []);
+
+  const tell = environment?.notify ?? notify;
+  const listen = environment?.listen ?? onWorkspaceEvent;
+  useEffect(
+    () =>
+      listen((event) => {
+        if (event.type === "todo.removed") {
+          const id = (event as { todoId?: unknown }).todoId;
+          if (typeof id === "string") drop(id);
+          return;
+        }
+        if (event.type !== "todo.updated") return;
+        const { todo, notice } = event as unknown as { todo?: Todo; notice?: TodoNotice | null };
+        if (!todo || typeof todo.id !== "string") return;
+        upsert(todo);
+        if (!notice || notice.actorId === live.current.me) return;
+        if (notice.kind === "reminder" || notice.kind === "due") setHighlighted((now) => new Set(now).add(todo.id));
+        const rule = NOTICE_RULES[notice.kind];
+        if (!rule || !live.current.prefs[rule.pref]) return;
+        void tell({ kind: rule.kind, title: rule.title, body: notice.text ?? "", target: { kind: "todos" } });
+      }),
+    [listen, tell, upsert, drop],
+  );
+
+  const create = useCallback(
+    async (body: CreateTodoBody) => {
+      const todo = await api.create(body);
+      upsert(todo);
+      return todo;
+    },
+    [api, upsert],
+  );
+
+  const update = useCallback(
+    async (id: string, patch: TodoPatch) => {
+      const before = live.current.todos.get(id);
+      if (before) upsert(applyPatch(before, patch, Date.now()));
+      try {
+        const answer = await api.update(id, patch);
+        upsert(answer);
+        return answer;
+      } catch (failure) {
+        if (before) upsert(before);
+        throw failure;
+      }
+    },
+    [api, upsert],
+  );
+
+  const remove = useCallback(
+    async (id: string) => {
+      await api.remove(id);
+      drop(id);
+    },
+    [api, drop],
+  );
+
+  const setPrefs = useCallback((next: TodoNotifyPrefs) => {
+    setPrefsState(next);
+    try {
+      writePref(NOTIFY_PREFS_KEY, JSON.stringify(next));
+    } catch {
+      // The choice still holds for this session.
+    }
+  }, []);
+
+  const clearHighlight = useCallback((id: string) => {
+    setHighlighted((now) => {
+      if (!now.has(id)) return now;
+      const next = new Set(now);
+      next.delete(id);
+      return next;
+    });
+  }, []);
+
+  const open = useCallback((id?: string) => opener.current?.(id), []);
+  const setOpener = useCallback((fn: ((id?: string) => void) | null) => {
+    opener.current = fn;
+  }, []);
+
+  const list = useMemo(() => [...todos.values()].filter((t) => !t.parentId && todoInvolves(t, me)), [todos, me]);
+  const dueCount = useMemo(() => {
+    const now = Date.now();
+    return list.filter((t) => todoDueByToday(t, now)).length;
+    // The minute tick moves "today" past midnight.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [list, minute]);
+  const needsYouCount = useMemo(() => [...todos.values()].filter((t) => todoNeedsYou(t, me)).length, [todos, me]);
+  const bySource = useMemo(() => {
+    const index = new Map<string, Todo[]>();
+    for (const todo of todos.values()) {
+      const id = todo.source?.messageId;
+      if (!id) continue;
+      const entry = index.get(id);
+      if (entry) entry.push(todo);
+      else index.set(id, [todo]);
+    }
+    return index;
+  }, [todos]);
+
+  const value = useMemo<TodosValue>(
+    () => ({
+      api,
+      me,
+      ready,
+      todos,
+      list,
+      dueCount,
+      needsYouCount,
+      forMessage: (messageId) => bySource.get(messageId) ?? [],
+      upsert,
+      drop,
+      create,
+      update,
+      remove,
+      reload: () => load(false),
+      prefs,
+      setPrefs,
+      highlighted,
+      clearHighlight,
+      open,
+      setOpener,
+      minute,
+    }),
+    [api, me, ready, todos, list, dueCount, needsYouCount, bySource, upsert, drop, create, update, remove, load, prefs, setPrefs, highlighted, clearHighlight, open, setOpener, minute],
+  );
+  return <TodosContext.Provider value={value}>{children}</TodosContext.Provider>;
+}
+
+/** Makes `onOpen` the store's way to open the to-dos, and answers "quorvane:open-todos". */
+export function TodosOpener({ onOpen }: { onOpen: (id?: string) => void }) {
+  const store = useOptionalTodos();
+  const setOpener = store?.setOpener;
+  const latest = useRef(onOpen);
+  latest.current = onOpen;
+  useEffect(() => {
+    const open = (id?: string) => latest.current(id);
+    setOpener?.(open);
+    const onEvent = () => latest.current();
+    window.addEventListener("quorvane:open-todos", onEvent);
+    return () => {
+      setOpener?.(null);
+      window.removeEventListener("quorvane:open-todos", onEvent);
+    };
+  }, [setOpener]);
+  return null;
+}

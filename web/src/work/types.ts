@@ -1,0 +1,137 @@
+import type { Run, SplitPlanItem, Todo } from "../api/types";
+
+export type { LinkedTodo, SplitPlanItem, Todo, TodoAgent, TodoRecurrence } from "../api/types";
+
+/** One line of a to-do's activity. */
+export interface TodoEvent {
+  id: string;
+  kind: string;
+  authorId?: string | null;
+  forId?: string | null;
+  body?: string | null;
+  createdAt: string;
+}
+
+export interface Evidence {
+  id: string;
+  authorId?: string | null;
+  createdAt: string;
+  summary?: string;
+  verification?: string;
+  limitations?: string;
+  decisions?: string;
+  openQuestions?: string;
+  nextSteps?: string;
+  prUrl?: string | null;
+  baseCommit?: string | null;
+  headCommit?: string | null;
+  changedFiles?: string[];
+}
+
+export interface Attempt {
+  messageId?: string | null;
+  number: number;
+  agentId?: string | null;
+  kind?: string;
+  requestedBy?: string | null;
+  run?: { status: string } | null;
+  delegated?: number;
+  createdAt: string;
+}
+
+/** What the detail call and every agent action answer. */
+export interface TodoDetail {
+  todo: Todo;
+  subtasks: Todo[];
+  events: TodoEvent[];
+  runs: Run[];
+  evidence: Evidence[];
+  attempts: Attempt[];
+  worktrees?: unknown[];
+  github?: unknown;
+  usage?: unknown;
+  git?: unknown;
+  planExchange?: unknown[];
+}
+
+/** An entry of the task lists. */
+export interface TaskItem {
+  task: Todo;
+  projectName?: string | null;
+  statusName?: string | null;
+  needsYou?: boolean;
+  runsOn?: string | null;
+  attempts?: number;
+  delegated?: boolean;
+  hasEvidence?: boolean;
+}
+
+export interface TodoNotice {
+  kind: string;
+  actorId?: string | null;
+  text: string;
+}
+
+export interface TodoNotifyPrefs {
+  reminders: boolean;
+  agents: boolean;
+  assignments: boolean;
+  comments: boolean;
+}
+
+/** The fields a new to-do may carry. */
+export interface CreateTodoBody {
+  title: string;
+  notes?: string;
+  sourceMessageId?: string | null;
+  roomId?: string | null;
+  dueAt?: string | null;
+  allDay?: boolean;
+  remindAt?: string | null;
+  priority?: "high" | "normal" | "low";
+  visibility?: "private" | "project";
+  assigneeId?: string | null;
+  parentId?: string | null;
+  projectId?: string | null;
+  stage?: string;
+  statusId?: string | null;
+  recurrence?: Todo["recurrence"];
+  autoStart?: boolean;
+  acceptance?: string;
+}
+
+/** The fields a change may carry; null clears one. */
+export type TodoPatch = Partial<
+  Pick<
+    Todo,
+    | "title"
+    | "notes"
+    | "status"
+    | "dueAt"
+    | "allDay"
+    | "remindAt"
+    | "recurrence"
+    | "autoStart"
+    | "priority"
+    | "labels"
+    | "assigneeId"
+    | "assigneeIds"
+    | "projectId"
+    | "visibility"
+    | "startAt"
+    | "acceptance"
+    | "stage"
+    | "statusId"
+    | "blocked"
+  >
+>;
+
+export interface HandOffBody {
+  agentId: string;
+  instructions?: string;
+  report: "thread" | "chat";
+  finish: "review" | "close";
+  start?: "due";
+}
+
+export type SplitItems = SplitPlanItem[];
