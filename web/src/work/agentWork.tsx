@@ -8,6 +8,8 @@ import { errorText } from "../api/errors";
 import { hasFeature } from "../api/features";
 import { useWorkspace } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
+import { AgentRunCard } from "../agents/runs";
+import type { Run } from "../api/types";
 import { todoAgentStatus } from "./listRules";
 import { useTodos } from "./store";
 import { TodoCheck } from "./TodoCheck";
@@ -329,6 +331,14 @@ export interface TodoAgentCardProps {
 }
 
 /** An agent's work on a to-do: hand it off, follow it, review it, send it back. */
+const ACTIVE_RUN = new Set(["approval", "queued", "running"]);
+
+/** The newest run of the to-do, when it still waits, queues or works: its card shows under the agent's. */
+function activeRunOf(detail: TodoDetail | null): Run | null {
+  const newest = [...(detail?.runs ?? [])].sort((a, b) => b.createdAt.localeCompare(a.createdAt))[0];
+  return newest && ACTIVE_RUN.has(newest.status) ? newest : null;
+}
+
 export function TodoAgentCard({ todo, detail, apply, onOpenTodo, onOpenConversation }: TodoAgentCardProps) {
   const ws = useWorkspace();
   const store = useTodos();
@@ -338,6 +348,7 @@ export function TodoAgentCard({ todo, detail, apply, onOpenTodo, onOpenConversat
   const [sending, setSending] = useState(false);
   const agent = todo.agent;
   const subtasks = detail?.subtasks ?? [];
+  const activeRun = activeRunOf(detail);
   const open = todo.status === "open";
   if (!agent && !open && subtasks.length === 0) return null;
   if (handing) return <HandOffForm todo={todo} apply={apply} onCancel={() => setHanding(false)} />;
@@ -446,6 +457,7 @@ export function TodoAgentCard({ todo, detail, apply, onOpenTodo, onOpenConversat
           })}
         </div>
       ) : null}
+      {activeRun ? <AgentRunCard run={activeRun} /> : null}
       {open && (state === "review" || state === "blocked" || state === "failed") ? (
         <div className="td-feedback">
           <TextArea
