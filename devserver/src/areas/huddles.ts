@@ -45,6 +45,7 @@ interface Huddle {
   guests: Set<string>;
   locked: boolean;
   cardMessageId: string | null;
+  meetingId?: string;
 }
 
 interface Book {
@@ -100,6 +101,7 @@ function view(h: Huddle, store: Store) {
     webGuests: [],
     guests: [...h.guests].filter((id) => participants(h).includes(id)),
     locked: h.locked,
+    meetingId: h.meetingId,
     cardMessageId: h.cardMessageId ?? undefined,
     people: [...h.people],
     missed: [...h.rung].filter((id) => !h.people.has(id)),
@@ -262,6 +264,50 @@ function liveIn(store: Store, roomId: string): Huddle | undefined {
   return [...book(store).huddles.values()].find((h) => h.roomId === roomId && h.status === "live");
 }
 
+/** Ended huddles a member took part in or was rung for, newest first. */
+export function huddleHistory(store: Store, member: MemberRecord, before: string | null, size = 20) {
+  const all = [...book(store).huddles.values()]
+    .filter((h) => h.workspaceId === member.workspaceId && h.status === "ended" && (h.people.has(member.id) || h.rung.has(member.id)))
+    .sort((a, b) => b.startedAt.localeCompare(a.startedAt) || b.id.localeCompare(a.id));
+  const from = before ? all.findIndex((h) => h.id === before) + 1 : 0;
+  if (before && from === 0) return { huddles: [], nextBefore: null };
+  const page = all.slice(from, from + size);
+  const more = from + size < all.length;
+  return { huddles: page.map((h) => view(h, store)), nextBefore: more ? page[page.length - 1]!.id : null };
+}
+
+/** The live huddle of a meeting's occurrence, if one is open. */
+export function meetingHuddle(store: Store, meetingId: string, since: string): { id: string; status: string } | undefined {
+  return [...book(store).huddles.values()].find((h) => h.meetingId === meetingId && h.startedAt >= since && h.status === "live");
+}
+
+/** Ends the live huddles of a cancelled meeting. */
+export function endMeetingHuddles(app: DevServer, meetingId: string): void {
+  for (const h of book(app.store).huddles.values()) if (h.meetingId === meetingId && h.status === "live") endHuddle(app, h);
+}
+
+/**
+ * Joins a meeting's occurrence: its huddle opens on the first join, titled as the meeting; an
+ * invitee outside the conversation joins as a guest.
+ */
+export async function joinMeetingHuddle(app: DevServer, conversation: ConversationRecord, meeting: { id: string; title: string; since: string }, member: MemberRecord) {
+  if (!book(app.store).media) throw new HttpError(409, "Huddles aren't set up on this server.");
+  let h = [...book(app.store).huddles.values()].find((x) => x.meetingId === meeting.id && x.status === "live");
+  if (!h) {
+    const running = liveIn(app.store, conversation.id);
+    if (running) h = running;
+    else {
+      h = newHuddle(app.store, conversation, member.id, app.store.now());
+      h.meetingId = meeting.id;
+      h.title = meeting.title;
+      postCard(app, h, conversation);
+    }
+  }
+  if (h.locked && !participants(h).includes(member.id)) throw new HttpError(403, "The huddle is locked: nobody new can join.");
+  if (!app.store.canRead(conversation, member)) h.guests.add(member.id);
+  return participate(app, h, member);
+}
+
 export function registerHuddles(router: Router<Handler>): void {
   const found = (ctx: Ctx) => {
     const { member } = ctx.membership();
@@ -278,6 +324,11 @@ export function registerHuddles(router: Router<Handler>): void {
     const store = ctx.app.store;
     const mine = [...book(store).huddles.values()].filter((h) => h.workspaceId === workspace.id && h.status === "live" && maySee(store, h, member));
     return { live: mine.map((h) => view(h, store)), ringing: mine.filter((h) => h.ringing.has(member.id)).map((h) => view(h, store)) };
+  });
+
+  router.get("/api/huddles/history", (ctx) => {
+    const { member } = ctx.membership();
+    return huddleHistory(ctx.app.store, member, ctx.query.get("before"));
   });
 
   router.get("/api/huddles/:huddleId", (ctx) => view(found(ctx).h, ctx.app.store));
