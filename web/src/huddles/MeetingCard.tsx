@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import "./huddles.css";
+import "./meetings.css";
 import { errorText } from "../api/errors";
 import type { Message } from "../api/types";
 import { Button, ConfirmButton, Icon, useToast } from "../ui";

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import "./huddles.css";
+import "./meetings.css";
 import { errorText } from "../api/errors";
 import { hasFeature } from "../api/features";
 import { TimePicker } from "../schedule/Pickers";

@@ -51,8 +51,8 @@ const asUtc = (w: WallTime) => Date.UTC(w.year, w.month - 1, w.day, w.hour, w.mi
 
 /**
  * The instant showing a wall time in a zone: start from the wall time read as UTC and correct by
- * the difference between the wanted and the shown wall time, at most three times (a time skipped
- * by a daylight-saving change lands just after it).
+ * the difference between the wanted and the shown wall time, at most three times (a wall time
+ * a daylight-saving change skips lands on a real one next to it).
  */
 export function zonedInstant(wall: WallTime, zone?: string): number {
   const wanted = asUtc(wall);
