@@ -27,6 +27,7 @@ import { AreaPlaceholder } from "./AreaPlaceholder";
 
 const FilesPage = lazy(() => import("../files/FilesPage"));
 const KnowledgePage = lazy(() => import("../knowledge/KnowledgeView"));
+const HuddlesPage = lazy(() => import("../huddles/HuddlesPage"));
 const RelayPopoverHost = lazy(() => import("../integrations/RelayCard").then((m) => ({ default: m.RelayPopoverHost })));
 const NeedsNewerServerPage = lazy(() => import("../updates/NeedsNewerServerPage").then((m) => ({ default: m.NeedsNewerServerPage })));
 import { useWorkspace } from "./context";
@@ -519,6 +520,10 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         ) : content.page === "files" ? (
           <Suspense fallback={<AreaPlaceholder page="files" />}>
             <FilesPage compact={compact} onJump={jump} openSettings={openSettings} />
+          </Suspense>
+        ) : content.page === "huddles" ? (
+          <Suspense fallback={<AreaPlaceholder page="huddles" />}>
+            <HuddlesPage />
           </Suspense>
         ) : content.page === "knowledge" ? (
           <Suspense fallback={<AreaPlaceholder page="knowledge" />}>
