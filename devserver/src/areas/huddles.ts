@@ -404,6 +404,41 @@ export function registerHuddles(router: Router<Handler>): void {
     return view(h, ctx.app.store);
   });
 
+  // Settings: owners read how huddles connect and switch them (and link guests) on or off.
+  const settingsOf = (ctx: Ctx) => {
+    const { workspace } = ctx.membership();
+    const media = book(ctx.app.store).media;
+    return {
+      enabled: workspace.capabilities.huddles,
+      url: media?.url ?? "",
+      serverReady: Boolean(media),
+      reachable: Boolean(media),
+      problem: null,
+      linkGuests: workspace.capabilities.huddleLinkGuests,
+    };
+  };
+  const owner = (ctx: Ctx) => {
+    const found = ctx.membership();
+    if (found.member.role !== "owner") throw new HttpError(403, "Only workspace owners can change huddle settings.");
+    return found;
+  };
+  router.get("/api/workspace/settings/huddles", (ctx) => {
+    owner(ctx);
+    return settingsOf(ctx);
+  });
+  router.put("/api/workspace/settings/huddles", async (ctx) => {
+    const { workspace } = owner(ctx);
+    const body = await ctx.json();
+    if (typeof body.enabled === "boolean") {
+      if (body.enabled && !book(ctx.app.store).media) throw new HttpError(409, "This server isn't set up for huddles yet.");
+      workspace.capabilities.huddles = body.enabled;
+      if (!body.enabled) for (const h of [...book(ctx.app.store).huddles.values()]) if (h.workspaceId === workspace.id && h.status === "live") endHuddle(ctx.app, h);
+    }
+    if (typeof body.linkGuests === "boolean") workspace.capabilities.huddleLinkGuests = body.linkGuests;
+    ctx.app.hub.publish(workspace.id, { type: "workspace.updated", workspace: ctx.app.store.workspaceView(workspace) });
+    return settingsOf(ctx);
+  });
+
   router.post("/api/huddles/:huddleId/lock", async (ctx) => {
     const { member, h } = found(ctx);
     const conversation = ctx.app.store.conversations.get(h.roomId);

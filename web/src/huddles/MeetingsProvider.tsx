@@ -237,6 +237,17 @@ export function useMeetingsSession(h: HuddleContextValue): MeetingsContextValue 
     return () => clearInterval(timer);
   }, [api, available, workspaceId]);
 
+  // A list just loaded may hold occurrences that already passed: remember them without waiting for the sweep.
+  useEffect(() => {
+    if (!available) return;
+    const list = Object.values(meetings);
+    setPassed((was) => {
+      const next = collectPassed(was, list, Date.now());
+      if (next !== was) savePassed(workspaceId, next);
+      return next;
+    });
+  }, [available, meetings, workspaceId]);
+
   const dismiss = useCallback((key: string) => {
     clearTimeout(timers.current.get(key));
     timers.current.delete(key);
