@@ -1,15 +1,17 @@
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { joinMutedPref, setJoinMuted } from "../lib/preferences";
 import { Avatar, Icon, useDocument, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { formatCallClock } from "../voice/callClock";
 import { useHuddles } from "./context";
+import { drawingBoardFor } from "./drawing";
 import { useClock } from "./entry";
 import { InviteDialog } from "./InviteDialog";
 import { useHuddleLookup } from "./lookup";
 import { HUDDLE_REACTIONS, NEWER_SERVER_TEXTS, canCaptureScreen, canChooseOutput, type HuddleMedia, type HuddleReaction, type VideoFeed } from "./media";
 import { LEAVE_SHORTCUT, MUTE_SHORTCUT } from "./shortcuts";
 import { gridColumns, huddleStatus, pickScreenLayout, stagePeople, type ScreenMode, type StagePerson } from "./stageRules";
+import { WhiteboardPanel } from "./WhiteboardPanel";
 import { firstName, huddlePlaceName } from "./words";
 
 /** A round control of the bar, its tooltip its label. */
@@ -252,6 +254,10 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
   const [mode, setMode] = useState<ScreenMode>({ kind: "auto" });
   const order = useRef<string[]>([]);
 
+  const { doc } = useDocument();
+  const board = useMemo(() => drawingBoardFor(media, ws.me.id), [media, ws.me.id]);
+  useSyncExternalStore(board.subscribe, board.getVersion);
+  const whiteboard = board.open;
   const screens = useMemo(() => view?.videos.filter((v) => v.source === "screen") ?? [], [view?.videos]);
   order.current = [...order.current.filter((sid) => screens.some((s) => s.sid === sid)), ...screens.map((s) => s.sid).filter((sid) => !order.current.includes(sid))];
   const layout = pickScreenLayout(screens, mode, order.current);
@@ -274,7 +280,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
     <PersonTile
       key={person.id}
       person={person}
-      compact={screens.length > 0}
+      compact={screens.length > 0 || whiteboard}
       speaking={view.speaking.includes(person.id)}
       muted={person.me ? view.muted : view.silent.includes(person.id)}
       camera={cameras.get(person.id)}
@@ -308,7 +314,14 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
       </header>
 
       <div className="hw-body">
-        {screens.length ? (
+        {whiteboard ? (
+          <div className="hw-share">
+            <div className="hw-share__big">
+              <WhiteboardPanel board={board} drawing={live && view.allowed.reactions} keys={doc} />
+            </div>
+            <div className="hw-strip">{tiles}</div>
+          </div>
+        ) : screens.length ? (
           <div className="hw-share">
             <div className={layout.big.length > 1 ? "hw-share__big hw-share__big--together" : "hw-share__big"}>
               {layout.big.map((screen) => {
@@ -438,6 +451,13 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
             ) : null}
           </Control>
         ) : null}
+        <Control
+          icon="presentation"
+          label={!view.allowed.reactions ? DRAWING_NEEDS_NEWER : whiteboard ? "Put the whiteboard away, for everyone" : "Bring out a whiteboard everyone can draw on"}
+          on={whiteboard}
+          disabled={!view.allowed.reactions && !whiteboard}
+          onClick={() => board.setOpen(!whiteboard)}
+        />
         <Control icon="user-plus" label="Invite people" onClick={() => setInvite(true)} />
         {h.member ? (
           <Control
@@ -484,6 +504,8 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
     </div>
   );
 }
+
+export const DRAWING_NEEDS_NEWER = "Drawing needs a newer Quorvane server. Ask whoever runs yours to update it.";
 
 const MIC_KINDS: DeviceKind[] = ["audioinput", "audiooutput"];
 const CAMERA_KINDS: DeviceKind[] = ["videoinput"];
