@@ -11,7 +11,8 @@ import { useHuddleLookup } from "./lookup";
 import { HUDDLE_REACTIONS, NEWER_SERVER_TEXTS, canCaptureScreen, canChooseOutput, type HuddleMedia, type HuddleReaction, type VideoFeed } from "./media";
 import { LEAVE_SHORTCUT, MUTE_SHORTCUT } from "./shortcuts";
 import { gridColumns, huddleStatus, pickScreenLayout, stagePeople, type ScreenMode, type StagePerson } from "./stageRules";
-import { WhiteboardPanel } from "./WhiteboardPanel";
+import { marksLabels, marksState } from "./marks";
+import { ScreenDrawing, WhiteboardPanel, type Pen } from "./WhiteboardPanel";
 import { firstName, huddlePlaceName } from "./words";
 
 /** A round control of the bar, its tooltip its label. */
@@ -258,6 +259,9 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
   const board = useMemo(() => drawingBoardFor(media, ws.me.id), [media, ws.me.id]);
   useSyncExternalStore(board.subscribe, board.getVersion);
   const whiteboard = board.open;
+  const marks = useSyncExternalStore(marksState.subscribe, marksState.get);
+  // One screen at a time holds a pen.
+  const [drawingOn, setDrawingOn] = useState<{ sid: string; pen: Pen } | null>(null);
   const screens = useMemo(() => view?.videos.filter((v) => v.source === "screen") ?? [], [view?.videos]);
   order.current = [...order.current.filter((sid) => screens.some((s) => s.sid === sid)), ...screens.map((s) => s.sid).filter((sid) => !order.current.includes(sid))];
   const layout = pickScreenLayout(screens, mode, order.current);
@@ -326,12 +330,27 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
             <div className={layout.big.length > 1 ? "hw-share__big hw-share__big--together" : "hw-share__big"}>
               {layout.big.map((screen) => {
                 const label = screen.local ? "your screen" : `${firstName(ws.displayName(screen.memberId))}'s screen`;
+                const words = screen.local ? marksLabels(marks) : null;
                 return (
                   <div key={screen.sid} className="hw-screen">
                     <VideoView media={media} sid={screen.sid} label={label} fit="contain" />
-                    <span className="hw-screen__label">{label}</span>
+                    <ScreenDrawing
+                      board={board}
+                      sid={screen.sid}
+                      label={label}
+                      drawing={live && view.allowed.reactions}
+                      holding={drawingOn?.sid === screen.sid ? drawingOn.pen : null}
+                      onHold={(pen) => setDrawingOn(pen ? { sid: screen.sid, pen } : null)}
+                    />
+                    <span className="hw-screen__label" title={words?.hint ?? undefined}>
+                      {words ? words.label : label}
+                      {words?.note ? <small> · {words.note}</small> : null}
+                    </span>
                     {layout.big.length > 1 ? (
-                      <button type="button" className="hw-screen__tool" title={`Show ${label} big`} aria-label={`Show ${label} big`} onClick={() => setMode({ kind: "one", sid: screen.sid })}>
+                      <button type="button" className="hw-screen__tool" title={`Show ${label} big`} aria-label={`Show ${label} big`} onClick={() => {
+                        if (drawingOn && drawingOn.sid !== screen.sid) setDrawingOn(null);
+                        setMode({ kind: "one", sid: screen.sid });
+                      }}>
                         <Icon name="zoom-in" size={14} />
                       </button>
                     ) : layout.small.length ? (

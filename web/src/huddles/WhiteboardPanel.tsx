@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type PointerEvent as ReactPointerEvent } from "react";
 import { ConfirmButton, Icon, type AnyIconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
-import { DRAW_COLORS, DRAW_WIDTHS, type DrawingBoard, type StrokeKind } from "./drawing";
+import { DRAW_COLORS, DRAW_WIDTHS, memberColor, type DrawingBoard, type StrokeKind } from "./drawing";
 import { drawStrokes, fitAspect, hitStroke, snapPoint } from "./drawGeometry";
 import { firstName } from "./words";
 
@@ -241,6 +241,73 @@ export function WhiteboardPanel({ board, drawing, keys }: { board: DrawingBoard;
           ) : null}
         </div>
       </div>
+    </div>
+  );
+}
+
+/**
+ * Marks over a shared screen: a canvas fitted to the picture, and, when drawing is offered, a pen
+ * in the member's own colour. Marks fade a few seconds after they end.
+ */
+export function ScreenDrawing({ board, sid, label, drawing, holding, onHold }: { board: DrawingBoard; sid: string; label: string; drawing: boolean; holding: Pen | null; onHold: (pen: Pen | null) => void }) {
+  const ws = useWorkspace();
+  const box = useRef<HTMLDivElement>(null);
+  const size = useSize(box);
+  const [aspect, setAspect] = useState(16 / 9);
+  useEffect(() => {
+    const video = box.current?.parentElement?.querySelector("video");
+    if (!video) return;
+    const read = () => video.videoWidth > 0 && video.videoHeight > 0 && setAspect(video.videoWidth / video.videoHeight);
+    read();
+    video.addEventListener("loadedmetadata", read);
+    video.addEventListener("resize", read);
+    return () => {
+      video.removeEventListener("loadedmetadata", read);
+      video.removeEventListener("resize", read);
+    };
+  }, []);
+  useEffect(() => {
+    if (!holding) return;
+    const onKey = (event: KeyboardEvent) => event.key === "Escape" && onHold(null);
+    const doc = box.current?.ownerDocument ?? document;
+    doc.addEventListener("keydown", onKey);
+    return () => doc.removeEventListener("keydown", onKey);
+  }, [holding, onHold]);
+  const fit = fitAspect(size.width, size.height, aspect);
+  return (
+    <div className="hw-marks" ref={box}>
+      {fit.width > 0 ? (
+        <div className="hw-marks__sheet" style={{ left: fit.x, top: fit.y, width: fit.width, height: fit.height }}>
+          <DrawingCanvas board={board} name={`screen:${sid}`} width={fit.width} height={fit.height} pen={holding} label={`Drawings on ${label}`} />
+        </div>
+      ) : null}
+      {drawing ? (
+        <div className="hw-marks__tools">
+          {holding ? (
+            <>
+              {DRAW_COLORS.slice(1).map((c, i) => (
+                <button
+                  key={c.name}
+                  type="button"
+                  aria-label={c.name}
+                  title={c.name}
+                  aria-pressed={holding.color === i + 1}
+                  className="hw-wb__swatch"
+                  style={{ background: c.hex }}
+                  onClick={() => onHold({ ...holding, color: i + 1 })}
+                />
+              ))}
+              <button type="button" className="hw-screen__tool hw-marks__done" title="Stop drawing (Esc)" onClick={() => onHold(null)}>
+                Done
+              </button>
+            </>
+          ) : (
+            <button type="button" className="hw-screen__tool hw-marks__draw" title={`Draw on ${label}: marks fade after a few seconds`} onClick={() => onHold({ color: memberColor(ws.me.id), size: 48, tool: "pen" })}>
+              <Icon name="pencil" size={14} /> Draw
+            </button>
+          )}
+        </div>
+      ) : null}
     </div>
   );
 }
