@@ -46,6 +46,10 @@ interface Huddle {
   locked: boolean;
   cardMessageId: string | null;
   meetingId?: string;
+  /** People without an account asking to join through the link, and those let in. */
+  waiting: Map<string, { id: string; name: string; email?: string }>;
+  webGuests: Map<string, { id: string; identity: string; name: string; admittedBy: string }>;
+  guestNames: Set<string>;
 }
 
 interface Book {
@@ -97,8 +101,8 @@ function view(h: Huddle, store: Store) {
     ringing: [...h.ringing.keys()],
     agents: [],
     notes: null,
-    waiting: [],
-    webGuests: [],
+    waiting: [...h.waiting.values()],
+    webGuests: [...h.webGuests.values()].map(({ id, identity, name }) => ({ id, identity, name })),
     guests: [...h.guests].filter((id) => participants(h).includes(id)),
     locked: h.locked,
     meetingId: h.meetingId,
@@ -106,7 +110,7 @@ function view(h: Huddle, store: Store) {
     people: [...h.people],
     missed: [...h.rung].filter((id) => !h.people.has(id)),
     agentsEver: [],
-    guestNames: [],
+    guestNames: [...h.guestNames],
   };
 }
 
@@ -255,6 +259,9 @@ function newHuddle(store: Store, conversation: ConversationRecord, startedBy: st
     guests: new Set(),
     locked: false,
     cardMessageId: null,
+    waiting: new Map(),
+    webGuests: new Map(),
+    guestNames: new Set(),
   };
   book(store).huddles.set(h.id, h);
   return h;
@@ -404,6 +411,35 @@ export function registerHuddles(router: Router<Handler>): void {
     return view(h, ctx.app.store);
   });
 
+  // Link guests: someone in the huddle lets them in, turns them away or takes them out.
+  const guestAction = (ctx: Ctx) => {
+    const { member, h } = found(ctx);
+    if (!participants(h).includes(member.id)) throw new HttpError(403, "Join the huddle to answer who's waiting.");
+    return { member, h, guestId: ctx.params.guestId! };
+  };
+  router.post("/api/huddles/:huddleId/guests/:guestId/admit", (ctx) => {
+    const { member, h, guestId } = guestAction(ctx);
+    const guest = h.waiting.get(guestId);
+    if (!guest) throw notFound("guest");
+    h.waiting.delete(guestId);
+    h.webGuests.set(guestId, { id: guestId, identity: `guest:${guestId}`, name: guest.name, admittedBy: member.id });
+    h.guestNames.add(guest.name);
+    tell(ctx.app, h);
+    return {};
+  });
+  router.post("/api/huddles/:huddleId/guests/:guestId/deny", (ctx) => {
+    const { h, guestId } = guestAction(ctx);
+    if (!h.waiting.delete(guestId)) throw notFound("guest");
+    tell(ctx.app, h);
+    return {};
+  });
+  router.post("/api/huddles/:huddleId/guests/:guestId/remove", (ctx) => {
+    const { h, guestId } = guestAction(ctx);
+    if (!h.webGuests.delete(guestId)) throw notFound("guest");
+    tell(ctx.app, h);
+    return {};
+  });
+
   // Settings: owners read how huddles connect and switch them (and link guests) on or off.
   const settingsOf = (ctx: Ctx) => {
     const { workspace } = ctx.membership();
@@ -434,7 +470,18 @@ export function registerHuddles(router: Router<Handler>): void {
       workspace.capabilities.huddles = body.enabled;
       if (!body.enabled) for (const h of [...book(ctx.app.store).huddles.values()]) if (h.workspaceId === workspace.id && h.status === "live") endHuddle(ctx.app, h);
     }
-    if (typeof body.linkGuests === "boolean") workspace.capabilities.huddleLinkGuests = body.linkGuests;
+    if (typeof body.linkGuests === "boolean") {
+      workspace.capabilities.huddleLinkGuests = body.linkGuests;
+      // Off: everyone waiting is turned away and guests in huddles are taken out.
+      if (!body.linkGuests) {
+        for (const h of book(ctx.app.store).huddles.values()) {
+          if (h.workspaceId !== workspace.id || (!h.waiting.size && !h.webGuests.size)) continue;
+          h.waiting.clear();
+          h.webGuests.clear();
+          tell(ctx.app, h);
+        }
+      }
+    }
     ctx.app.hub.publish(workspace.id, { type: "workspace.updated", workspace: ctx.app.store.workspaceView(workspace) });
     return settingsOf(ctx);
   });
@@ -594,6 +641,21 @@ export function registerHuddleTestControls(router: Router<Handler>): void {
     if (!identity) throw new HttpError(400, "Send {identity}.");
     ctx.app.relayRooms().script(ctx.params.huddleId!, identity, body);
     return {};
+  });
+
+  // {name, email?}: a browser guest asks to join through the link (only while link guests are allowed).
+  router.post("/api/_test/huddles/:huddleId/link-guest", async (ctx) => {
+    const h = book(ctx.app.store).huddles.get(ctx.params.huddleId!);
+    if (!h || h.status !== "live") throw notFound("huddle");
+    const workspace = ctx.app.store.workspaces.get(h.workspaceId);
+    if (!workspace?.capabilities.huddleLinkGuests) throw new HttpError(403, "People without an account can't join this workspace's huddles.");
+    const body = await ctx.json();
+    const name = typeof body.name === "string" ? body.name.trim().slice(0, 80) : "";
+    if (!name) throw new HttpError(400, "Send {name}.");
+    const id = ctx.app.store.newId("lg");
+    h.waiting.set(id, { id, name, ...(typeof body.email === "string" ? { email: body.email } : {}) });
+    tell(ctx.app, h);
+    return { guestId: id };
   });
 
   // The live huddle of a conversation, for tests that drive it.

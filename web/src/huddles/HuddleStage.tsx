@@ -7,6 +7,7 @@ import { useHuddles } from "./context";
 import { drawingBoardFor } from "./drawing";
 import { useClock } from "./entry";
 import { InviteDialog } from "./InviteDialog";
+import { KnockPanel } from "./KnockPanel";
 import { useHuddleLookup } from "./lookup";
 import { HUDDLE_REACTIONS, NEWER_SERVER_TEXTS, canCaptureScreen, canChooseOutput, type HuddleMedia, type HuddleReaction, type VideoFeed } from "./media";
 import { LEAVE_SHORTCUT, MUTE_SHORTCUT } from "./shortcuts";
@@ -387,6 +388,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
       </div>
 
       <div className="hw-notices">
+        <KnockPanel record={record} />
         {status ? (
           <p className={`hw-status hw-status--${status.tone}`} role="status">
             {status.text}
