@@ -114,37 +114,38 @@ export function HuddleSettings(_props: SectionProps) {
         </div>
       </div>
       {owner ? (
-        error ? (
-          <ServiceErrorNote message={error} />
-        ) : !settings ? (
-          <div className="wa-loading">
-            <Spinner /> Loading…
-          </div>
-        ) : (
+        <>
+          <SettingsGroup title="Media server">
+            {error ? (
+              <ServiceErrorNote message={error} />
+            ) : !settings ? (
+              <div className="wa-loading">
+                <Spinner /> Loading…
+              </div>
+            ) : settings.serverReady ? (
+              <SettingsRow
+                title="Address"
+                detail={
+                  <>
+                    <code>{settings.url}</code>
+                    <span>{settings.reachable ? " The media server answered just now." : " The media server didn't answer."}</span>
+                    {!settings.reachable && settings.problem ? <span className="qv-huddlesettings__problem">{settings.problem}</span> : null}
+                  </>
+                }
+              />
+            ) : (
+              <SettingsRow
+                title="This server isn't set up for huddles yet."
+                detail={
+                  <>
+                    Its operator adds LiveKit: set LIVEKIT_URL, LIVEKIT_API_KEY and LIVEKIT_API_SECRET, and start the <code>huddles</code> profile (docs/self-hosting.md › Huddles).
+                  </>
+                }
+              />
+            )}
+          </SettingsGroup>
+          {settings && !error ? (
           <>
-            <SettingsGroup title="Media server">
-              {settings.serverReady ? (
-                <SettingsRow
-                  title="Address"
-                  detail={
-                    <>
-                      <code>{settings.url}</code>
-                      <span>{settings.reachable ? " The media server answered just now." : " The media server didn't answer."}</span>
-                      {!settings.reachable && settings.problem ? <span className="qv-huddlesettings__problem">{settings.problem}</span> : null}
-                    </>
-                  }
-                />
-              ) : (
-                <SettingsRow
-                  title="This server isn't set up for huddles yet."
-                  detail={
-                    <>
-                      Its operator adds LiveKit: set LIVEKIT_URL, LIVEKIT_API_KEY and LIVEKIT_API_SECRET, and start the <code>huddles</code> profile (docs/self-hosting.md › Huddles).
-                    </>
-                  }
-                />
-              )}
-            </SettingsGroup>
             {settings.linkGuests !== undefined ? (
               <SettingsGroup title="Guests from outside">
                 <Toggle
@@ -191,7 +192,8 @@ export function HuddleSettings(_props: SectionProps) {
               ) : null}
             </div>
           </>
-        )
+          ) : null}
+        </>
       ) : (
         <>
           <SettingsGroup>

@@ -5,6 +5,7 @@ import { CODE_FONT_CHOICES, DEFAULT_ACCESSIBILITY, pickAccessibility } from "../
 import { readAppearance } from "../lib/appearance";
 import { filePreviewsOn, setFilePreviews } from "../lib/preferences";
 import { renderWorkspace } from "../workspace/testHarness";
+import { HuddleSettings } from "../huddles/HuddleSettings";
 import { CommandsSettings } from "../commands/CommandsSettings";
 import { ProfileSection } from "../profile/ProfileSection";
 import { EmailSection } from "../workspace-admin/EmailSection";
@@ -163,6 +164,7 @@ describe("search phrases", () => {
     "workspace:email": () => <EmailSection services={services} />,
     "workspace:commands": () => <CommandsSettings />,
     "workspace:bots": () => <RelaysSettings {...({} as SectionProps)} />,
+    "workspace:huddles": () => <HuddleSettings {...({} as SectionProps)} />,
   };
 
   it("every phrase of every built section stands in it", () => {
