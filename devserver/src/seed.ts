@@ -12,6 +12,7 @@ import { seedGithub } from "./areas/github.ts";
 import { seedRelays } from "./areas/relays.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
 import { seedHuddles } from "./areas/huddles.ts";
+import { seedMeetings } from "./areas/meetings.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { seedKnowledge } from "./areas/knowledge.ts";
 import { seedTodos } from "./areas/todos.ts";
@@ -33,6 +34,8 @@ const DAY = 24 * 60 * MINUTE;
  * shows the program as it is. Tests that need one off switch it off.
  */
 export const DEMO_FEATURES: readonly string[] = [
+  "scheduled-huddles",
+  "huddle-links",
   "message-edit",
   "link-previews",
   "room-mention",
@@ -507,6 +510,7 @@ export function seedStore(options: SeedOptions): Store {
   seedDemoFiles(store, { workspaceId: workspace.id, room: ops, dm: dmPriya, by: mayaM, at: new Date(start).toISOString() });
   seedGateways(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, roomId: design.id, template: quill, run });
   seedHuddles(store, { general, dm, maya: mayaM, theo: theoM, priya: priyaM, at: start + DAY });
+  seedMeetings(store, { general, maya: mayaM, theo: theoM, now: Date.now() });
 
   // A second, quieter workspace so switching has somewhere to go.
   const side = {

@@ -158,6 +158,8 @@ export interface MessageRecord {
   app?: Record<string, unknown>;
   /** A huddle's card: the huddle as it is now. */
   huddle?: Record<string, unknown>;
+  /** A scheduled huddle's card: the meeting as it is now. */
+  scheduledHuddle?: Record<string, unknown>;
   /** A note left by someone watching a conversation between agents; agents read it but aren't started. */
   observerNote?: { first: string };
   /** Structured content from relays and agents, and its shared state per block id. */

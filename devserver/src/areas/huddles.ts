@@ -45,6 +45,11 @@ interface Huddle {
   guests: Set<string>;
   locked: boolean;
   cardMessageId: string | null;
+  meetingId?: string;
+  /** People without an account asking to join through the link, and those let in. */
+  waiting: Map<string, { id: string; name: string; email?: string }>;
+  webGuests: Map<string, { id: string; identity: string; name: string; admittedBy: string }>;
+  guestNames: Set<string>;
 }
 
 interface Book {
@@ -96,15 +101,16 @@ function view(h: Huddle, store: Store) {
     ringing: [...h.ringing.keys()],
     agents: [],
     notes: null,
-    waiting: [],
-    webGuests: [],
+    waiting: [...h.waiting.values()],
+    webGuests: [...h.webGuests.values()].map(({ id, identity, name }) => ({ id, identity, name })),
     guests: [...h.guests].filter((id) => participants(h).includes(id)),
     locked: h.locked,
+    meetingId: h.meetingId,
     cardMessageId: h.cardMessageId ?? undefined,
     people: [...h.people],
     missed: [...h.rung].filter((id) => !h.people.has(id)),
     agentsEver: [],
-    guestNames: [],
+    guestNames: [...h.guestNames],
   };
 }
 
@@ -253,6 +259,9 @@ function newHuddle(store: Store, conversation: ConversationRecord, startedBy: st
     guests: new Set(),
     locked: false,
     cardMessageId: null,
+    waiting: new Map(),
+    webGuests: new Map(),
+    guestNames: new Set(),
   };
   book(store).huddles.set(h.id, h);
   return h;
@@ -260,6 +269,50 @@ function newHuddle(store: Store, conversation: ConversationRecord, startedBy: st
 
 function liveIn(store: Store, roomId: string): Huddle | undefined {
   return [...book(store).huddles.values()].find((h) => h.roomId === roomId && h.status === "live");
+}
+
+/** Ended huddles a member took part in or was rung for, newest first. */
+export function huddleHistory(store: Store, member: MemberRecord, before: string | null, size = 20) {
+  const all = [...book(store).huddles.values()]
+    .filter((h) => h.workspaceId === member.workspaceId && h.status === "ended" && (h.people.has(member.id) || h.rung.has(member.id)))
+    .sort((a, b) => b.startedAt.localeCompare(a.startedAt) || b.id.localeCompare(a.id));
+  const from = before ? all.findIndex((h) => h.id === before) + 1 : 0;
+  if (before && from === 0) return { huddles: [], nextBefore: null };
+  const page = all.slice(from, from + size);
+  const more = from + size < all.length;
+  return { huddles: page.map((h) => view(h, store)), nextBefore: more ? page[page.length - 1]!.id : null };
+}
+
+/** The live huddle of a meeting's occurrence, if one is open. */
+export function meetingHuddle(store: Store, meetingId: string, since: string): { id: string; status: string } | undefined {
+  return [...book(store).huddles.values()].find((h) => h.meetingId === meetingId && h.startedAt >= since && h.status === "live");
+}
+
+/** Ends the live huddles of a cancelled meeting. */
+export function endMeetingHuddles(app: DevServer, meetingId: string): void {
+  for (const h of book(app.store).huddles.values()) if (h.meetingId === meetingId && h.status === "live") endHuddle(app, h);
+}
+
+/**
+ * Joins a meeting's occurrence: its huddle opens on the first join, titled as the meeting; an
+ * invitee outside the conversation joins as a guest.
+ */
+export async function joinMeetingHuddle(app: DevServer, conversation: ConversationRecord, meeting: { id: string; title: string; since: string }, member: MemberRecord) {
+  if (!book(app.store).media) throw new HttpError(409, "Huddles aren't set up on this server.");
+  let h = [...book(app.store).huddles.values()].find((x) => x.meetingId === meeting.id && x.status === "live");
+  if (!h) {
+    const running = liveIn(app.store, conversation.id);
+    if (running) h = running;
+    else {
+      h = newHuddle(app.store, conversation, member.id, app.store.now());
+      h.meetingId = meeting.id;
+      h.title = meeting.title;
+      postCard(app, h, conversation);
+    }
+  }
+  if (h.locked && !participants(h).includes(member.id)) throw new HttpError(403, "The huddle is locked: nobody new can join.");
+  if (!app.store.canRead(conversation, member)) h.guests.add(member.id);
+  return participate(app, h, member);
 }
 
 export function registerHuddles(router: Router<Handler>): void {
@@ -278,6 +331,11 @@ export function registerHuddles(router: Router<Handler>): void {
     const store = ctx.app.store;
     const mine = [...book(store).huddles.values()].filter((h) => h.workspaceId === workspace.id && h.status === "live" && maySee(store, h, member));
     return { live: mine.map((h) => view(h, store)), ringing: mine.filter((h) => h.ringing.has(member.id)).map((h) => view(h, store)) };
+  });
+
+  router.get("/api/huddles/history", (ctx) => {
+    const { member } = ctx.membership();
+    return huddleHistory(ctx.app.store, member, ctx.query.get("before"));
   });
 
   router.get("/api/huddles/:huddleId", (ctx) => view(found(ctx).h, ctx.app.store));
@@ -351,6 +409,81 @@ export function registerHuddles(router: Router<Handler>): void {
     if (!conversation || !mayManage(conversation, member)) throw new HttpError(403, "Only whoever manages this room can end the huddle for everyone.");
     endHuddle(ctx.app, h);
     return view(h, ctx.app.store);
+  });
+
+  // Link guests: someone in the huddle lets them in, turns them away or takes them out.
+  const guestAction = (ctx: Ctx) => {
+    const { member, h } = found(ctx);
+    if (!participants(h).includes(member.id)) throw new HttpError(403, "Join the huddle to answer who's waiting.");
+    return { member, h, guestId: ctx.params.guestId! };
+  };
+  router.post("/api/huddles/:huddleId/guests/:guestId/admit", (ctx) => {
+    const { member, h, guestId } = guestAction(ctx);
+    const guest = h.waiting.get(guestId);
+    if (!guest) throw notFound("guest");
+    h.waiting.delete(guestId);
+    h.webGuests.set(guestId, { id: guestId, identity: `guest:${guestId}`, name: guest.name, admittedBy: member.id });
+    h.guestNames.add(guest.name);
+    tell(ctx.app, h);
+    return {};
+  });
+  router.post("/api/huddles/:huddleId/guests/:guestId/deny", (ctx) => {
+    const { h, guestId } = guestAction(ctx);
+    if (!h.waiting.delete(guestId)) throw notFound("guest");
+    tell(ctx.app, h);
+    return {};
+  });
+  router.post("/api/huddles/:huddleId/guests/:guestId/remove", (ctx) => {
+    const { h, guestId } = guestAction(ctx);
+    if (!h.webGuests.delete(guestId)) throw notFound("guest");
+    tell(ctx.app, h);
+    return {};
+  });
+
+  // Settings: owners read how huddles connect and switch them (and link guests) on or off.
+  const settingsOf = (ctx: Ctx) => {
+    const { workspace } = ctx.membership();
+    const media = book(ctx.app.store).media;
+    return {
+      enabled: workspace.capabilities.huddles,
+      url: media?.url ?? "",
+      serverReady: Boolean(media),
+      reachable: Boolean(media),
+      problem: null,
+      linkGuests: workspace.capabilities.huddleLinkGuests,
+    };
+  };
+  const owner = (ctx: Ctx) => {
+    const found = ctx.membership();
+    if (found.member.role !== "owner") throw new HttpError(403, "Only workspace owners can change huddle settings.");
+    return found;
+  };
+  router.get("/api/workspace/settings/huddles", (ctx) => {
+    owner(ctx);
+    return settingsOf(ctx);
+  });
+  router.put("/api/workspace/settings/huddles", async (ctx) => {
+    const { workspace } = owner(ctx);
+    const body = await ctx.json();
+    if (typeof body.enabled === "boolean") {
+      if (body.enabled && !book(ctx.app.store).media) throw new HttpError(409, "This server isn't set up for huddles yet.");
+      workspace.capabilities.huddles = body.enabled;
+      if (!body.enabled) for (const h of [...book(ctx.app.store).huddles.values()]) if (h.workspaceId === workspace.id && h.status === "live") endHuddle(ctx.app, h);
+    }
+    if (typeof body.linkGuests === "boolean") {
+      workspace.capabilities.huddleLinkGuests = body.linkGuests;
+      // Off: everyone waiting is turned away and guests in huddles are taken out.
+      if (!body.linkGuests) {
+        for (const h of book(ctx.app.store).huddles.values()) {
+          if (h.workspaceId !== workspace.id || (!h.waiting.size && !h.webGuests.size)) continue;
+          h.waiting.clear();
+          h.webGuests.clear();
+          tell(ctx.app, h);
+        }
+      }
+    }
+    ctx.app.hub.publish(workspace.id, { type: "workspace.updated", workspace: ctx.app.store.workspaceView(workspace) });
+    return settingsOf(ctx);
   });
 
   router.post("/api/huddles/:huddleId/lock", async (ctx) => {
@@ -508,6 +641,21 @@ export function registerHuddleTestControls(router: Router<Handler>): void {
     if (!identity) throw new HttpError(400, "Send {identity}.");
     ctx.app.relayRooms().script(ctx.params.huddleId!, identity, body);
     return {};
+  });
+
+  // {name, email?}: a browser guest asks to join through the link (only while link guests are allowed).
+  router.post("/api/_test/huddles/:huddleId/link-guest", async (ctx) => {
+    const h = book(ctx.app.store).huddles.get(ctx.params.huddleId!);
+    if (!h || h.status !== "live") throw notFound("huddle");
+    const workspace = ctx.app.store.workspaces.get(h.workspaceId);
+    if (!workspace?.capabilities.huddleLinkGuests) throw new HttpError(403, "People without an account can't join this workspace's huddles.");
+    const body = await ctx.json();
+    const name = typeof body.name === "string" ? body.name.trim().slice(0, 80) : "";
+    if (!name) throw new HttpError(400, "Send {name}.");
+    const id = ctx.app.store.newId("lg");
+    h.waiting.set(id, { id, name, ...(typeof body.email === "string" ? { email: body.email } : {}) });
+    tell(ctx.app, h);
+    return { guestId: id };
   });
 
   // The live huddle of a conversation, for tests that drive it.

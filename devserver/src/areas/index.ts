@@ -19,6 +19,7 @@ import { registerFileBrowser } from "./fileBrowser.ts";
 import { registerFiles } from "./files.ts";
 import { registerGateways, registerGatewayTestControls } from "./gateways.ts";
 import { registerHuddles, registerHuddleTestControls } from "./huddles.ts";
+import { registerMeetings, registerMeetingTestControls } from "./meetings.ts";
 import { registerInbox } from "./inbox.ts";
 import { registerKnowledge, registerKnowledgeTestControls } from "./knowledge.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
@@ -85,6 +86,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerGateways(router);
   registerKnowledge(router);
   registerHuddles(router);
+  registerMeetings(router);
   registerRelays(router);
   registerFeeds(router);
   registerGithub(router);
@@ -106,5 +108,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerHuddleTestControls(router);
     registerRunTestControls(router);
     registerTodoTestControls(router);
+    registerMeetingTestControls(router);
   }
 }

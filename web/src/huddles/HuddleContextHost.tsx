@@ -1,5 +1,6 @@
 import { lazy, Suspense, useCallback, useRef, useState, type ReactNode } from "react";
 import { HuddleContext, type HuddleContextValue } from "./context";
+import { MeetingsContext, type MeetingsContextValue } from "./meetingsContext";
 import { HuddleMessageParts } from "./slots";
 import { loadHuddles } from "../app/lazyViews";
 
@@ -11,17 +12,20 @@ const HuddleSession = lazy(loadHuddles);
  */
 export function HuddleContextHost({ children, onOpen }: { children: ReactNode; onOpen: (conversationId: string) => void }) {
   const [value, setValue] = useState<HuddleContextValue | null>(null);
+  const [meetings, setMeetings] = useState<MeetingsContextValue | null>(null);
   const openRef = useRef(onOpen);
   openRef.current = onOpen;
   const open = useCallback((id: string) => openRef.current(id), []);
   return (
     <HuddleContext.Provider value={value}>
-      <HuddleMessageParts>
-        {children}
-        <Suspense fallback={null}>
-          <HuddleSession onOpen={open} onValue={setValue} />
-        </Suspense>
-      </HuddleMessageParts>
+      <MeetingsContext.Provider value={meetings}>
+        <HuddleMessageParts>
+          {children}
+          <Suspense fallback={null}>
+            <HuddleSession onOpen={open} onValue={setValue} onMeetings={setMeetings} />
+          </Suspense>
+        </HuddleMessageParts>
+      </MeetingsContext.Provider>
     </HuddleContext.Provider>
   );
 }

@@ -9,6 +9,9 @@ import { useWorkspace } from "../workspace/context";
 import { playHuddleJoinLeave, playHuddleRing, playNotificationSound } from "../workspace/notify";
 import { findConversation } from "../workspace/rules";
 import { huddlesApi, keepAliveLeave } from "./api";
+import { MeetingsContext, type MeetingsContextValue } from "./meetingsContext";
+import { meetingsApi } from "./meetingTypes";
+import { useMeetingsSession } from "./MeetingsProvider";
 import { HuddleContext, type HuddleContextValue, type OwnWindowHandle, type SwitchConfirm } from "./context";
 import { HuddleMedia, LOST_CONNECTION, OTHER_DEVICE, webRtcSupported, type HuddleMediaView } from "./media";
 import type { HuddleEvent, HuddleJoinAnswer, HuddleRecord, HuddleRing } from "./types";
@@ -336,6 +339,19 @@ export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported
     [api, guarded, rings, showWindow, switchRule],
   );
 
+  const meetings = useMemo(() => meetingsApi(account.server, account.token, workspaceId), [account.server, account.token, workspaceId]);
+  const joinMeeting = useCallback(
+    (meetingId: string, roomId: string) => {
+      const here = currentRef.current;
+      if (here && liveRef.current[here.huddleId]?.meetingId === meetingId) {
+        showWindow();
+        return;
+      }
+      switchRule(roomId, () => guarded(() => meetings.join(meetingId)));
+    },
+    [guarded, meetings, showWindow, switchRule],
+  );
+
   const decline = useCallback(
     (huddleId: string) => {
       dropRing(huddleId);
@@ -585,6 +601,7 @@ export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported
       },
       start,
       join,
+      joinMeeting,
       leave,
       decline,
       invite,
@@ -598,7 +615,7 @@ export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported
       agentsOffered: false,
       api,
     }),
-    [aloneLeft, api, available, busy, current, decline, end, expanded, inHuddle, invite, join, leave, live, member, onOpen, ownHandle, record, rejoining, ringing, showWindow, start, stayAlone, supported, view, windowShown],
+    [aloneLeft, api, available, busy, current, decline, end, expanded, inHuddle, invite, join, joinMeeting, leave, live, member, onOpen, ownHandle, record, rejoining, ringing, showWindow, start, stayAlone, supported, view, windowShown],
   );
 
   const question = confirm ? (
@@ -637,10 +654,13 @@ export interface HuddleProviderProps extends HuddleSessionOptions {
 /** Provides the huddle session to its children. */
 export function HuddleProvider({ children, ...options }: HuddleProviderProps) {
   const { value, question } = useHuddleSession(options);
+  const meetings = useMeetingsSession(value);
   return (
     <HuddleContext.Provider value={value}>
-      {children}
-      {question}
+      <MeetingsContext.Provider value={meetings}>
+        {children}
+        {question}
+      </MeetingsContext.Provider>
     </HuddleContext.Provider>
   );
 }
@@ -649,14 +669,23 @@ export function HuddleProvider({ children, ...options }: HuddleProviderProps) {
  * The session beside the window rather than around it: it hands its value up to the context host,
  * so the window's tree does not wait for this code, and draws the floating hosts.
  */
-export function HuddleSession({ onValue, ...options }: HuddleSessionOptions & { onValue: (value: HuddleContextValue | null) => void }) {
+export function HuddleSession({
+  onValue,
+  onMeetings,
+  ...options
+}: HuddleSessionOptions & { onValue: (value: HuddleContextValue | null) => void; onMeetings?: (value: MeetingsContextValue | null) => void }) {
   const { value, question } = useHuddleSession(options);
+  const meetings = useMeetingsSession(value);
   useLayoutEffect(() => onValue(value), [onValue, value]);
   useEffect(() => () => onValue(null), [onValue]);
+  useLayoutEffect(() => onMeetings?.(meetings), [onMeetings, meetings]);
+  useEffect(() => () => onMeetings?.(null), [onMeetings]);
   return (
     <HuddleContext.Provider value={value}>
-      {question}
-      <HuddleHosts />
+      <MeetingsContext.Provider value={meetings}>
+        {question}
+        <HuddleHosts />
+      </MeetingsContext.Provider>
     </HuddleContext.Provider>
   );
 }

@@ -1,15 +1,19 @@
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { joinMutedPref, setJoinMuted } from "../lib/preferences";
 import { Avatar, Icon, useDocument, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { formatCallClock } from "../voice/callClock";
 import { useHuddles } from "./context";
+import { drawingBoardFor } from "./drawing";
 import { useClock } from "./entry";
 import { InviteDialog } from "./InviteDialog";
+import { KnockPanel } from "./KnockPanel";
 import { useHuddleLookup } from "./lookup";
 import { HUDDLE_REACTIONS, NEWER_SERVER_TEXTS, canCaptureScreen, canChooseOutput, type HuddleMedia, type HuddleReaction, type VideoFeed } from "./media";
 import { LEAVE_SHORTCUT, MUTE_SHORTCUT } from "./shortcuts";
 import { gridColumns, huddleStatus, pickScreenLayout, stagePeople, type ScreenMode, type StagePerson } from "./stageRules";
+import { marksLabels, marksState } from "./marks";
+import { ScreenDrawing, WhiteboardPanel, type Pen } from "./WhiteboardPanel";
 import { firstName, huddlePlaceName } from "./words";
 
 /** A round control of the bar, its tooltip its label. */
@@ -252,6 +256,13 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
   const [mode, setMode] = useState<ScreenMode>({ kind: "auto" });
   const order = useRef<string[]>([]);
 
+  const { doc } = useDocument();
+  const board = useMemo(() => drawingBoardFor(media, ws.me.id), [media, ws.me.id]);
+  useSyncExternalStore(board.subscribe, board.getVersion);
+  const whiteboard = board.open;
+  const marks = useSyncExternalStore(marksState.subscribe, marksState.get);
+  // One screen at a time holds a pen.
+  const [drawingOn, setDrawingOn] = useState<{ sid: string; pen: Pen } | null>(null);
   const screens = useMemo(() => view?.videos.filter((v) => v.source === "screen") ?? [], [view?.videos]);
   order.current = [...order.current.filter((sid) => screens.some((s) => s.sid === sid)), ...screens.map((s) => s.sid).filter((sid) => !order.current.includes(sid))];
   const layout = pickScreenLayout(screens, mode, order.current);
@@ -274,7 +285,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
     <PersonTile
       key={person.id}
       person={person}
-      compact={screens.length > 0}
+      compact={screens.length > 0 || whiteboard}
       speaking={view.speaking.includes(person.id)}
       muted={person.me ? view.muted : view.silent.includes(person.id)}
       camera={cameras.get(person.id)}
@@ -308,17 +319,39 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
       </header>
 
       <div className="hw-body">
-        {screens.length ? (
+        {whiteboard ? (
+          <div className="hw-share">
+            <div className="hw-share__big">
+              <WhiteboardPanel board={board} drawing={live && view.allowed.reactions} keys={doc} />
+            </div>
+            <div className="hw-strip">{tiles}</div>
+          </div>
+        ) : screens.length ? (
           <div className="hw-share">
             <div className={layout.big.length > 1 ? "hw-share__big hw-share__big--together" : "hw-share__big"}>
               {layout.big.map((screen) => {
                 const label = screen.local ? "your screen" : `${firstName(ws.displayName(screen.memberId))}'s screen`;
+                const words = screen.local ? marksLabels(marks) : null;
                 return (
                   <div key={screen.sid} className="hw-screen">
                     <VideoView media={media} sid={screen.sid} label={label} fit="contain" />
-                    <span className="hw-screen__label">{label}</span>
+                    <ScreenDrawing
+                      board={board}
+                      sid={screen.sid}
+                      label={label}
+                      drawing={live && view.allowed.reactions}
+                      holding={drawingOn?.sid === screen.sid ? drawingOn.pen : null}
+                      onHold={(pen) => setDrawingOn(pen ? { sid: screen.sid, pen } : null)}
+                    />
+                    <span className="hw-screen__label" title={words?.hint ?? undefined}>
+                      {words ? words.label : label}
+                      {words?.note ? <small> · {words.note}</small> : null}
+                    </span>
                     {layout.big.length > 1 ? (
-                      <button type="button" className="hw-screen__tool" title={`Show ${label} big`} aria-label={`Show ${label} big`} onClick={() => setMode({ kind: "one", sid: screen.sid })}>
+                      <button type="button" className="hw-screen__tool" title={`Show ${label} big`} aria-label={`Show ${label} big`} onClick={() => {
+                        if (drawingOn && drawingOn.sid !== screen.sid) setDrawingOn(null);
+                        setMode({ kind: "one", sid: screen.sid });
+                      }}>
                         <Icon name="zoom-in" size={14} />
                       </button>
                     ) : layout.small.length ? (
@@ -355,6 +388,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
       </div>
 
       <div className="hw-notices">
+        <KnockPanel record={record} />
         {status ? (
           <p className={`hw-status hw-status--${status.tone}`} role="status">
             {status.text}
@@ -438,6 +472,13 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
             ) : null}
           </Control>
         ) : null}
+        <Control
+          icon="presentation"
+          label={!view.allowed.reactions ? DRAWING_NEEDS_NEWER : whiteboard ? "Put the whiteboard away, for everyone" : "Bring out a whiteboard everyone can draw on"}
+          on={whiteboard}
+          disabled={!view.allowed.reactions && !whiteboard}
+          onClick={() => board.setOpen(!whiteboard)}
+        />
         <Control icon="user-plus" label="Invite people" onClick={() => setInvite(true)} />
         {h.member ? (
           <Control
@@ -484,6 +525,8 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
     </div>
   );
 }
+
+export const DRAWING_NEEDS_NEWER = "Drawing needs a newer Quorvane server. Ask whoever runs yours to update it.";
 
 const MIC_KINDS: DeviceKind[] = ["audioinput", "audiooutput"];
 const CAMERA_KINDS: DeviceKind[] = ["videoinput"];

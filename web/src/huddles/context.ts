@@ -39,6 +39,8 @@ export interface HuddleContextValue {
   hideWindow(): void;
   start(roomId: string): void;
   join(huddleId: string): void;
+  /** Joins a scheduled huddle's occurrence (its conversation decides the one-huddle question). */
+  joinMeeting(meetingId: string, roomId: string): void;
   leave(): void;
   decline(huddleId: string): void;
   invite(memberIds: string[]): Promise<void>;

@@ -6,6 +6,8 @@ import { Avatar, Button, Icon } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
 import { useHuddles, useHuddlesOptional } from "./context";
+import { MeetingReminderCards } from "./MeetingCard";
+import { useMeetings } from "./meetingsContext";
 import { Faces } from "./Faces";
 import { LEAVE_SHORTCUT } from "./shortcuts";
 import { useHuddleLookup } from "./lookup";
@@ -200,13 +202,27 @@ function RingCard({ ring }: { ring: HuddleRing }) {
 /** The invitations to huddles, stacked over the main window. */
 export function HuddleRings() {
   const h = useHuddles();
-  if (!h.available || h.ringing.length === 0) return null;
+  const m = useMeetings();
+  if (!h.available || (h.ringing.length === 0 && !m?.reminders.length)) return null;
   return (
     <div className="qv-rings" aria-live="assertive">
       {h.ringing.map((ring) => (
         <RingCard key={ring.huddle.id} ring={ring} />
       ))}
+      <MeetingReminderCards />
     </div>
+  );
+}
+
+/** Opens the schedule dialog for this conversation. */
+export function ScheduleHuddleButton({ conversation }: { conversation: Conversation }) {
+  const m = useMeetings();
+  const ws = useWorkspace();
+  if (!m?.available || !canHoldHuddle(conversation, ws.me.id) || conversation.archivedAt) return null;
+  return (
+    <button type="button" className="qv-iconbtn qv-huddlebtn--schedule" title="Schedule a huddle" aria-label="Schedule a huddle" onClick={() => m.schedule({ roomId: conversation.id })}>
+      <Icon name="calendar-plus" size={16} />
+    </button>
   );
 }
 

@@ -2,6 +2,7 @@ import { lazy, Suspense, useMemo, type ReactNode } from "react";
 import type { Conversation, Message } from "../api/types";
 import { MessageServicesContext, useMessageServices } from "../conversations/host";
 import { useHuddlesOptional } from "./context";
+import { useMeetings } from "./meetingsContext";
 
 /*
  * Where the huddle pieces sit in the rest of the interface. Each piece is drawn only while huddles
@@ -11,6 +12,8 @@ import { useHuddlesOptional } from "./context";
 const entry = () => import("./entry");
 const LazyJoinButton = lazy(() => entry().then((m) => ({ default: m.HuddleJoinButton })));
 const LazyCard = lazy(() => entry().then((m) => ({ default: m.HuddleCard })));
+const LazySchedule = lazy(() => entry().then((m) => ({ default: m.ScheduleHuddleButton })));
+const LazyMeetingCard = lazy(() => import("./MeetingCard").then((m) => ({ default: m.MeetingCard })));
 const LazyMark = lazy(() => entry().then((m) => ({ default: m.HuddleMark })));
 const LazyBadge = lazy(() => entry().then((m) => ({ default: m.InHuddleBadge })));
 const LazyDock = lazy(() => import("./HuddleDock").then((m) => ({ default: m.HuddleDock })));
@@ -18,10 +21,12 @@ const LazyDock = lazy(() => import("./HuddleDock").then((m) => ({ default: m.Hud
 /** The conversation header's huddle button. */
 export function HuddleHeaderSlot({ conversation }: { conversation: Conversation }) {
   const h = useHuddlesOptional();
+  const meetings = useMeetings();
   if (!h?.available) return null;
   return (
     <Suspense fallback={null}>
       <LazyJoinButton conversation={conversation} />
+      {meetings?.available ? <LazySchedule conversation={conversation} /> : null}
     </Suspense>
   );
 }
@@ -65,9 +70,15 @@ const huddleCard = (message: Message) => (
   </Suspense>
 );
 
-/** Gives message rows the huddle card, keeping the parts given further out. */
+const meetingCard = (message: Message) => (
+  <Suspense fallback={null}>
+    <LazyMeetingCard message={message} />
+  </Suspense>
+);
+
+/** Gives message rows the huddle and meeting cards, keeping the parts given further out. */
 export function HuddleMessageParts({ children }: { children: ReactNode }) {
   const outer = useMessageServices();
-  const value = useMemo(() => ({ ...outer, parts: { huddleCard, ...outer.parts } }), [outer]);
+  const value = useMemo(() => ({ ...outer, parts: { huddleCard, meetingCard, ...outer.parts } }), [outer]);
   return <MessageServicesContext.Provider value={value}>{children}</MessageServicesContext.Provider>;
 }

@@ -38,7 +38,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:transcription": null, // WorkspaceTranscriptionSection
   "workspace:memory": null, // MemorySettingsSection
   "workspace:voice": null, // VoiceSettings
-  "workspace:huddles": null, // HuddleSettings
+  "workspace:huddles": body(() => import("../huddles/HuddleSettings"), "HuddleSettings"),
   "workspace:emoji": body(() => import("../emoji/CustomEmojiSettings"), "CustomEmojiSettings"),
   "workspace:skills": body(() => import("../agents/SkillsSection"), "SkillsSection"),
   "workspace:commands": body(() => import("../commands/CommandsSettings"), "CommandsSettings"),

@@ -5,6 +5,7 @@ import { CODE_FONT_CHOICES, DEFAULT_ACCESSIBILITY, pickAccessibility } from "../
 import { readAppearance } from "../lib/appearance";
 import { filePreviewsOn, setFilePreviews } from "../lib/preferences";
 import { renderWorkspace } from "../workspace/testHarness";
+import { HuddleSettings } from "../huddles/HuddleSettings";
 import { CommandsSettings } from "../commands/CommandsSettings";
 import { ProfileSection } from "../profile/ProfileSection";
 import { EmailSection } from "../workspace-admin/EmailSection";
@@ -165,6 +166,7 @@ describe("search phrases", () => {
     "workspace:commands": () => <CommandsSettings />,
     "workspace:bots": () => <RelaysSettings {...({} as SectionProps)} />,
     "workspace:connections": () => <ConnectionsSettings target={{ tab: "workspace", workspaceSection: "connections", find: "Agents' GitHub tools" }} />,
+    "workspace:huddles": () => <HuddleSettings {...({} as SectionProps)} />,
   };
 
   it("every phrase of every built section stands in it", async () => {

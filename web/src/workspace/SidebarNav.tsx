@@ -18,6 +18,7 @@ import { Hallway, NavItem, NavSection } from "./navBlocks";
 import { agentRows, agentRowTitle, agentRowTrail, rowCount, rowUnread, sortedDms, sortedRooms, type AgentRow } from "./sidebarRows";
 import { UserMenu } from "./UserMenu";
 import { HuddleDockSlot, HuddleMarkSlot } from "../huddles/slots";
+import { HuddlesNavItem } from "../huddles/HuddlesNavItem";
 import { useOptionalInbox } from "../conversations/InboxProvider";
 import { CustomEmojiSync } from "../emoji/customEmoji";
 import { ScheduledMessagesEntry } from "../schedule/ScheduledMessages";
@@ -292,7 +293,7 @@ export function SidebarNav(props: SidebarNavProps) {
           ) : (
             <NeedsNewerServerEntry rail={rail} icon="book-open" feature="knowledge" active={activePage === "knowledge"} onOpen={() => openPage("knowledge")} />
           )}
-          <AreaEntry rail={rail} icon="headphones" label="Huddles" active={activePage === "huddles"} onClick={() => openPage("huddles")} />
+          <HuddlesNavItem rail={rail} active={activePage === "huddles"} onClick={() => openPage("huddles")} />
           <ScheduledMessagesEntry rail={rail} onOpen={props.openConversation} />
           <SidebarMore rail={rail} holdsActive={holdsActive} names={moreNames}>
             {!workOne ? <TodosNavItem rail={rail} active={activePage === "todos"} onClick={() => openPage("todos")} /> : null}

@@ -28,6 +28,7 @@ import { AreaPlaceholder } from "./AreaPlaceholder";
 
 const FilesPage = lazy(() => import("../files/FilesPage"));
 const KnowledgePage = lazy(() => import("../knowledge/KnowledgeView"));
+const HuddlesPage = lazy(() => import("../huddles/HuddlesPage"));
 const RelayPopoverHost = lazy(() => import("../integrations/RelayCard").then((m) => ({ default: m.RelayPopoverHost })));
 const NeedsNewerServerPage = lazy(() => import("../updates/NeedsNewerServerPage").then((m) => ({ default: m.NeedsNewerServerPage })));
 import { useWorkspace } from "./context";
@@ -529,6 +530,10 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         ) : content.page === "todos" ? (
           <Suspense fallback={<AreaPlaceholder page="todos" />}>
             <LazyTodosPage openId={todoOpen} onOpen={setTodoOpen} compact={compact} />
+          </Suspense>
+        ) : content.page === "huddles" ? (
+          <Suspense fallback={<AreaPlaceholder page="huddles" />}>
+            <HuddlesPage />
           </Suspense>
         ) : content.page === "knowledge" ? (
           <Suspense fallback={<AreaPlaceholder page="knowledge" />}>
