@@ -3,6 +3,7 @@ import { seedApps } from "./areas/apps.ts";
 import { seedBlocks } from "./areas/blocks.ts";
 import { seedCommands } from "./areas/commands.ts";
 import { seedAgentComputers } from "./areas/agents.ts";
+import { seedUsage } from "./areas/usage.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { seedDemoFiles } from "./areas/fileBrowser.ts";
 import { signedFilePath } from "./areas/files.ts";
@@ -61,6 +62,9 @@ export const DEMO_FEATURES: readonly string[] = [
   "server-computers",
   "knowledge",
   "project-context",
+  "usage",
+  "audit",
+  "agent-ownership",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
@@ -521,5 +525,6 @@ export function seedStore(options: SeedOptions): Store {
   seedGithub(store, workspace.id);
   seedRelays(store, { workspaceId: workspace.id, owner: mayaM, roomId: general.id, side: { workspaceId: side.id, owner: mayaSide, roomId: ideas.id } });
 
+  seedUsage(store, { workspaceId: workspace.id, scout, quill, people: [mayaM, theoM, priyaM], rooms: [general.id, design.id, release.id, chat.id] });
   return store;
 }

@@ -37,6 +37,7 @@ import { registerThreadSharing } from "./threadSharing.ts";
 import { registerWork } from "./work.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
+import { registerUsage, registerUsageTestControls } from "./usage.ts";
 
 /** Every area adds its routes here. */
 export function registerAreas(router: Router<Handler>, options: ServerOptions): void {
@@ -75,6 +76,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerRelays(router);
   registerFeeds(router);
   registerGithub(router);
+  registerUsage(router);
   if (options.testControls) {
     registerFeedTestControls(router);
     registerScheduledTestControls(router);
@@ -89,5 +91,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerGatewayTestControls(router);
     registerKnowledgeTestControls(router);
     registerHuddleTestControls(router);
+    registerUsageTestControls(router);
   }
 }

@@ -25,7 +25,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "account:accessibility": body(() => import("./appearance/AppearanceSections"), "AccessibilitySection"),
   "account:ai": null, // ConnectAiToolsSection, then ApiTokensSection with "api-tokens"
   "account:device": body(() => import("./account/DeviceSection"), "DeviceSection"),
-  "account:usage": null, // the usage report of the scope "mine"
+  "account:usage": body(() => import("../usage/UsageReport"), "MyUsageSection"),
   // Workspace
   agents: body(() => import("../agents/AgentsPage"), "AgentsPage"),
   computers: body(() => import("../computers/ComputersSection"), "ComputersSection"),
@@ -46,7 +46,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:connections": null, // ConnectionsSettings
   "workspace:bots": body(() => import("../integrations/RelaysSettings"), "RelaysSettings"),
   "workspace:knowledge": body(() => import("../knowledge/KnowledgeSettings"), "KnowledgeSettings"),
-  "workspace:usage": null, // the workspace usage report
+  "workspace:usage": body(() => import("../usage/UsageReport"), "WorkspaceUsageSection"),
   "workspace:links": null, // PublicLinksSettings
 };
 
