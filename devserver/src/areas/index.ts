@@ -38,6 +38,7 @@ import { registerWork } from "./work.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 import { registerUsage, registerUsageTestControls } from "./usage.ts";
+import { registerAdmin } from "./admin.ts";
 
 /** Every area adds its routes here. */
 export function registerAreas(router: Router<Handler>, options: ServerOptions): void {
@@ -77,6 +78,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerFeeds(router);
   registerGithub(router);
   registerUsage(router);
+  registerAdmin(router);
   if (options.testControls) {
     registerFeedTestControls(router);
     registerScheduledTestControls(router);
