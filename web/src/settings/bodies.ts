@@ -29,10 +29,10 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   // Workspace
   agents: body(() => import("../agents/AgentsPage"), "AgentsPage"),
   computers: body(() => import("../computers/ComputersSection"), "ComputersSection"),
-  "workspace:overview": null,
-  "workspace:members": null,
-  "workspace:invitations": null,
-  "workspace:audit": null,
+  "workspace:overview": body(() => import("../workspace-admin/WorkspaceOverview"), "WorkspaceOverview"),
+  "workspace:members": body(() => import("../workspace-admin/MembersSection"), "MembersSection"),
+  "workspace:invitations": body(() => import("../workspace-admin/InvitationsSection"), "InvitationsSection"),
+  "workspace:audit": body(() => import("../workspace-admin/AuditSection"), "AuditSection"),
   "workspace:storage": body(() => import("../workspace-admin/StorageSection"), "StorageSection"),
   "workspace:email": body(() => import("../workspace-admin/EmailSection"), "EmailSection"),
   "workspace:transcription": null, // WorkspaceTranscriptionSection
