@@ -7,7 +7,8 @@ import { setPendingSettingsTarget } from "../app/navigation";
 import { useSignOutDialog } from "../app/useSignOutDialog";
 import { connectThisComputer } from "../computers/thisComputer";
 import { renderMarkdownNoMedia } from "../markdown/render";
-import { computerKind, copyText, inShell } from "../lib/shell";
+import { computerKind, copyText, inShell, isWindows } from "../lib/shell";
+import { ClaudeCodeLocatorPanel, useClaudeCodeLocator } from "./ClaudeCodeLocator";
 import { useSession } from "../session/SessionProvider";
 import { AgentGlyph, Avatar, Button, CodeBlock, Field, Icon, IconButton, Spinner, TextArea, TextInput, useToast } from "../ui";
 import { AgentPicturePicker } from "./AgentPicturePicker";
@@ -480,6 +481,7 @@ function ComputerStep({ draft, set, next, left, account, wsApi }: StepProps) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [other, setOther] = useState(!inShell);
+  const locator = useClaudeCodeLocator(inShell && isWindows);
   const kind = computerKind();
   const setUp = draft.computer;
   const connected = draft.connected;
@@ -574,6 +576,7 @@ function ComputerStep({ draft, set, next, left, account, wsApi }: StepProps) {
           <span>Claude Code or Codex, signed in</span>
         </div>
       </div>
+      {inShell && isWindows && !setUp && !other ? <ClaudeCodeLocatorPanel {...locator} variant="onboarding" /> : null}
       {inShell && !setUp && !other ? (
         <div className="ob-way">
           <Button icon="laptop" disabled={!name || busy} onClick={() => void useThis()}>
