@@ -8,6 +8,9 @@ import { renderWorkspace } from "../workspace/testHarness";
 import { CommandsSettings } from "../commands/CommandsSettings";
 import { ProfileSection } from "../profile/ProfileSection";
 import { EmailSection } from "../workspace-admin/EmailSection";
+import { InvitationsSection } from "../workspace-admin/InvitationsSection";
+import { WorkspaceOverview } from "../workspace-admin/WorkspaceOverview";
+import { MyUsageSection, WorkspaceUsageSection } from "../usage/UsageReport";
 import type { WorkspaceServices } from "../workspace-admin/services";
 import { StorageSection } from "../workspace-admin/StorageSection";
 import { AppIconPicker } from "./account/AppIconPicker";
@@ -163,6 +166,10 @@ describe("search phrases", () => {
     "workspace:email": () => <EmailSection services={services} />,
     "workspace:commands": () => <CommandsSettings />,
     "workspace:bots": () => <RelaysSettings {...({} as SectionProps)} />,
+    "workspace:overview": () => <WorkspaceOverview {...({ services, go: vi.fn(), onNavigate: vi.fn() } as unknown as SectionProps)} />,
+    "workspace:invitations": () => <InvitationsSection {...({ go: vi.fn() } as unknown as SectionProps)} />,
+    "workspace:usage": () => <WorkspaceUsageSection {...({} as SectionProps)} />,
+    "account:usage": () => <MyUsageSection {...({} as SectionProps)} />,
   };
 
   it("every phrase of every built section stands in it", () => {

@@ -101,7 +101,7 @@ export function WorkspaceOverview({ services, go, onNavigate }: SectionProps) {
   const online = gateways.filter((g) => g.online).length;
   return (
     <>
-      <div className="wa-hero">
+      <section className="wa-hero" aria-label="Workspace profile">
         <WorkspaceLogo id={workspace.id} name={workspace.name} logo={workspace.logoUrl} size={64} />
         <div className="wa-hero__main">
           <h2 className="wa-hero__name">{workspace.name}</h2>
@@ -122,7 +122,7 @@ export function WorkspaceOverview({ services, go, onNavigate }: SectionProps) {
             Invite people
           </Button>
         </div>
-      </div>
+      </section>
       <div className="wa-glance">
         <button type="button" className="wa-glance__item" onClick={() => go("members")}>
           <b>{ws.people.length}</b> {ws.people.length === 1 ? "person" : "people"}
