@@ -70,6 +70,10 @@ export const DEMO_FEATURES: readonly string[] = [
   "usage",
   "audit",
   "agent-ownership",
+  "run-leases",
+  "owner-access",
+  "backup-approvers",
+  "access-policies",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */

@@ -28,6 +28,7 @@ import { registerGithub, registerGithubTestControls } from "./github.ts";
 import { registerPolls } from "./polls.ts";
 import { registerRelays } from "./relays.ts";
 import { registerRooms } from "./rooms.ts";
+import { registerAgentActivity, registerGrants, registerOwnerApprovals, registerRuns, registerRunTestControls } from "./runs.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerScheduled, registerScheduledTestControls } from "./scheduled.ts";
 import { registerSession } from "./session.ts";
@@ -61,6 +62,10 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);
+  registerRuns(router);
+  registerOwnerApprovals(router);
+  registerAgentActivity(router);
+  registerGrants(router);
   registerWatching(router);
   registerDisclosure(router);
   registerCommands(router);
@@ -95,5 +100,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerKnowledgeTestControls(router);
     registerHuddleTestControls(router);
     registerUsageTestControls(router);
+    registerRunTestControls(router);
   }
 }

@@ -21,6 +21,8 @@ import { canManageAgentConfig, canUseAgent } from "./rules";
 import { InheritsSection } from "./InheritsSection";
 import { SharingSection } from "./SharingSection";
 import { ToolsSection } from "./ToolsSection";
+import { AgentActivityTab } from "./runs/AgentActivity";
+import { GrantsSection } from "./runs/GrantsSection";
 import "./agents.css";
 
 /* The settings tab "agents": the new-agent wizard, the first-agent guide, or one agent's page. */
@@ -150,6 +152,12 @@ export function AgentPage({
       break;
     case "sharing":
       body = <SharingSection agent={agent} />;
+      break;
+    case "activity":
+      body = <AgentActivityTab agent={agent} />;
+      break;
+    case "memory":
+      body = <GrantsSection agent={agent} canEdit={agent.agent?.ownerMemberId === ws.me.id} />;
       break;
   }
 
