@@ -26,7 +26,9 @@ test("a new sign-up goes from their name to a first answer in #general", async (
   // Workspace
   await page.getByRole("radio", { name: /Create a new workspace/ }).click();
   await page.getByLabel("Workspace name").fill("Orbit Labs");
+  const created = page.waitForResponse((r) => r.url().endsWith("/api/workspaces") && r.request().method() === "POST");
   await page.getByRole("button", { name: "Create workspace" }).click();
+  const workspaceId = ((await (await created).json()) as { id: string }).id;
 
   // Teammates
   await expect(page.getByRole("heading", { name: "Who else is in Orbit Labs?" })).toBeVisible();
@@ -51,6 +53,13 @@ test("a new sign-up goes from their name to a first answer in #general", async (
   // Try it
   await expect(page.getByRole("heading", { name: "Say hi to Scout." })).toBeVisible();
   await page.getByRole("button", { name: "Send" }).click();
+  // The agent's computer plays its part: the run the mention started answers in the thread.
+  const session = (await (await request.post("/api/auth/login", { data: { email: "ana@newteam.example", password: "a-long-password" } })).json()).token as string;
+  const headers = { Authorization: `Bearer ${session}`, "X-Workspace-Id": workspaceId };
+  const general = ((await (await request.get("/api/conversations", { headers })).json()) as { id: string; name?: string }[]).find((c) => c.name === "general")!;
+  await expect.poll(async () => ((await (await request.get(`/api/rooms/${general.id}/runs`, { headers })).json()) as unknown[]).length).toBe(1);
+  const [run] = (await (await request.get(`/api/rooms/${general.id}/runs`, { headers })).json()) as { id: string }[];
+  await request.post("/api/_test/runs/move", { data: { runId: run!.id, finish: { reply: "Hi! I can look things up and answer with sources." } } });
   await expect(page.getByText(/I can look things up and answer with sources/)).toBeVisible({ timeout: 20_000 });
   await expect(page.getByText(/^You're set\. Your invites are on their way\./)).toBeVisible();
   await page.getByRole("button", { name: "Open Orbit Labs" }).click();

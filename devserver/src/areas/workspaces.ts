@@ -5,7 +5,6 @@ import type { Router } from "../router.ts";
 import { DEFAULT_CAPABILITIES, type Store } from "../store.ts";
 import type { MemberRecord, UserRecord, WorkspaceRecord } from "../types.ts";
 import { requireText } from "./util.ts";
-import { markFreshWorkspace } from "./onboarding.ts";
 
 const CODE_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
@@ -73,7 +72,6 @@ export function registerWorkspaces(router: Router<Handler>): void {
       capabilities: { ...DEFAULT_CAPABILITIES, maxUploadBytes: store.maxUploadBytes, features: [] },
     };
     store.workspaces.set(workspace.id, workspace);
-    markFreshWorkspace(store, workspace.id);
     const owner = addPerson(store, workspace, user, "owner");
     store.addConversation({
       workspaceId: workspace.id,
