@@ -3,6 +3,8 @@ import { seedApps } from "./areas/apps.ts";
 import { seedBlocks } from "./areas/blocks.ts";
 import { seedCommands } from "./areas/commands.ts";
 import { seedAgentComputers } from "./areas/agents.ts";
+import { seedUsage } from "./areas/usage.ts";
+import { seedAudit } from "./areas/admin.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { seedDemoFiles } from "./areas/fileBrowser.ts";
 import { signedFilePath } from "./areas/files.ts";
@@ -73,6 +75,9 @@ export const DEMO_FEATURES: readonly string[] = [
   "server-computers",
   "knowledge",
   "project-context",
+  "usage",
+  "audit",
+  "agent-ownership",
   "run-leases",
   "owner-access",
   "backup-approvers",
@@ -539,5 +544,7 @@ export function seedStore(options: SeedOptions): Store {
   seedGithub(store, workspace.id);
   seedRelays(store, { workspaceId: workspace.id, owner: mayaM, roomId: general.id, side: { workspaceId: side.id, owner: mayaSide, roomId: ideas.id } });
 
+  seedAudit(store, { workspaceId: workspace.id, owner: mayaM, theo: theoM, priya: priyaM, scout, quill });
+  seedUsage(store, { workspaceId: workspace.id, scout, quill, people: [mayaM, theoM, priyaM], rooms: [general.id, design.id, release.id, chat.id] });
   return store;
 }

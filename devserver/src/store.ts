@@ -201,6 +201,10 @@ export class Store {
       serverVersion: this.serverVersion,
       capabilities: { ...workspace.capabilities, features: [...workspace.capabilities.features] },
       inviteCode: workspace.inviteCode,
+      description: workspace.description ?? "",
+      inviteCreatedAt: workspace.inviteCreatedAt ?? workspace.createdAt,
+      inviteCreatedBy: workspace.inviteCreatedBy ?? null,
+      inviteUses: workspace.inviteUses ?? 0,
     };
   }
 

@@ -39,6 +39,10 @@ export interface WorkspaceRecord {
   inviteCode: string;
   createdAt: string;
   capabilities: Capabilities;
+  description?: string;
+  inviteCreatedAt?: string | null;
+  inviteCreatedBy?: string | null;
+  inviteUses?: number;
 }
 
 export interface AgentSettings {

@@ -203,7 +203,20 @@ export function registerAgentOwnership(router: Router<Handler>): void {
     const now = new Date().toISOString();
     target.removedAt = now;
     target.hidden = true;
+    target.role = "member";
     publish(ctx, target);
+    // Out of every conversation, and their computers offline: nothing runs for them any more.
+    for (const conversation of store.conversationsOf(workspace.id)) {
+      conversation.memberIds = conversation.memberIds.filter((id) => id !== target.id);
+    }
+    for (const gateway of store.gateways.values()) {
+      if (gateway.workspaceId === workspace.id && gateway.ownerMemberId === target.id && gateway.online) {
+        gateway.online = false;
+        gateway.lastSeenAt = now;
+        ctx.app.hub.publish(workspace.id, { type: "gateway.updated", gateway: store.gatewayView(gateway) });
+      }
+    }
+    let agentsWaiting = 0;
     for (const member of store.members.values()) {
       if (member.workspaceId !== workspace.id || member.removedAt || !member.agent) continue;
       const a = member.agent;
@@ -218,11 +231,12 @@ export function registerAgentOwnership(router: Router<Handler>): void {
         a.pausedAt = a.pausedAt ?? now;
         a.gatewayId = null;
         dropCustomServers(store, member.id);
+        agentsWaiting += 1;
         changed = true;
       }
       if (changed) publish(ctx, member);
     }
     for (const [id, t] of transfers(store)) if (t.toMemberId === target.id) transfers(store).delete(id);
-    return {};
+    return { agentsWaiting };
   });
 }

@@ -43,6 +43,8 @@ import { registerWork } from "./work.ts";
 import { registerTodos, registerTodoTestControls } from "./todos.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
+import { registerUsage, registerUsageTestControls } from "./usage.ts";
+import { registerAdmin } from "./admin.ts";
 
 /** Every area adds its routes here. */
 export function registerAreas(router: Router<Handler>, options: ServerOptions): void {
@@ -90,6 +92,8 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerRelays(router);
   registerFeeds(router);
   registerGithub(router);
+  registerUsage(router);
+  registerAdmin(router);
   if (options.testControls) {
     registerFeedTestControls(router);
     registerAgentConfigTestControls(router);
@@ -106,6 +110,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerGatewayTestControls(router);
     registerKnowledgeTestControls(router);
     registerHuddleTestControls(router);
+    registerUsageTestControls(router);
     registerRunTestControls(router);
     registerTodoTestControls(router);
     registerMeetingTestControls(router);

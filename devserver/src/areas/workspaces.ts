@@ -94,6 +94,7 @@ export function registerWorkspaces(router: Router<Handler>): void {
     if (!workspace) throw new HttpError(404, "That invite code doesn't match a workspace. Check it with whoever sent it.");
     if (!store.memberIn(workspace.id, user.id)) {
       const member = addPerson(store, workspace, user, "member");
+      workspace.inviteUses = (workspace.inviteUses ?? 0) + 1;
       ctx.app.hub.publish(workspace.id, { type: "member.updated", member: store.memberView(member) });
       for (const room of store.conversationsOf(workspace.id)) {
         if (room.memberIds.includes(member.id)) {
@@ -113,7 +114,12 @@ export function registerWorkspaces(router: Router<Handler>): void {
     const body = await ctx.json();
     if (typeof body.name === "string") {
       if (!body.name.trim()) throw new HttpError(400, "Give the workspace a name.");
+      if (body.name.trim().length > 80) throw new HttpError(400, "Keep the workspace's name to 80 characters.");
       workspace.name = body.name.trim();
+    }
+    if (typeof body.description === "string") {
+      if (body.description.trim().length > 280) throw new HttpError(400, "Keep the description to 280 characters.");
+      workspace.description = body.description.trim();
     }
     const view = ctx.app.store.workspaceView(workspace);
     ctx.app.hub.publish(workspace.id, { type: "workspace.updated", workspace: view });
@@ -121,8 +127,11 @@ export function registerWorkspaces(router: Router<Handler>): void {
   });
 
   router.post("/api/workspace/invite-code", (ctx) => {
-    const { workspace } = requireOwner(ctx);
+    const { workspace, member } = requireOwner(ctx);
     workspace.inviteCode = newInviteCode();
+    workspace.inviteCreatedAt = new Date().toISOString();
+    workspace.inviteCreatedBy = member.id;
+    workspace.inviteUses = 0;
     const view = ctx.app.store.workspaceView(workspace);
     ctx.app.hub.publish(workspace.id, { type: "workspace.updated", workspace: view });
     return { inviteCode: workspace.inviteCode };

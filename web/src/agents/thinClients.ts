@@ -83,12 +83,12 @@ export function agentOwnershipApi(server: string, token: string | null, workspac
     decline: (transferId: string) => req("POST", `/api/agent-transfers/${enc(transferId)}/decline`, {}),
     cancel: (transferId: string) => req("POST", `/api/agent-transfers/${enc(transferId)}/cancel`, {}),
     workspaceComputer: (gatewayId: string, on: boolean) => req("PUT", `/api/gateways/${enc(gatewayId)}/workspace`, { on }),
-    removeMember: (memberId: string) => req("DELETE", `/api/workspace/members/${enc(memberId)}`),
+    removeMember: (memberId: string) => req<{ agentsWaiting: number }>("DELETE", `/api/workspace/members/${enc(memberId)}`),
   };
 }
 
 /** Removes a person from the workspace; their agents wait, paused, for a new owner. */
-export function removeMember(server: string, token: string | null, workspaceId: string | null, memberId: string): Promise<unknown> {
+export function removeMember(server: string, token: string | null, workspaceId: string | null, memberId: string): Promise<{ agentsWaiting: number }> {
   return agentOwnershipApi(server, token, workspaceId).removeMember(memberId);
 }
 

@@ -1,11 +1,10 @@
-import { useState } from "react";
+import { lazy, Suspense, useState } from "react";
 import { useSession } from "../session/SessionProvider";
 import { WorkspaceProvider } from "../workspace/WorkspaceProvider";
 import { ConnectServerScreen } from "./ConnectServerScreen";
-import { loadWorkspaceFrame } from "./lazyViews";
+import { loadOnboarding, loadWorkspaceFrame } from "./lazyViews";
 import { LoadingShell } from "./LoadingShell";
 import { MainWindow } from "./MainWindow";
-import { NoWorkspaceScreen } from "./NoWorkspaceScreen";
 import { ServerErrorScreen } from "./ServerErrorScreen";
 import { SignInScreen } from "./SignInScreen";
 import { UpdateNotice } from "../updates/UpdateNotice";
@@ -19,6 +18,8 @@ function alone(screen: React.ReactNode) {
     </>
   );
 }
+
+const Onboarding = lazy(loadOnboarding);
 
 /** Chooses the one screen the session calls for. */
 export function Screens() {
@@ -49,7 +50,13 @@ export function Screens() {
       return alone(<LoadingShell label="Opening your workspace…" onRetry={session.retry} />);
     }
     const workspaceId = me.workspace?.id;
-    if (!workspaceId || !me.member) return alone(<NoWorkspaceScreen onAddServer={addServer} />);
+    if (session.onboarding || !workspaceId || !me.member) {
+      return alone(
+        <Suspense fallback={<LoadingShell label="Opening your workspace…" onRetry={session.retry} />}>
+          <Onboarding />
+        </Suspense>,
+      );
+    }
     const key = `${account.server}|${workspaceId}`;
     return (
       <WorkspaceProvider key={key} api={session.api} account={account} me={me}>

@@ -10,7 +10,7 @@ export const LANDED_AREAS = {
   settings: true,
 
   // Onboarding: the workspace menu's "Join with an invite code" and "Create a workspace".
-  onboarding: false,
+  onboarding: true,
 
   // Direct messages: "New message" and "New direct message".
   newDirectMessage: true,

@@ -19,3 +19,11 @@ export function loadHuddles() {
   huddles ??= import("../huddles/HuddleProvider");
   return huddles;
 }
+
+let onboarding: Promise<{ default: typeof import("../onboarding/Onboarding").Onboarding }> | null = null;
+
+/** The first-run flow, shown before a workspace opens. */
+export function loadOnboarding() {
+  onboarding ??= import("../onboarding/Onboarding").then((module) => ({ default: module.Onboarding }));
+  return onboarding;
+}

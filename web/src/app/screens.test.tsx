@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { ApiClient } from "../api/client";
 import { ApiError, NOT_A_SERVER } from "../api/request";
 import type { Me } from "../api/types";
@@ -65,11 +65,11 @@ describe("Screens", () => {
     ["a pending server without an account", (s: AccountStore) => s.setPendingServer(A), undefined, "Sign in"],
     ["an account while its person loads", (s: AccountStore) => s.signedIn(account(A), "w1"), undefined, null],
     ["an account whose server fails", (s: AccountStore) => s.signedIn(account(A), "w1"), () => Promise.reject(new ApiError("The server answered 502.", 502)), "Can't reach a.example.com."],
-    ["an account without a workspace", (s: AccountStore) => s.signedIn(account(A), null), () => Promise.resolve(meIn(null)), "You're not in a workspace on a.example.com yet."],
+    ["an account without a workspace", (s: AccountStore) => s.signedIn(account(A), null), () => Promise.resolve(meIn(null)), "Join your team, or start one."],
   ])("shows the right screen for %s", async (_, initial, answer, expected) => {
     renderScreens(initial, answer);
     await act(async () => {});
-    expect(heading()).toBe(expected);
+    await waitFor(() => expect(heading()).toBe(expected), { timeout: 5000 });
     if (expected === null) expect(screen.getByRole("status")).toHaveTextContent("Opening your workspace…");
   });
 

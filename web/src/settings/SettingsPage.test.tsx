@@ -75,7 +75,7 @@ describe("targets", () => {
       [{ tab: "account", accountSection: "ai-tools" }, "Notifications"],
       [{ tab: "account", accountPart: "messages" }, "Appearance"],
       [{ tab: "agents", agentId: "a1" }, "Agents"],
-      [{ tab: "workspace", workspaceSection: "members" }, "Storage & email"],
+      [{ tab: "workspace", workspaceSection: "transcription" }, "Overview"],
       [{ tab: "workspace", workspaceSection: "email" }, "Storage & email"],
     ];
     for (const [target, label] of cases) {

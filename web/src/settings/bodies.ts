@@ -25,14 +25,14 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "account:accessibility": body(() => import("./appearance/AppearanceSections"), "AccessibilitySection"),
   "account:ai": null, // ConnectAiToolsSection, then ApiTokensSection with "api-tokens"
   "account:device": body(() => import("./account/DeviceSection"), "DeviceSection"),
-  "account:usage": null, // the usage report of the scope "mine"
+  "account:usage": body(() => import("../usage/UsageReport"), "MyUsageSection"),
   // Workspace
   agents: body(() => import("../agents/AgentsPage"), "AgentsPage"),
   computers: body(() => import("../computers/ComputersSection"), "ComputersSection"),
-  "workspace:overview": null,
-  "workspace:members": null,
-  "workspace:invitations": null,
-  "workspace:audit": null,
+  "workspace:overview": body(() => import("../workspace-admin/WorkspaceOverview"), "WorkspaceOverview"),
+  "workspace:members": body(() => import("../workspace-admin/MembersSection"), "MembersSection"),
+  "workspace:invitations": body(() => import("../workspace-admin/InvitationsSection"), "InvitationsSection"),
+  "workspace:audit": body(() => import("../workspace-admin/AuditSection"), "AuditSection"),
   "workspace:storage": body(() => import("../workspace-admin/StorageSection"), "StorageSection"),
   "workspace:email": body(() => import("../workspace-admin/EmailSection"), "EmailSection"),
   "workspace:transcription": null, // WorkspaceTranscriptionSection
@@ -46,7 +46,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:connections": body(() => import("../integrations/ConnectionsSettings"), "ConnectionsSettings"),
   "workspace:bots": body(() => import("../integrations/RelaysSettings"), "RelaysSettings"),
   "workspace:knowledge": body(() => import("../knowledge/KnowledgeSettings"), "KnowledgeSettings"),
-  "workspace:usage": null, // the workspace usage report
+  "workspace:usage": body(() => import("../usage/UsageReport"), "WorkspaceUsageSection"),
   "workspace:links": null, // PublicLinksSettings
 };
 

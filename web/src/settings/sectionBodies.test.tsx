@@ -9,6 +9,9 @@ import { HuddleSettings } from "../huddles/HuddleSettings";
 import { CommandsSettings } from "../commands/CommandsSettings";
 import { ProfileSection } from "../profile/ProfileSection";
 import { EmailSection } from "../workspace-admin/EmailSection";
+import { InvitationsSection } from "../workspace-admin/InvitationsSection";
+import { WorkspaceOverview } from "../workspace-admin/WorkspaceOverview";
+import { MyUsageSection, WorkspaceUsageSection } from "../usage/UsageReport";
 import type { WorkspaceServices } from "../workspace-admin/services";
 import { StorageSection } from "../workspace-admin/StorageSection";
 import { AppIconPicker } from "./account/AppIconPicker";
@@ -167,6 +170,10 @@ describe("search phrases", () => {
     "workspace:bots": () => <RelaysSettings {...({} as SectionProps)} />,
     "workspace:connections": () => <ConnectionsSettings target={{ tab: "workspace", workspaceSection: "connections", find: "Agents' GitHub tools" }} />,
     "workspace:huddles": () => <HuddleSettings {...({} as SectionProps)} />,
+    "workspace:overview": () => <WorkspaceOverview {...({ services, go: vi.fn(), onNavigate: vi.fn() } as unknown as SectionProps)} />,
+    "workspace:invitations": () => <InvitationsSection {...({ go: vi.fn() } as unknown as SectionProps)} />,
+    "workspace:usage": () => <WorkspaceUsageSection {...({} as SectionProps)} />,
+    "account:usage": () => <MyUsageSection {...({} as SectionProps)} />,
   };
 
   it("every phrase of every built section stands in it", async () => {
