@@ -34,6 +34,7 @@ import { registerSession } from "./session.ts";
 import { registerTestControls } from "./testControls.ts";
 import { registerWatching } from "./watching.ts";
 import { registerThreadSharing } from "./threadSharing.ts";
+import { registerTranscription, registerTranscriptionTestControls } from "./transcription.ts";
 import { registerWork } from "./work.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
@@ -72,6 +73,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerGateways(router);
   registerKnowledge(router);
   registerHuddles(router);
+  registerTranscription(router);
   registerRelays(router);
   registerFeeds(router);
   registerGithub(router);
@@ -89,5 +91,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerGatewayTestControls(router);
     registerKnowledgeTestControls(router);
     registerHuddleTestControls(router);
+    registerTranscriptionTestControls(router);
   }
 }

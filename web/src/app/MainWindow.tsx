@@ -12,6 +12,7 @@ import { useTrayFeed } from "../tray/useTrayFeed";
 import { LoadingShell } from "./LoadingShell";
 import { loadWorkspaceFrame } from "./lazyViews";
 import { HuddleContextHost } from "../huddles/HuddleContextHost";
+import { ClipMessageParts } from "../clips/slots";
 import { ProfileCardProvider } from "../profile/ProfileCardProvider";
 import { hasBody } from "../settings/bodies";
 import { useWorkspace } from "../workspace/context";
@@ -103,6 +104,7 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
 
   return (
     <HuddleContextHost onOpen={openConversation}>
+      <ClipMessageParts>
       <ProfileCardProvider onMessage={messageMember} onOpenAgent={openAgent} onEditProfile={editProfile}>
         <div
           className="qv-main"
@@ -126,6 +128,7 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
           )}
         </div>
       </ProfileCardProvider>
+      </ClipMessageParts>
     </HuddleContextHost>
   );
 }

@@ -1,4 +1,4 @@
-import type { Approval, Attachment, Conversation, Member, Message, PermissionRequest, Run } from "../api/types";
+import type { Approval, Conversation, Member, Message, PermissionRequest, Run } from "../api/types";
 import { summarizeFileNames } from "../lib/format";
 import { clipSummary } from "../clips/clipRecord";
 import { notificationKind } from "../lib/preferences";
