@@ -155,15 +155,17 @@ export function registerTranscription(router: Router<Handler>): void {
 export function registerTranscriptionTestControls(router: Router<Handler>): void {
   router.put("/api/_test/transcription", async (ctx) => {
     const body = await ctx.json();
-    const workspaceId = String(body.workspaceId ?? "");
-    const workspace = ctx.app.store.workspaces.get(workspaceId);
-    if (!workspace) throw new HttpError(404, "No such workspace.");
-    if (body.provider) {
-      providersOf(ctx.app.store).set(workspaceId, { provider: String(body.provider), apiKey: "sk-test-key", model: "", language: "", mode: "fallback", baseUrl: "" });
-    } else providersOf(ctx.app.store).delete(workspaceId);
-    workspace.capabilities.transcription = body.provider ? "fallback" : "off";
-    ctx.app.hub.publish(workspace.id, { type: "workspace.updated", workspace: ctx.app.store.workspaceView(workspace) });
-    return { transcription: workspace.capabilities.transcription };
+    const wanted = typeof body.workspaceId === "string" ? [ctx.app.store.workspaces.get(body.workspaceId)] : [...ctx.app.store.workspaces.values()];
+    const workspaces = wanted.filter((w): w is WorkspaceRecord => Boolean(w));
+    if (workspaces.length === 0) throw new HttpError(404, "No such workspace.");
+    for (const workspace of workspaces) {
+      if (body.provider) {
+        providersOf(ctx.app.store).set(workspace.id, { provider: String(body.provider), apiKey: "sk-test-key", model: "", language: "", mode: "fallback", baseUrl: "" });
+      } else providersOf(ctx.app.store).delete(workspace.id);
+      workspace.capabilities.transcription = body.provider ? "fallback" : "off";
+      ctx.app.hub.publish(workspace.id, { type: "workspace.updated", workspace: ctx.app.store.workspaceView(workspace) });
+    }
+    return { transcription: body.provider ? "fallback" : "off" };
   });
 }
 
