@@ -78,8 +78,8 @@ export class ClipRecording {
   private samples: number[] = [];
   private timers: ReturnType<typeof setInterval>[] = [];
   private analyser: { level(): number; close(): void } | null = null;
-  private startedAt = 0;
-  private pausedAt = 0;
+  private startedAt: number | null = null;
+  private paused: number | null = null;
   private pausedTotal = 0;
   private type = "";
 
@@ -111,8 +111,8 @@ export class ClipRecording {
   }
 
   elapsed(): number {
-    if (!this.startedAt) return 0;
-    return Math.max(0, (this.pausedAt || this.env.now()) - this.startedAt - this.pausedTotal);
+    if (this.startedAt === null) return 0;
+    return Math.max(0, (this.paused ?? this.env.now()) - this.startedAt - this.pausedTotal);
   }
 
   /** Starts recording from a source; a voice clip starts with "camera", which there is the microphone only. */
@@ -224,15 +224,15 @@ export class ClipRecording {
   pause(): void {
     if (this.view.phase !== "recording" || !this.recorder) return;
     this.recorder.pause();
-    this.pausedAt = this.env.now();
+    this.paused = this.env.now();
     this.set({ phase: "paused", elapsedMs: this.elapsed() });
   }
 
   resume(): void {
     if (this.view.phase !== "paused" || !this.recorder) return;
     this.recorder.resume();
-    this.pausedTotal += this.env.now() - this.pausedAt;
-    this.pausedAt = 0;
+    this.pausedTotal += this.env.now() - (this.paused ?? this.env.now());
+    this.paused = null;
     this.set({ phase: "recording", elapsedMs: this.elapsed() });
   }
 
@@ -240,9 +240,9 @@ export class ClipRecording {
   finish(): void {
     const recorder = this.recorder;
     if (!recorder || (this.view.phase !== "recording" && this.view.phase !== "paused")) return;
-    if (this.pausedAt) {
-      this.pausedTotal += this.env.now() - this.pausedAt;
-      this.pausedAt = 0;
+    if (this.paused !== null) {
+      this.pausedTotal += this.env.now() - this.paused;
+      this.paused = null;
     }
     this.set({ phase: "finishing", elapsedMs: this.elapsed() });
     if (recorder.state !== "inactive") recorder.stop();
