@@ -35,6 +35,7 @@ import { registerTestControls } from "./testControls.ts";
 import { registerWatching } from "./watching.ts";
 import { registerThreadSharing } from "./threadSharing.ts";
 import { registerTranscription, registerTranscriptionTestControls } from "./transcription.ts";
+import { registerVoice, registerVoiceTestControls } from "./voice.ts";
 import { registerWork } from "./work.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
@@ -74,6 +75,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerKnowledge(router);
   registerHuddles(router);
   registerTranscription(router);
+  registerVoice(router);
   registerRelays(router);
   registerFeeds(router);
   registerGithub(router);
@@ -92,5 +94,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerKnowledgeTestControls(router);
     registerHuddleTestControls(router);
     registerTranscriptionTestControls(router);
+    registerVoiceTestControls(router);
   }
 }

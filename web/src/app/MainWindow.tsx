@@ -13,6 +13,8 @@ import { LoadingShell } from "./LoadingShell";
 import { loadWorkspaceFrame } from "./lazyViews";
 import { HuddleContextHost } from "../huddles/HuddleContextHost";
 import { ClipMessageParts } from "../clips/slots";
+import { VoiceCallProvider } from "../voice/VoiceCallProvider";
+import { CallDockSlot, VoiceMessageParts } from "../voice/slots";
 import { ProfileCardProvider } from "../profile/ProfileCardProvider";
 import { hasBody } from "../settings/bodies";
 import { useWorkspace } from "../workspace/context";
@@ -103,8 +105,10 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
   const editProfile = useCallback(() => setSettings({ tab: "profile" }), []);
 
   return (
+    <VoiceCallProvider>
     <HuddleContextHost onOpen={openConversation}>
       <ClipMessageParts>
+      <VoiceMessageParts>
       <ProfileCardProvider onMessage={messageMember} onOpenAgent={openAgent} onEditProfile={editProfile}>
         <div
           className="qv-main"
@@ -127,8 +131,11 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
             </Suspense>
           )}
         </div>
+        <CallDockSlot onOpen={openConversation} />
       </ProfileCardProvider>
+      </VoiceMessageParts>
       </ClipMessageParts>
     </HuddleContextHost>
+    </VoiceCallProvider>
   );
 }
