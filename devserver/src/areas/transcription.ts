@@ -214,6 +214,8 @@ export function seedClips(store: Store, demo: { workspaceId: string; chat: Conve
       ],
     });
     store.messages.set(message.id, message);
+    // Demo history reads as read.
+    for (const id of demo.chat.memberIds) if ((demo.chat.lastReadAt[id] ?? "") < message.createdAt) demo.chat.lastReadAt[id] = message.createdAt;
   };
   post(40, 4, { transcript: "Quick one: can you look at the flaky upload test before Thursday?", transcriptStatus: "done", transcriptEngine: "whisper.cpp:base", transcriptBy: demo.by.id });
   post(41, 3, { transcript: null });

@@ -469,6 +469,7 @@ export function seedVoice(store: Store, demo: { workspaceId: string; chat: Conve
   const card = newMessageRecord(store, { workspaceId: demo.workspaceId, roomId: demo.chat.id, authorMemberId: demo.caller.id, body: "", createdAt: iso(0) });
   (card as MessageRecord & { voiceCall?: unknown }).voiceCall = callView(call);
   store.messages.set(card.id, card);
+  for (const id of demo.chat.memberIds) if ((demo.chat.lastReadAt[id] ?? "") < card.createdAt) demo.chat.lastReadAt[id] = card.createdAt;
   call.cardMessageId = card.id;
   state.calls.set(call.id, call);
 }

@@ -81,7 +81,8 @@ export function CallBar({ compact = false }: { compact?: boolean }) {
           ) : null}
         </div>
         <div className={`vc-bar__status${view.phase === "failed" ? " vc-bar__status--error" : ""}`} aria-live="polite">
-          {view.phase === "starting" || view.phase === "connecting" ? <Spinner size={11} /> : null} {callStatusLine(view)}
+          {view.phase === "starting" || view.phase === "connecting" ? <Spinner size={11} /> : null}
+          {callStatusLine(view)}
         </div>
         {open && last ? (
           <p className={`vc-bar__caption vc-bar__caption--${last.role}`}>
