@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { lazy, Suspense, useMemo } from "react";
 import type { Member } from "../api/types";
 import { hasFeature } from "../api/features";
 import type { SettingsTarget } from "../app/navigation";
@@ -22,6 +22,8 @@ import { InheritsSection } from "./InheritsSection";
 import { SharingSection } from "./SharingSection";
 import { ToolsSection } from "./ToolsSection";
 import "./agents.css";
+
+const AgentVoiceSettings = lazy(() => import("../voice/VoiceSettings").then((m) => ({ default: m.AgentVoiceSettings })));
 
 /* The settings tab "agents": the new-agent wizard, the first-agent guide, or one agent's page. */
 
@@ -73,7 +75,7 @@ export function AgentPage({
   const toast = useToast();
   const form = useAgentForm(agent);
   const features = ws.state.workspace.capabilities?.features ?? [];
-  const tabs = visibleTabs(agent, { me: ws.me, features });
+  const tabs = visibleTabs(agent, { me: ws.me, features, voice: Boolean(ws.capabilities.voice) });
   const [active, choose] = useRememberedSection(
     "agent",
     tabs.map((t) => t.id),
@@ -150,6 +152,13 @@ export function AgentPage({
       break;
     case "sharing":
       body = <SharingSection agent={agent} />;
+      break;
+    case "calls":
+      body = (
+        <Suspense fallback={null}>
+          <AgentVoiceSettings agent={agent} canEdit={canEdit} />
+        </Suspense>
+      );
       break;
   }
 

@@ -37,7 +37,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:email": body(() => import("../workspace-admin/EmailSection"), "EmailSection"),
   "workspace:transcription": body(() => import("../speech/TranscriptionSections"), "WorkspaceTranscriptionSection"),
   "workspace:memory": null, // MemorySettingsSection
-  "workspace:voice": null, // VoiceSettings
+  "workspace:voice": body(() => import("../voice/VoiceSettings"), "VoiceSettings"),
   "workspace:huddles": null, // HuddleSettings
   "workspace:emoji": body(() => import("../emoji/CustomEmojiSettings"), "CustomEmojiSettings"),
   "workspace:skills": body(() => import("../agents/SkillsSection"), "SkillsSection"),
