@@ -5,6 +5,9 @@ import { CODE_FONT_CHOICES, DEFAULT_ACCESSIBILITY, pickAccessibility } from "../
 import { readAppearance } from "../lib/appearance";
 import { filePreviewsOn, setFilePreviews } from "../lib/preferences";
 import { renderWorkspace } from "../workspace/testHarness";
+import { WorkspaceTranscriptionSection } from "../speech/TranscriptionSections";
+import { VoiceContext, type VoiceValue } from "../voice/context";
+import { VoiceSettings } from "../voice/VoiceSettings";
 import { CommandsSettings } from "../commands/CommandsSettings";
 import { ProfileSection } from "../profile/ProfileSection";
 import { EmailSection } from "../workspace-admin/EmailSection";
@@ -163,6 +166,16 @@ describe("search phrases", () => {
     "workspace:email": () => <EmailSection services={services} />,
     "workspace:commands": () => <CommandsSettings />,
     "workspace:bots": () => <RelaysSettings {...({} as SectionProps)} />,
+    "workspace:transcription": () => (
+      <WorkspaceTranscriptionSection
+        services={{ ...services, settings: { ...services.settings!, transcription: { provider: "openai", keySet: true, model: "", language: "", mode: "fallback", baseUrl: "" } } }}
+      />
+    ),
+    "workspace:voice": () => (
+      <VoiceContext.Provider value={{ status: { enabled: true, setupCalls: true, maxCallMinutes: 15, maxDailyMinutes: 60, usedSeconds: 0 } } as unknown as VoiceValue}>
+        <VoiceSettings />
+      </VoiceContext.Provider>
+    ),
   };
 
   it("every phrase of every built section stands in it", () => {

@@ -382,24 +382,13 @@ export function WorkspaceTranscriptionSection({ services, api: givenApi }: Pick<
           </SettingsGroup>
           <SettingsGroup title="Cloud speech-to-text">
             {stored ? (
-              <dl className="qv-speech__facts">
-                <dt>Provider</dt>
-                <dd>{label}</dd>
-                <dt>Model</dt>
-                <dd>
-                  <code>{stored.model || providerOf(stored.provider).defaultModel || "automatic"}</code>
-                </dd>
-                <dt>Language</dt>
-                <dd>{stored.language || "Detected for each clip"}</dd>
-                <dt>Used</dt>
-                <dd>{always ? "For every clip" : "Only when a computer can't"}</dd>
-                {stored.baseUrl ? (
-                  <>
-                    <dt>Address</dt>
-                    <dd>{stored.baseUrl}</dd>
-                  </>
-                ) : null}
-              </dl>
+              <>
+                <SettingsRow title="Provider" trailing={label} />
+                <SettingsRow title="Model" trailing={<code>{stored.model || providerOf(stored.provider).defaultModel || "automatic"}</code>} />
+                <SettingsRow title="Language" trailing={stored.language || "Detected for each clip"} />
+                <SettingsRow title="Used" trailing={always ? "For every clip" : "Only when a computer can't"} />
+                {stored.baseUrl ? <SettingsRow title="Address" trailing={stored.baseUrl} /> : null}
+              </>
             ) : (
               <SettingsRow
                 icon="server"

@@ -292,30 +292,14 @@ export function VoiceSettings(_props: Partial<SectionProps>) {
       ) : (
         <SettingsGroup title="Provider">
           {saved ? (
-            <dl className="qv-speech__facts">
-              <dt>Provider</dt>
-              <dd>{PROVIDER} Realtime</dd>
-              <dt>Model</dt>
-              <dd>
-                <code>{saved.model || DEFAULT_MODEL}</code>
-              </dd>
-              <dt>Voice</dt>
-              <dd>{saved.voice ? capital(saved.voice) : `${DEFAULT_VOICE} (default)`}</dd>
-              <dt>Setup calls</dt>
-              <dd>{saved.setupCalls ? "On" : "Off"}</dd>
-              {notesFeature ? (
-                <>
-                  <dt>Huddle notes</dt>
-                  <dd>{LANGUAGES[saved.notesLanguage] ?? "English"}</dd>
-                </>
-              ) : null}
-              {saved.baseUrl ? (
-                <>
-                  <dt>Address</dt>
-                  <dd>{saved.baseUrl}</dd>
-                </>
-              ) : null}
-            </dl>
+            <>
+              <SettingsRow title="Provider" trailing={`${PROVIDER} Realtime`} />
+              <SettingsRow title="Model" trailing={<code>{saved.model || DEFAULT_MODEL}</code>} />
+              <SettingsRow title="Voice" trailing={saved.voice ? capital(saved.voice) : `${DEFAULT_VOICE} (default)`} />
+              <SettingsRow title="Setup calls" trailing={saved.setupCalls ? "On" : "Off"} />
+              {notesFeature ? <SettingsRow title="Huddle notes" trailing={LANGUAGES[saved.notesLanguage] ?? "English"} /> : null}
+              {saved.baseUrl ? <SettingsRow title="Address" trailing={saved.baseUrl} /> : null}
+            </>
           ) : (
             <SettingsRow
               title={on ? "A provider is set up" : "No provider"}
