@@ -15,6 +15,8 @@ import { seedRelays } from "./areas/relays.ts";
 import { seedScheduled } from "./areas/scheduled.ts";
 import { seedHuddles } from "./areas/huddles.ts";
 import { seedMeetings } from "./areas/meetings.ts";
+import { seedClips } from "./areas/transcription.ts";
+import { seedVoice } from "./areas/voice.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { seedKnowledge } from "./areas/knowledge.ts";
 import { seedTodos } from "./areas/todos.ts";
@@ -514,6 +516,8 @@ export function seedStore(options: SeedOptions): Store {
   const ops = seedBlocks(store, { workspaceId: workspace.id, people: [mayaM, theoM, priyaM], at: new Date(start).toISOString() });
   seedDemoFiles(store, { workspaceId: workspace.id, room: ops, dm: dmPriya, by: mayaM, at: new Date(start).toISOString() });
   seedGateways(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, roomId: design.id, template: quill, run });
+  seedClips(store, { workspaceId: workspace.id, chat, by: mayaM, at: new Date(start).toISOString() });
+  seedVoice(store, { workspaceId: workspace.id, chat, caller: mayaM, agent: scout, at: new Date(start).toISOString() });
   seedHuddles(store, { general, dm, maya: mayaM, theo: theoM, priya: priyaM, at: start + DAY });
   seedMeetings(store, { general, maya: mayaM, theo: theoM, now: Date.now() });
 

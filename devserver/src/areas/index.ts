@@ -39,6 +39,8 @@ import { registerSession } from "./session.ts";
 import { registerTestControls } from "./testControls.ts";
 import { registerWatching } from "./watching.ts";
 import { registerThreadSharing } from "./threadSharing.ts";
+import { registerTranscription, registerTranscriptionTestControls } from "./transcription.ts";
+import { registerVoice, registerVoiceTestControls } from "./voice.ts";
 import { registerWork } from "./work.ts";
 import { registerTodos, registerTodoTestControls } from "./todos.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
@@ -89,6 +91,8 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerKnowledge(router);
   registerHuddles(router);
   registerMeetings(router);
+  registerTranscription(router);
+  registerVoice(router);
   registerRelays(router);
   registerFeeds(router);
   registerGithub(router);
@@ -114,5 +118,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerRunTestControls(router);
     registerTodoTestControls(router);
     registerMeetingTestControls(router);
+    registerTranscriptionTestControls(router);
+    registerVoiceTestControls(router);
   }
 }

@@ -37,7 +37,7 @@ interface Services {
   mail: Map<string, OwnMail>;
   outbox: { to: string; from: string; subject: string; workspaceId: string; at: string }[];
   /** Which fields each save carried (names only, never values). */
-  saves: { kind: "storage" | "mail"; fields: string[] }[];
+  saves: { kind: "storage" | "mail" | "transcription"; fields: string[] }[];
 }
 
 const states = new WeakMap<Store, Services>();
@@ -56,6 +56,21 @@ function requireOwner(ctx: Ctx) {
   const membership = ctx.membership();
   if (membership.member.role !== "owner") throw new HttpError(403, "Only owners of the workspace can do that.");
   return membership;
+}
+
+type SettingsPart = (store: Store, workspaceId: string) => Record<string, unknown>;
+const settingsParts: SettingsPart[] = [];
+
+/** Another area's part of the workspace settings object (its provider, with its key left out). */
+export function addSettingsView(part: SettingsPart): void {
+  settingsParts.push(part);
+}
+
+/** The whole settings object of a workspace, as every settings route answers it. */
+export function workspaceSettingsView(store: Store, workspaceId: string) {
+  const view: Record<string, unknown> = settingsView(servicesOf(store), workspaceId);
+  for (const part of settingsParts) Object.assign(view, part(store, workspaceId));
+  return view;
 }
 
 function settingsView(state: Services, workspaceId: string) {
@@ -107,7 +122,7 @@ const kindOf = (contentType: string) => KINDS.find(([, pattern]) => pattern.test
 export function registerWorkspaceSettings(router: Router<Handler>): void {
   router.get("/api/workspace/settings", (ctx) => {
     const { workspace } = requireOwner(ctx);
-    return settingsView(servicesOf(ctx.app.store), workspace.id);
+    return workspaceSettingsView(ctx.app.store, workspace.id);
   });
 
   router.put("/api/workspace/settings/storage", async (ctx) => {

@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { lazy, Suspense, useMemo } from "react";
 import type { Member } from "../api/types";
 import { hasFeature } from "../api/features";
 import type { SettingsTarget } from "../app/navigation";
@@ -27,6 +27,8 @@ import { ToolsSection } from "./ToolsSection";
 import { AgentActivityTab } from "./runs/AgentActivity";
 import { GrantsSection } from "./runs/GrantsSection";
 import "./agents.css";
+
+const AgentVoiceSettings = lazy(() => import("../voice/VoiceSettings").then((m) => ({ default: m.AgentVoiceSettings })));
 
 /* The settings tab "agents": the new-agent wizard, the first-agent guide, or one agent's page. */
 
@@ -79,7 +81,7 @@ export function AgentPage({
   const toast = useToast();
   const form = useAgentForm(agent);
   const features = ws.state.workspace.capabilities?.features ?? [];
-  const tabs = visibleTabs(agent, { me: ws.me, features });
+  const tabs = visibleTabs(agent, { me: ws.me, features, voice: Boolean(ws.capabilities.voice) });
   const [active, choose] = useRememberedSection(
     "agent",
     tabs.map((t) => t.id),
@@ -168,6 +170,13 @@ export function AgentPage({
       break;
     case "versions":
       body = <VersionsSection agent={agent} canEdit={canEdit} />;
+      break;
+    case "calls":
+      body = (
+        <Suspense fallback={null}>
+          <AgentVoiceSettings agent={agent} canEdit={canEdit} />
+        </Suspense>
+      );
       break;
   }
 

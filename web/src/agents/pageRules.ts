@@ -32,7 +32,7 @@ export const AGENT_TABS: readonly AgentTab[] = [
 ];
 
 /** The tabs whose content is in the interface; the others aren't offered. */
-export const BUILT_AGENT_TABS: ReadonlySet<AgentTabId> = new Set(["overview", "runs-on", "abilities", "tools", "inherits", "sharing", "ownership", "versions", "activity", "memory"]);
+export const BUILT_AGENT_TABS: ReadonlySet<AgentTabId> = new Set(["overview", "runs-on", "abilities", "tools", "inherits", "sharing", "ownership", "versions", "activity", "memory", "calls"]);
 
 export interface TabViewer {
   me: Member;

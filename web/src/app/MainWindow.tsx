@@ -12,6 +12,9 @@ import { useTrayFeed } from "../tray/useTrayFeed";
 import { LoadingShell } from "./LoadingShell";
 import { loadWorkspaceFrame } from "./lazyViews";
 import { HuddleContextHost } from "../huddles/HuddleContextHost";
+import { ClipMessageParts } from "../clips/slots";
+import { VoiceCallProvider } from "../voice/VoiceCallProvider";
+import { CallDockSlot, VoiceMessageParts } from "../voice/slots";
 import { ProfileCardProvider } from "../profile/ProfileCardProvider";
 import { hasBody } from "../settings/bodies";
 import { useWorkspace } from "../workspace/context";
@@ -102,7 +105,10 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
   const editProfile = useCallback(() => setSettings({ tab: "profile" }), []);
 
   return (
+    <VoiceCallProvider>
     <HuddleContextHost onOpen={openConversation}>
+      <ClipMessageParts>
+      <VoiceMessageParts>
       <ProfileCardProvider onMessage={messageMember} onOpenAgent={openAgent} onEditProfile={editProfile}>
         <div
           className="qv-main"
@@ -125,7 +131,11 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
             </Suspense>
           )}
         </div>
+        <CallDockSlot onOpen={openConversation} />
       </ProfileCardProvider>
+      </VoiceMessageParts>
+      </ClipMessageParts>
     </HuddleContextHost>
+    </VoiceCallProvider>
   );
 }

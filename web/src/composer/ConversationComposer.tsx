@@ -9,6 +9,7 @@ import { useWorkspace } from "../workspace/context";
 import { useSlashCommands } from "../commands/useSlashCommands";
 import { emojiPickerSlot } from "../emoji/slots";
 import { schedulePopoverSlot } from "../schedule/slots";
+import { clipPreviewSlot, clipRecorderSlot } from "../clips/slots";
 import { scheduleWhenText } from "../schedule/words";
 import { Composer } from "./Composer";
 import { moveDraft } from "./drafts";
@@ -92,7 +93,14 @@ export function composerDraftKey(conversation: Conversation, composerKey: number
 function WithAreaSlots({ children }: { children: ReactNode }) {
   const outer = useComposerServices();
   const value = useMemo(
-    () => ({ emojiPicker: emojiPickerSlot, schedulePopover: schedulePopoverSlot, scheduledWhen: (when: Date) => scheduleWhenText(when), ...outer }),
+    () => ({
+      emojiPicker: emojiPickerSlot,
+      schedulePopover: schedulePopoverSlot,
+      scheduledWhen: (when: Date) => scheduleWhenText(when),
+      clipRecorder: clipRecorderSlot,
+      clipPreview: clipPreviewSlot,
+      ...outer,
+    }),
     [outer],
   );
   return <ComposerServicesContext.Provider value={value}>{children}</ComposerServicesContext.Provider>;

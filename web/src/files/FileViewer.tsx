@@ -1,5 +1,6 @@
 /* The full-window file viewer: steps through a list of files and shows each by its kind. */
 import { lazy, Suspense, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode, type WheelEvent } from "react";
+import type { Attachment } from "../api/types";
 import { formatBytes, formatWhenToday } from "../lib/format";
 import { copyText, openExternal } from "../lib/shell";
 import { renderMarkdown } from "../markdown";
@@ -12,6 +13,7 @@ import { FILE_KINDS, downloadUrl, extensionOf, fileKind, isTextLike, viewerKind 
 import "./files.css";
 
 const PdfView = lazy(() => import("./PdfView"));
+const ClipPlayer = lazy(() => import("../clips/ClipPlayer").then((m) => ({ default: m.ClipPlayer })));
 
 export const TEXT_LIMIT = 2_097_152;
 const LINE_LIMIT = 20_000;
@@ -308,6 +310,14 @@ export function FileViewer({ sources, index, items, onIndex, onClose, refresh, o
       <Suspense fallback={<Spinner size={20} />}>
         <PdfView url={url} onFail={fail} />
       </Suspense>
+    );
+  } else if (file.clip && (kind === "video" || kind === "audio")) {
+    body = (
+      <div className="qv-viewer__card">
+        <Suspense fallback={<Spinner size={20} />}>
+          <ClipPlayer item={{ ...file, url, clip: file.clip as Attachment["clip"] }} />
+        </Suspense>
+      </div>
     );
   } else if (kind === "video") {
     body = <video className="qv-viewer__media" src={url} controls playsInline onError={() => fail(null)} />;

@@ -35,9 +35,9 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:audit": body(() => import("../workspace-admin/AuditSection"), "AuditSection"),
   "workspace:storage": body(() => import("../workspace-admin/StorageSection"), "StorageSection"),
   "workspace:email": body(() => import("../workspace-admin/EmailSection"), "EmailSection"),
-  "workspace:transcription": null, // WorkspaceTranscriptionSection
+  "workspace:transcription": body(() => import("../speech/TranscriptionSections"), "WorkspaceTranscriptionSection"),
   "workspace:memory": null, // MemorySettingsSection
-  "workspace:voice": null, // VoiceSettings
+  "workspace:voice": body(() => import("../voice/VoiceSettings"), "VoiceSettings"),
   "workspace:huddles": body(() => import("../huddles/HuddleSettings"), "HuddleSettings"),
   "workspace:emoji": body(() => import("../emoji/CustomEmojiSettings"), "CustomEmojiSettings"),
   "workspace:skills": body(() => import("../agents/SkillsSection"), "SkillsSection"),
@@ -77,7 +77,13 @@ export const DEVICE_PARTS: readonly SectionPart[] = [
     phrases: ["Options", "Keep the display on too", "Only while plugged in", "Open Quorvane at login"],
     body: part(() => import("../keepawake/KeepAwakeSettings"), "KeepAwakeSettings"),
   },
-  { id: "transcription", desktopOnly: true, place: "below", phrases: ["Transcription"], body: null }, // TranscriptionSettings
+  {
+    id: "transcription",
+    desktopOnly: true,
+    place: "below",
+    phrases: ["Transcription"],
+    body: part(() => import("../speech/TranscriptionSections"), "TranscriptionSettings"),
+  },
 ];
 
 export const SIGNED_IN_PARTS: readonly SectionPart[] = [

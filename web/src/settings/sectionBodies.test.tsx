@@ -6,6 +6,9 @@ import { readAppearance } from "../lib/appearance";
 import { filePreviewsOn, setFilePreviews } from "../lib/preferences";
 import { renderWorkspace } from "../workspace/testHarness";
 import { HuddleSettings } from "../huddles/HuddleSettings";
+import { WorkspaceTranscriptionSection } from "../speech/TranscriptionSections";
+import { VoiceContext, type VoiceValue } from "../voice/context";
+import { VoiceSettings } from "../voice/VoiceSettings";
 import { CommandsSettings } from "../commands/CommandsSettings";
 import { ProfileSection } from "../profile/ProfileSection";
 import { EmailSection } from "../workspace-admin/EmailSection";
@@ -174,6 +177,16 @@ describe("search phrases", () => {
     "workspace:invitations": () => <InvitationsSection {...({ go: vi.fn() } as unknown as SectionProps)} />,
     "workspace:usage": () => <WorkspaceUsageSection {...({} as SectionProps)} />,
     "account:usage": () => <MyUsageSection {...({} as SectionProps)} />,
+    "workspace:transcription": () => (
+      <WorkspaceTranscriptionSection
+        services={{ ...services, settings: { ...services.settings!, transcription: { provider: "openai", keySet: true, model: "", language: "", mode: "fallback", baseUrl: "" } } }}
+      />
+    ),
+    "workspace:voice": () => (
+      <VoiceContext.Provider value={{ status: { enabled: true, setupCalls: true, maxCallMinutes: 15, maxDailyMinutes: 60, usedSeconds: 0 } } as unknown as VoiceValue}>
+        <VoiceSettings />
+      </VoiceContext.Provider>
+    ),
   };
 
   it("every phrase of every built section stands in it", async () => {

@@ -1,5 +1,6 @@
-import type { Approval, Attachment, Conversation, Member, Message, PermissionRequest, Run } from "../api/types";
-import { formatDuration, summarizeFileNames } from "../lib/format";
+import type { Approval, Conversation, Member, Message, PermissionRequest, Run } from "../api/types";
+import { summarizeFileNames } from "../lib/format";
+import { clipSummary } from "../clips/clipRecord";
 import { notificationKind } from "../lib/preferences";
 import { markdownToPlainText } from "../markdown/text";
 import type { Notice } from "./notify";
@@ -24,14 +25,6 @@ function cut(text: string, length: number): string {
 
 function memberName(state: WorkspaceState, id: string | null | undefined): string | undefined {
   return (id && state.members[id]?.displayName) || undefined;
-}
-
-/** "🎬 Video message 0:42" or "🎙 Voice message 1:05"; null for an attachment without a clip. */
-export function clipSummary(attachment: Attachment): string | null {
-  const clip = attachment.clip;
-  if (!clip) return null;
-  const label = clip.kind === "video_clip" ? "🎬 Video message" : "🎙 Voice message";
-  return `${label} ${formatDuration(Math.round((clip.durationMs ?? 0) / 1000))}`;
 }
 
 /** Where a run's notice leads: its trigger message, in its thread unless that is the trigger itself. */

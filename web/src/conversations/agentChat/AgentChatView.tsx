@@ -30,6 +30,7 @@ import { importOutcome, type ImportResult } from "./historyRules";
 import "../actions.css";
 import "./agentChat.css";
 import { errorText } from "../../api/errors";
+import { CallBarSlot, CallButtonSlot } from "../../voice/slots";
 
 const LazyHistoryImportDialog = lazy(() => import("./HistoryImportDialog").then((m) => ({ default: m.HistoryImportDialog })));
 
@@ -230,6 +231,7 @@ export function AgentChatView({ conversation: chat, compact, composerKey, compos
   const actions = (
     <>
       <AgentStatusChip status={status} />
+      <CallButtonSlot chat={chat} agent={agent} hidden={Boolean(earlier)} offline={connection === "offline"} />
       <PopMenu icon="share" label="Share" menuLabel="Share">
         {(close) => (
           <>
@@ -409,6 +411,7 @@ export function AgentChatView({ conversation: chat, compact, composerKey, compos
         actions={actions}
       />
       <ConnectionBanner />
+      <CallBarSlot roomId={chat.id} />
       {elsewhere}
       {earlierBanner}
       <MessageList
