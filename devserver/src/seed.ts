@@ -58,6 +58,7 @@ export const DEMO_FEATURES: readonly string[] = [
   "execution-profiles",
   "pause",
   "file-previews",
+  "files-share",
   "server-computers",
   "knowledge",
   "project-context",
@@ -126,7 +127,7 @@ export function seedStore(options: SeedOptions): Store {
     logoUrl: null,
     inviteCode: newInviteCode(),
     createdAt: new Date(start - 30 * 24 * 60 * MINUTE).toISOString(),
-    capabilities: { ...DEFAULT_CAPABILITIES, maxUploadBytes: options.maxUploadBytes, features: [...DEMO_FEATURES] },
+    capabilities: { ...DEFAULT_CAPABILITIES, publicLinks: true, maxUploadBytes: options.maxUploadBytes, features: [...DEMO_FEATURES] },
   };
   store.workspaces.set(workspace.id, workspace);
 
@@ -490,7 +491,7 @@ export function seedStore(options: SeedOptions): Store {
   seedApps({ store }, { workspaceId: workspace.id, general, design, maya: mayaM, theo: theoM, priya: priyaM, scout });
   seedCommandAreas(store, { workspaceId: workspace.id, owner: mayaM, scout, general, at: workspace.createdAt });
   const ops = seedBlocks(store, { workspaceId: workspace.id, people: [mayaM, theoM, priyaM], at: new Date(start).toISOString() });
-  seedDemoFiles(store, { workspaceId: workspace.id, room: ops, dm: dmPriya, by: mayaM, at: new Date(start).toISOString() });
+  seedDemoFiles(store, { workspaceId: workspace.id, room: ops, dm: dmPriya, by: mayaM, at: new Date(start).toISOString(), agent: scout, commenter: theoM });
   seedGateways(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, roomId: design.id, template: quill, run });
   seedHuddles(store, { general, dm, maya: mayaM, theo: theoM, priya: priyaM, at: start + DAY });
 

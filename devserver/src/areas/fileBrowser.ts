@@ -5,6 +5,7 @@ import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, FileRecord, MemberRecord, MessageRecord } from "../types.ts";
 import { fileUrl, signedFilePath } from "./files.ts";
+import { currentVersion, seedFileSharing, workingLinkCount } from "./fileSharing.ts";
 import { notFound } from "./util.ts";
 
 /** Where a file was shared: the first message that carries it. */
@@ -17,11 +18,11 @@ function homeOf(store: Store, fileId: string): MessageRecord | undefined {
   return found;
 }
 
-function isPrivate(conversation: ConversationRecord): boolean {
+export function isPrivate(conversation: ConversationRecord): boolean {
   return conversation.kind !== "room" || conversation.private;
 }
 
-interface Listed {
+export interface Listed {
   file: FileRecord;
   message: MessageRecord | undefined;
   conversation: ConversationRecord | undefined;
@@ -59,9 +60,9 @@ export function fileView(ctx: Ctx, listed: Listed, member: MemberRecord) {
     size: file.size,
     url: fileUrl(ctx, file.id),
     thumbnailUrl: file.contentType.startsWith("image/") ? fileUrl(ctx, file.id) : null,
-    version: file.version ?? 1,
     comments: file.commentCount ?? 0,
-    publicLinks: 0,
+    version: currentVersion(store, file),
+    publicLinks: workingLinkCount(store, file.id),
     uploadedBy: file.uploadedBy,
     createdAt: file.createdAt,
     viewedAt: file.viewedBy?.[member.id] ?? null,
@@ -86,6 +87,14 @@ function previewKindOf(name: string, type: string): { kind: string; language: st
   const languages: Record<string, string> = { ts: "typescript", tsx: "typescript", js: "javascript", py: "python", go: "go", rs: "rust", sh: "shell", sql: "sql", yaml: "yaml", yml: "yaml", html: "html", css: "css" };
   if (languages[ext]) return { kind: "code", language: languages[ext]! };
   return { kind: "text", language: null };
+}
+
+/** The file named by the path's fileId, when the caller may open it. */
+export function readableFile(ctx: Ctx) {
+  const { member, workspace } = ctx.membership();
+  const listed = visibleFiles(ctx.app.store, member).find((l) => l.file.id === ctx.params.fileId);
+  if (!listed) throw notFound("file");
+  return { member, workspace, listed };
 }
 
 /** The Files browser's calls: list, info, preview, views and removal. */
@@ -121,12 +130,7 @@ export function registerFileBrowser(router: Router<Handler>): void {
     return { files: page.map((l) => fileView(ctx, l, member)), next: start + limit < all.length ? String(start + limit) : null, counts };
   });
 
-  const readable = (ctx: Ctx) => {
-    const { member } = ctx.membership();
-    const listed = visibleFiles(ctx.app.store, member).find((l) => l.file.id === ctx.params.fileId);
-    if (!listed) throw notFound("file");
-    return { member, listed };
-  };
+  const readable = readableFile;
 
   router.get("/api/files/:fileId/info", (ctx) => {
     const { member, listed } = readable(ctx);
@@ -228,7 +232,10 @@ export function seedFiles(store: Store, demo: { workspaceId: string; room: Conve
 }
 
 /** Posts the demo files: most in a room, one in a private direct message. */
-export function seedDemoFiles(store: Store, demo: { workspaceId: string; room: ConversationRecord; dm: ConversationRecord; by: MemberRecord; at: string }) {
+export function seedDemoFiles(
+  store: Store,
+  demo: { workspaceId: string; room: ConversationRecord; dm: ConversationRecord; by: MemberRecord; at: string; agent?: MemberRecord; commenter?: MemberRecord },
+) {
   const { files, plan } = seedFiles(store, demo);
   const post = (room: ConversationRecord, body: string, attachments: MessageRecord["attachments"], minutes: number) => {
     const message = newMessageRecord(store, {
@@ -244,4 +251,8 @@ export function seedDemoFiles(store: Store, demo: { workspaceId: string; room: C
   };
   post(demo.room, "Files for Thursday's review.", files, 30);
   post(demo.dm, "The plan, just between us.", [plan], 31);
+  const roadmap = store.files.get(files[0]!.id);
+  if (roadmap && demo.agent && demo.commenter) {
+    seedFileSharing(store, { file: roadmap, roomId: demo.room.id, by: demo.by, agent: demo.agent, commenter: demo.commenter, at: new Date(Date.parse(demo.at) + 40 * 60_000).toISOString() });
+  }
 }
