@@ -6,6 +6,8 @@ import { Avatar, Button, ConfirmButton, Icon, IconButton, useToast } from "../ui
 import { useWorkspace } from "../workspace/context";
 import type { FileAccess } from "./access";
 import { FileIcon } from "./FileIcon";
+import { FilePanel } from "./FilePanel";
+import { hasFeature } from "../api/features";
 import type { FilesApi, FileRecord } from "./filesApi";
 import { FILE_KINDS, downloadUrl, fileKind, isTextLike, viewerKind } from "./kinds";
 
@@ -124,6 +126,12 @@ export function FileDetail({ file, api, access, overlay, onClose, onOpen, onShow
           <div className="qv-bk-hint">Someone who has left.</div>
         )}
       </div>
+      {sent && hasFeature(ws.state.workspace, "files-share") ? (
+        <div className="qv-filedetail__section">
+          <h4>Discussion, versions and links</h4>
+          <FilePanel file={file} roomId={file.roomId} inline />
+        </div>
+      ) : null}
       <div className="qv-filedetail__foot">
         {sent && onShow ? (
           <Button size="sm" variant="secondary" onClick={onShow}>

@@ -1,6 +1,7 @@
 /* Owns the file viewer for the main window and follows file events. */
 import { createContext, lazy, Suspense, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { ApiError } from "../api/request";
+import { hasFeature } from "../api/features";
 import { onWorkspaceEvent } from "../api/events";
 import type { Attachment, Message } from "../api/types";
 import { formatWhenToday } from "../lib/format";
@@ -10,6 +11,7 @@ import { filesApi, type FileRecord } from "./filesApi";
 import type { FileSource, ViewerItem } from "./FileViewer";
 
 const FileViewer = lazy(() => import("./FileViewer"));
+const FilePanel = lazy(() => import("./FilePanel"));
 
 export interface FileViewerValue {
   open: (sources: FileSource[], fileId: string, discuss?: boolean) => void;
@@ -25,6 +27,7 @@ export function useFileViewer(): FileViewerValue | null {
 interface ViewerState {
   sources: FileSource[];
   index: number;
+  discuss?: boolean;
 }
 
 /** The sources left after one file goes, and where the viewer stands then; null when none is left. */
@@ -34,7 +37,7 @@ export function withoutFile(state: ViewerState, fileId: string): ViewerState | n
   const sources = state.sources.filter((_, i) => i !== at);
   if (sources.length === 0) return null;
   const index = at < state.index ? state.index - 1 : Math.min(state.index, sources.length - 1);
-  return { sources, index };
+  return { ...state, sources, index };
 }
 
 export function attachmentRecord(message: Message, item: Attachment): FileRecord {
@@ -49,10 +52,10 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
   const live = useRef(state);
   live.current = state;
 
-  const open = useCallback((sources: FileSource[], fileId: string) => {
+  const open = useCallback((sources: FileSource[], fileId: string, discuss = false) => {
     if (sources.length === 0) return;
     const index = Math.max(0, sources.findIndex((s) => s.file.id === fileId));
-    setState({ sources, index });
+    setState({ sources, index, discuss });
   }, []);
 
   const openMessage = useCallback(
@@ -97,6 +100,7 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
   );
   const onViewed = useCallback((fileId: string) => void api.view(fileId).catch(() => undefined), [api]);
 
+  const shares = hasFeature(ws.state.workspace, "files-share");
   const describe = useCallback(
     (source: FileSource): ViewerItem => {
       const by = source.file.uploadedBy;
@@ -112,9 +116,15 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
                 onJump({ roomId: source.roomId!, messageId: source.messageId!, parentId: source.parentId });
               }
             : undefined,
+        panel:
+          source.messageId && shares ? (
+            <Suspense fallback={null}>
+              <FilePanel file={source.file} roomId={source.roomId} inline />
+            </Suspense>
+          ) : undefined,
       };
     },
-    [onJump, ws],
+    [onJump, ws, shares],
   );
 
   const value = useMemo(() => ({ open, openMessage }), [open, openMessage]);
@@ -132,6 +142,7 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
             onClose={() => setState(null)}
             refresh={refresh}
             onViewed={onViewed}
+            discuss={state.discuss}
           />
         </Suspense>
       ) : null}

@@ -40,7 +40,7 @@ describe("endOfDayIn across a daylight-saving change", () => {
 
 describe("where a link comes from", () => {
   const others = () => [{ displayName: "Theo Park" }, { displayName: "Priya Nair" }];
-  const base = { id: "c", memberIds: [] } as const;
+  const base = { id: "c", memberIds: [] as string[] };
   it.each([
     [undefined, "this conversation", true],
     [{ ...base, kind: "room", name: "general" }, "#general", false],

@@ -1,5 +1,6 @@
 /* The public-link pieces the file and thread share dialogs, the file panel and the settings section share. */
 import { useEffect, useId, useMemo, useRef, useState } from "react";
+import "./links.css";
 import { errorText } from "../api/errors";
 import { onWorkspaceEvent } from "../api/events";
 import { firstName, formatWhenToday } from "../lib/format";
