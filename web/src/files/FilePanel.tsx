@@ -552,6 +552,23 @@ function Links({ file, roomId }: { file: FileRecord; roomId: string | null | und
   const api = useFileSharingApi();
   const [links, setLinks] = useState<PublicLink[] | null>(null);
   const [dialog, setDialog] = useState<{ request: PublicLink | null } | null>(null);
+  const [startDays, setStartDays] = useState<number | null>(null);
+  const owner = ws.me.role === "owner";
+  // Only owners can read the workspace's length for new links; everyone else starts at a week.
+  useEffect(() => {
+    if (!owner) return;
+    let live = true;
+    api
+      .overview()
+      .then((answer) => {
+        const days = (answer as { settings?: { defaultDays?: number } }).settings?.defaultDays;
+        if (live && typeof days === "number" && days > 0) setStartDays(days);
+      })
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [api, owner]);
   const load = useCallback(() => {
     api
       .fileLinks(file.id)
@@ -608,6 +625,7 @@ function Links({ file, roomId }: { file: FileRecord; roomId: string | null | und
           roomId={roomId}
           version={dialog.request?.version ?? version}
           request={dialog.request}
+          startDays={startDays}
           onClose={() => setDialog(null)}
           onMade={load}
         />
