@@ -108,6 +108,7 @@ export function PublicLinksSettings() {
       .catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
   };
 
+  const activityTitle = "Recent file activity";
   if (!overview) {
     return (
       <div>
@@ -119,6 +120,7 @@ export function PublicLinksSettings() {
             <Spinner /> Loading…
           </p>
         )}
+        <SettingsGroup title={activityTitle} />
       </div>
     );
   }
@@ -203,8 +205,8 @@ export function PublicLinksSettings() {
           ))}
         </SettingsGroup>
       ) : null}
-      {overview.events.some((e) => ACTIVITY_WORDS[e.kind]) ? (
-        <SettingsGroup title="Recent file activity">
+      <SettingsGroup title={activityTitle}>
+        {overview.events.some((e) => ACTIVITY_WORDS[e.kind]) ? (
           <ul className="qv-linksactivity">
             {overview.events
               .filter((e) => ACTIVITY_WORDS[e.kind])
@@ -219,8 +221,10 @@ export function PublicLinksSettings() {
                 </li>
               ))}
           </ul>
-        </SettingsGroup>
-      ) : null}
+        ) : (
+          <p className="qv-bk-hint">Nothing yet.</p>
+        )}
+      </SettingsGroup>
       {review ? (
         <ShareFileDialog
           file={review.file}

@@ -21,6 +21,7 @@ import { findTarget } from "./find";
 import { SECTION_PHRASES } from "./search";
 import type { SectionProps } from "./sectionProps";
 import { RelaysSettings } from "../integrations/RelaysSettings";
+import { PublicLinksSettings } from "../files/PublicLinksSettings";
 
 // Rendering whole sections is slow on a busy machine; the time limit is not what these check.
 vi.setConfig({ testTimeout: 30_000 });
@@ -163,6 +164,7 @@ describe("search phrases", () => {
     "workspace:email": () => <EmailSection services={services} />,
     "workspace:commands": () => <CommandsSettings />,
     "workspace:bots": () => <RelaysSettings {...({} as SectionProps)} />,
+    "workspace:links": () => <PublicLinksSettings />,
   };
 
   it("every phrase of every built section stands in it", () => {
