@@ -59,6 +59,7 @@ export const DEMO_FEATURES: readonly string[] = [
   "pause",
   "file-previews",
   "files-share",
+  "github-pull-details",
   "server-computers",
   "knowledge",
   "project-context",

@@ -8,6 +8,7 @@ import { conversationIdOf } from "../app/navigation";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
 import { BlockMessageParts } from "../blocks/messageParts";
+import { useEventInspectorPane } from "../blocks/inspectorHost";
 import { ComposerMessageParts } from "../composer/messageParts";
 import { FileMessageParts } from "../files/messageParts";
 import { ConversationMessageParts } from "../conversations/actionParts";
@@ -583,14 +584,15 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     const root = ws.findMessage(thread);
     if (root) setBring({ ...r, conversationId: root.roomId });
   }} /> : null;
+  const inspectorPane = useEventInspectorPane({ room, thread, page, overlay: layout.overlay, closeThread: () => setThread(null) });
   const closeAppPanel = () => setAppPanel(null);
   const appPane =
-    !threadPane && appPanel ? (
+    !threadPane && !inspectorPane && appPanel ? (
       <Suspense fallback={null}>
         <LazyAppPanel key={appPanel.appId} target={appPanel} overlay={layout.overlay} onClose={closeAppPanel} />
       </Suspense>
     ) : null;
-  const docked = (threadPane || appPane) && !layout.overlay;
+  const docked = (threadPane || inspectorPane || appPane) && !layout.overlay;
   const columns = `${layout.rail ? SIDEBAR_RAIL_WIDTH : SIDEBAR_FULL_WIDTH} minmax(0,1fr)${docked ? " auto" : ""}`;
 
   const navProps = {
@@ -642,6 +644,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
               {threadPane}
             </>
           ) : null}
+          {inspectorPane && layout.overlay ? inspectorPane : null}
           {appPane && layout.overlay ? (
             <>
               <div className="qv-pane-scrim" onClick={closeAppPanel} />
@@ -698,7 +701,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
             </Suspense>
           ) : null}
         </main>
-        {docked ? (threadPane ?? appPane) : null}
+        {docked ? (threadPane ?? inspectorPane ?? appPane) : null}
       </div>
       {layout.rail ? null : <div {...sidebarWidth.handle} />}
       {peek ? (
