@@ -48,6 +48,22 @@ const KIND_GROUPS: Record<string, (f: FileRecord) => boolean> = {
   code: (f) => /^text\/|json|javascript|typescript|xml/.test(f.contentType) && !/\.(md|csv|txt)$/i.test(f.name),
 };
 
+/** The Attach dialog's kinds of files. */
+function categoryOf(file: FileRecord): string {
+  const type = file.contentType;
+  const ext = /\.([a-z0-9]{1,10})$/i.exec(file.name)?.[1]?.toLowerCase() ?? "";
+  if (type.startsWith("image/")) return "image";
+  if (type === "application/pdf" || ext === "pdf") return "pdf";
+  if (type.startsWith("video/")) return "video";
+  if (type.startsWith("audio/")) return "audio";
+  if (/csv|spreadsheet|excel/.test(type) || ["csv", "tsv", "xlsx", "xls", "ods"].includes(ext)) return "spreadsheet";
+  if (/presentation|powerpoint/.test(type) || ["ppt", "pptx", "key", "odp"].includes(ext)) return "presentation";
+  if (/zip|x-tar|gzip|x-7z|x-rar/.test(type) || ["zip", "gz", "tgz", "tar", "rar", "7z"].includes(ext)) return "archive";
+  if (/markdown|word/.test(type) || ["md", "doc", "docx", "odt", "rtf", "txt"].includes(ext)) return "document";
+  if (type.startsWith("text/") || /json|javascript|typescript|xml/.test(type)) return "code";
+  return "other";
+}
+
 export function fileView(ctx: Ctx, listed: Listed, member: MemberRecord) {
   const { file, message, conversation } = listed;
   const store = ctx.app.store;
@@ -120,14 +136,28 @@ export function registerFileBrowser(router: Router<Handler>): void {
       );
     }
     if (q) all = all.filter((l) => l.file.name.toLowerCase().includes(q));
+    const owner = ctx.query.get("owner");
+    if (owner === "me") all = all.filter((l) => l.file.uploadedBy === member.id);
+    if (owner === "others") all = all.filter((l) => l.file.uploadedBy !== member.id);
+    const categories: Record<string, number> = {};
+    for (const l of all) categories[categoryOf(l.file)] = (categories[categoryOf(l.file)] ?? 0) + 1;
+    const category = ctx.query.get("category");
+    if (category) all = all.filter((l) => categoryOf(l.file) === category);
     const sort = ctx.query.get("sort") ?? "newest";
+    const viewed = (l: Listed) => l.file.viewedBy?.[member.id] ?? "";
     all.sort((a, b) =>
-      sort === "name" ? a.file.name.localeCompare(b.file.name) : sort === "size" ? b.file.size - a.file.size : b.file.createdAt.localeCompare(a.file.createdAt),
+      sort === "name"
+        ? a.file.name.localeCompare(b.file.name)
+        : sort === "size"
+          ? b.file.size - a.file.size
+          : sort === "viewed"
+            ? viewed(b).localeCompare(viewed(a)) || b.file.createdAt.localeCompare(a.file.createdAt)
+            : b.file.createdAt.localeCompare(a.file.createdAt),
     );
     const limit = Math.min(200, Math.max(1, Number(ctx.query.get("limit")) || 50));
     const start = Math.max(0, Number(ctx.query.get("cursor")) || 0);
     const page = all.slice(start, start + limit);
-    return { files: page.map((l) => fileView(ctx, l, member)), next: start + limit < all.length ? String(start + limit) : null, counts };
+    return { files: page.map((l) => fileView(ctx, l, member)), next: start + limit < all.length ? String(start + limit) : null, counts, categories };
   });
 
   const readable = readableFile;

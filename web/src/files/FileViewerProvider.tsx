@@ -2,6 +2,8 @@
 import { createContext, lazy, Suspense, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { ApiError } from "../api/request";
 import { hasFeature } from "../api/features";
+import type { SharedFile } from "../composer/attachments";
+import { ComposerServicesContext, useComposerServices, type FilePicker } from "../composer/services";
 import { onWorkspaceEvent } from "../api/events";
 import type { Attachment, Message } from "../api/types";
 import { formatWhenToday } from "../lib/format";
@@ -11,6 +13,7 @@ import { filesApi, type FileRecord } from "./filesApi";
 import type { FileSource, ViewerItem } from "./FileViewer";
 
 const FileViewer = lazy(() => import("./FileViewer"));
+const AttachFileDialog = lazy(() => import("./AttachFileDialog"));
 const FilePanel = lazy(() => import("./FilePanel"));
 
 export interface FileViewerValue {
@@ -48,6 +51,7 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
   const ws = useWorkspace();
   const toast = useToast();
   const [state, setState] = useState<ViewerState | null>(null);
+  const [attach, setAttach] = useState<{ max: number; resolve: (result: { uploads: File[]; files: SharedFile[] } | null) => void } | null>(null);
   const api = useMemo(() => filesApi({ server: ws.account.server, token: ws.account.token, workspaceId: ws.state.workspace.id }), [ws.account.server, ws.account.token, ws.state.workspace.id]);
   const live = useRef(state);
   live.current = state;
@@ -129,9 +133,45 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
 
   const value = useMemo(() => ({ open, openMessage }), [open, openMessage]);
   void toast;
+  const outerServices = useComposerServices();
+  const filePicker: FilePicker | null = useMemo(
+    () =>
+      ws.capabilities.files
+        ? {
+            pick: (max: number) =>
+              new Promise((resolve) => {
+                setAttach({ max, resolve });
+              }),
+            preview: (file: SharedFile) => {
+              const record = file as unknown as FileRecord;
+              open([{ file: record, roomId: record.roomId ?? null, messageId: record.messageId ?? null, parentId: record.threadRootId ?? null }], record.id);
+            },
+          }
+        : null,
+    [ws.capabilities.files, open],
+  );
+  const services = useMemo(() => ({ ...outerServices, filePicker: outerServices.filePicker ?? filePicker }), [outerServices, filePicker]);
   return (
     <FileViewerContext.Provider value={value}>
-      {children}
+      <ComposerServicesContext.Provider value={services}>{children}</ComposerServicesContext.Provider>
+      {attach ? (
+        <Suspense fallback={null}>
+          <AttachFileDialog
+            api={api}
+            max={attach.max}
+            onPreview={(file, listed) =>
+              open(
+                listed.map((f) => ({ file: f, roomId: f.roomId ?? null, messageId: f.messageId ?? null, parentId: f.threadRootId ?? null })),
+                file.id,
+              )
+            }
+            onDone={(result) => {
+              attach.resolve(result ? { uploads: result.uploads, files: result.files as unknown as SharedFile[] } : null);
+              setAttach(null);
+            }}
+          />
+        </Suspense>
+      ) : null}
       {state ? (
         <Suspense fallback={null}>
           <FileViewer
