@@ -43,6 +43,7 @@ export const DEMO_FEATURES: readonly string[] = [
   "relays",
   "feeds",
   "github-notifications",
+  "github",
   "inbox",
   "guidelines",
   "room-icons",

@@ -30,6 +30,11 @@ interface FeedSourceRecord {
   tokenHint: string | null;
   lastDeliveryAt: string | null;
   lastError: string | null;
+  /** Bitbucket: the OAuth consumer people sign in through (its secret kept hashed). */
+  oauthKey?: string | null;
+  oauthSecretHash?: string | null;
+  /** Bitbucket: the member whose linked account the relay uses in place of a token. */
+  relayAccountMemberId?: string | null;
 }
 
 const states = new WeakMap<Store, Map<string, FeedSourceRecord>>();
@@ -59,6 +64,14 @@ function sourceView(store: Store, workspaceId: string, service: string, shown: {
     rooms,
     buttons: Boolean(record?.tokenHash),
     tokenHint: record?.tokenHint ?? null,
+    ...(service === "bitbucket"
+      ? {
+          signIn: Boolean(record?.oauthKey),
+          oauthKey: record?.oauthKey ?? null,
+          signInCallbackUrl: `${store.origin}/api/me/bitbucket/callback`,
+          relayAccount: record?.relayAccountMemberId ? (store.members.get(record.relayAccountMemberId)?.displayName ?? null) : null,
+        }
+      : {}),
     ...shown,
   };
 }
@@ -79,6 +92,7 @@ function makeUrl(store: Store, workspaceId: string, service: string) {
   const made = SERVER_MADE_SECRET.has(service) ? `whsec_${randomBytes(18).toString("base64url")}` : null;
   const before = sources(store).get(key(workspaceId, service));
   sources(store).set(key(workspaceId, service), {
+    ...before,
     service,
     urlHash: sha256(token),
     urlHint: token.slice(-4),
@@ -119,6 +133,22 @@ export function registerFeeds(router: Router<Handler>): void {
       record.tokenHint = token ? token.slice(-4) : null;
     }
     if (typeof body.enabled === "boolean") record.enabled = body.enabled;
+    if (service === "bitbucket" && "oauthKey" in body) {
+      if (body.oauthKey === null) {
+        record.oauthKey = null;
+        record.oauthSecretHash = null;
+      } else {
+        const oauthKey = String(body.oauthKey ?? "").trim();
+        const oauthSecret = String(body.oauthSecret ?? "").trim();
+        if (!oauthKey || !oauthSecret) throw new HttpError(400, "Paste the consumer's key and its secret.");
+        record.oauthKey = oauthKey;
+        record.oauthSecretHash = sha256(oauthSecret);
+      }
+    }
+    if (service === "bitbucket" && "relayAccount" in body) {
+      if (body.relayAccount !== null && body.relayAccount !== "me") throw new HttpError(400, "The relay can use your own account, or none.");
+      record.relayAccountMemberId = body.relayAccount === "me" ? ctx.membership().member.id : null;
+    }
     return sourceView(ctx.app.store, workspace.id, service);
   });
 

@@ -148,6 +148,12 @@ export interface FeedSource {
   rooms: { roomId: string; roomName: string; scope: string }[];
   buttons: boolean;
   tokenHint?: string | null;
+  /** Bitbucket only: people may link their accounts (an OAuth consumer is set), its key and callback. */
+  signIn?: boolean;
+  oauthKey?: string | null;
+  signInCallbackUrl?: string | null;
+  /** Bitbucket only: whose linked account the relay uses instead of a token. */
+  relayAccount?: string | null;
 }
 
 export const NOT_CONNECTED: Omit<FeedSource, "service"> = {
