@@ -6,7 +6,7 @@ import { useWorkspace } from "../workspace/context";
 import { describeFileAccess } from "./access";
 import { FileIcon } from "./FileIcon";
 import type { FileList, FileRecord, FilesApi } from "./filesApi";
-import { maySharePublicly } from "./FilePanel";
+import { maySharePublicly } from "./access";
 import "./files.css";
 
 export const ATTACH_CATEGORIES: readonly { id: string; label: string }[] = [

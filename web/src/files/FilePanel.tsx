@@ -11,6 +11,7 @@ import { Avatar, Button, ConfirmButton, Icon, IconButton, Modal, Tabs, useToast 
 import { useWorkspace } from "../workspace/context";
 import type { FileRecord } from "./filesApi";
 import { FileIcon } from "./FileIcon";
+import { maySharePublicly } from "./access";
 import { downloadUrl } from "./kinds";
 import { DEFAULT_LINK_DAYS, endOfDayIn, sharePlace, type PublicLink } from "./linkWords";
 import { LinkExpiryField, LinkMade, PrivateShareWarning, PublicLinkRow, useFileSharingApi, useLinksChanged } from "./publicLinks";
@@ -442,15 +443,6 @@ export function Versions({ file }: { file: FileRecord }) {
       ) : null}
     </div>
   );
-}
-
-/** May this file be shared outside its conversation: its own answer, else by the place and who shared it. */
-export function maySharePublicly(file: FileRecord, ws: ReturnType<typeof useWorkspace>): boolean {
-  if (typeof file.canShare === "boolean") return file.canShare;
-  const conversation = file.roomId ? ws.state.conversations[file.roomId] : undefined;
-  if (conversation?.kind === "room" && !conversation.private) return true;
-  if (file.uploadedBy === ws.me.id) return true;
-  return ws.member(file.uploadedBy ?? undefined)?.agent?.ownerMemberId === ws.me.id;
 }
 
 export interface ShareFileDialogProps {

@@ -29,6 +29,7 @@ export interface ViewerItem {
   sharedAt?: string;
   where?: string;
   onShow?: () => void;
+  onShareIn?: () => void;
   /** The file's discussion, versions and links, when it has them. */
   panel?: ReactNode;
 }
@@ -374,6 +375,11 @@ export function FileViewer({ sources, index, items, onIndex, onClose, refresh, o
           {item.panel ? (
             <Button size="sm" variant={side ? "primary" : "secondary"} icon="message-square" title="Discussion, versions and public links" aria-pressed={side} onClick={() => setSide(!side)}>
               {file.comments ? String(file.comments) : "Discuss"}
+            </Button>
+          ) : null}
+          {item.onShareIn ? (
+            <Button size="sm" variant="secondary" icon="share" onClick={item.onShareIn}>
+              Share in…
             </Button>
           ) : null}
           <IconButton icon="download" label="Download" onClick={download} />

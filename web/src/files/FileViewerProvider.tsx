@@ -2,7 +2,9 @@
 import { createContext, lazy, Suspense, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { ApiError } from "../api/request";
 import { hasFeature } from "../api/features";
-import type { SharedFile } from "../composer/attachments";
+import { shareFilesToComposer, type SharedFile } from "../composer/attachments";
+import { OPEN_CONVERSATION_EVENT } from "../app/navigation";
+import { maySharePublicly } from "./access";
 import { ComposerServicesContext, useComposerServices, type FilePicker } from "../composer/services";
 import { onWorkspaceEvent } from "../api/events";
 import type { Attachment, Message } from "../api/types";
@@ -14,11 +16,13 @@ import type { FileSource, ViewerItem } from "./FileViewer";
 
 const FileViewer = lazy(() => import("./FileViewer"));
 const AttachFileDialog = lazy(() => import("./AttachFileDialog"));
+const SharePicker = lazy(() => import("./SharePicker"));
 const FilePanel = lazy(() => import("./FilePanel"));
 
 export interface FileViewerValue {
   open: (sources: FileSource[], fileId: string, discuss?: boolean) => void;
   openMessage: (message: Message, files: Attachment[], file: Attachment) => void;
+  shareIn: (files: FileRecord[]) => void;
 }
 
 const FileViewerContext = createContext<FileViewerValue | null>(null);
@@ -51,6 +55,7 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
   const ws = useWorkspace();
   const toast = useToast();
   const [state, setState] = useState<ViewerState | null>(null);
+  const [sharing, setSharing] = useState<FileRecord[] | null>(null);
   const [attach, setAttach] = useState<{ max: number; resolve: (result: { uploads: File[]; files: SharedFile[] } | null) => void } | null>(null);
   const api = useMemo(() => filesApi({ server: ws.account.server, token: ws.account.token, workspaceId: ws.state.workspace.id }), [ws.account.server, ws.account.token, ws.state.workspace.id]);
   const live = useRef(state);
@@ -120,6 +125,7 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
                 onJump({ roomId: source.roomId!, messageId: source.messageId!, parentId: source.parentId });
               }
             : undefined,
+        onShareIn: source.messageId && maySharePublicly(source.file, ws) ? () => setSharing([source.file]) : undefined,
         panel:
           source.messageId && shares ? (
             <Suspense fallback={null}>
@@ -131,7 +137,8 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
     [onJump, ws, shares],
   );
 
-  const value = useMemo(() => ({ open, openMessage }), [open, openMessage]);
+  const shareIn = useCallback((files: FileRecord[]) => files.length > 0 && setSharing(files), []);
+  const value = useMemo(() => ({ open, openMessage, shareIn }), [open, openMessage, shareIn]);
   void toast;
   const outerServices = useComposerServices();
   const filePicker: FilePicker | null = useMemo(
@@ -154,6 +161,20 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
   return (
     <FileViewerContext.Provider value={value}>
       <ComposerServicesContext.Provider value={services}>{children}</ComposerServicesContext.Provider>
+      {sharing ? (
+        <Suspense fallback={null}>
+          <SharePicker
+            count={sharing.length}
+            onClose={() => setSharing(null)}
+            onPick={(conversationId) => {
+              shareFilesToComposer(conversationId, sharing as unknown as SharedFile[]);
+              setSharing(null);
+              setState(null);
+              window.dispatchEvent(new CustomEvent(OPEN_CONVERSATION_EVENT, { detail: { id: conversationId } }));
+            }}
+          />
+        </Suspense>
+      ) : null}
       {attach ? (
         <Suspense fallback={null}>
           <AttachFileDialog
