@@ -81,4 +81,34 @@ describe("the workspace's GitHub App", () => {
     assert.equal((await maya.call("GET", "/api/workspace/github")).body.verifiedAt, null);
     assert.ok((await maya.call("POST", "/api/workspace/github/verify", {})).body.verifiedAt);
   });
+
+  it("links a person's own GitHub and Bitbucket accounts once they finish signing in", async () => {
+    const theo = await signedIn(s, "theo@example.com");
+    const maya = await signedIn(s);
+    // Put the demo app back, with sign-in on.
+    await maya.call("DELETE", "/api/workspace/github");
+    await maya.call("POST", "/api/workspace/github/manifest", {});
+    await s.call("POST", "/api/_test/github/app", { body: { step: "create", account: "acme" } });
+
+    assert.equal((await s.call("POST", "/api/_test/github/sign-in", { body: { email: "theo@example.com", login: "theo" } })).status, 409, "nobody opened the page");
+    const page = (await theo.call("POST", "/api/me/github/sign-in", { act: true })).body;
+    assert.match(page.url, /^https:\/\/github\.com\/login\/oauth\//);
+    await s.call("POST", "/api/_test/github/sign-in", { body: { email: "theo@example.com", login: "theo" } });
+    const link = (await theo.call("GET", "/api/workspace/github/links")).body.find((l: { login: string }) => l.login === "theo");
+    assert.equal(link.actsAsSelf, true);
+    assert.ok(link.signedInAt);
+    await theo.call("DELETE", "/api/me/github/act");
+    assert.equal((await theo.call("GET", "/api/workspace/github/links")).body.find((l: { login: string }) => l.login === "theo").actsAsSelf, false);
+
+    assert.equal((await theo.call("POST", "/api/me/bitbucket/sign-in", { act: false })).status, 409, "no consumer yet");
+    await maya.call("POST", "/api/workspace/feeds/bitbucket/url", {});
+    await maya.call("PUT", "/api/workspace/feeds/bitbucket", { oauthKey: "key1", oauthSecret: "secret1" });
+    assert.equal((await theo.call("GET", "/api/me/bitbucket")).body.signIn, true);
+    await theo.call("POST", "/api/me/bitbucket/sign-in", { act: false });
+    await s.call("POST", "/api/_test/bitbucket/sign-in", { body: { email: "theo@example.com", nickname: "theo-bb" } });
+    assert.deepEqual((await theo.call("GET", "/api/me/bitbucket")).body, { account: { nickname: "theo-bb" }, signIn: true, actsAsSelf: false });
+    const feed = (await maya.call("GET", "/api/workspace/feeds")).body.find((f: { service: string }) => f.service === "bitbucket");
+    assert.equal(feed.oauthKey, "key1");
+    assert.doesNotMatch(JSON.stringify(feed), /secret1/);
+  });
 });

@@ -53,12 +53,14 @@ interface GithubLinkRecord {
 interface GithubState {
   apps: Map<string, GithubAppRecord>;
   links: Map<string, GithubLinkRecord[]>;
+  /** Members who opened GitHub's sign-in page, and whether they asked buttons to act as them. */
+  signIns: Map<string, { act: boolean }>;
 }
 
 const states = new WeakMap<Store, GithubState>();
 function githubState(store: Store): GithubState {
   let state = states.get(store);
-  if (!state) states.set(store, (state = { apps: new Map(), links: new Map() }));
+  if (!state) states.set(store, (state = { apps: new Map(), links: new Map(), signIns: new Map() }));
   return state;
 }
 
@@ -98,8 +100,10 @@ export function seedGithub(store: Store, workspaceId: string): void {
     appId: 310742,
     privateKeyHash: sha256(randomBytes(16).toString("hex")),
     webhookSecretHash: sha256(randomBytes(16).toString("hex")),
-    verifiedAt: store.now(),
+    // A day ago: the store's clock for live posts is left alone.
+    verifiedAt: new Date(Date.now() - 86_400_000).toISOString(),
     botLogin: "quorvane-310742[bot]",
+    clientSecretHash: sha256(randomBytes(16).toString("hex")),
     installations: [{ id: 4101, account: "acme", type: "Organization", repositories: ["acme/web", "acme/api", "acme/docs"] }],
   });
 }
@@ -276,6 +280,31 @@ export function registerGithub(router: Router<Handler>): void {
     return { sent: waiting.length };
   });
 
+  router.post("/api/me/github/sign-in", async (ctx) => {
+    const { workspace, member } = githubMember(ctx);
+    const app = appOf(ctx.app.store, workspace.id);
+    if (!(workspace.capabilities.features ?? []).includes("github-sign-in") || !app.clientSecretHash) {
+      throw new HttpError(409, "Signing in with GitHub isn't on for this workspace.");
+    }
+    const body = await ctx.json();
+    githubState(ctx.app.store).signIns.set(member.id, { act: body.act === true && body.identifyOnly !== true });
+    return { url: `https://github.com/login/oauth/authorize?client_id=Iv1.${app.appId}&state=${randomBytes(12).toString("hex")}` };
+  });
+
+  router.delete("/api/me/github/act", (ctx) => {
+    const { workspace, member } = githubMember(ctx);
+    const link = linksOf(ctx.app.store, workspace.id).find((l) => l.memberId === member.id);
+    if (link) link.actsAsSelf = false;
+    return {};
+  });
+
+  router.delete("/api/me/github", (ctx) => {
+    const { workspace, member } = githubMember(ctx);
+    const links = linksOf(ctx.app.store, workspace.id);
+    links.splice(0, links.length, ...links.filter((l) => l.memberId !== member.id));
+    return {};
+  });
+
   router.put("/api/me/github", async (ctx) => {
     const { workspace, member } = githubMember(ctx);
     const login = String((await ctx.json()).login ?? "").trim().replace(/^@/, "");
@@ -350,4 +379,29 @@ export function registerGithubTestControls(router: Router<Handler>): void {
     }
     return settingsView(store, workspaceId);
   });
+
+  // {email, login}: GitHub's sign-in page, finished by the member who opened it.
+  router.post("/api/_test/github/sign-in", async (ctx) => {
+    const store = ctx.app.store;
+    const body = await ctx.json();
+    const member = memberForTest(store, body.email);
+    const pending = githubState(store).signIns.get(member.id);
+    if (!pending) throw new HttpError(409, "That member didn't open GitHub's sign-in page.");
+    githubState(store).signIns.delete(member.id);
+    const login = String(body.login ?? "").trim();
+    if (!GITHUB_LOGIN.test(login)) throw new HttpError(400, "Send the GitHub login that signed in.");
+    const links = linksOf(store, member.workspaceId);
+    const kept = links.filter((l) => l.memberId !== member.id && l.login.toLowerCase() !== login.toLowerCase());
+    kept.push({ memberId: member.id, login, status: "confirmed", confirmedBy: null, signedInAt: store.now(), actsAsSelf: pending.act });
+    links.splice(0, links.length, ...kept);
+    return {};
+  });
+}
+
+/** The member (in their first workspace) of the user with this e-mail, for test controls. */
+export function memberForTest(store: Store, email: unknown): MemberRecord {
+  const user = typeof email === "string" ? store.userByEmail(email) : undefined;
+  const member = user ? store.membersOf([...store.workspaces.keys()][0]!).find((m) => m.userId === user.id && !m.removedAt) : undefined;
+  if (!member) throw new HttpError(404, "No member has that email.");
+  return member;
 }

@@ -167,6 +167,14 @@ export const NOT_CONNECTED: Omit<FeedSource, "service"> = {
   buttons: false,
 };
 
+/** This member's Bitbucket account, as their profile shows it. */
+export interface BitbucketMe {
+  account: { nickname: string } | null;
+  /** The workspace lets people link Bitbucket accounts. */
+  signIn: boolean;
+  actsAsSelf: boolean;
+}
+
 export function feedsApi(server: string, token: string | null, workspaceId: string | null) {
   const req = <T,>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
   const withFeatures = (service: string, scope: string, features: string[]) => (features.length ? { service, scope, features } : { service, scope });
@@ -180,6 +188,10 @@ export function feedsApi(server: string, token: string | null, workspaceId: stri
       req<FeedSubscription | Record<string, never>>("POST", `/api/rooms/${enc(roomId)}/feeds`, withFeatures(service, scope, features)),
     unsubscribe: (roomId: string, service: string, scope: string, features: string[]) =>
       req<{ subscription?: FeedSubscription }>("POST", `/api/rooms/${enc(roomId)}/feeds/unsubscribe`, withFeatures(service, scope, features)),
+    bitbucketMe: () => req<BitbucketMe>("GET", "/api/me/bitbucket"),
+    bitbucketSignIn: (act: boolean) => req<{ url: string }>("POST", "/api/me/bitbucket/sign-in", { act }),
+    bitbucketStopActing: () => req("DELETE", "/api/me/bitbucket/act"),
+    bitbucketUnlink: () => req("DELETE", "/api/me/bitbucket"),
   };
 }
 
