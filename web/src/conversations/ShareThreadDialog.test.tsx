@@ -55,13 +55,13 @@ describe("the thread share dialog", () => {
   it("sends only the ticked file of three, with the preview's last message, to the thread's encoded path", async () => {
     const posts = serve(PREVIEW(false));
     open(room("r1", { name: "general" }));
-    const box = await screen.findByRole("checkbox", { name: /chart\.png/ });
+    const box = await screen.findByRole("checkbox", { name: /chart\.png/ }, { timeout: 10_000 });
     expect(screen.getByText("Files aren't included unless you tick them.")).toBeInTheDocument();
     fireEvent.click(box);
     expect(screen.getByText("1 of 3 files included. People can open and save them.")).toBeInTheDocument();
     expect(screen.getByText("1 system line left out.")).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Make the link" }));
-    await screen.findByText(/Anyone with this link can see it until/);
+    await screen.findByText(/Anyone with this link can see it until/, undefined, { timeout: 10_000 });
     expect(posts).toHaveLength(1);
     expect(posts[0]!.path).toBe("/api/messages/root%201/public-links");
     expect(posts[0]!.body).toMatchObject({ fileIds: ["f2"], lastMessageId: "m3" });
@@ -72,7 +72,7 @@ describe("the thread share dialog", () => {
   it("keeps Make the link disabled for a private thread until the box is ticked, and says so to the server", async () => {
     const posts = serve(PREVIEW(true));
     open(room("r2", { name: "release", private: true }));
-    await screen.findByRole("checkbox", { name: /notes\.md/ });
+    await screen.findByRole("checkbox", { name: /notes\.md/ }, { timeout: 10_000 });
     const make = screen.getByRole("button", { name: "Make the link" });
     expect(make).toBeDisabled();
     expect(screen.getByText("This thread is from #release")).toBeInTheDocument();

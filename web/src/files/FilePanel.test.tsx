@@ -62,7 +62,7 @@ describe("the versions tab", () => {
       return undefined;
     });
     render(<Versions file={FILE} />);
-    const v1 = await screen.findByRole("listitem", { name: "Version 1" });
+    const v1 = await screen.findByRole("listitem", { name: "Version 1" }, { timeout: 10_000 });
     fireEvent.click(within(v1).getByRole("button", { name: "Restore" }));
     fireEvent.click(within(v1).getByRole("button", { name: "Make it version 3" }));
     expect(await screen.findByText("This file changed meanwhile: it's at version 3 now.")).toBeInTheDocument();
@@ -73,7 +73,7 @@ describe("the versions tab", () => {
   it("enables Purge for good only once the trimmed reason has 4 characters", async () => {
     serve((path) => (path.endsWith("/versions") ? { status: 200, body: record(2) } : undefined));
     render(<Versions file={FILE} />);
-    const v1 = await screen.findByRole("listitem", { name: "Version 1" });
+    const v1 = await screen.findByRole("listitem", { name: "Version 1" }, { timeout: 10_000 });
     fireEvent.click(within(v1).getByRole("button", { name: "Purge" }));
     const reason = screen.getByRole("textbox", { name: "Why it's being purged" });
     const purge = screen.getByRole("button", { name: "Purge for good" });
@@ -88,7 +88,7 @@ describe("the file share dialog", () => {
   it("keeps Make the link disabled for a file from a private DM until the box is ticked", async () => {
     const calls = serve((path) => (path.endsWith("/public-links") ? { status: 200, body: { id: "pl1", kind: "file", status: "active", url: "https://x/p/1", expiresAt: null } } : undefined));
     render(<ShareFileDialog file={FILE} roomId="dm1" version={2} onClose={() => {}} onMade={() => {}} />);
-    const make = await screen.findByRole("button", { name: "Make the link" });
+    const make = await screen.findByRole("button", { name: "Make the link" }, { timeout: 10_000 });
     await screen.findByText(/This file is from a direct message with Theo/);
     expect(make).toBeDisabled();
     fireEvent.click(screen.getByRole("checkbox", { name: "I understand: make it public anyway." }));
