@@ -74,6 +74,8 @@ export const DEMO_FEATURES: readonly string[] = [
   "agent-evals",
   "connections",
   "file-previews",
+  "files-share",
+  "github-pull-details",
   "server-computers",
   "knowledge",
   "project-context",
@@ -149,7 +151,7 @@ export function seedStore(options: SeedOptions): Store {
     logoUrl: null,
     inviteCode: newInviteCode(),
     createdAt: new Date(start - 30 * 24 * 60 * MINUTE).toISOString(),
-    capabilities: { ...DEFAULT_CAPABILITIES, maxUploadBytes: options.maxUploadBytes, features: [...DEMO_FEATURES] },
+    capabilities: { ...DEFAULT_CAPABILITIES, publicLinks: true, maxUploadBytes: options.maxUploadBytes, features: [...DEMO_FEATURES] },
   };
   store.workspaces.set(workspace.id, workspace);
 
@@ -514,7 +516,7 @@ export function seedStore(options: SeedOptions): Store {
   seedApps({ store }, { workspaceId: workspace.id, general, design, maya: mayaM, theo: theoM, priya: priyaM, scout });
   seedCommandAreas(store, { workspaceId: workspace.id, owner: mayaM, scout, general, at: workspace.createdAt });
   const ops = seedBlocks(store, { workspaceId: workspace.id, people: [mayaM, theoM, priyaM], at: new Date(start).toISOString() });
-  seedDemoFiles(store, { workspaceId: workspace.id, room: ops, dm: dmPriya, by: mayaM, at: new Date(start).toISOString() });
+  seedDemoFiles(store, { workspaceId: workspace.id, room: ops, dm: dmPriya, by: mayaM, at: new Date(start).toISOString(), agent: scout, commenter: theoM });
   seedGateways(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, roomId: design.id, template: quill, run });
   seedClips(store, { workspaceId: workspace.id, chat, by: mayaM, at: new Date(start).toISOString() });
   seedVoice(store, { workspaceId: workspace.id, chat, caller: mayaM, agent: scout, at: new Date(start).toISOString() });

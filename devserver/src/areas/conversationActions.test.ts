@@ -129,6 +129,7 @@ describe("message actions, direct messages and agent chats", () => {
     const general = (await maya.conversations()).find((c) => c.name === "general")!;
     const roots = (await maya.call("GET", `/api/rooms/${general.id}/messages`)).body as Row[];
     const root = roots.find((m) => m.replyCount > 0)!;
+    await s.call("PUT", "/api/_test/capabilities", { body: { capabilities: { publicLinks: false } } });
     assert.equal((await maya.call("GET", `/api/messages/${root.id}/share/preview`)).status, 403);
     await s.call("PUT", "/api/_test/capabilities", { body: { capabilities: { publicLinks: true } } });
     const preview = (await maya.call("GET", `/api/messages/${root.id}/share/preview`)).body;

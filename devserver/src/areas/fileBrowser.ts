@@ -5,6 +5,7 @@ import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, FileRecord, MemberRecord, MessageRecord } from "../types.ts";
 import { fileUrl, signedFilePath } from "./files.ts";
+import { currentVersion, seedFileSharing, workingLinkCount } from "./fileSharing.ts";
 import { notFound } from "./util.ts";
 
 /** Where a file was shared: the first message that carries it. */
@@ -17,11 +18,11 @@ function homeOf(store: Store, fileId: string): MessageRecord | undefined {
   return found;
 }
 
-function isPrivate(conversation: ConversationRecord): boolean {
+export function isPrivate(conversation: ConversationRecord): boolean {
   return conversation.kind !== "room" || conversation.private;
 }
 
-interface Listed {
+export interface Listed {
   file: FileRecord;
   message: MessageRecord | undefined;
   conversation: ConversationRecord | undefined;
@@ -47,6 +48,22 @@ const KIND_GROUPS: Record<string, (f: FileRecord) => boolean> = {
   code: (f) => /^text\/|json|javascript|typescript|xml/.test(f.contentType) && !/\.(md|csv|txt)$/i.test(f.name),
 };
 
+/** The Attach dialog's kinds of files. */
+function categoryOf(file: FileRecord): string {
+  const type = file.contentType;
+  const ext = /\.([a-z0-9]{1,10})$/i.exec(file.name)?.[1]?.toLowerCase() ?? "";
+  if (type.startsWith("image/")) return "image";
+  if (type === "application/pdf" || ext === "pdf") return "pdf";
+  if (type.startsWith("video/")) return "video";
+  if (type.startsWith("audio/")) return "audio";
+  if (/csv|spreadsheet|excel/.test(type) || ["csv", "tsv", "xlsx", "xls", "ods"].includes(ext)) return "spreadsheet";
+  if (/presentation|powerpoint/.test(type) || ["ppt", "pptx", "key", "odp"].includes(ext)) return "presentation";
+  if (/zip|x-tar|gzip|x-7z|x-rar/.test(type) || ["zip", "gz", "tgz", "tar", "rar", "7z"].includes(ext)) return "archive";
+  if (/markdown|word/.test(type) || ["md", "doc", "docx", "odt", "rtf", "txt"].includes(ext)) return "document";
+  if (type.startsWith("text/") || /json|javascript|typescript|xml/.test(type)) return "code";
+  return "other";
+}
+
 export function fileView(ctx: Ctx, listed: Listed, member: MemberRecord) {
   const { file, message, conversation } = listed;
   const store = ctx.app.store;
@@ -59,9 +76,9 @@ export function fileView(ctx: Ctx, listed: Listed, member: MemberRecord) {
     size: file.size,
     url: fileUrl(ctx, file.id),
     thumbnailUrl: file.contentType.startsWith("image/") ? fileUrl(ctx, file.id) : null,
-    version: file.version ?? 1,
     comments: file.commentCount ?? 0,
-    publicLinks: 0,
+    version: currentVersion(store, file),
+    publicLinks: workingLinkCount(store, file.id),
     uploadedBy: file.uploadedBy,
     createdAt: file.createdAt,
     viewedAt: file.viewedBy?.[member.id] ?? null,
@@ -88,6 +105,14 @@ function previewKindOf(name: string, type: string): { kind: string; language: st
   return { kind: "text", language: null };
 }
 
+/** The file named by the path's fileId, when the caller may open it. */
+export function readableFile(ctx: Ctx) {
+  const { member, workspace } = ctx.membership();
+  const listed = visibleFiles(ctx.app.store, member).find((l) => l.file.id === ctx.params.fileId);
+  if (!listed) throw notFound("file");
+  return { member, workspace, listed };
+}
+
 /** The Files browser's calls: list, info, preview, views and removal. */
 export function registerFileBrowser(router: Router<Handler>): void {
   router.get("/api/files", (ctx) => {
@@ -111,22 +136,31 @@ export function registerFileBrowser(router: Router<Handler>): void {
       );
     }
     if (q) all = all.filter((l) => l.file.name.toLowerCase().includes(q));
+    const owner = ctx.query.get("owner");
+    if (owner === "me") all = all.filter((l) => l.file.uploadedBy === member.id);
+    if (owner === "others") all = all.filter((l) => l.file.uploadedBy !== member.id);
+    const categories: Record<string, number> = {};
+    for (const l of all) categories[categoryOf(l.file)] = (categories[categoryOf(l.file)] ?? 0) + 1;
+    const category = ctx.query.get("category");
+    if (category) all = all.filter((l) => categoryOf(l.file) === category);
     const sort = ctx.query.get("sort") ?? "newest";
+    const viewed = (l: Listed) => l.file.viewedBy?.[member.id] ?? "";
     all.sort((a, b) =>
-      sort === "name" ? a.file.name.localeCompare(b.file.name) : sort === "size" ? b.file.size - a.file.size : b.file.createdAt.localeCompare(a.file.createdAt),
+      sort === "name"
+        ? a.file.name.localeCompare(b.file.name)
+        : sort === "size"
+          ? b.file.size - a.file.size
+          : sort === "viewed"
+            ? viewed(b).localeCompare(viewed(a)) || b.file.createdAt.localeCompare(a.file.createdAt)
+            : b.file.createdAt.localeCompare(a.file.createdAt),
     );
     const limit = Math.min(200, Math.max(1, Number(ctx.query.get("limit")) || 50));
     const start = Math.max(0, Number(ctx.query.get("cursor")) || 0);
     const page = all.slice(start, start + limit);
-    return { files: page.map((l) => fileView(ctx, l, member)), next: start + limit < all.length ? String(start + limit) : null, counts };
+    return { files: page.map((l) => fileView(ctx, l, member)), next: start + limit < all.length ? String(start + limit) : null, counts, categories };
   });
 
-  const readable = (ctx: Ctx) => {
-    const { member } = ctx.membership();
-    const listed = visibleFiles(ctx.app.store, member).find((l) => l.file.id === ctx.params.fileId);
-    if (!listed) throw notFound("file");
-    return { member, listed };
-  };
+  const readable = readableFile;
 
   router.get("/api/files/:fileId/info", (ctx) => {
     const { member, listed } = readable(ctx);
@@ -228,7 +262,10 @@ export function seedFiles(store: Store, demo: { workspaceId: string; room: Conve
 }
 
 /** Posts the demo files: most in a room, one in a private direct message. */
-export function seedDemoFiles(store: Store, demo: { workspaceId: string; room: ConversationRecord; dm: ConversationRecord; by: MemberRecord; at: string }) {
+export function seedDemoFiles(
+  store: Store,
+  demo: { workspaceId: string; room: ConversationRecord; dm: ConversationRecord; by: MemberRecord; at: string; agent?: MemberRecord; commenter?: MemberRecord },
+) {
   const { files, plan } = seedFiles(store, demo);
   const post = (room: ConversationRecord, body: string, attachments: MessageRecord["attachments"], minutes: number) => {
     const message = newMessageRecord(store, {
@@ -244,4 +281,8 @@ export function seedDemoFiles(store: Store, demo: { workspaceId: string; room: C
   };
   post(demo.room, "Files for Thursday's review.", files, 30);
   post(demo.dm, "The plan, just between us.", [plan], 31);
+  const roadmap = store.files.get(files[0]!.id);
+  if (roadmap && demo.agent && demo.commenter) {
+    seedFileSharing(store, { file: roadmap, roomId: demo.room.id, by: demo.by, agent: demo.agent, commenter: demo.commenter, at: new Date(Date.parse(demo.at) + 40 * 60_000).toISOString() });
+  }
 }

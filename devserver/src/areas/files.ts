@@ -15,9 +15,9 @@ const INLINE_TYPES = /^(image\/(png|jpeg|gif|webp)|audio\/|video\/|application\/
 
 const secret = randomBytes(32);
 
-const signature = (fileId: string) => createHmac("sha256", secret).update(fileId).digest("base64url");
+export const signature = (fileId: string) => createHmac("sha256", secret).update(fileId).digest("base64url");
 
-function validSignature(fileId: string, given: string | null): boolean {
+export function validSignature(fileId: string, given: string | null): boolean {
   if (!given) return false;
   const expected = Buffer.from(signature(fileId));
   const actual = Buffer.from(given);

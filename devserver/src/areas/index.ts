@@ -17,6 +17,7 @@ import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
 import { registerFileBrowser } from "./fileBrowser.ts";
 import { registerFiles } from "./files.ts";
+import { registerFileSharing } from "./fileSharing.ts";
 import { registerGateways, registerGatewayTestControls } from "./gateways.ts";
 import { registerHuddles, registerHuddleTestControls } from "./huddles.ts";
 import { registerMeetings, registerMeetingTestControls } from "./meetings.ts";
@@ -70,6 +71,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerThreadSharing(router);
   registerFileBrowser(router);
   registerFiles(router);
+  registerFileSharing(router);
   registerLinkPreviews(router);
   registerWork(router);
   registerRuns(router);

@@ -2,31 +2,10 @@ import type { Ctx, Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
 import { postMessage, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
-import type { Store } from "../store.ts";
 import type { MessageRecord } from "../types.ts";
 import { readableConversation } from "./conversations.ts";
+import { addThreadLink, threadLinks } from "./fileSharing.ts";
 import { notFound, optionalText } from "./util.ts";
-
-interface ThreadLink {
-  id: string;
-  kind: "thread";
-  rootId: string;
-  url: string;
-  status: "active" | "revoked";
-  fileIds: string[];
-  lastMessageId: string;
-  expiresAt: string | null;
-  createdAt: string;
-  createdBy: string;
-}
-
-const links = new WeakMap<Store, ThreadLink[]>();
-
-function linksOf(store: Store): ThreadLink[] {
-  let list = links.get(store);
-  if (!list) links.set(store, (list = []));
-  return list;
-}
 
 function thread(ctx: Ctx) {
   const message = ctx.app.store.messages.get(ctx.params.messageId!);
@@ -62,12 +41,12 @@ export function registerThreadSharing(router: Router<Handler>): void {
   });
 
   router.get("/api/messages/:messageId/public-links", (ctx) => {
-    const { root } = thread(ctx);
-    return linksOf(ctx.app.store).filter((l) => l.rootId === root.id);
+    const { member, workspace, root } = thread(ctx);
+    return threadLinks(ctx, root.id, member, workspace);
   });
 
   router.post("/api/messages/:messageId/public-links", async (ctx) => {
-    const { member, conversation, root } = thread(ctx);
+    const { member, workspace, conversation, root } = thread(ctx);
     const store = ctx.app.store;
     const body = await ctx.json();
     const isPrivate = conversation.kind !== "room" || conversation.private;
@@ -77,22 +56,23 @@ export function registerThreadSharing(router: Router<Handler>): void {
     if (fileIds.some((id) => !files.has(id))) throw new HttpError(400, "Only the thread's own files can be included.");
     const expiresAt = optionalText(body, "expiresAt") ?? null;
     if (expiresAt && Number.isNaN(Date.parse(expiresAt))) throw new HttpError(400, "That expiry isn't a time.");
-    const id = store.newId("pl");
-    const link: ThreadLink = {
-      id,
-      kind: "thread",
-      rootId: root.id,
-      url: `${ctx.req.headers.host ? `http://${ctx.req.headers.host}` : ""}/p/${id}`,
-      status: "active",
-      fileIds,
-      lastMessageId: optionalText(body, "lastMessageId") ?? root.id,
-      expiresAt,
-      createdAt: store.now(),
-      createdBy: member.id,
-    };
-    linksOf(store).push(link);
-    ctx.app.hub.publish(conversation.workspaceId, { type: "links.changed", kind: "thread", rootId: root.id }, (m) => store.canRead(conversation, m));
-    return link;
+    const shown = [root, ...store.repliesTo(root.id)].filter((m) => m.kind === "message" && !m.deleted);
+    return addThreadLink(
+      ctx,
+      {
+        workspaceId: conversation.workspaceId,
+        rootId: root.id,
+        roomId: conversation.id,
+        name: root.body.split("\n")[0]!.slice(0, 80) || "A thread",
+        fileIds,
+        lastMessageId: optionalText(body, "lastMessageId") ?? root.id,
+        messageCount: shown.length,
+        expiresAt,
+        createdBy: member.id,
+      },
+      member,
+      workspace,
+    );
   });
 
   router.post("/api/cross-posts/:id/confirm", async (ctx) => {

@@ -69,19 +69,8 @@ export function BlockView({ block, id }: { block: MessageBlock; id: string }): R
   return null;
 }
 
-/** The event inspector is hosted by the frame; without it the details button isn't shown. */
-let inspectorHosts = 0;
-export function inspectorPresent(): boolean {
-  return inspectorHosts > 0;
-}
-export function useInspectorHost(): void {
-  useEffect(() => {
-    inspectorHosts += 1;
-    return () => {
-      inspectorHosts -= 1;
-    };
-  }, []);
-}
+export { inspectorPresent, useInspectorHost } from "./selection";
+import { inspectorPresent } from "./selection";
 
 /** A task card from the block's shared state; without the to-dos it only shows. */
 function TaskBlock({ id }: { block: MessageBlock; id: string }) {

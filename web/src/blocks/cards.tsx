@@ -1,5 +1,5 @@
 /* Relay cards and event cards. */
-import { useSyncExternalStore, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import type { Message } from "../api/types";
 import { formatClock } from "../lib/format";
 import { Icon, type IconName } from "../ui";
@@ -65,36 +65,8 @@ export function cardToEventBlock(card: Json): MessageBlock {
   return block;
 }
 
-// ---- the selected event card, one for the window ----
-
-export interface SelectedCard {
-  roomId: string;
-  messageId: string;
-}
-
-let selected: SelectedCard | null = null;
-const listeners = new Set<() => void>();
-
-export function selectEventCard(value: SelectedCard | null): void {
-  if (value && selected && value.messageId === selected.messageId && value.roomId === selected.roomId) return;
-  if (!value && !selected) return;
-  selected = value;
-  for (const listener of [...listeners]) listener();
-}
-
-export function selectedEventCard(): SelectedCard | null {
-  return selected;
-}
-
-export function useSelectedEventCard(): SelectedCard | null {
-  return useSyncExternalStore(
-    (listener) => {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-    () => selected,
-  );
-}
+export { selectEventCard, selectedEventCard, useSelectedEventCard, type SelectedCard } from "./selection";
+import { selectEventCard, useSelectedEventCard } from "./selection";
 
 // ---- drawing ----
 

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import type { Message } from "../api/types";
 import { readPref, writePref } from "../lib/preferences";
 import { Button, Divider, IconButton, PaneHeader } from "../ui";
@@ -15,6 +15,7 @@ import { WatchingThreadBar } from "./WatchingBar";
 import { SystemMessage } from "./SystemMessage";
 import { maxPanelWidth, useResizablePanel, type PanelLayout } from "./useResizablePanel";
 import { ThreadFollowButtons } from "./saveAndFollow";
+import { LazyShareThreadDialog } from "./lazyViews";
 
 export const THREAD_WIDTH_KEY = "quorvane.threadWidth.v1";
 export const THREAD_WIDTH_DEFAULT = 380;
@@ -64,6 +65,7 @@ export function ThreadPane({ rootId, overlay = false, flashId, onClose, onBring,
   const [fetchedRoot, setFetchedRoot] = useState<Message | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const { loadThread } = ws;
+  const [sharing, setSharing] = useState(false);
 
   const loadSeq = useRef(0);
   const load = useCallback(() => {
@@ -159,6 +161,9 @@ export function ThreadPane({ rootId, overlay = false, flashId, onClose, onBring,
         actions={
           <>
             <ThreadFollowButtons rootId={rootId} />
+            {root && conversation && conversation.kind !== "agent" && ws.capabilities.publicLinks ? (
+              <IconButton icon="globe" label="Share this thread publicly" onClick={() => setSharing(true)} />
+            ) : null}
             {embedded ? null : (
               <IconButton
                 icon={panel.expanded ? "minimize-2" : "maximize-2"}
@@ -190,6 +195,11 @@ export function ThreadPane({ rootId, overlay = false, flashId, onClose, onBring,
           Loading…
         </div>
       )}
+      {sharing && root ? (
+        <Suspense fallback={null}>
+          <LazyShareThreadDialog rootId={root.id} roomId={root.roomId} onClose={() => setSharing(false)} />
+        </Suspense>
+      ) : null}
       {runs.length > 0 ? (
         <div className="qv-runs">
           {runs.map((run) => (

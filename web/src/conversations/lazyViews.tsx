@@ -6,3 +6,4 @@ export const LazyNewMessageDialog = lazy(() => import("./NewMessageDialog").then
 export const LazyBringAgentDialog = lazy(() => import("./BringAgentDialog").then((m) => ({ default: m.BringAgentDialog })));
 export const LazyArchivedDmsDialog = lazy(() => import("./ArchivedDms").then((m) => ({ default: m.ArchivedDmsDialog })));
 export const LazyAgentChatView = lazy(() => import("./agentChat/AgentChatView").then((m) => ({ default: m.AgentChatView })));
+export const LazyShareThreadDialog = lazy(() => import("./ShareThreadDialog").then((m) => ({ default: m.ShareThreadDialog })));

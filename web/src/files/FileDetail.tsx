@@ -6,6 +6,10 @@ import { Avatar, Button, ConfirmButton, Icon, IconButton, useToast } from "../ui
 import { useWorkspace } from "../workspace/context";
 import type { FileAccess } from "./access";
 import { FileIcon } from "./FileIcon";
+import { FilePanel } from "./FilePanel";
+import { maySharePublicly } from "./access";
+import { useFileViewer } from "./FileViewerProvider";
+import { hasFeature } from "../api/features";
 import type { FilesApi, FileRecord } from "./filesApi";
 import { FILE_KINDS, downloadUrl, fileKind, isTextLike, viewerKind } from "./kinds";
 
@@ -74,6 +78,10 @@ export function FileDetail({ file, api, access, overlay, onClose, onOpen, onShow
       })
       .catch((failure: unknown) => toast(failure instanceof Error ? failure.message : String(failure), { tone: "danger" }));
   const links = file.publicLinks ?? 0;
+  const viewer = useFileViewer();
+  const shareable = maySharePublicly(file, ws);
+  const ownerId = uploader?.kind === "agent" ? (uploader.agent?.ownerMemberId ?? uploader.id) : file.uploadedBy;
+  const onlyOwner = `Only ${firstName(ws.displayName(ownerId ?? "")) || "whoever shared it"} can share this outside the conversation.`;
   return (
     <aside className={overlay ? "qv-filedetail qv-filedetail--overlay" : "qv-filedetail"} aria-label={file.name}>
       <div className="qv-filedetail__head">
@@ -124,6 +132,12 @@ export function FileDetail({ file, api, access, overlay, onClose, onOpen, onShow
           <div className="qv-bk-hint">Someone who has left.</div>
         )}
       </div>
+      {sent && hasFeature(ws.state.workspace, "files-share") ? (
+        <div className="qv-filedetail__section">
+          <h4>Discussion, versions and links</h4>
+          <FilePanel file={file} roomId={file.roomId} inline />
+        </div>
+      ) : null}
       <div className="qv-filedetail__foot">
         {sent && onShow ? (
           <Button size="sm" variant="secondary" onClick={onShow}>
@@ -141,12 +155,18 @@ export function FileDetail({ file, api, access, overlay, onClose, onOpen, onShow
         >
           Download
         </Button>
+        {sent && viewer ? (
+          <Button size="sm" variant="secondary" icon="share" disabled={!shareable} title={shareable ? undefined : onlyOwner} onClick={() => viewer.shareIn([file])}>
+            Share in…
+          </Button>
+        ) : null}
         {file.canDelete ? (
           <ConfirmButton confirmLabel="Delete for everyone" onConfirm={() => void remove()} icon="trash-2">
             Delete
           </ConfirmButton>
         ) : null}
       </div>
+      {sent && viewer && !shareable ? <p className="qv-bk-hint">{onlyOwner}</p> : null}
       {file.canDelete && links > 0 ? (
         <p className="qv-bk-hint">
           Deleting it doesn't take down its public {links === 1 ? "link: it shows" : "links: they show"} a snapshot until revoked or expired.

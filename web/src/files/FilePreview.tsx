@@ -1,5 +1,5 @@
 /* The preview card of one attached file, under its message. */
-import { useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { Attachment } from "../api/types";
 import { formatBytes, pluralize } from "../lib/format";
 import { isPreviewCollapsed, setPreviewCollapsed } from "../lib/preferences";
@@ -11,13 +11,53 @@ import { readCsv } from "./csv";
 import { FileIcon } from "./FileIcon";
 import { filesApi, type FilePreviewText } from "./filesApi";
 import { HtmlFrame } from "./HtmlFrame";
+import { highlight, highlighterReady, loadHighlighter, previewKindLabel, TOKEN_CLASSES } from "./highlight";
 import { downloadUrl, pageKind, previewKind } from "./kinds";
 import "./files.css";
 
+const PdfThumb = lazy(() => import("./PdfThumb"));
+
 const HTML_LIMIT = 2_097_152;
+const PDF_LIMIT = 20_971_520;
 const PREVIEW_LINES = 40;
 
-const KIND_LABELS: Record<string, string> = { markdown: "Markdown", code: "Code", json: "JSON", csv: "CSV", tsv: "TSV", diff: "Diff", text: "Text" };
+/** JSON laid out with two spaces when it is whole and valid; as sent otherwise. */
+export function prettyJson(text: string, truncated: boolean): string {
+  if (truncated) return text;
+  try {
+    return JSON.stringify(JSON.parse(text), null, 2);
+  } catch {
+    return text;
+  }
+}
+
+function diffClass(line: string): string {
+  if (/^(\+\+\+|---|diff |index )/.test(line)) return "qv-preview__diff--meta";
+  if (line.startsWith("@@")) return "qv-preview__diff--hunk";
+  if (line.startsWith("+")) return "qv-preview__diff--add";
+  if (line.startsWith("-")) return "qv-preview__diff--del";
+  return "";
+}
+
+function Coloured({ text, language }: { text: string; language: string }): ReactNode {
+  const [ready, setReady] = useState(highlighterReady);
+  useEffect(() => {
+    if (ready) return;
+    let live = true;
+    loadHighlighter().then(
+      () => live && setReady(true),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [ready]);
+  return (
+    <pre className="qv-preview__pre">
+      {highlight(text, language).map((token, i) => (token.kind === "none" ? token.text : <span key={i} className={TOKEN_CLASSES[token.kind]}>{token.text}</span>))}
+    </pre>
+  );
+}
 
 /** The text shown before "Show more": at most 40 lines, a cut last line dropped, trailing blank lines gone. */
 export function previewLines(text: string, truncated: boolean): string[] {
@@ -38,6 +78,9 @@ export function FilePreview({ file, onOpen }: { file: Attachment; onOpen: () => 
   const [expanded, setExpanded] = useState(false);
   const [source, setSource] = useState(false);
   const [html, setHtml] = useState<string | null>(null);
+  const [pages, setPages] = useState<number | null>(null);
+  const [pdfFailed, setPdfFailed] = useState(false);
+  const isPdf = previewKind(file) === "pdf";
   const box = useRef<HTMLDivElement>(null);
   const page = pageKind(file);
   const drawsPage = page === "markdown" || (page === "html" && file.size <= HTML_LIMIT);
@@ -55,6 +98,8 @@ export function FilePreview({ file, onOpen }: { file: Attachment; onOpen: () => 
     setData(null);
     setFailed(false);
     setHtml(null);
+    setPages(null);
+    setPdfFailed(false);
   }, [file.id, file.version]);
 
   useEffect(() => {
@@ -85,12 +130,31 @@ export function FilePreview({ file, onOpen }: { file: Attachment; onOpen: () => 
     setPreviewCollapsed(file.id, !folded);
     setFolded(!folded);
   };
-  const kindLabel = data ? (data.kind === "code" && data.language ? data.language[0]!.toUpperCase() + data.language.slice(1) : KIND_LABELS[data.kind] ?? "File") : "";
-  const meta = [kindLabel, formatBytes(file.size), (file.version ?? 1) >= 2 ? `v${file.version}` : "", file.comments ? pluralize(file.comments, "comment") : ""].filter(Boolean).join(" · ");
+  const kindLabel = isPdf ? "PDF" : data ? previewKindLabel(data.kind, data.language) : "";
+  const meta = [
+    kindLabel,
+    formatBytes(file.size),
+    (file.version ?? 1) >= 2 ? `v${file.version}` : "",
+    file.comments ? pluralize(file.comments, "comment") : "",
+    pages !== null ? pluralize(pages, "page") : "",
+  ]
+    .filter(Boolean)
+    .join(" · ");
 
   let body = null;
   if (!folded) {
-    if (html !== null && !source) {
+    if (isPdf) {
+      body =
+        file.size > PDF_LIMIT || pdfFailed ? (
+          <p className="qv-preview__note">Open it to read it.</p>
+        ) : near ? (
+          <div className="qv-preview__body qv-preview__body--pdf" onClick={onOpen}>
+            <Suspense fallback={null}>
+              <PdfThumb url={file.url} onPages={setPages} onFail={() => setPdfFailed(true)} />
+            </Suspense>
+          </div>
+        ) : null;
+    } else if (html !== null && !source) {
       body = (
         <div className="qv-preview__body" onClick={onOpen}>
           <HtmlFrame html={html} title={file.name} thumbnail height={expanded ? 460 : 260} />
@@ -122,6 +186,21 @@ export function FilePreview({ file, onOpen }: { file: Attachment; onOpen: () => 
         );
       } else if (data.kind === "markdown" && !source) {
         content = <div className="qv-md" dangerouslySetInnerHTML={{ __html: renderMarkdownNoMedia(lines.join("\n")) }} />;
+      } else if (data.kind === "diff") {
+        content = (
+          <pre className="qv-preview__pre">
+            {lines.map((line, i) => (
+              <div key={i} className={diffClass(line)}>
+                {line || "\u00a0"}
+              </div>
+            ))}
+          </pre>
+        );
+      } else if (data.kind === "json") {
+        const whole = prettyJson(data.text, Boolean(data.truncated));
+        content = <Coloured text={expanded ? whole : previewLines(whole, Boolean(data.truncated)).join("\n")} language={data.language || "json"} />;
+      } else if (data.kind === "code") {
+        content = <Coloured text={lines.join("\n")} language={data.language || ""} />;
       } else {
         content = <pre className="qv-preview__pre">{lines.join("\n")}</pre>;
       }

@@ -31,6 +31,9 @@ export interface ViewerItem {
   sharedAt?: string;
   where?: string;
   onShow?: () => void;
+  onShareIn?: () => void;
+  /** The file's discussion, versions and links, when it has them. */
+  panel?: ReactNode;
 }
 
 export function statusMessage(status: number | null): string {
@@ -212,13 +215,16 @@ export interface FileViewerProps {
   onClose: () => void;
   refresh: (fileId: string) => Promise<string | null>;
   onViewed: (fileId: string) => void;
+  /** Whether the side panel starts open. */
+  discuss?: boolean;
 }
 
-export function FileViewer({ sources, index, items, onIndex, onClose, refresh, onViewed }: FileViewerProps) {
+export function FileViewer({ sources, index, items, onIndex, onClose, refresh, onViewed, discuss = false }: FileViewerProps) {
   const source = sources[index]!;
   const file = source.file;
   const item = items[index] ?? {};
   const dialog = useRef<HTMLDivElement>(null);
+  const [side, setSide] = useState(discuss);
   const [notice, setNotice] = useState("");
   const [error, setError] = useState<{ text: string; final: boolean } | null>(null);
   const [retry, setRetry] = useState({ count: 0, url: null as string | null, trying: false });
@@ -376,6 +382,16 @@ export function FileViewer({ sources, index, items, onIndex, onClose, refresh, o
           </span>
         ) : null}
         <div className="qv-viewer__actions">
+          {item.panel ? (
+            <Button size="sm" variant={side ? "primary" : "secondary"} icon="message-square" title="Discussion, versions and public links" aria-pressed={side} onClick={() => setSide(!side)}>
+              {file.comments ? String(file.comments) : "Discuss"}
+            </Button>
+          ) : null}
+          {item.onShareIn ? (
+            <Button size="sm" variant="secondary" icon="share" onClick={item.onShareIn}>
+              Share in…
+            </Button>
+          ) : null}
           <IconButton icon="download" label="Download" onClick={download} />
           <IconButton icon="external-link" label="Open in browser" onClick={() => void openExternal(url)} />
           <IconButton
@@ -400,6 +416,7 @@ export function FileViewer({ sources, index, items, onIndex, onClose, refresh, o
         {index < sources.length - 1 ? (
           <IconButton icon="chevron-right" label="Next file (→)" className="qv-viewer__step qv-viewer__step--next" onClick={() => onIndex(index + 1)} />
         ) : null}
+        {side && item.panel ? <div className="qv-viewer__side">{item.panel}</div> : null}
       </div>
     </div>
   );

@@ -1,6 +1,11 @@
 /* Owns the file viewer for the main window and follows file events. */
 import { createContext, lazy, Suspense, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { ApiError } from "../api/request";
+import { hasFeature } from "../api/features";
+import { shareFilesToComposer, type SharedFile } from "../composer/attachments";
+import { OPEN_CONVERSATION_EVENT } from "../app/navigation";
+import { maySharePublicly } from "./access";
+import { ComposerServicesContext, useComposerServices, type FilePicker } from "../composer/services";
 import { onWorkspaceEvent } from "../api/events";
 import type { Attachment, Message } from "../api/types";
 import { formatWhenToday } from "../lib/format";
@@ -10,10 +15,14 @@ import { filesApi, type FileRecord } from "./filesApi";
 import type { FileSource, ViewerItem } from "./FileViewer";
 
 const FileViewer = lazy(() => import("./FileViewer"));
+const AttachFileDialog = lazy(() => import("./AttachFileDialog"));
+const SharePicker = lazy(() => import("./SharePicker"));
+const FilePanel = lazy(() => import("./FilePanel"));
 
 export interface FileViewerValue {
   open: (sources: FileSource[], fileId: string, discuss?: boolean) => void;
   openMessage: (message: Message, files: Attachment[], file: Attachment) => void;
+  shareIn: (files: FileRecord[]) => void;
 }
 
 const FileViewerContext = createContext<FileViewerValue | null>(null);
@@ -25,6 +34,7 @@ export function useFileViewer(): FileViewerValue | null {
 interface ViewerState {
   sources: FileSource[];
   index: number;
+  discuss?: boolean;
 }
 
 /** The sources left after one file goes, and where the viewer stands then; null when none is left. */
@@ -34,7 +44,7 @@ export function withoutFile(state: ViewerState, fileId: string): ViewerState | n
   const sources = state.sources.filter((_, i) => i !== at);
   if (sources.length === 0) return null;
   const index = at < state.index ? state.index - 1 : Math.min(state.index, sources.length - 1);
-  return { sources, index };
+  return { ...state, sources, index };
 }
 
 export function attachmentRecord(message: Message, item: Attachment): FileRecord {
@@ -45,14 +55,16 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
   const ws = useWorkspace();
   const toast = useToast();
   const [state, setState] = useState<ViewerState | null>(null);
+  const [sharing, setSharing] = useState<FileRecord[] | null>(null);
+  const [attach, setAttach] = useState<{ max: number; resolve: (result: { uploads: File[]; files: SharedFile[] } | null) => void } | null>(null);
   const api = useMemo(() => filesApi({ server: ws.account.server, token: ws.account.token, workspaceId: ws.state.workspace.id }), [ws.account.server, ws.account.token, ws.state.workspace.id]);
   const live = useRef(state);
   live.current = state;
 
-  const open = useCallback((sources: FileSource[], fileId: string) => {
+  const open = useCallback((sources: FileSource[], fileId: string, discuss = false) => {
     if (sources.length === 0) return;
     const index = Math.max(0, sources.findIndex((s) => s.file.id === fileId));
-    setState({ sources, index });
+    setState({ sources, index, discuss });
   }, []);
 
   const openMessage = useCallback(
@@ -97,6 +109,7 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
   );
   const onViewed = useCallback((fileId: string) => void api.view(fileId).catch(() => undefined), [api]);
 
+  const shares = hasFeature(ws.state.workspace, "files-share");
   const describe = useCallback(
     (source: FileSource): ViewerItem => {
       const by = source.file.uploadedBy;
@@ -112,16 +125,74 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
                 onJump({ roomId: source.roomId!, messageId: source.messageId!, parentId: source.parentId });
               }
             : undefined,
+        onShareIn: source.messageId && maySharePublicly(source.file, ws) ? () => setSharing([source.file]) : undefined,
+        panel:
+          source.messageId && shares ? (
+            <Suspense fallback={null}>
+              <FilePanel file={source.file} roomId={source.roomId} inline />
+            </Suspense>
+          ) : undefined,
       };
     },
-    [onJump, ws],
+    [onJump, ws, shares],
   );
 
-  const value = useMemo(() => ({ open, openMessage }), [open, openMessage]);
+  const shareIn = useCallback((files: FileRecord[]) => files.length > 0 && setSharing(files), []);
+  const value = useMemo(() => ({ open, openMessage, shareIn }), [open, openMessage, shareIn]);
   void toast;
+  const outerServices = useComposerServices();
+  const filePicker: FilePicker | null = useMemo(
+    () =>
+      ws.capabilities.files
+        ? {
+            pick: (max: number) =>
+              new Promise((resolve) => {
+                setAttach({ max, resolve });
+              }),
+            preview: (file: SharedFile) => {
+              const record = file as unknown as FileRecord;
+              open([{ file: record, roomId: record.roomId ?? null, messageId: record.messageId ?? null, parentId: record.threadRootId ?? null }], record.id);
+            },
+          }
+        : null,
+    [ws.capabilities.files, open],
+  );
+  const services = useMemo(() => ({ ...outerServices, filePicker: outerServices.filePicker ?? filePicker }), [outerServices, filePicker]);
   return (
     <FileViewerContext.Provider value={value}>
-      {children}
+      <ComposerServicesContext.Provider value={services}>{children}</ComposerServicesContext.Provider>
+      {sharing ? (
+        <Suspense fallback={null}>
+          <SharePicker
+            count={sharing.length}
+            onClose={() => setSharing(null)}
+            onPick={(conversationId) => {
+              shareFilesToComposer(conversationId, sharing as unknown as SharedFile[]);
+              setSharing(null);
+              setState(null);
+              window.dispatchEvent(new CustomEvent(OPEN_CONVERSATION_EVENT, { detail: { id: conversationId } }));
+            }}
+          />
+        </Suspense>
+      ) : null}
+      {attach ? (
+        <Suspense fallback={null}>
+          <AttachFileDialog
+            api={api}
+            max={attach.max}
+            onPreview={(file, listed) =>
+              open(
+                listed.map((f) => ({ file: f, roomId: f.roomId ?? null, messageId: f.messageId ?? null, parentId: f.threadRootId ?? null })),
+                file.id,
+              )
+            }
+            onDone={(result) => {
+              attach.resolve(result ? { uploads: result.uploads, files: result.files as unknown as SharedFile[] } : null);
+              setAttach(null);
+            }}
+          />
+        </Suspense>
+      ) : null}
       {state ? (
         <Suspense fallback={null}>
           <FileViewer
@@ -132,6 +203,7 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
             onClose={() => setState(null)}
             refresh={refresh}
             onViewed={onViewed}
+            discuss={state.discuss}
           />
         </Suspense>
       ) : null}

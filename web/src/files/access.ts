@@ -1,5 +1,6 @@
 /* Who can open a file, from where it was shared. */
 import type { Conversation, Member } from "../api/types";
+import type { FileRecord } from "./filesApi";
 import { firstName } from "../lib/format";
 
 export interface FileAccess {
@@ -100,3 +101,13 @@ export function maySharefile(file: { canShare?: boolean; uploadedBy?: string | n
   const uploader = member(file.uploadedBy);
   return uploader?.kind === "agent" && uploader.agent?.ownerMemberId === me.id;
 }
+
+/** May this file be shared outside its conversation: its own answer, else by the place and who shared it. */
+export function maySharePublicly(file: FileRecord, ws: { state: { conversations: Record<string, Conversation> }; me: { id: string }; member: (id: string | undefined) => Member | undefined }): boolean {
+  if (typeof file.canShare === "boolean") return file.canShare;
+  const conversation = file.roomId ? ws.state.conversations[file.roomId] : undefined;
+  if (conversation?.kind === "room" && !conversation.private) return true;
+  if (file.uploadedBy === ws.me.id) return true;
+  return ws.member(file.uploadedBy ?? undefined)?.agent?.ownerMemberId === ws.me.id;
+}
+

@@ -8,7 +8,7 @@ import { previewKind } from "./kinds";
 const FilePreview = lazy(() => import("./FilePreview").then((m) => ({ default: m.FilePreview })));
 
 const PART: FilePreviewPart = {
-  has: (item) => previewKind(item) === "text",
+  has: (item) => previewKind(item) !== null,
   render: (item, open) => (
     <Suspense fallback={null}>
       <FilePreview file={item} onOpen={open} />

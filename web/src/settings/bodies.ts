@@ -47,7 +47,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:bots": body(() => import("../integrations/RelaysSettings"), "RelaysSettings"),
   "workspace:knowledge": body(() => import("../knowledge/KnowledgeSettings"), "KnowledgeSettings"),
   "workspace:usage": body(() => import("../usage/UsageReport"), "WorkspaceUsageSection"),
-  "workspace:links": null, // PublicLinksSettings
+  "workspace:links": body(() => import("../files/PublicLinksSettings"), "PublicLinksSettings"),
 };
 
 export type PartBody = LazyExoticComponent<ComponentType<Record<string, never>>>;

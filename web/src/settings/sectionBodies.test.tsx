@@ -29,6 +29,7 @@ import { SECTION_PHRASES } from "./search";
 import type { SectionProps } from "./sectionProps";
 import { RelaysSettings } from "../integrations/RelaysSettings";
 import { ConnectionsSettings } from "../integrations/ConnectionsSettings";
+import { PublicLinksSettings } from "../files/PublicLinksSettings";
 
 // Rendering whole sections is slow on a busy machine; the time limit is not what these check.
 vi.setConfig({ testTimeout: 30_000 });
@@ -187,6 +188,7 @@ describe("search phrases", () => {
         <VoiceSettings />
       </VoiceContext.Provider>
     ),
+    "workspace:links": () => <PublicLinksSettings />,
   };
 
   it("every phrase of every built section stands in it", async () => {

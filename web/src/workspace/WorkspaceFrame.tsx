@@ -8,6 +8,7 @@ import { conversationIdOf } from "../app/navigation";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
 import { BlockMessageParts } from "../blocks/messageParts";
+import { useEventInspectorPane } from "../blocks/inspectorHost";
 import { ComposerMessageParts } from "../composer/messageParts";
 import { FileMessageParts } from "../files/messageParts";
 import { RunMessageParts } from "../agents/runs/lazy";
@@ -598,6 +599,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     const root = ws.findMessage(thread);
     if (root) setBring({ ...r, conversationId: root.roomId });
   }} /> : null;
+  const inspectorPane = useEventInspectorPane({ room, thread, page, overlay: layout.overlay, closeThread: () => setThread(null) });
   const closeTodo = () => setTodoOpen(null);
   const todoPane =
     !threadPane && page === "todos" && todoOpen ? (
@@ -615,12 +617,12 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     ) : null;
   const closeAppPanel = () => setAppPanel(null);
   const appPane =
-    !threadPane && !todoPane && appPanel ? (
+    !threadPane && !todoPane && !inspectorPane && appPanel ? (
       <Suspense fallback={null}>
         <LazyAppPanel key={appPanel.appId} target={appPanel} overlay={layout.overlay} onClose={closeAppPanel} />
       </Suspense>
     ) : null;
-  const docked = (threadPane || todoPane || appPane) && !layout.overlay;
+  const docked = (threadPane || inspectorPane || todoPane || appPane) && !layout.overlay;
   const columns = `${layout.rail ? SIDEBAR_RAIL_WIDTH : SIDEBAR_FULL_WIDTH} minmax(0,1fr)${docked ? " auto" : ""}`;
 
   const navProps = {
@@ -680,6 +682,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
               {threadPane}
             </>
           ) : null}
+          {inspectorPane && layout.overlay ? inspectorPane : null}
           {todoPane && layout.overlay ? (
             <>
               <div className="qv-pane-scrim" onClick={closeTodo} />
@@ -742,7 +745,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
             </Suspense>
           ) : null}
         </main>
-        {docked ? (threadPane ?? todoPane ?? appPane) : null}
+        {docked ? (threadPane ?? inspectorPane ?? todoPane ?? appPane) : null}
       </div>
       {layout.rail ? null : <div {...sidebarWidth.handle} />}
       {peek ? (

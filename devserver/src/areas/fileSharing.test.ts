@@ -1,0 +1,90 @@
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import { startServer } from "../testing.ts";
+
+type Started = Awaited<ReturnType<typeof startServer>>;
+type Row = Record<string, any>;
+
+async function signedIn(s: Started, email?: string) {
+  const token = await s.login(email);
+  const me = await s.call("GET", "/api/me", { token });
+  const workspaceId = me.body.workspace.id as string;
+  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
+  const file = async (name: string) => ((await call("GET", `/api/files?q=${encodeURIComponent(name)}`)).body.files as Row[]).find((f) => f.name === name)!;
+  const upload = async (path: string, fields: Record<string, string>, blob: Blob, name: string) => {
+    const form = new FormData();
+    for (const [k, v] of Object.entries(fields)) form.append(k, v);
+    form.append("file", blob, name);
+    const response = await fetch(`${s.base}${path}`, { method: "POST", headers: { Authorization: `Bearer ${token}`, "X-Workspace-Id": workspaceId }, body: form });
+    return { status: response.status, body: (await response.json()) as Row };
+  };
+  return { call, file, upload, memberId: me.body.member.id as string };
+}
+
+const inAWeek = () => new Date(Date.now() + 7 * 86_400_000).toISOString();
+
+describe("file discussion, versions and public links", () => {
+  let s: Started;
+  before(async () => (s = await startServer()));
+  after(() => s.close());
+
+  it("refuses a new version or a restore made on a stale base, and purges only with a reason of 4+ characters", async () => {
+    const maya = await signedIn(s);
+    const roadmap = await maya.file("roadmap.pdf");
+    const record = (await maya.call("GET", `/api/files/${roadmap.id}/versions`)).body;
+    assert.equal(record.current, 2);
+    const blob = new Blob(["%PDF-1.4 v3"], { type: "application/pdf" });
+    const stale = await maya.upload(`/api/files/${roadmap.id}/versions`, { baseVersion: "1", note: "" }, blob, "roadmap.pdf");
+    assert.equal(stale.status, 409);
+    const made = await maya.upload(`/api/files/${roadmap.id}/versions`, { baseVersion: "2", note: "Page 3" }, blob, "roadmap.pdf");
+    assert.equal(made.status, 200);
+    assert.equal(made.body.current, 3);
+    assert.equal((await maya.file("roadmap.pdf")).version, 3);
+
+    assert.equal((await maya.call("POST", `/api/files/${roadmap.id}/versions/1/restore`, { baseVersion: 2 })).status, 409);
+    const restored = (await maya.call("POST", `/api/files/${roadmap.id}/versions/1/restore`, { baseVersion: 3 })).body;
+    assert.equal(restored.current, 4);
+    assert.equal(restored.versions[0].restoredFrom, 1);
+
+    for (const [reason, status] of [["", 400], ["  abc ", 400], ["typo", 200]] as const) {
+      assert.equal((await maya.call("POST", `/api/files/${roadmap.id}/versions/2/purge`, { reason })).status, status, `reason “${reason}”`);
+    }
+    const after = (await maya.call("GET", `/api/files/${roadmap.id}/versions`)).body;
+    const purged = after.versions.find((v: Row) => v.number === 2);
+    assert.equal(purged.url, null);
+    assert.equal(purged.purged.reason, "typo");
+    // The link to the purged version stops working.
+    const links = (await maya.call("GET", `/api/files/${roadmap.id}/public-links`)).body as Row[];
+    assert.ok(links.filter((l) => l.version === 2 && l.status !== "pending").every((l) => l.status === "revoked"));
+  });
+
+  it("makes a link to a file from a private DM only when it is confirmed, and only for whoever shared it", async () => {
+    const maya = await signedIn(s);
+    const plan = await maya.file("plan.md");
+    const body = { expiresAt: inAWeek(), allowDownload: false };
+    assert.equal((await maya.call("POST", `/api/files/${plan.id}/public-links`, body)).status, 400);
+    const link = await maya.call("POST", `/api/files/${plan.id}/public-links`, { ...body, confirmPrivate: true });
+    assert.equal(link.status, 200);
+    assert.equal(link.body.status, "active");
+    assert.match(link.body.url, /\/p\//);
+    const priya = await signedIn(s, "priya@example.com");
+    const hers = await priya.file("plan.md");
+    assert.equal((await priya.call("POST", `/api/files/${hers.id}/public-links`, { ...body, confirmPrivate: true })).status, 403);
+  });
+
+  it("lets an owner approve an agent's request, and turning links off pauses them", async () => {
+    const maya = await signedIn(s);
+    const roadmap = await maya.file("roadmap.pdf");
+    const links = (await maya.call("GET", `/api/files/${roadmap.id}/public-links`)).body as Row[];
+    const request = links.find((l) => l.status === "pending")!;
+    assert.equal(request.requestedDays, 14);
+    const approved = (await maya.call("POST", `/api/public-links/${request.id}/approve`, { expiresAt: inAWeek(), allowDownload: true })).body;
+    assert.equal(approved.status, "active");
+    const off = (await maya.call("PUT", "/api/workspace/settings/public-links", { enabled: false, defaultDays: 60 })).body;
+    assert.equal(off.settings.defaultDays, 60);
+    assert.ok(off.links.filter((l: Row) => l.status === "active").every((l: Row) => l.paused));
+    const theo = await signedIn(s, "theo@example.com");
+    assert.equal((await theo.call("GET", "/api/workspace/settings/public-links")).status, 403);
+    await maya.call("PUT", "/api/workspace/settings/public-links", { enabled: true, defaultDays: 7 });
+  });
+});
