@@ -20,6 +20,7 @@ import { registerInbox } from "./inbox.ts";
 import { registerKnowledge, registerKnowledgeTestControls } from "./knowledge.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
 import { registerMembers } from "./members.ts";
+import { registerMemory, registerMemoryStatsFallback, registerMemoryTestControls } from "./memory.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessageActions } from "./messageActions.ts";
 import { registerMessages } from "./messages.ts";
@@ -75,6 +76,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerRelays(router);
   registerFeeds(router);
   registerGithub(router);
+  registerMemory(router);
   if (options.testControls) {
     registerFeedTestControls(router);
     registerScheduledTestControls(router);
@@ -89,5 +91,8 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerGatewayTestControls(router);
     registerKnowledgeTestControls(router);
     registerHuddleTestControls(router);
+    registerMemoryTestControls(router);
   }
+  // Last, so a runs area that answers the stats itself comes first.
+  registerMemoryStatsFallback(router);
 }
