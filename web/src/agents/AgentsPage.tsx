@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { Suspense, useMemo } from "react";
 import type { Member } from "../api/types";
 import { hasFeature } from "../api/features";
 import type { SettingsTarget } from "../app/navigation";
@@ -21,6 +21,8 @@ import { canManageAgentConfig, canUseAgent } from "./rules";
 import { InheritsSection } from "./InheritsSection";
 import { SharingSection } from "./SharingSection";
 import { ToolsSection } from "./ToolsSection";
+import { AgentMemoryTab } from "../memory/lazy";
+import { useAgentMemory } from "../memory/useAgentMemory";
 import "./agents.css";
 
 /* The settings tab "agents": the new-agent wizard, the first-agent guide, or one agent's page. */
@@ -106,8 +108,9 @@ export function AgentPage({
         }
       : undefined;
 
+  const memory = useAgentMemory(agent.id, tabs.some((t) => t.id === "memory"));
   const sections = tabs.map((tab) => {
-    const meta = tabMeta(tab, agent, form.dirty, readiness);
+    const meta = tab.id === "memory" && memory.liveCount !== null ? { text: String(memory.liveCount), tone: "count" as const } : tabMeta(tab, agent, form.dirty, readiness);
     return {
       id: tab.id,
       label: tab.id === "inherits" ? inheritsLabel(computer) : tab.label,
@@ -150,6 +153,13 @@ export function AgentPage({
       break;
     case "sharing":
       body = <SharingSection agent={agent} />;
+      break;
+    case "memory":
+      body = (
+        <Suspense fallback={null}>
+          <AgentMemoryTab agent={agent} canEdit={canEdit} memory={memory} onOpenConversation={onOpenConversation} />
+        </Suspense>
+      );
       break;
   }
 

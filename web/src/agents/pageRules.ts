@@ -32,7 +32,7 @@ export const AGENT_TABS: readonly AgentTab[] = [
 ];
 
 /** The tabs whose content is in the interface; the others aren't offered. */
-export const BUILT_AGENT_TABS: ReadonlySet<AgentTabId> = new Set(["overview", "runs-on", "abilities", "tools", "inherits", "sharing"]);
+export const BUILT_AGENT_TABS: ReadonlySet<AgentTabId> = new Set(["overview", "runs-on", "abilities", "tools", "inherits", "sharing", "memory"]);
 
 export interface TabViewer {
   me: Member;
