@@ -1,0 +1,57 @@
+import { expect, test, type Page } from "@playwright/test";
+import { signIn } from "./support";
+
+// An agent's memory against the devserver: Scout's list, fixing and forgetting, and the recall test.
+
+test.describe.configure({ timeout: 120_000 });
+
+test.beforeEach(async ({ request }) => {
+  await request.post("/api/_test/reset");
+});
+
+async function openScoutMemory(page: Page) {
+  await page.keyboard.press("Control+,");
+  await expect(page.getByRole("complementary", { name: "Settings" })).toBeVisible();
+  await page.getByRole("searchbox", { name: "Search settings" }).fill("agent");
+  await page.locator(".st-nav__results .st-navitem", { hasText: "Agents" }).first().click();
+  await page.locator(".ag-who").click();
+  await page.getByRole("dialog", { name: "Switch agent" }).getByRole("option", { name: /Scout/ }).click();
+  await page.getByRole("tab", { name: /^Memory/ }).click();
+  await expect(page.getByRole("tablist", { name: "Memory views" })).toBeVisible();
+}
+
+test("Scout's memory: fix one with Ctrl+Enter, forget one and take it back, and test what it recalls", async ({ page, request }) => {
+  await signIn(page);
+  await openScoutMemory(page);
+
+  const row = page.locator(".mv-row", { hasText: "Maya prefers short answers" });
+  await expect(row).toBeVisible();
+  await expect(page.getByRole("tab", { name: /^Memory/ })).toContainText(/\d+/);
+  if (process.env.QUORVANE_E2E_SHOTS) await page.screenshot({ path: `${process.env.QUORVANE_E2E_SHOTS}/memory-list.png`, fullPage: true });
+
+  await row.getByRole("button", { name: "Fix" }).click();
+  const box = page.getByRole("textbox", { name: "The memory" });
+  await box.fill("Maya prefers short answers with the command first, and links last.");
+  await box.press("Control+Enter");
+  await expect(page.locator(".qv-toast-region")).toContainText("Fixed. Sessions that saw the old version start fresh.");
+  await expect(page.locator(".mv-row", { hasText: "and links last." })).toBeVisible();
+
+  await request.delete("/api/_test/requests");
+  const doomed = page.locator(".mv-row", { hasText: "Theo reviews design changes" });
+  await doomed.getByRole("button", { name: "Forget" }).click();
+  await expect(doomed).toBeHidden();
+  await page.locator(".qv-toast-region").getByRole("button", { name: "Undo" }).click();
+  await expect(doomed).toBeVisible();
+  // Leaving the tab sends any forget still waiting at once, so an undone one must send nothing.
+  await page.getByRole("tab", { name: /Overview/ }).click();
+  await page.getByRole("tab", { name: /^Memory/ }).click();
+  await expect(doomed).toBeVisible();
+  const log = (await (await request.get("/api/_test/requests")).json()) as { method: string; path: string }[];
+  expect(log.filter((r) => r.method === "DELETE")).toEqual([]);
+
+  await page.getByRole("tab", { name: /Test recall/ }).click();
+  await page.getByRole("textbox", { name: "Message" }).fill("What did we decide about the deploy?");
+  const matches = page.getByRole("region", { name: "Matches this message" });
+  await expect(matches.locator("mark", { hasText: "deploy" }).first()).toBeVisible();
+  if (process.env.QUORVANE_E2E_SHOTS) await page.screenshot({ path: `${process.env.QUORVANE_E2E_SHOTS}/memory-recall.png`, fullPage: true });
+});
