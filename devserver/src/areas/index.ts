@@ -9,6 +9,7 @@ import { registerDisclosure } from "./disclosure.ts";
 import { registerEmoji } from "./emoji.ts";
 import { registerAgentChats } from "./agentChats.ts";
 import { registerAgents } from "./agents.ts";
+import { registerApiTokens } from "./apiTokens.ts";
 import { registerAgentTools } from "./agentTools.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
@@ -77,6 +78,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerFeeds(router);
   registerGithub(router);
   registerMemory(router);
+  registerApiTokens(router);
   if (options.testControls) {
     registerFeedTestControls(router);
     registerScheduledTestControls(router);
