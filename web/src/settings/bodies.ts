@@ -23,7 +23,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "account:appearance": body(() => import("./appearance/AppearanceSections"), "AppearanceSection"),
   "account:messages": body(() => import("./appearance/AppearanceSections"), "MessagesSection"),
   "account:accessibility": body(() => import("./appearance/AppearanceSections"), "AccessibilitySection"),
-  "account:ai": null, // ConnectAiToolsSection, then ApiTokensSection with "api-tokens"
+  "account:ai": body(() => import("../ai-tools/ConnectAiToolsSection"), "AiToolsAccountSection"),
   "account:device": body(() => import("./account/DeviceSection"), "DeviceSection"),
   "account:usage": null, // the usage report of the scope "mine"
   // Workspace
@@ -42,7 +42,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:emoji": body(() => import("../emoji/CustomEmojiSettings"), "CustomEmojiSettings"),
   "workspace:skills": body(() => import("../agents/SkillsSection"), "SkillsSection"),
   "workspace:commands": body(() => import("../commands/CommandsSettings"), "CommandsSettings"),
-  "workspace:api": null, // WorkspaceApiTokensSection
+  "workspace:api": body(() => import("../ai-tools/ApiTokensSection"), "WorkspaceApiTokensSection"),
   "workspace:connections": null, // ConnectionsSettings
   "workspace:bots": body(() => import("../integrations/RelaysSettings"), "RelaysSettings"),
   "workspace:knowledge": body(() => import("../knowledge/KnowledgeSettings"), "KnowledgeSettings"),
