@@ -55,3 +55,39 @@ test("Scout's memory: fix one with Ctrl+Enter, forget one and take it back, and 
   await expect(matches.locator("mark", { hasText: "deploy" }).first()).toBeVisible();
   if (process.env.QUORVANE_E2E_SHOTS) await page.screenshot({ path: `${process.env.QUORVANE_E2E_SHOTS}/memory-recall.png`, fullPage: true });
 });
+
+test("AI tools: a token made for Claude Code signs in, shows as connected, and stops when the owner turns tokens off", async ({ page, request }) => {
+  await signIn(page);
+  await page.keyboard.press("Control+,");
+  await page.getByRole("searchbox", { name: "Search settings" }).fill("AI tools");
+  await page.locator(".st-nav__results .st-navitem", { hasText: "AI tools and tokens" }).first().click();
+  await expect(page.getByRole("heading", { name: "Connect your AI tools" })).toBeVisible();
+  await expect(page.getByText("Nothing yet. Once an app signs in with a token below, it shows here.")).toBeVisible();
+
+  await page.getByRole("tablist", { name: "App" }).getByRole("tab", { name: "Claude Code" }).click();
+  await page.getByRole("button", { name: "Make a token for Claude Code" }).click();
+  const dialog = page.getByRole("dialog");
+  await expect(dialog.getByRole("textbox", { name: "Name", exact: true })).toHaveValue(/^Claude Code on /);
+  await dialog.getByRole("button", { name: "Make token" }).click();
+  await expect(dialog).toContainText("This token is shown only once.");
+  const secret = (await dialog.getByLabel("Your new token").textContent())!.trim();
+  if (process.env.QUORVANE_E2E_SHOTS) await page.screenshot({ path: `${process.env.QUORVANE_E2E_SHOTS}/token-issued.png` });
+  await dialog.getByRole("button", { name: "Done" }).click();
+  await expect(dialog).toBeHidden();
+
+  const me = await request.get("/api/me", { headers: { Authorization: `Bearer ${secret}` } });
+  expect(me.status()).toBe(200);
+  await page.getByRole("button", { name: "Check connection" }).click();
+  await expect(page.getByRole("group", { name: "Signed-in tools" })).toContainText("Connected · used just now");
+  if (process.env.QUORVANE_E2E_SHOTS) await page.screenshot({ path: `${process.env.QUORVANE_E2E_SHOTS}/ai-tools.png`, fullPage: true });
+
+  await page.getByRole("searchbox", { name: "Search settings" }).fill("API tokens");
+  await page.locator(".st-nav__results .st-navitem", { hasText: "API tokens" }).first().click();
+  await page.getByText("Allow API tokens").click();
+  await expect(page.locator(".qv-toast-region")).toContainText("API tokens are off");
+  expect((await request.get("/api/me", { headers: { Authorization: `Bearer ${secret}` } })).status()).toBe(401);
+
+  await page.getByRole("searchbox", { name: "Search settings" }).fill("AI tools");
+  await page.locator(".st-nav__results .st-navitem", { hasText: "AI tools and tokens" }).first().click();
+  await expect(page.getByText("A workspace owner turned API tokens off here, so apps can't sign in")).toBeVisible();
+});

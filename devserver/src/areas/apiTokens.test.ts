@@ -65,3 +65,36 @@ describe("API tokens", () => {
     assert.equal((await theo("DELETE", `/api/me/api-tokens/${made.body.token.id}`)).status, 404);
   });
 });
+
+describe("memory settings", () => {
+  let s: Started;
+  before(async () => (s = await startServer({ testControls: true })));
+  after(() => s.close());
+  beforeEach(async () => {
+    await s.call("POST", "/api/_test/reset");
+  });
+
+  it("keeps the key to itself, checks addresses, and lets only owners change it", async () => {
+    const maya = await signedIn(s);
+    const theo = await signedIn(s, "theo@example.com");
+    const path = "/api/workspace/settings/memory";
+    assert.equal((await theo("PUT", path, { summaries: "off" })).status, 403);
+    assert.deepEqual((await maya("GET", "/api/workspace/settings")).body.memory, { summaries: "agents", provider: null, model: "", baseUrl: "", keySet: false });
+    for (const [body, status] of [
+      [{ summaries: "model", provider: "openai" }, 400],
+      [{ summaries: "model", provider: "openai", apiKey: "sk-live-123456" }, 400],
+      [{ summaries: "model", provider: "openai", apiKey: "sk-test-abcd", baseUrl: "http://models.example" }, 400],
+      [{ summaries: "model", provider: "openai", apiKey: "sk-test-abcd", baseUrl: "http://127.0.0.1:8080/v1" }, 200],
+    ] as const) {
+      assert.equal((await maya("PUT", path, body)).status, status, JSON.stringify(body));
+    }
+    const saved = (await maya("GET", "/api/workspace/settings")).body;
+    assert.equal(saved.memory.keySet, true);
+    assert.equal(JSON.stringify(saved).includes("sk-test-abcd"), false);
+    assert.equal((await maya("POST", `${path}/test`, {})).status, 200);
+    // Another provider needs its own key.
+    assert.equal((await maya("PUT", path, { summaries: "model", provider: "anthropic" })).status, 400);
+    const removed = await maya("DELETE", path);
+    assert.deepEqual([removed.body.memory.summaries, removed.body.memory.keySet], ["agents", false]);
+  });
+});

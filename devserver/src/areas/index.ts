@@ -10,6 +10,7 @@ import { registerEmoji } from "./emoji.ts";
 import { registerAgentChats } from "./agentChats.ts";
 import { registerAgents } from "./agents.ts";
 import { registerApiTokens } from "./apiTokens.ts";
+import { registerMemorySettings } from "./memorySettings.ts";
 import { registerAgentTools } from "./agentTools.ts";
 import { registerConversations } from "./conversations.ts";
 import { registerDirectMessages } from "./directMessages.ts";
@@ -79,6 +80,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerGithub(router);
   registerMemory(router);
   registerApiTokens(router);
+  registerMemorySettings(router);
   if (options.testControls) {
     registerFeedTestControls(router);
     registerScheduledTestControls(router);

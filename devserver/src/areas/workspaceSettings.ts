@@ -3,6 +3,7 @@ import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { WorkspaceRecord } from "../types.ts";
+import { memorySettingsView } from "./memorySettings.ts";
 
 /**
  * A workspace's own file storage and e-mail. Nothing outside is contacted: a save "checks the
@@ -78,6 +79,11 @@ function settingsView(state: Services, workspaceId: string) {
   };
 }
 
+/** The whole settings record an owner reads, with each area's part. */
+export function workspaceSettingsRecord(store: Store, workspaceId: string) {
+  return { ...settingsView(servicesOf(store), workspaceId), memory: memorySettingsView(store, workspaceId) };
+}
+
 /** Capabilities follow the workspace's own services and the server's; every socket hears it. */
 function publishCapabilities(ctx: Ctx, workspace: WorkspaceRecord) {
   const state = servicesOf(ctx.app.store);
@@ -107,7 +113,7 @@ const kindOf = (contentType: string) => KINDS.find(([, pattern]) => pattern.test
 export function registerWorkspaceSettings(router: Router<Handler>): void {
   router.get("/api/workspace/settings", (ctx) => {
     const { workspace } = requireOwner(ctx);
-    return settingsView(servicesOf(ctx.app.store), workspace.id);
+    return workspaceSettingsRecord(ctx.app.store, workspace.id);
   });
 
   router.put("/api/workspace/settings/storage", async (ctx) => {
@@ -133,7 +139,7 @@ export function registerWorkspaceSettings(router: Router<Handler>): void {
     }
     state.storage.set(workspace.id, next);
     publishCapabilities(ctx, workspace);
-    return settingsView(state, workspace.id);
+    return workspaceSettingsRecord(ctx.app.store, workspace.id);
   });
 
   router.delete("/api/workspace/settings/storage", (ctx) => {
@@ -141,7 +147,7 @@ export function registerWorkspaceSettings(router: Router<Handler>): void {
     const state = servicesOf(ctx.app.store);
     state.storage.delete(workspace.id);
     publishCapabilities(ctx, workspace);
-    return settingsView(state, workspace.id);
+    return workspaceSettingsRecord(ctx.app.store, workspace.id);
   });
 
   router.put("/api/workspace/settings/mail", async (ctx) => {
@@ -165,7 +171,7 @@ export function registerWorkspaceSettings(router: Router<Handler>): void {
     if (next.user && !next.password) throw new HttpError(400, "Enter the password for that username.");
     state.mail.set(workspace.id, next);
     publishCapabilities(ctx, workspace);
-    return settingsView(state, workspace.id);
+    return workspaceSettingsRecord(ctx.app.store, workspace.id);
   });
 
   router.delete("/api/workspace/settings/mail", (ctx) => {
@@ -173,7 +179,7 @@ export function registerWorkspaceSettings(router: Router<Handler>): void {
     const state = servicesOf(ctx.app.store);
     state.mail.delete(workspace.id);
     publishCapabilities(ctx, workspace);
-    return settingsView(state, workspace.id);
+    return workspaceSettingsRecord(ctx.app.store, workspace.id);
   });
 
   router.post("/api/workspace/settings/mail/test", async (ctx) => {

@@ -161,7 +161,7 @@ export function NewTokenDialog({ onClose, onMade, preset }: { onClose: () => voi
         <label className="at-field">
           <span className="at-field__label">Name</span>
           <span className="at-field__hint">What it's for, so you know which to revoke later.</span>
-          <input autoFocus maxLength={60} placeholder="Laptop CLI, deploy script…" value={draft.name} onChange={(e) => set({ name: e.target.value })} />
+          <input autoFocus aria-label="Name" maxLength={60} placeholder="Laptop CLI, deploy script…" value={draft.name} onChange={(e) => set({ name: e.target.value })} />
         </label>
         <fieldset className="at-field" role="radiogroup" aria-label="What it can do">
           <legend className="at-field__label">What it can do</legend>
