@@ -36,7 +36,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:storage": body(() => import("../workspace-admin/StorageSection"), "StorageSection"),
   "workspace:email": body(() => import("../workspace-admin/EmailSection"), "EmailSection"),
   "workspace:transcription": null, // WorkspaceTranscriptionSection
-  "workspace:memory": null, // MemorySettingsSection
+  "workspace:memory": body(() => import("../memory/MemorySettingsSection"), "MemorySettingsSection"),
   "workspace:voice": null, // VoiceSettings
   "workspace:huddles": null, // HuddleSettings
   "workspace:emoji": body(() => import("../emoji/CustomEmojiSettings"), "CustomEmojiSettings"),
