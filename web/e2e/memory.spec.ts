@@ -1,5 +1,5 @@
 import { expect, test, type Page } from "@playwright/test";
-import { signIn } from "./support";
+import { demoEmail, demoPassword, sidebarRow, signIn } from "./support";
 
 // An agent's memory against the devserver: Scout's list, fixing and forgetting, and the recall test.
 
@@ -90,4 +90,36 @@ test("AI tools: a token made for Claude Code signs in, shows as connected, and s
   await page.getByRole("searchbox", { name: "Search settings" }).fill("AI tools");
   await page.locator(".st-nav__results .st-navitem", { hasText: "AI tools and tokens" }).first().click();
   await expect(page.getByText("A workspace owner turned API tokens off here, so apps can't sign in")).toBeVisible();
+});
+
+test("Scout's chat counts a memory it learns, and keeps one the person asks it to remember", async ({ page, request }) => {
+  await signIn(page);
+  await sidebarRow(page, "Scout").click();
+  const button = page.getByRole("button", { name: /^What Scout remembers here/ });
+  await expect(button).toBeVisible();
+  await expect(button).toHaveAccessibleName("What Scout remembers here");
+
+  // Learned after this first visit: it counts once the chat loads its memories again.
+  const login = (await (await request.post("/api/auth/login", { data: { email: demoEmail(), password: demoPassword() } })).json()) as { token: string };
+  const headers = { Authorization: `Bearer ${login.token}` };
+  const members = (await (await request.get("/api/members", { headers })).json()) as { id: string; handle: string }[];
+  const scout = members.find((m) => m.handle === "scout")!;
+  const rooms = (await (await request.get("/api/conversations", { headers })).json()) as { id: string; kind: string; agentId?: string }[];
+  const chat = rooms.find((c) => c.kind === "agent" && c.agentId === scout.id)!;
+  const learned = await request.post(`/api/_test/agents/${scout.id}/learn`, { data: { content: "Maya reviews pull requests after lunch", roomId: chat.id } });
+  expect(learned.ok()).toBe(true);
+  await page.reload();
+  await expect(page.locator(".qv-frame")).toBeVisible();
+  await sidebarRow(page, "Scout").click();
+  await expect(button).toHaveAccessibleName("What Scout remembers here, 1 new");
+
+  await button.click();
+  const panel = page.getByRole("dialog", { name: "What Scout remembers here" });
+  await expect(panel.getByText("Maya reviews pull requests after lunch")).toBeVisible();
+  await expect(panel.getByText("New", { exact: true })).toBeVisible();
+  await panel.getByPlaceholder("I'm off on Fridays").fill("I'm off on Fridays");
+  await panel.getByRole("button", { name: "Remember" }).click();
+  await expect(page.locator(".qv-toast-region")).toContainText("Scout will remember it");
+  await expect(panel.getByText("I'm off on Fridays", { exact: true })).toBeVisible();
+  await expect(button).toHaveAccessibleName("What Scout remembers here");
 });

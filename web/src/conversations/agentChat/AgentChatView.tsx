@@ -31,6 +31,7 @@ import "../actions.css";
 import "./agentChat.css";
 import { errorText } from "../../api/errors";
 
+const ChatMemoryButton = lazy(() => import("../../memory/ChatMemoryButton").then((m) => ({ default: m.ChatMemoryButton })));
 const LazyHistoryImportDialog = lazy(() => import("./HistoryImportDialog").then((m) => ({ default: m.HistoryImportDialog })));
 
 export interface AgentChatViewProps {
@@ -230,6 +231,11 @@ export function AgentChatView({ conversation: chat, compact, composerKey, compos
   const actions = (
     <>
       <AgentStatusChip status={status} />
+      {agent && canUse && hasFeature(state.workspace, "agent-memory") ? (
+        <Suspense fallback={null}>
+          <ChatMemoryButton key={chat.id} agent={agent} chatId={chat.id} onOpenMemory={() => openSettings({ tab: "agents", agentId: agent.id, agentTab: "memory" })} />
+        </Suspense>
+      ) : null}
       <PopMenu icon="share" label="Share" menuLabel="Share">
         {(close) => (
           <>
