@@ -56,6 +56,26 @@ test("Scout's memory: fix one with Ctrl+Enter, forget one and take it back, and 
   if (process.env.QUORVANE_E2E_SHOTS) await page.screenshot({ path: `${process.env.QUORVANE_E2E_SHOTS}/memory-recall.png`, fullPage: true });
 });
 
+test("Scout's memory graph: step in by keyboard, select, and show the memory in the list", async ({ page }) => {
+  await signIn(page);
+  await openScoutMemory(page);
+  await page.getByRole("tab", { name: /^Graph/ }).click();
+  const canvas = page.getByRole("listbox", { name: /^Scout's memory as a graph: / });
+  await expect(canvas).toBeVisible();
+  await page.getByRole("button", { name: "Fit everything in view" }).focus();
+  await page.keyboard.press("Tab");
+  await expect(canvas).toBeFocused();
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("Enter");
+  const side = page.getByRole("complementary", { name: "What's selected" });
+  await expect(side.getByRole("button", { name: "Back to the overview" })).toBeVisible();
+  const chosen = (await canvas.locator("[role=option][aria-selected=true]").getAttribute("aria-label"))!;
+  if (process.env.QUORVANE_E2E_SHOTS) await page.screenshot({ path: `${process.env.QUORVANE_E2E_SHOTS}/memory-graph.png`, fullPage: true });
+  await side.getByRole("button", { name: "Show in the list" }).click();
+  await expect(page.getByRole("tab", { name: /^Memories/ })).toHaveAttribute("aria-selected", "true");
+  await expect(page.locator(".mv-row.is-flash")).toContainText(chosen);
+});
+
 test("AI tools: a token made for Claude Code signs in, shows as connected, and stops when the owner turns tokens off", async ({ page, request }) => {
   await signIn(page);
   await page.keyboard.press("Control+,");

@@ -11,6 +11,7 @@ import { supersedeChains, type AgentMemory, type Episode } from "./model";
 import type { AgentStats } from "./useAgentMemory";
 import "./memory.css";
 
+const MemoryGraphTab = lazy(() => import("./MemoryGraphTab").then((m) => ({ default: m.MemoryGraphTab })));
 const EpisodesTab = lazy(() => import("./EpisodesTab").then((m) => ({ default: m.EpisodesTab })));
 const EpisodeDrawer = lazy(() => import("./EpisodesTab").then((m) => ({ default: m.EpisodeDrawer })));
 const TestRecallTab = lazy(() => import("./TestRecallTab").then((m) => ({ default: m.TestRecallTab })));
@@ -29,6 +30,7 @@ interface TabInfo {
 /** The tabs whose views are in the interface. */
 export const MEMORY_TABS: readonly TabInfo[] = [
   { id: "memories", label: "Memories", icon: "brain" },
+  { id: "graph", label: "Graph", icon: "network" },
   { id: "been", label: "Where it's been", icon: "history" },
   { id: "test", label: "Test recall", icon: "flask-conical" },
 ];
@@ -299,6 +301,7 @@ export function MemoryView({ agent, memories, setMemories, stats, canEdit, onOpe
         <div role="tabpanel" id={`mv-panel-${tab}`} aria-labelledby={`mv-tab-${tab}`} className="qv-memory__panel">
           <Suspense fallback={<Spinner />}>
             {tab === "memories" ? <MemoryList filter={filter} setFilter={setFilter} /> : null}
+            {tab === "graph" ? <MemoryGraphTab /> : null}
             {tab === "been" ? <EpisodesTab /> : null}
             {tab === "test" ? <TestRecallTab state={recall} setState={setRecall} /> : null}
           </Suspense>
