@@ -106,28 +106,43 @@ function initials(name: string) {
     .join("");
 }
 
-export function MemoryGraphCanvas({ data, query, selected, onSelect }: { data: GraphData; query: string; selected: string | null; onSelect: (id: string | null) => void }) {
+interface CanvasProps {
+  data: GraphData;
+  query: string;
+  selected: string | null;
+  onSelect: (id: string | null) => void;
+}
+
+/** Measures its width first, so the layout runs once, for the size it's drawn at. */
+export function MemoryGraphCanvas(props: CanvasProps) {
+  const wrap = useRef<HTMLDivElement>(null);
+  const [width, setWidth] = useState<number | null>(null);
+  useLayoutEffect(() => {
+    const el = wrap.current;
+    if (!el) return;
+    setWidth(el.clientWidth || 580);
+    if (typeof ResizeObserver === "undefined") return;
+    const ro = new ResizeObserver(() => setWidth(el.clientWidth || 580));
+    ro.observe(el);
+    return () => ro.disconnect();
+  }, []);
+  return (
+    <div ref={wrap} className="qv-graph__wrap">
+      {width !== null ? <CanvasBody {...props} width={width} /> : null}
+    </div>
+  );
+}
+
+function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { width: number }) {
   const { agent, viewerId } = useMemory();
   const memory = graphLayoutMemory(agent.id);
-  const wrap = useRef<HTMLDivElement>(null);
   const svg = useRef<SVGSVGElement>(null);
   const viewport = useRef<SVGGElement>(null);
-  const [width, setWidth] = useState<number | null>(null);
   const [hover, setHover] = useState<string | null>(null);
   const [active, setActive] = useState<string | null>(null);
   const [stepping, setStepping] = useState(false);
   const [near, setNear] = useState(false);
   const zoomRef = useRef<ZoomBehavior<SVGSVGElement, unknown> | null>(null);
-
-  useLayoutEffect(() => {
-    const el = wrap.current;
-    if (!el) return;
-    setWidth(el.clientWidth || null);
-    if (typeof ResizeObserver === "undefined") return;
-    const ro = new ResizeObserver(() => setWidth(el.clientWidth || null));
-    ro.observe(el);
-    return () => ro.disconnect();
-  }, []);
 
   // The layout runs to rest before the first paint, then stays still until a drag.
   const sim = useMemo(() => {
@@ -164,10 +179,10 @@ export function MemoryGraphCanvas({ data, query, selected, onSelect }: { data: G
     for (const n of nodes) remembered.set(n.id, { x: n.x!, y: n.y! });
     return { simulation, nodes, links, byId };
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [data, width === null]);
+  }, [data]);
 
   const fitTransform = () => {
-    const w = width ?? 580;
+    const w = width;
     let x0 = Infinity;
     let x1 = -Infinity;
     let y0 = Infinity;
@@ -327,7 +342,7 @@ export function MemoryGraphCanvas({ data, query, selected, onSelect }: { data: G
   const shown = focus ? data.nodes.find((n) => n.id === focus) : null;
 
   return (
-    <div ref={wrap} className="qv-graph__wrap">
+    <>
       <div className="qv-graph__tools">
         <IconButton icon="plus" size="sm" label="Zoom in" onClick={() => zoomBy(1.3)} />
         <IconButton icon="minus" size="sm" label="Zoom out" onClick={() => zoomBy(1 / 1.3)} />
@@ -400,7 +415,7 @@ export function MemoryGraphCanvas({ data, query, selected, onSelect }: { data: G
           <span>{tipLine(shown, data)}</span>
         </div>
       ) : null}
-    </div>
+    </>
   );
 }
 

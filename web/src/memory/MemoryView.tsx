@@ -211,9 +211,14 @@ export function MemoryView({ agent, memories, setMemories, stats, canEdit, onOpe
     [conversations],
   );
 
+  // Keyed by content: presence and status updates replace member records without changing these.
+  const peopleKey = Object.values(ws.state.members)
+    .filter((m) => m.id !== agent.id && !m.removedAt)
+    .map((m) => `${m.id}\u0000${m.displayName}`)
+    .join("\u0001");
   const people = useMemo(
-    () => Object.values(ws.state.members).filter((m) => m.id !== agent.id && !m.removedAt).map((m) => ({ id: m.id, name: m.displayName })),
-    [ws.state.members, agent.id],
+    () => (peopleKey ? peopleKey.split("\u0001").map((row) => ({ id: row.split("\u0000")[0]!, name: row.split("\u0000")[1]! })) : []),
+    [peopleKey],
   );
 
   const value: MemoryContextValue = {
