@@ -97,7 +97,7 @@ async function pageOf(port, matches, timeoutMs = 30000) {
     try {
       const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
       const page = list.find((t) => t.type === "page" && matches(t.url));
-      if (page) return connect(page);
+      if (page) return connect(page, { callTimeoutMs: 180000 });
     } catch {
       // not listening yet
     }

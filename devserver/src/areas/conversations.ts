@@ -35,6 +35,15 @@ function findDm(conversations: ConversationRecord[], memberIds: string[], purpos
   );
 }
 
+/** The direct message between `from` and `to`, made (and announced) when they have none yet. */
+export function directMessageBetween(app: Ctx["app"], from: MemberRecord, to: MemberRecord): ConversationRecord {
+  const existing = findDm(app.store.conversationsOf(from.workspaceId), [from.id, to.id]);
+  if (existing) return existing;
+  const dm = app.store.addConversation({ workspaceId: from.workspaceId, createdBy: from.id, createdAt: app.store.now(), kind: "dm", memberIds: [from.id, to.id] });
+  publishConversation(app, dm);
+  return dm;
+}
+
 function liveMembers(ctx: Ctx, ids: unknown): MemberRecord[] {
   const { workspace } = ctx.membership();
   if (!Array.isArray(ids)) return [];

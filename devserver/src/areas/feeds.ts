@@ -5,6 +5,7 @@ import { postMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import { commandsState } from "./commands.ts";
+import { memberForTest } from "./github.ts";
 import { notFound } from "./util.ts";
 
 /*
@@ -30,6 +31,29 @@ interface FeedSourceRecord {
   tokenHint: string | null;
   lastDeliveryAt: string | null;
   lastError: string | null;
+  /** Bitbucket: the OAuth consumer people sign in through (its secret kept hashed). */
+  oauthKey?: string | null;
+  oauthSecretHash?: string | null;
+  /** Bitbucket: the member whose linked account the relay uses in place of a token. */
+  relayAccountMemberId?: string | null;
+}
+
+/** A member's own Bitbucket account, linked through the workspace's OAuth consumer. */
+interface BitbucketAccount {
+  nickname: string;
+  actsAsSelf: boolean;
+}
+const accounts = new WeakMap<Store, Map<string, BitbucketAccount>>();
+const signIns = new WeakMap<Store, Map<string, { act: boolean }>>();
+function bitbucketAccounts(store: Store) {
+  let map = accounts.get(store);
+  if (!map) accounts.set(store, (map = new Map()));
+  return map;
+}
+function bitbucketSignIns(store: Store) {
+  let map = signIns.get(store);
+  if (!map) signIns.set(store, (map = new Map()));
+  return map;
 }
 
 const states = new WeakMap<Store, Map<string, FeedSourceRecord>>();
@@ -59,6 +83,14 @@ function sourceView(store: Store, workspaceId: string, service: string, shown: {
     rooms,
     buttons: Boolean(record?.tokenHash),
     tokenHint: record?.tokenHint ?? null,
+    ...(service === "bitbucket"
+      ? {
+          signIn: Boolean(record?.oauthKey),
+          oauthKey: record?.oauthKey ?? null,
+          signInCallbackUrl: `${store.origin}/api/me/bitbucket/callback`,
+          relayAccount: record?.relayAccountMemberId ? (store.members.get(record.relayAccountMemberId)?.displayName ?? null) : null,
+        }
+      : {}),
     ...shown,
   };
 }
@@ -79,6 +111,7 @@ function makeUrl(store: Store, workspaceId: string, service: string) {
   const made = SERVER_MADE_SECRET.has(service) ? `whsec_${randomBytes(18).toString("base64url")}` : null;
   const before = sources(store).get(key(workspaceId, service));
   sources(store).set(key(workspaceId, service), {
+    ...before,
     service,
     urlHash: sha256(token),
     urlHint: token.slice(-4),
@@ -119,7 +152,59 @@ export function registerFeeds(router: Router<Handler>): void {
       record.tokenHint = token ? token.slice(-4) : null;
     }
     if (typeof body.enabled === "boolean") record.enabled = body.enabled;
+    if (service === "bitbucket" && "oauthKey" in body) {
+      if (body.oauthKey === null) {
+        record.oauthKey = null;
+        record.oauthSecretHash = null;
+      } else {
+        const oauthKey = String(body.oauthKey ?? "").trim();
+        const oauthSecret = String(body.oauthSecret ?? "").trim();
+        if (!oauthKey || !oauthSecret) throw new HttpError(400, "Paste the consumer's key and its secret.");
+        record.oauthKey = oauthKey;
+        record.oauthSecretHash = sha256(oauthSecret);
+      }
+    }
+    if (service === "bitbucket" && "relayAccount" in body) {
+      if (body.relayAccount !== null && body.relayAccount !== "me") throw new HttpError(400, "The relay can use your own account, or none.");
+      record.relayAccountMemberId = body.relayAccount === "me" ? ctx.membership().member.id : null;
+    }
     return sourceView(ctx.app.store, workspace.id, service);
+  });
+
+  const bitbucketMember = (ctx: Ctx) => {
+    const membership = ctx.membership();
+    if (!(membership.workspace.capabilities.features ?? []).includes("bitbucket")) throw new HttpError(404, "This server has no Bitbucket.");
+    return membership;
+  };
+  const bitbucketView = (ctx: Ctx) => {
+    const { workspace, member } = bitbucketMember(ctx);
+    const account = bitbucketAccounts(ctx.app.store).get(member.id) ?? null;
+    const consumer = sources(ctx.app.store).get(key(workspace.id, "bitbucket"))?.oauthKey;
+    return { account: account ? { nickname: account.nickname } : null, signIn: Boolean(consumer), actsAsSelf: account?.actsAsSelf ?? false };
+  };
+
+  router.get("/api/me/bitbucket", (ctx) => bitbucketView(ctx));
+
+  router.post("/api/me/bitbucket/sign-in", async (ctx) => {
+    const { workspace, member } = bitbucketMember(ctx);
+    const consumer = sources(ctx.app.store).get(key(workspace.id, "bitbucket"))?.oauthKey;
+    if (!consumer) throw new HttpError(409, "Signing in with Bitbucket isn't on for this workspace.");
+    const body = await ctx.json();
+    bitbucketSignIns(ctx.app.store).set(member.id, { act: body.act === true });
+    return { url: `https://bitbucket.org/site/oauth2/authorize?client_id=${encodeURIComponent(consumer)}&response_type=code` };
+  });
+
+  router.delete("/api/me/bitbucket/act", (ctx) => {
+    const { member } = bitbucketMember(ctx);
+    const account = bitbucketAccounts(ctx.app.store).get(member.id);
+    if (account) account.actsAsSelf = false;
+    return bitbucketView(ctx);
+  });
+
+  router.delete("/api/me/bitbucket", (ctx) => {
+    const { member } = bitbucketMember(ctx);
+    bitbucketAccounts(ctx.app.store).delete(member.id);
+    return bitbucketView(ctx);
   });
 
   router.delete("/api/workspace/feeds/:service", (ctx) => {
@@ -129,8 +214,22 @@ export function registerFeeds(router: Router<Handler>): void {
   });
 }
 
-/** A test control: a service sends one event; rooms that follow its scope get a card. */
+/** Test controls: a service sends one event (rooms that follow its scope get a card); Bitbucket's sign-in page is finished. */
 export function registerFeedTestControls(router: Router<Handler>): void {
+  // {email, nickname}: the member who opened Bitbucket's sign-in page finishes it.
+  router.post("/api/_test/bitbucket/sign-in", async (ctx) => {
+    const store = ctx.app.store;
+    const body = await ctx.json();
+    const member = memberForTest(store, body.email);
+    const pending = bitbucketSignIns(store).get(member.id);
+    if (!pending) throw new HttpError(409, "That member didn't open Bitbucket's sign-in page.");
+    bitbucketSignIns(store).delete(member.id);
+    const nickname = String(body.nickname ?? "").trim();
+    if (!nickname) throw new HttpError(400, "Send the Bitbucket nickname that signed in.");
+    bitbucketAccounts(store).set(member.id, { nickname, actsAsSelf: pending.act });
+    return {};
+  });
+
   router.post("/api/_test/feeds/:service/deliver", async (ctx) => {
     const store = ctx.app.store;
     const service = ctx.params.service!;

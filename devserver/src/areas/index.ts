@@ -27,7 +27,7 @@ import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessageActions } from "./messageActions.ts";
 import { registerMessages } from "./messages.ts";
 import { registerFeeds, registerFeedTestControls } from "./feeds.ts";
-import { registerGithub } from "./github.ts";
+import { registerGithub, registerGithubTestControls } from "./github.ts";
 import { registerPolls } from "./polls.ts";
 import { registerRelays } from "./relays.ts";
 import { registerRooms } from "./rooms.ts";
@@ -83,6 +83,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerMemorySettings(router);
   if (options.testControls) {
     registerFeedTestControls(router);
+    registerGithubTestControls(router);
     registerScheduledTestControls(router);
     registerCommandTestControls(router);
     registerTestControls(router);

@@ -77,7 +77,8 @@ const CALL_TIMEOUT_MS = 30000;
 const X_TOOL_TIMEOUT_MS = 10000;
 
 // A DevTools connection to one page.
-export async function connect(target) {
+// `callTimeoutMs` is for scripts whose page work runs long by design (the benchmarks).
+export async function connect(target, { callTimeoutMs = CALL_TIMEOUT_MS } = {}) {
   const socket = new WebSocket(target.webSocketDebuggerUrl);
   await new Promise((resolve, reject) => {
     socket.once("open", resolve);
@@ -103,8 +104,8 @@ export async function connect(target) {
       const what = `${method}${params.expression ? ` of ${params.expression.slice(0, 120)}` : ""}`;
       const timer = setTimeout(() => {
         pending.delete(id);
-        reject(new Error(`no answer within ${CALL_TIMEOUT_MS} ms to ${what} in ${target.url}`));
-      }, CALL_TIMEOUT_MS);
+        reject(new Error(`no answer within ${callTimeoutMs} ms to ${what} in ${target.url}`));
+      }, callTimeoutMs);
       pending.set(id, {
         what,
         resolve: (message) => { clearTimeout(timer); resolve(message); },

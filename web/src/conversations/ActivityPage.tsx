@@ -1,3 +1,4 @@
+import { featureErrorMessage } from "../updates/server";
 import { Fragment, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { onWorkspaceEvent } from "../api/events";
 import type { Conversation, Message } from "../api/types";
@@ -12,7 +13,6 @@ import {
   ACTIVITY_TABS,
   activityTabCount,
   countText,
-  featureErrorMessage,
   groupInboxItems,
   INBOX_PAGE_SIZE,
   inboxTone,

@@ -1,3 +1,4 @@
+import { featureErrorMessage } from "../updates/server";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import type { Message } from "../api/types";
 import { formatWhen } from "../lib/format";
@@ -7,7 +8,7 @@ import { DateTimeField } from "../schedule/slots";
 import { useWorkspace } from "../workspace/context";
 import { inboxText, useAuthorLabel, useListedMessagesCurrent, useListKeys, useWhereLabel } from "./ActivityPage";
 import { useInbox } from "./InboxProvider";
-import { featureErrorMessage, reminderPresets, reminderSoon, reminderText, type SavedItem } from "./inboxRules";
+import { reminderPresets, reminderSoon, reminderText, type SavedItem } from "./inboxRules";
 
 /*
  * The Saved tab: saved messages with an optional reminder each, and a Done

@@ -1,3 +1,4 @@
+import { featureErrorMessage } from "../updates/server";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { onWorkspaceEvent } from "../api/events";
 import type { Message } from "../api/types";
@@ -9,7 +10,7 @@ import { isLookingAtPage, useWorkspace } from "../workspace/context";
 import { findConversation, isReadOnlyConversation } from "../workspace/rules";
 import { useWhereLabel, useListKeys } from "./ActivityPage";
 import { useInbox } from "./InboxProvider";
-import { featureErrorMessage, newReplyIds, patchThreads, THREAD_SEEN_MS, type FollowedThread, type ThreadPatch } from "./inboxRules";
+import { newReplyIds, patchThreads, THREAD_SEEN_MS, type FollowedThread, type ThreadPatch } from "./inboxRules";
 import { useRoomMentionCheck } from "./mentionCheck";
 import { MessageRow } from "./MessageRow";
 import { isPrivateConversation } from "./roomRules";

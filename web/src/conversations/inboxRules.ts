@@ -291,11 +291,3 @@ export function reminderText(iso: string, now: Date = new Date()): string {
 export function reminderSoon(iso: string, now: number = Date.now()): boolean {
   return new Date(iso).getTime() - now < REMINDER_SOON_MS;
 }
-
-export function featureErrorMessage(error: unknown, workspace: { name: string; capabilities?: { features?: string[] } | null }, feature: string): string {
-  const status = (error as { status?: number } | null)?.status;
-  if (status === 404 && !(workspace.capabilities?.features ?? []).includes(feature)) {
-    return `This needs a newer Quorvane server (${workspace.name}'s is out of date).`;
-  }
-  return error instanceof Error ? error.message : String(error);
-}

@@ -148,6 +148,12 @@ export interface FeedSource {
   rooms: { roomId: string; roomName: string; scope: string }[];
   buttons: boolean;
   tokenHint?: string | null;
+  /** Bitbucket only: people may link their accounts (an OAuth consumer is set), its key and callback. */
+  signIn?: boolean;
+  oauthKey?: string | null;
+  signInCallbackUrl?: string | null;
+  /** Bitbucket only: whose linked account the relay uses instead of a token. */
+  relayAccount?: string | null;
 }
 
 export const NOT_CONNECTED: Omit<FeedSource, "service"> = {
@@ -160,6 +166,14 @@ export const NOT_CONNECTED: Omit<FeedSource, "service"> = {
   reachable: true,
   buttons: false,
 };
+
+/** This member's Bitbucket account, as their profile shows it. */
+export interface BitbucketMe {
+  account: { nickname: string } | null;
+  /** The workspace lets people link Bitbucket accounts. */
+  signIn: boolean;
+  actsAsSelf: boolean;
+}
 
 export function feedsApi(server: string, token: string | null, workspaceId: string | null) {
   const req = <T,>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
@@ -174,6 +188,10 @@ export function feedsApi(server: string, token: string | null, workspaceId: stri
       req<FeedSubscription | Record<string, never>>("POST", `/api/rooms/${enc(roomId)}/feeds`, withFeatures(service, scope, features)),
     unsubscribe: (roomId: string, service: string, scope: string, features: string[]) =>
       req<{ subscription?: FeedSubscription }>("POST", `/api/rooms/${enc(roomId)}/feeds/unsubscribe`, withFeatures(service, scope, features)),
+    bitbucketMe: () => req<BitbucketMe>("GET", "/api/me/bitbucket"),
+    bitbucketSignIn: (act: boolean) => req<{ url: string }>("POST", "/api/me/bitbucket/sign-in", { act }),
+    bitbucketStopActing: () => req("DELETE", "/api/me/bitbucket/act"),
+    bitbucketUnlink: () => req("DELETE", "/api/me/bitbucket"),
   };
 }
 

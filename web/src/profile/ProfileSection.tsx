@@ -3,6 +3,7 @@ import { LazyStatusDialog } from "./statusDialogLoader";
 import { errorText } from "../api/errors";
 import { serverLabel } from "../session/accounts";
 import { useSession } from "../session/SessionProvider";
+import { ConnectedAccounts } from "../integrations/ConnectedAccounts";
 import { SectionHeader, SettingsGroup, SettingsRow } from "../settings/blocks";
 import type { SectionProps } from "../settings/sectionProps";
 import { Avatar, Button, Field, Icon, SearchSelect, Select, TextArea, TextInput, useToast } from "../ui";
@@ -245,6 +246,8 @@ export function ProfileSection({ layout }: Pick<SectionProps, "layout">) {
           </p>
         </SettingsGroup>
       </div>
+
+      <ConnectedAccounts />
 
       {statusOpen ? <LazyStatusDialog onClose={() => setStatusOpen(false)} /> : null}
     </div>
