@@ -5,6 +5,9 @@ import { CODE_FONT_CHOICES, DEFAULT_ACCESSIBILITY, pickAccessibility } from "../
 import { readAppearance } from "../lib/appearance";
 import { filePreviewsOn, setFilePreviews } from "../lib/preferences";
 import { renderWorkspace } from "../workspace/testHarness";
+import { AiToolsAccountSection } from "../ai-tools/ConnectAiToolsSection";
+import { WorkspaceApiTokensSection } from "../ai-tools/ApiTokensSection";
+import { MemorySettingsSection } from "../memory/MemorySettingsSection";
 import { CommandsSettings } from "../commands/CommandsSettings";
 import { ProfileSection } from "../profile/ProfileSection";
 import { EmailSection } from "../workspace-admin/EmailSection";
@@ -163,15 +166,19 @@ describe("search phrases", () => {
     "workspace:email": () => <EmailSection services={services} />,
     "workspace:commands": () => <CommandsSettings />,
     "workspace:bots": () => <RelaysSettings {...({} as SectionProps)} />,
+    "account:ai": () => <AiToolsAccountSection />,
+    "workspace:api": () => <WorkspaceApiTokensSection />,
+    "workspace:memory": () => <MemorySettingsSection services={services} />,
   };
 
-  it("every phrase of every built section stands in it", () => {
+  it("every phrase of every built section stands in it", async () => {
     const offered = offeredPhrases(SECTION_PHRASES, false);
     expect(Object.keys(offered).sort()).toEqual(Object.keys(bodies).sort());
     for (const [key, phrases] of Object.entries(offered)) {
-      const { view } = renderWorkspace({ children: <div data-testid="area">{bodies[key]!()}</div> });
+      const { view } = renderWorkspace({ features: ["api-tokens", "agent-memory"], children: <div data-testid="area">{bodies[key]!()}</div> });
       const area = screen.getByTestId("area");
-      for (const phrase of phrases) expect([key, phrase, Boolean(findTarget(area, phrase))]).toEqual([key, phrase, true]);
+      // Sections that follow the workspace's features show their parts once it has loaded.
+      for (const phrase of phrases) await waitFor(() => expect([key, phrase, Boolean(findTarget(area, phrase))]).toEqual([key, phrase, true]));
       view.unmount();
     }
   });
