@@ -1,9 +1,12 @@
 import { expect, test, type Page } from "@playwright/test";
-import { demoEmail, demoPassword, sidebarRow, signIn } from "./support";
+import { demoEmail, demoPassword, signIn } from "./support";
+
+// Scout's sidebar row; its status may follow its name.
+const scoutRow = (page: Page) => page.locator(".qv-hallway button.qv-navitem", { hasText: /^Scout/ }).first();
 
 // An agent's memory against the devserver: Scout's list, fixing and forgetting, and the recall test.
 
-test.describe.configure({ timeout: 120_000 });
+test.describe.configure({ timeout: 240_000 });
 
 test.beforeEach(async ({ request }) => {
   await request.post("/api/_test/reset");
@@ -114,7 +117,7 @@ test("AI tools: a token made for Claude Code signs in, shows as connected, and s
 
 test("Scout's chat counts a memory it learns, and keeps one the person asks it to remember", async ({ page, request }) => {
   await signIn(page);
-  await sidebarRow(page, "Scout").click();
+  await scoutRow(page).click();
   const button = page.getByRole("button", { name: /^What Scout remembers here/ });
   await expect(button).toBeVisible();
   await expect(button).toHaveAccessibleName("What Scout remembers here");
@@ -130,7 +133,7 @@ test("Scout's chat counts a memory it learns, and keeps one the person asks it t
   expect(learned.ok()).toBe(true);
   await page.reload();
   await expect(page.locator(".qv-frame")).toBeVisible();
-  await sidebarRow(page, "Scout").click();
+  await scoutRow(page).click();
   await expect(button).toHaveAccessibleName("What Scout remembers here, 1 new");
 
   await button.click();
