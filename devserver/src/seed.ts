@@ -68,6 +68,10 @@ export const DEMO_FEATURES: readonly string[] = [
   "server-computers",
   "knowledge",
   "project-context",
+  "run-leases",
+  "owner-access",
+  "backup-approvers",
+  "access-policies",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */

@@ -303,8 +303,11 @@ export class Store {
   }
 
   runView(run: RunRecord) {
-    const { workspaceId: _workspace, approvalText: _text, ...view } = run;
-    return view;
+    const { workspaceId: _workspace, approvalText: _text, interruption: _facts, ...view } = run;
+    const permissions = [...this.permissions.values()]
+      .filter((p) => p.runId === run.id && p.status === "pending")
+      .map((p) => ({ id: p.id, deciderIds: [...p.deciderIds], summary: p.summary, expiresAt: p.expiresAt }));
+    return { ...view, permissions };
   }
 
   gatewayView(gateway: GatewayRecord) {

@@ -225,6 +225,16 @@ export interface RunRecord {
   waitReason?: string;
   /** The text of an approval request, when the run waits for its owner. */
   approvalText?: string;
+  position?: number;
+  session?: { mode: string; runtime?: string; shortId?: string; sessionId?: string; workdir?: string; note?: string };
+  runtime?: string;
+  authorization?: { basis: string; reason: string };
+  reconnectBy?: string | null;
+  recovery?: { by: string; action: string };
+  /** What an interrupted run may have done, for the people who decide. */
+  interruption?: Record<string, unknown>;
+  budget?: Record<string, unknown>;
+  usage?: { toolCalls: number; inputTokens: number; outputTokens: number };
 }
 
 export interface PermissionRecord {
@@ -242,6 +252,8 @@ export interface PermissionRecord {
   deciderIds: string[];
   expiresAt: string;
   createdAt: string;
+  /** The run that waits for it. */
+  runId?: string;
 }
 
 export interface ServerEvent {

@@ -1,13 +1,16 @@
 import { defineConfig } from "@playwright/test";
+import { e2eWorkers, useWorkerServer } from "./servers";
 
-// The devserver is started by global-setup.ts on a free port; its address
-// reaches the workers through the environment (they re-read this file).
+// The devservers are started by global-setup.ts on free ports, one per worker; their addresses
+// reach the workers through the environment (they re-read this file).
+useWorkerServer();
+
 export default defineConfig({
   testDir: ".",
   testMatch: "*.spec.ts",
   globalSetup: "./global-setup.ts",
   fullyParallel: false,
-  workers: 1,
+  workers: e2eWorkers(),
   retries: 0,
   timeout: 30_000,
   expect: { timeout: 10_000 },

@@ -1,9 +1,9 @@
 import type { Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
-import type { RunRecord } from "../types.ts";
+import { applyPermissionDecision } from "./runs.ts";
 
-/** Runs since a time, decisions on runs waiting for approval and on permission requests. */
+/** Runs since a time and decisions on permission requests. */
 export function registerActivity(router: Router<Handler>): void {
   router.get("/api/activity/runs", (ctx) => {
     const { member, workspace } = ctx.membership();
@@ -20,27 +20,6 @@ export function registerActivity(router: Router<Handler>): void {
       .map((run) => store.runView(run));
   });
 
-  const decideRun = (approve: boolean): Handler => (ctx) => {
-    const { member, workspace } = ctx.membership();
-    const store = ctx.app.store;
-    const run = store.runs.get(ctx.params.runId!);
-    if (!run || run.workspaceId !== workspace.id) throw new HttpError(404, "That run doesn't exist.");
-    if (store.members.get(run.agentMemberId)?.agent?.ownerMemberId !== member.id) {
-      throw new HttpError(403, "Only the agent's owner can decide on this run.");
-    }
-    if (run.status !== "approval") throw new HttpError(409, "This run isn't waiting for approval any more.");
-    const now = new Date().toISOString();
-    const next: RunRecord = approve
-      ? { ...run, status: "running", startedAt: now }
-      : { ...run, status: "declined", finishedAt: now };
-    delete next.approvalText;
-    store.runs.set(run.id, next);
-    ctx.app.hub.publish(workspace.id, { type: "run.updated", run: store.runView(next) });
-    ctx.app.hub.publish(workspace.id, { type: "approvals.changed" });
-    return store.runView(next);
-  };
-  router.post("/api/runs/:runId/approve", decideRun(true));
-  router.post("/api/runs/:runId/decline", decideRun(false));
 
   router.post("/api/permissions/:permissionId/decide", async (ctx) => {
     const { member, workspace } = ctx.membership();
@@ -55,6 +34,7 @@ export function registerActivity(router: Router<Handler>): void {
     }
     if (request.status !== "pending") throw new HttpError(409, "This request was already decided.");
     request.status = decision === "deny" ? "denied" : "approved";
+    applyPermissionDecision(ctx.app, request, decision as string);
     ctx.app.hub.publish(workspace.id, { type: "permissions.changed" });
     return store.permissionView(request);
   });

@@ -544,23 +544,6 @@ export function registerCommandTargets(router: Router<Handler>): void {
     return ctx.app.store.conversationView(conversation, member);
   });
 
-  const runAction = (next: (run: RunRecord) => string | null) => (ctx: Ctx) => {
-    const { member, workspace } = ctx.membership();
-    const store = ctx.app.store;
-    const run = store.runs.get(ctx.params.runId!);
-    if (!run || run.workspaceId !== workspace.id) throw notFound("run");
-    const conversation = store.conversations.get(run.roomId);
-    if (!conversation || !store.canRead(conversation, member)) throw notFound("run");
-    const status = next(run);
-    if (status === null) throw new HttpError(409, "That run can't do that now.");
-    run.status = status;
-    if (["cancelled", "declined"].includes(status)) run.finishedAt = store.now();
-    ctx.app.hub.publish(workspace.id, { type: "run.updated", run: store.runView(run) }, (m) => store.canRead(conversation, m));
-    return store.runView(run);
-  };
-  const ACTIVE = ["approval", "queued", "running"];
-  router.post("/api/runs/:runId/cancel", runAction((run) => (ACTIVE.includes(run.status) ? "cancelled" : null)));
-  router.post("/api/runs/:runId/retry", runAction((run) => (ACTIVE.includes(run.status) ? null : "queued")));
 }
 
 /** Test control: {hold: true} keeps one-off runs running; {hold: false} finishes them. */

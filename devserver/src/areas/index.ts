@@ -22,7 +22,7 @@ import { registerInbox } from "./inbox.ts";
 import { registerKnowledge, registerKnowledgeTestControls } from "./knowledge.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
 import { registerMembers } from "./members.ts";
-import { registerMemory, registerMemoryStatsFallback, registerMemoryTestControls } from "./memory.ts";
+import { registerMemory, registerMemoryTestControls } from "./memory.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessageActions } from "./messageActions.ts";
 import { registerMessages } from "./messages.ts";
@@ -31,6 +31,7 @@ import { registerGithub, registerGithubTestControls } from "./github.ts";
 import { registerPolls } from "./polls.ts";
 import { registerRelays } from "./relays.ts";
 import { registerRooms } from "./rooms.ts";
+import { registerAgentActivity, registerGrants, registerOwnerApprovals, registerRuns, registerRunTestControls } from "./runs.ts";
 import { registerRoomTestControls } from "./roomTestControls.ts";
 import { registerScheduled, registerScheduledTestControls } from "./scheduled.ts";
 import { registerSession } from "./session.ts";
@@ -62,6 +63,10 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerFiles(router);
   registerLinkPreviews(router);
   registerWork(router);
+  registerRuns(router);
+  registerOwnerApprovals(router);
+  registerAgentActivity(router);
+  registerGrants(router);
   registerWatching(router);
   registerDisclosure(router);
   registerCommands(router);
@@ -97,7 +102,6 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerKnowledgeTestControls(router);
     registerHuddleTestControls(router);
     registerMemoryTestControls(router);
+    registerRunTestControls(router);
   }
-  // Last, so a runs area that answers the stats itself comes first.
-  registerMemoryStatsFallback(router);
 }

@@ -448,16 +448,6 @@ export function registerMemory(router: Router<Handler>): void {
   });
 }
 
-/** The agent's stats, for a server whose runs area doesn't answer them itself. */
-export function registerMemoryStatsFallback(router: Router<Handler>): void {
-  router.get("/api/agents/:agentId/stats", (ctx) => {
-    const { agent, me } = findAgent(ctx);
-    const since = Date.now() - 7 * DAY;
-    const runsThisWeek = [...ctx.app.store.runs.values()].filter((r) => r.agentMemberId === agent.id && Date.parse(r.createdAt) > since).length;
-    return { runsThisWeek, memory: memoryNumbers(ctx.app.store, agent, me) };
-  });
-}
-
 export function registerMemoryTestControls(router: Router<Handler>): void {
   // An agent learns a memory, as it would after a conversation was summarised.
   router.post("/api/_test/agents/:agentId/learn", async (ctx) => {

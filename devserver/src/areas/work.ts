@@ -1,6 +1,14 @@
 import type { Handler } from "../app.ts";
 import type { Router } from "../router.ts";
 import { readableConversation } from "./conversations.ts";
+import { mayApprove } from "./runs.ts";
+import type { ConversationRecord } from "../types.ts";
+
+function whereText(conversation: ConversationRecord | undefined): string {
+  if (!conversation) return "another conversation";
+  if (conversation.kind === "room") return `#${conversation.name}`;
+  return conversation.kind === "agent" ? "a private chat" : "a direct message";
+}
 
 /** Agent computers, runs, approvals, permission requests and to-dos, as far as lists go. */
 export function registerWork(router: Router<Handler>): void {
@@ -16,17 +24,17 @@ export function registerWork(router: Router<Handler>): void {
     return [...ctx.app.store.runs.values()].filter((r) => r.roomId === conversation.id).map((r) => ctx.app.store.runView(r));
   });
 
-  // Runs waiting for the signed-in person's approval as the agent's owner.
+  // Runs waiting for the signed-in person's approval as the agent's owner or a backup approver.
   router.get("/api/approvals", (ctx) => {
     const { member, workspace } = ctx.membership();
     const store = ctx.app.store;
     return [...store.runs.values()]
       .filter((run) => run.workspaceId === workspace.id && run.status === "approval")
-      .filter((run) => store.members.get(run.agentMemberId)?.agent?.ownerMemberId === member.id)
+      .filter((run) => mayApprove(store, store.members.get(run.agentMemberId), member))
       .map((run) => ({
         run: store.runView(run),
         text: run.approvalText ?? "",
-        where: store.conversations.get(run.roomId)?.name ?? "",
+        where: whereText(store.conversations.get(run.roomId)),
       }));
   });
 

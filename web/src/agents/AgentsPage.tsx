@@ -23,6 +23,8 @@ import { SharingSection } from "./SharingSection";
 import { ToolsSection } from "./ToolsSection";
 import { AgentMemoryTab } from "../memory/lazy";
 import { useAgentMemory } from "../memory/useAgentMemory";
+import { AgentActivityTab } from "./runs/AgentActivity";
+import { GrantsSection } from "./runs/GrantsSection";
 import "./agents.css";
 
 /* The settings tab "agents": the new-agent wizard, the first-agent guide, or one agent's page. */
@@ -154,11 +156,17 @@ export function AgentPage({
     case "sharing":
       body = <SharingSection agent={agent} />;
       break;
+    case "activity":
+      body = <AgentActivityTab agent={agent} />;
+      break;
     case "memory":
       body = (
-        <Suspense fallback={null}>
-          <AgentMemoryTab agent={agent} canEdit={canEdit} memory={memory} onOpenConversation={onOpenConversation} />
-        </Suspense>
+        <>
+          <Suspense fallback={null}>
+            <AgentMemoryTab agent={agent} canEdit={canEdit} memory={memory} onOpenConversation={onOpenConversation} />
+          </Suspense>
+          <GrantsSection agent={agent} canEdit={agent.agent?.ownerMemberId === ws.me.id} />
+        </>
       );
       break;
   }

@@ -8,6 +8,7 @@ import { useWorkspace } from "../workspace/context";
 import { failureText, useAgentPatch } from "./hooks";
 import { RadioRows, SaveBar, SettingsRowGroup, SwitchRow, type RowOption } from "./kit";
 import { runtimeName, runtimeReport, type AccessLevel } from "./model";
+import { OwnerApprovalSections } from "./runs/ApprovalSections";
 
 export const SHARED_ACCESS_NOTE: Record<AccessLevel, string> = {
   read_only: "It can read files there, not change them.",
@@ -231,6 +232,7 @@ export function SharingSection({ agent }: { agent: Member }) {
         />
       ) : null}
       <SaveBar count={count} saving={saving} label="Save sharing" onSave={() => void save()} onCancel={() => setChoice(saved)} />
+      {!a.job && saved.mode !== "private" ? <OwnerApprovalSections agent={agent} /> : null}
       {!a.job && a.shareMode !== "private" && owner && features("execution-profiles") ? <ExecutionProfileSection agent={agent} /> : null}
       {!a.job && features("pause") ? <PauseSection agent={agent} /> : null}
     </div>

@@ -32,7 +32,7 @@ export const AGENT_TABS: readonly AgentTab[] = [
 ];
 
 /** The tabs whose content is in the interface; the others aren't offered. */
-export const BUILT_AGENT_TABS: ReadonlySet<AgentTabId> = new Set(["overview", "runs-on", "abilities", "tools", "inherits", "sharing", "memory"]);
+export const BUILT_AGENT_TABS: ReadonlySet<AgentTabId> = new Set(["overview", "runs-on", "abilities", "tools", "inherits", "sharing", "activity", "memory"]);
 
 export interface TabViewer {
   me: Member;
@@ -64,6 +64,8 @@ export function visibleTabs(agent: Member, viewer: TabViewer): AgentTab[] {
         return Boolean(viewer.voice);
       case "usage":
         return manages && has("usage");
+      case "memory":
+        return manages;
       default:
         return true;
     }

@@ -21,6 +21,8 @@ export function agentToolsApi(server: string, token: string | null, workspaceId:
     removeSkill: (name: string, version?: number) => req("DELETE", `/api/skills/${enc(name)}` + (version ? `?version=${version}` : "")),
     grants: (agentId: string) => req("GET", `/api/agents/${enc(agentId)}/grants`),
     addGrant: (agentId: string, text: string, expiresAt: string | null) => req<{ id: string }>("POST", `/api/agents/${enc(agentId)}/grants`, { text, expiresAt }),
+    updateGrant: (agentId: string, grantId: string, text: string, expiresAt: string | null) =>
+      req<{ id: string }>("PUT", `/api/agents/${enc(agentId)}/grants/${enc(grantId)}`, { text, expiresAt }),
     removeGrant: (agentId: string, grantId: string) => req("DELETE", `/api/agents/${enc(agentId)}/grants/${enc(grantId)}`),
   };
 }

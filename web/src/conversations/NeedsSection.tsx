@@ -8,6 +8,7 @@ import { useWorkspace } from "../workspace/context";
 import { useInbox } from "./InboxProvider";
 import type { InboxNeeds } from "./inboxRules";
 import { HeldKnowledgeCard, type HeldItem } from "../knowledge/HeldKnowledge";
+import { InterruptedWorkCard, PermissionRequestCard, type InterruptedEntry } from "../agents/runs";
 
 /*
  * Decisions waiting for the person, at the top of the Agents tab: runs to
@@ -285,11 +286,13 @@ export function OwnerAskCard({ ask, onChanged }: { ask: OwnerAsk; onChanged?: (a
 }
 
 export function NeedsSection({ onOpenTodo }: { onOpenTodo?: (id: string) => void }) {
-  const { state } = useWorkspace();
+  const { state, displayName } = useWorkspace();
   void onOpenTodo;
   const approvals = state.approvals;
   const held = state.held as readonly HeldItem[];
-  const total = approvals.length + held.length;
+  const permissions = state.permissions.filter((request) => request.status === "pending");
+  const interrupted = (state.interrupted as readonly InterruptedEntry[]).filter((item) => item?.run && !item.run.recovery);
+  const total = approvals.length + held.length + permissions.length + interrupted.length;
   if (total === 0) return null;
   return (
     <section className="qv-needs" aria-label="Needs your decision">
@@ -298,6 +301,12 @@ export function NeedsSection({ onOpenTodo }: { onOpenTodo?: (id: string) => void
       </h3>
       {approvals.map((ask) => (
         <ApprovalNeedCard key={ask.run.id} ask={ask} />
+      ))}
+      {permissions.map((request) => (
+        <PermissionRequestCard key={request.id} request={request} agentName={displayName(request.agentMemberId)} />
+      ))}
+      {interrupted.map((item) => (
+        <InterruptedWorkCard key={item.run.id} item={item} />
       ))}
       {held.map((item) => (
         <HeldKnowledgeCard key={item.id} item={item} />

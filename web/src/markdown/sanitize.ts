@@ -80,14 +80,24 @@ let messagePurifier: Purifier | null = null;
 let previewPurifier: Purifier | null = null;
 
 let holder: HTMLElement | null = null;
+let holderUses = 0;
+/**
+ * How many bodies one scratch document cleans before it is replaced. The cleaner walks each body
+ * with a node iterator, and a document keeps every iterator made on it live until it is
+ * collected, so each later removal in that document visits all of them: a document that lived
+ * for thousands of bodies made cleaning twenty times slower than the parse itself.
+ */
+const HOLDER_USES = 64;
 
 /**
- * One element of an inert document (nothing in it runs or loads) that every
- * body is parsed into and cleaned in place: a fresh document per message
- * would leave thousands of documents for the garbage collector.
+ * One element of an inert document (nothing in it runs or loads) that bodies are parsed into and
+ * cleaned in place, renewed every few dozen bodies (see above).
  */
 function scratchHolder(): HTMLElement {
-  holder ??= document.implementation.createHTMLDocument("").createElement("div");
+  if (!holder || ++holderUses >= HOLDER_USES) {
+    holder = document.implementation.createHTMLDocument("").createElement("div");
+    holderUses = 0;
+  }
   return holder;
 }
 

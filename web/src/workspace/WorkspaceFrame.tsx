@@ -10,6 +10,7 @@ import type { Conversation, Message } from "../api/types";
 import { BlockMessageParts } from "../blocks/messageParts";
 import { ComposerMessageParts } from "../composer/messageParts";
 import { FileMessageParts } from "../files/messageParts";
+import { RunMessageParts } from "../agents/runs/lazy";
 import { ConversationMessageParts } from "../conversations/actionParts";
 import { LazyAgentChatView, LazyBringAgentDialog, LazyNewMessageDialog } from "../conversations/lazyViews";
 import { notesConversation, useNotes } from "../conversations/notes";
@@ -626,6 +627,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     <RoomMessageParts>
     <BlockMessageParts>
     <FileMessageParts onJump={jump}>
+    <RunMessageParts>
     <div ref={setShell} className="qv-shell" data-qv-shell="" style={sidebarWidth.style}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
@@ -722,6 +724,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         </>
       ) : null}
     </div>
+    </RunMessageParts>
     </FileMessageParts>
     </BlockMessageParts>
     </RoomMessageParts>
