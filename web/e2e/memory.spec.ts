@@ -106,7 +106,7 @@ test("AI tools: a token made for Claude Code signs in, shows as connected, and s
 
   await page.getByRole("searchbox", { name: "Search settings" }).fill("API tokens");
   await page.locator(".st-nav__results .st-navitem", { hasText: "API tokens" }).first().click();
-  await page.getByText("Allow API tokens").click();
+  await page.getByText("Allow API tokens", { exact: true }).last().click();
   await expect(page.locator(".qv-toast-region")).toContainText("API tokens are off");
   expect((await request.get("/api/me", { headers: { Authorization: `Bearer ${secret}` } })).status()).toBe(401);
 
