@@ -8,6 +8,7 @@ import { serveStatic } from "./static.ts";
 import type { Store } from "./store.ts";
 import type { MemberRecord, UserRecord, WorkspaceRecord } from "./types.ts";
 import { registerAreas } from "./areas/index.ts";
+import { apiTokenUser } from "./areas/apiTokens.ts";
 import { mediaServerOf, RELAY_PATH, RelayRooms } from "./areas/huddles.ts";
 
 export interface ServerOptions extends SeedOptions {
@@ -234,7 +235,7 @@ export class DevServer {
     };
     const user = (): UserRecord => {
       const given = token();
-      const userId = given ? this.store.tokens.userFor(given) : null;
+      const userId = given ? (this.store.tokens.userFor(given) ?? apiTokenUser(this.store, given)) : null;
       const record = userId ? this.store.users.get(userId) : undefined;
       if (!record) throw new HttpError(401, "Your session has ended. Sign in again.");
       return record;

@@ -9,6 +9,8 @@ import { registerDisclosure } from "./disclosure.ts";
 import { registerEmoji } from "./emoji.ts";
 import { registerAgentChats } from "./agentChats.ts";
 import { registerAgents } from "./agents.ts";
+import { registerApiTokens } from "./apiTokens.ts";
+import { registerMemorySettings } from "./memorySettings.ts";
 import { registerAgentTools } from "./agentTools.ts";
 import { registerAgentOwnership } from "./agentOwnership.ts";
 import { registerConnections } from "./connections.ts";
@@ -25,6 +27,7 @@ import { registerInbox } from "./inbox.ts";
 import { registerKnowledge, registerKnowledgeTestControls } from "./knowledge.ts";
 import { registerLinkPreviews } from "./linkPreviews.ts";
 import { registerMembers } from "./members.ts";
+import { registerMemory, registerMemoryTestControls } from "./memory.ts";
 import { registerMessageTestControls } from "./messageTestControls.ts";
 import { registerMessageActions } from "./messageActions.ts";
 import { registerMessages } from "./messages.ts";
@@ -100,6 +103,9 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerGithub(router);
   registerUsage(router);
   registerAdmin(router);
+  registerMemory(router);
+  registerApiTokens(router);
+  registerMemorySettings(router);
   if (options.testControls) {
     registerFeedTestControls(router);
     registerAgentConfigTestControls(router);
@@ -117,6 +123,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerKnowledgeTestControls(router);
     registerHuddleTestControls(router);
     registerUsageTestControls(router);
+    registerMemoryTestControls(router);
     registerRunTestControls(router);
     registerTodoTestControls(router);
     registerMeetingTestControls(router);

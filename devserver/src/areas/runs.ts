@@ -1,4 +1,5 @@
 import type { Ctx, DevServer, Handler } from "../app.ts";
+import { memoryNumbers } from "./memory.ts";
 import { HttpError } from "../http.ts";
 import { onMessagePosted, postMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
@@ -448,6 +449,7 @@ export function registerAgentActivity(router: Router<Handler>): void {
     const decided = runs.filter((r) => ["succeeded", "failed"].includes(r.status));
     return {
       runsThisWeek: runs.filter((r) => Date.parse(r.createdAt) >= week).length,
+      memory: memoryNumbers(store, agent as Parameters<typeof memoryNumbers>[1], member),
       averageSeconds: seconds.length ? Math.round(seconds.reduce((a, b) => a + b, 0) / seconds.length) : null,
       successRate: decided.length ? decided.filter((r) => r.status === "succeeded").length / decided.length : null,
       // The text of a request only where the viewer can read it.

@@ -27,7 +27,7 @@ describe("workspace storage and e-mail", () => {
     assert.equal((await theo("GET", "/api/workspace/settings")).status, 403);
     assert.equal((await theo("PUT", "/api/workspace/settings/storage", { ...BUCKET, secretAccessKey: "x" })).status, 403);
     const first = await maya("GET", "/api/workspace/settings");
-    assert.deepEqual(first.body, { storage: null, mail: null, canStoreSecrets: true, transcription: null });
+    assert.deepEqual(first.body, { storage: null, mail: null, canStoreSecrets: true, memory: { summaries: "agents", provider: null, model: "", baseUrl: "", keySet: false }, transcription: null });
 
     const saved = await maya("PUT", "/api/workspace/settings/storage", { ...BUCKET, secretAccessKey: "s3cret" });
     assert.equal(saved.status, 200);

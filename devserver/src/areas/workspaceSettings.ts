@@ -3,6 +3,7 @@ import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { WorkspaceRecord } from "../types.ts";
+import { memorySettingsView } from "./memorySettings.ts";
 
 /**
  * A workspace's own file storage and e-mail. Nothing outside is contacted: a save "checks the
@@ -68,7 +69,7 @@ export function addSettingsView(part: SettingsPart): void {
 
 /** The whole settings object of a workspace, as every settings route answers it. */
 export function workspaceSettingsView(store: Store, workspaceId: string) {
-  const view: Record<string, unknown> = settingsView(servicesOf(store), workspaceId);
+  const view: Record<string, unknown> = { ...settingsView(servicesOf(store), workspaceId), memory: memorySettingsView(store, workspaceId) };
   for (const part of settingsParts) Object.assign(view, part(store, workspaceId));
   return view;
 }
@@ -148,7 +149,7 @@ export function registerWorkspaceSettings(router: Router<Handler>): void {
     }
     state.storage.set(workspace.id, next);
     publishCapabilities(ctx, workspace);
-    return settingsView(state, workspace.id);
+    return workspaceSettingsView(ctx.app.store, workspace.id);
   });
 
   router.delete("/api/workspace/settings/storage", (ctx) => {
@@ -156,7 +157,7 @@ export function registerWorkspaceSettings(router: Router<Handler>): void {
     const state = servicesOf(ctx.app.store);
     state.storage.delete(workspace.id);
     publishCapabilities(ctx, workspace);
-    return settingsView(state, workspace.id);
+    return workspaceSettingsView(ctx.app.store, workspace.id);
   });
 
   router.put("/api/workspace/settings/mail", async (ctx) => {
@@ -180,7 +181,7 @@ export function registerWorkspaceSettings(router: Router<Handler>): void {
     if (next.user && !next.password) throw new HttpError(400, "Enter the password for that username.");
     state.mail.set(workspace.id, next);
     publishCapabilities(ctx, workspace);
-    return settingsView(state, workspace.id);
+    return workspaceSettingsView(ctx.app.store, workspace.id);
   });
 
   router.delete("/api/workspace/settings/mail", (ctx) => {
@@ -188,7 +189,7 @@ export function registerWorkspaceSettings(router: Router<Handler>): void {
     const state = servicesOf(ctx.app.store);
     state.mail.delete(workspace.id);
     publishCapabilities(ctx, workspace);
-    return settingsView(state, workspace.id);
+    return workspaceSettingsView(ctx.app.store, workspace.id);
   });
 
   router.post("/api/workspace/settings/mail/test", async (ctx) => {

@@ -24,6 +24,8 @@ import { OwnershipSection } from "./OwnershipSection";
 import { VersionsSection } from "./VersionsSection";
 import { AgentDirectory } from "./AgentDirectory";
 import { ToolsSection } from "./ToolsSection";
+import { AgentMemoryTab } from "../memory/lazy";
+import { useAgentMemory } from "../memory/useAgentMemory";
 import { AgentActivityTab } from "./runs/AgentActivity";
 import { GrantsSection } from "./runs/GrantsSection";
 import "./agents.css";
@@ -114,8 +116,9 @@ export function AgentPage({
         }
       : undefined;
 
+  const memory = useAgentMemory(agent.id, tabs.some((t) => t.id === "memory"));
   const sections = tabs.map((tab) => {
-    const meta = tabMeta(tab, agent, form.dirty, readiness);
+    const meta = tab.id === "memory" && memory.liveCount !== null ? { text: String(memory.liveCount), tone: "count" as const } : tabMeta(tab, agent, form.dirty, readiness);
     return {
       id: tab.id,
       label: tab.id === "inherits" ? inheritsLabel(computer) : tab.label,
@@ -163,7 +166,14 @@ export function AgentPage({
       body = <AgentActivityTab agent={agent} />;
       break;
     case "memory":
-      body = <GrantsSection agent={agent} canEdit={agent.agent?.ownerMemberId === ws.me.id} />;
+      body = (
+        <>
+          <Suspense fallback={null}>
+            <AgentMemoryTab agent={agent} canEdit={canEdit} memory={memory} onOpenConversation={onOpenConversation} />
+          </Suspense>
+          <GrantsSection agent={agent} canEdit={agent.agent?.ownerMemberId === ws.me.id} />
+        </>
+      );
       break;
     case "ownership":
       body = <OwnershipSection agent={agent} />;

@@ -23,7 +23,7 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "account:appearance": body(() => import("./appearance/AppearanceSections"), "AppearanceSection"),
   "account:messages": body(() => import("./appearance/AppearanceSections"), "MessagesSection"),
   "account:accessibility": body(() => import("./appearance/AppearanceSections"), "AccessibilitySection"),
-  "account:ai": null, // ConnectAiToolsSection, then ApiTokensSection with "api-tokens"
+  "account:ai": body(() => import("../ai-tools/ConnectAiToolsSection"), "AiToolsAccountSection"),
   "account:device": body(() => import("./account/DeviceSection"), "DeviceSection"),
   "account:usage": body(() => import("../usage/UsageReport"), "MyUsageSection"),
   // Workspace
@@ -36,13 +36,13 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:storage": body(() => import("../workspace-admin/StorageSection"), "StorageSection"),
   "workspace:email": body(() => import("../workspace-admin/EmailSection"), "EmailSection"),
   "workspace:transcription": body(() => import("../speech/TranscriptionSections"), "WorkspaceTranscriptionSection"),
-  "workspace:memory": null, // MemorySettingsSection
+  "workspace:memory": body(() => import("../memory/MemorySettingsSection"), "MemorySettingsSection"),
   "workspace:voice": body(() => import("../voice/VoiceSettings"), "VoiceSettings"),
   "workspace:huddles": body(() => import("../huddles/HuddleSettings"), "HuddleSettings"),
   "workspace:emoji": body(() => import("../emoji/CustomEmojiSettings"), "CustomEmojiSettings"),
   "workspace:skills": body(() => import("../agents/SkillsSection"), "SkillsSection"),
   "workspace:commands": body(() => import("../commands/CommandsSettings"), "CommandsSettings"),
-  "workspace:api": null, // WorkspaceApiTokensSection
+  "workspace:api": body(() => import("../ai-tools/ApiTokensSection"), "WorkspaceApiTokensSection"),
   "workspace:connections": body(() => import("../integrations/ConnectionsSettings"), "ConnectionsSettings"),
   "workspace:bots": body(() => import("../integrations/RelaysSettings"), "RelaysSettings"),
   "workspace:knowledge": body(() => import("../knowledge/KnowledgeSettings"), "KnowledgeSettings"),

@@ -54,7 +54,7 @@ export const SECTION_PHRASES: Readonly<Record<string, readonly string[]>> = {
   "workspace:voice": ["Provider", "Limits", "Each person, per day", "Longest call", "Voice"],
   "workspace:huddles": ["Media server"],
   "workspace:commands": ["Catch-up agent"],
-  "workspace:api": ["Revoked or expired in the last 30 days"],
+  "workspace:api": ["Allow API tokens"],
   "workspace:connections": ["Connections", "Integrations", "Agents' GitHub tools", "Your own"],
   "workspace:bots": ["How relays work", "New relay"],
   "workspace:usage": ["Usage"],

@@ -9,6 +9,9 @@ import { HuddleSettings } from "../huddles/HuddleSettings";
 import { WorkspaceTranscriptionSection } from "../speech/TranscriptionSections";
 import { VoiceContext, type VoiceValue } from "../voice/context";
 import { VoiceSettings } from "../voice/VoiceSettings";
+import { AiToolsAccountSection } from "../ai-tools/ConnectAiToolsSection";
+import { WorkspaceApiTokensSection } from "../ai-tools/ApiTokensSection";
+import { MemorySettingsSection } from "../memory/MemorySettingsSection";
 import { CommandsSettings } from "../commands/CommandsSettings";
 import { ProfileSection } from "../profile/ProfileSection";
 import { EmailSection } from "../workspace-admin/EmailSection";
@@ -189,6 +192,9 @@ describe("search phrases", () => {
       </VoiceContext.Provider>
     ),
     "workspace:links": () => <PublicLinksSettings />,
+    "account:ai": () => <AiToolsAccountSection />,
+    "workspace:api": () => <WorkspaceApiTokensSection />,
+    "workspace:memory": () => <MemorySettingsSection services={services} />,
   };
 
   it("every phrase of every built section stands in it", async () => {
@@ -203,8 +209,9 @@ describe("search phrases", () => {
     const offered = offeredPhrases(SECTION_PHRASES, false);
     expect(Object.keys(offered).sort()).toEqual(Object.keys(bodies).sort());
     for (const [key, phrases] of Object.entries(offered)) {
-      const { view } = renderWorkspace({ children: <div data-testid="area">{bodies[key]!()}</div> });
+      const { view } = renderWorkspace({ features: ["api-tokens", "agent-memory"], children: <div data-testid="area">{bodies[key]!()}</div> });
       const area = screen.getByTestId("area");
+      // Sections that follow the workspace's features show their parts once it has loaded.
       for (const phrase of phrases) await waitFor(() => expect([key, phrase, Boolean(findTarget(area, phrase))]).toEqual([key, phrase, true]));
       view.unmount();
     }

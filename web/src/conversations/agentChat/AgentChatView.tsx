@@ -32,6 +32,7 @@ import "./agentChat.css";
 import { errorText } from "../../api/errors";
 import { CallBarSlot, CallButtonSlot } from "../../voice/slots";
 
+const ChatMemoryButton = lazy(() => import("../../memory/ChatMemoryButton").then((m) => ({ default: m.ChatMemoryButton })));
 const LazyHistoryImportDialog = lazy(() => import("./HistoryImportDialog").then((m) => ({ default: m.HistoryImportDialog })));
 
 export interface AgentChatViewProps {
@@ -232,6 +233,11 @@ export function AgentChatView({ conversation: chat, compact, composerKey, compos
     <>
       <AgentStatusChip status={status} />
       <CallButtonSlot chat={chat} agent={agent} hidden={Boolean(earlier)} offline={connection === "offline"} />
+      {agent && canUse && hasFeature(state.workspace, "agent-memory") ? (
+        <Suspense fallback={null}>
+          <ChatMemoryButton key={chat.id} agent={agent} chatId={chat.id} onOpenMemory={() => openSettings({ tab: "agents", agentId: agent.id, agentTab: "memory" })} />
+        </Suspense>
+      ) : null}
       <PopMenu icon="share" label="Share" menuLabel="Share">
         {(close) => (
           <>

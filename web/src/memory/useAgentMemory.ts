@@ -1,0 +1,50 @@
+import { useEffect, useState } from "react";
+import { useWorkspace } from "../workspace/context";
+import { supersedeChains, type AgentMemory, type MemoryNumbers } from "./model";
+
+export interface AgentStats {
+  runsThisWeek?: number;
+  memory?: MemoryNumbers | null;
+  [field: string]: unknown;
+}
+
+/**
+ * An agent's memories (with older versions) and stats, loaded once per agent for its page; the
+ * stats again whenever the agent starts or stops working.
+ */
+export function useAgentMemory(agentId: string, enabled: boolean) {
+  const ws = useWorkspace();
+  const [memories, setMemories] = useState<AgentMemory[] | null>(null);
+  const [stats, setStats] = useState<AgentStats | null>(null);
+  const running = ws.agentRunning(agentId);
+
+  useEffect(() => {
+    if (!enabled) return;
+    let live = true;
+    setMemories(null);
+    ws.api.memories(agentId, { history: true }).then(
+      (list) => live && setMemories(Array.isArray(list) ? (list as AgentMemory[]) : []),
+      () => live && setMemories([]),
+    );
+    return () => {
+      live = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [agentId, enabled]);
+
+  useEffect(() => {
+    if (!enabled) return;
+    let live = true;
+    ws.api.agentStats(agentId).then(
+      (answer) => live && setStats((answer ?? null) as AgentStats | null),
+      () => live && setStats(null),
+    );
+    return () => {
+      live = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [agentId, enabled, running]);
+
+  const liveCount = memories ? supersedeChains(memories).live.length : null;
+  return { memories, setMemories, stats, liveCount };
+}

@@ -1,0 +1,174 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import type { Member } from "../api/types";
+import { errorText } from "../api/errors";
+import { useToast } from "../ui";
+import { useWorkspace } from "../workspace/context";
+import { freshMemories, splitChatMemories, type AgentMemory } from "./model";
+
+export const CHAT_FORGET_UNDO_MS = 4500;
+export const CHAT_MEMORY_REFRESH_MS = 180_000;
+export const CHAT_MEMORY_MIN_GAP_MS = 60_000;
+const FINISHED = new Set(["succeeded", "failed", "cancelled", "declined", "interrupted"]);
+
+export const chatMemorySeenKey = (chatId: string) => `quorvane.chatMemorySeen.${chatId}`;
+
+function readSeen(chatId: string): string {
+  try {
+    const stored = localStorage.getItem(chatMemorySeenKey(chatId));
+    if (stored) return stored;
+  } catch {
+    // Storage may be off; this visit then starts from now.
+  }
+  const now = new Date().toISOString();
+  writeSeen(chatId, now);
+  return now;
+}
+
+function writeSeen(chatId: string, at: string) {
+  try {
+    localStorage.setItem(chatMemorySeenKey(chatId), at);
+  } catch {
+    // Nothing to do: the count starts over next time.
+  }
+}
+
+export interface ChatMemory {
+  memories: AgentMemory[] | null;
+  here: AgentMemory[];
+  forYou: AgentMemory[];
+  fresh: AgentMemory[];
+  seenAt: string;
+  markSeen(): void;
+  remember(text: string): Promise<boolean>;
+  forget(memory: AgentMemory): void;
+}
+
+/** What an agent remembers beside a person's private chat with it, and what's new since they looked. */
+export function useChatMemory(agent: Member | undefined, chatId: string): ChatMemory {
+  const ws = useWorkspace();
+  const toast = useToast();
+  const [memories, setMemories] = useState<AgentMemory[] | null>(null);
+  const [hidden, setHidden] = useState<ReadonlySet<string>>(new Set());
+  const [seenAt, setSeenAt] = useState(() => readSeen(chatId));
+  const pending = useRef(new Map<string, ReturnType<typeof setTimeout>>());
+  const lastLoad = useRef(0);
+  const agentId = agent?.id ?? null;
+  const isOwner = agent?.agent?.ownerMemberId === ws.me.id;
+
+  const finished = useMemo(
+    () =>
+      Object.values(ws.state.runs ?? {})
+        .filter((r) => r.roomId === chatId && FINISHED.has(r.status))
+        .map((r) => r.id)
+        .sort()
+        .join(","),
+    [ws.state.runs, chatId],
+  );
+
+  const load = useCallback(() => {
+    if (!agentId) return;
+    lastLoad.current = Date.now();
+    ws.api.memories(agentId).then(
+      (list) => setMemories(Array.isArray(list) ? (list as AgentMemory[]) : []),
+      () => setMemories((was) => was ?? []),
+    );
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [agentId]);
+
+  useEffect(load, [load, finished]);
+
+  useEffect(() => {
+    const again = () => {
+      if (document.visibilityState === "visible" && Date.now() - lastLoad.current >= CHAT_MEMORY_MIN_GAP_MS) load();
+    };
+    const timer = setInterval(again, CHAT_MEMORY_REFRESH_MS);
+    window.addEventListener("focus", again);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener("focus", again);
+    };
+  }, [load]);
+
+  // Forgets still waiting go out at once when the chat closes or the agent changes.
+  useEffect(() => {
+    const timers = pending.current;
+    const api = ws.api;
+    return () => {
+      if (!agentId) return;
+      for (const [id, timer] of timers) {
+        clearTimeout(timer);
+        void api.forget(agentId, id).catch(() => {});
+      }
+      timers.clear();
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [agentId]);
+
+  useEffect(() => setSeenAt(readSeen(chatId)), [chatId]);
+
+  const people = useMemo(() => Object.values(ws.state.members).map((m) => ({ id: m.id, name: m.displayName })), [ws.state.members]);
+  const visible = useMemo(() => (memories ?? []).filter((m) => !hidden.has(m.id)), [memories, hidden]);
+  const { here, forYou } = useMemo(() => splitChatMemories(visible, { roomId: chatId, viewerId: ws.me.id, isOwner, people }), [visible, chatId, ws.me.id, isOwner, people]);
+  const fresh = useMemo(() => freshMemories(here, seenAt, ws.me.id), [here, seenAt, ws.me.id]);
+
+  const unhide = (id: string) =>
+    setHidden((set) => {
+      const next = new Set(set);
+      next.delete(id);
+      return next;
+    });
+
+  return {
+    memories,
+    here,
+    forYou,
+    fresh,
+    seenAt,
+    markSeen: () => {
+      const now = new Date().toISOString();
+      writeSeen(chatId, now);
+      setSeenAt(now);
+    },
+    remember: async (text) => {
+      if (!agent) return false;
+      try {
+        const made = (await ws.api.remember(agent.id, text, isOwner ? {} : { scope: "conversation", roomId: chatId })) as AgentMemory;
+        setMemories((list) => [made, ...(list ?? [])]);
+        toast(`${agent.displayName} will remember it`);
+        return true;
+      } catch (failure) {
+        toast(errorText(failure) || "Couldn't save it.", { tone: "danger" });
+        return false;
+      }
+    },
+    forget: (memory) => {
+      if (!agent || pending.current.has(memory.id)) return;
+      const id = memory.id;
+      setHidden((set) => new Set(set).add(id));
+      const timer = setTimeout(() => {
+        pending.current.delete(id);
+        ws.api.forget(agent.id, id).then(
+          () => {
+            setMemories((list) => (list ?? []).filter((m) => m.id !== id));
+            unhide(id);
+          },
+          (failure) => {
+            unhide(id);
+            toast(errorText(failure) || "Couldn't forget it.", { tone: "danger" });
+          },
+        );
+      }, CHAT_FORGET_UNDO_MS);
+      pending.current.set(id, timer);
+      toast(`${agent.displayName} will forget it`, {
+        action: "Undo",
+        onAction: () => {
+          const waiting = pending.current.get(id);
+          if (waiting === undefined) return;
+          clearTimeout(waiting);
+          pending.current.delete(id);
+          unhide(id);
+        },
+      });
+    },
+  };
+}
