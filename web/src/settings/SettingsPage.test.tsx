@@ -68,14 +68,15 @@ describe("the settings page", () => {
 });
 
 describe("targets", () => {
-  it("land on their entry, and a section that isn't built falls back as a missing one does", () => {
+  it("land on their entry, and a section that doesn't exist falls back to the first", () => {
     const cases: [Parameters<typeof SettingsPage>[0]["target"], string][] = [
       [{ tab: "account", accountPart: "you" }, "Profile & account"],
-      [{ tab: "account", accountPart: "ai" }, "Notifications"],
-      [{ tab: "account", accountSection: "ai-tools" }, "Notifications"],
+      [{ tab: "account", accountPart: "ai" }, "AI tools and tokens"],
+      [{ tab: "account", accountSection: "ai-tools" }, "AI tools and tokens"],
       [{ tab: "account", accountPart: "messages" }, "Appearance"],
       [{ tab: "agents", agentId: "a1" }, "Agents"],
-      [{ tab: "workspace", workspaceSection: "transcription" }, "Overview"],
+      [{ tab: "workspace", workspaceSection: "transcription" }, "Transcription"],
+      [{ tab: "workspace", workspaceSection: "no-such-section" }, "Overview"],
       [{ tab: "workspace", workspaceSection: "email" }, "Storage & email"],
     ];
     for (const [target, label] of cases) {

@@ -140,7 +140,8 @@ describe("This device", () => {
       if (cmd === "set_app_icon") return Promise.reject(new Error("That icon couldn't be set: the file is missing."));
       return Promise.resolve(null);
     });
-    render(<DeviceSection />);
+    // In the desktop app the section also holds this device's transcription, which reads the workspace.
+    renderWorkspace({ children: <DeviceSection /> });
     const ink = await screen.findByRole("radio", { name: "Ink" }, { timeout: 15_000 });
     await waitFor(() => expect(ink).toHaveAttribute("aria-checked", "true"), { timeout: 15_000 });
     expect(screen.queryByText("In the desktop app")).toBeNull();

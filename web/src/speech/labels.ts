@@ -50,7 +50,7 @@ export interface TranscriptionSetting {
 }
 
 /** The workspace section's one-line summary. */
-export function transcriptionModeText(services: { settings: { transcription?: unknown } | null }, mode: string): string {
+export function transcriptionModeText(services: { settings: { transcription?: unknown; [area: string]: unknown } | null }, mode: string): string {
   const stored = services.settings?.transcription as TranscriptionSetting | null | undefined;
   if (stored) {
     const label = PROVIDER_LABELS[stored.provider] ?? stored.provider;

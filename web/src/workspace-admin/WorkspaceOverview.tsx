@@ -3,11 +3,16 @@ import { errorText } from "../api/errors";
 import { PictureUpload } from "../profile/PictureUpload";
 import { SectionHeader, SettingsGroup, SettingsRow } from "../settings/blocks";
 import type { SectionProps } from "../settings/sectionProps";
-import { Button, Field, Spinner, TextArea, TextInput, useToast } from "../ui";
+import { Badge, Button, Field, Spinner, TextArea, TextInput, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { serverHost, WORKSPACE_ABOUT_MAX, WORKSPACE_NAME_MAX } from "./adminRules";
 import { mailSummary, OnOffBadge, storageSummary } from "./services";
 import { WorkspaceLogo } from "./WorkspaceLogo";
+import { hasFeature } from "../api/features";
+import { huddlesStatusText } from "../huddles/HuddleSettings";
+import { memorySettingsOf, memorySummaryLine } from "../memory/MemorySettingsSection";
+import { transcriptionModeText } from "../speech/labels";
+import { voiceCallsStatusText } from "../voice/VoiceSettings";
 import "./workspace-admin.css";
 
 function ProfileForm({ onClose }: { onClose: () => void }) {
@@ -138,8 +143,44 @@ export function WorkspaceOverview({ services, go, onNavigate }: SectionProps) {
       <SettingsGroup title="Services">
         <SettingsRow icon="hard-drive" title="File storage" detail={storageSummary(services, caps.files)} trailing={<OnOffBadge on={caps.files} />} onClick={() => go("storage")} />
         <SettingsRow icon="mail" title="Email" detail={mailSummary(services, caps.mail)} trailing={<OnOffBadge on={caps.mail} />} onClick={() => go("email")} />
+        <SettingsRow
+          icon="captions"
+          title="Transcription"
+          detail={transcriptionModeText(services, caps.transcription)}
+          trailing={caps.transcription === "off" ? <Badge tone="outline">On device</Badge> : <Badge tone="ok">Cloud</Badge>}
+          onClick={() => go("transcription")}
+        />
+        {hasFeature(ws, "agent-memory") ? (
+          <SettingsRow icon="brain" title="Memory" detail={memorySummaryLine(services)} trailing={<MemoryBadge services={services} />} onClick={() => go("memory")} />
+        ) : null}
+        {hasFeature(ws, "voice") ? (
+          <SettingsRow
+            icon="phone"
+            title="Voice calls"
+            detail={voiceCallsStatusText(Boolean(caps.voice), isOwner)}
+            trailing={<OnOffBadge on={Boolean(caps.voice)} />}
+            onClick={() => go("voice")}
+          />
+        ) : null}
+        {hasFeature(ws, "huddles") ? (
+          <SettingsRow
+            icon="headphones"
+            title="Huddles"
+            detail={huddlesStatusText(Boolean(caps.huddles), isOwner)}
+            trailing={<OnOffBadge on={Boolean(caps.huddles)} />}
+            onClick={() => go("huddles")}
+          />
+        ) : null}
       </SettingsGroup>
       {!isOwner ? <p className="wa-owners">Owners change the workspace profile, invite codes and services.</p> : null}
     </>
   );
+}
+
+/** The Memory row's badge: who writes the summaries of where agents have been. */
+function MemoryBadge({ services }: { services: Parameters<typeof memorySummaryLine>[0] }) {
+  const summaries = memorySettingsOf(services.settings).summaries;
+  if (summaries === "model") return <Badge tone="ok">Model</Badge>;
+  if (summaries === "off") return <Badge tone="outline">No summaries</Badge>;
+  return <Badge tone="ok">Agents</Badge>;
 }
