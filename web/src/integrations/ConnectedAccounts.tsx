@@ -105,6 +105,43 @@ interface GithubMine {
   link: GithubLink | null;
 }
 
+/**
+ * A row's two kinds of call: opening the service's sign-in page (then waiting for it), and a
+ * change that takes effect at once (then the row reads the account again); buttons are off meanwhile.
+ */
+function accountCalls(deps: {
+  setBusy: (busy: boolean) => void;
+  toast: ReturnType<typeof useToast>;
+  signIn: (act: boolean) => Promise<{ url: string }>;
+  onOpened: (act: boolean) => void;
+  reload: () => Promise<void>;
+}) {
+  const guarded = async (work: () => Promise<void>) => {
+    deps.setBusy(true);
+    try {
+      await work();
+    } catch (failure) {
+      deps.toast(errorText(failure), { tone: "danger" });
+    } finally {
+      deps.setBusy(false);
+    }
+  };
+  return {
+    start: (act: boolean) =>
+      guarded(async () => {
+        const answer = await deps.signIn(act);
+        deps.onOpened(act);
+        await openExternal(answer.url);
+      }),
+    run: (work: () => Promise<unknown>, text: string) =>
+      guarded(async () => {
+        await work();
+        await deps.reload();
+        deps.toast(text);
+      }),
+  };
+}
+
 const openWorkspaceSection = (section: string) => () => openSettings({ tab: "workspace", workspaceSection: section });
 
 export function GithubAccountRow() {
@@ -144,31 +181,16 @@ export function GithubAccountRow() {
   const signedIn = Boolean(link?.signedInAt);
   const canConnect = Boolean(settings?.configured && settings.signIn) && signInFeature;
 
-  const start = async (act: boolean) => {
-    setBusy(true);
-    try {
-      const answer = await api.signIn(connect && !act ? { act, identifyOnly: true } : { act });
-      setWaiting(act ? "act" : "link");
-      await openExternal(answer.url);
-    } catch (failure) {
-      toast(errorText(failure), { tone: "danger" });
-    } finally {
-      setBusy(false);
-    }
-  };
-  const run = async (work: () => Promise<unknown>, text: string) => {
-    setBusy(true);
-    try {
-      await work();
+  const { start, run } = accountCalls({
+    setBusy,
+    toast,
+    signIn: (act) => api.signIn(connect && !act ? { act, identifyOnly: true } : { act }),
+    onOpened: (act) => setWaiting(act ? "act" : "link"),
+    reload: async () => {
       clearGithubSignInCache();
       setMine(await load());
-      toast(text);
-    } catch (failure) {
-      toast(errorText(failure), { tone: "danger" });
-    } finally {
-      setBusy(false);
-    }
-  };
+    },
+  });
 
   let blocked: { text: string; action?: { label: string; run: () => void } } | null = null;
   if (!canConnect) {
@@ -268,30 +290,13 @@ export function BitbucketAccountRow() {
 
   if (me === null || me === "failed") return null;
   const connected = Boolean(me.account);
-  const start = async (act: boolean) => {
-    setBusy(true);
-    try {
-      const answer = await api.bitbucketSignIn(act);
-      setWaiting(act ? "act" : "link");
-      await openExternal(answer.url);
-    } catch (failure) {
-      toast(errorText(failure), { tone: "danger" });
-    } finally {
-      setBusy(false);
-    }
-  };
-  const run = async (work: () => Promise<unknown>, text: string) => {
-    setBusy(true);
-    try {
-      await work();
-      setMe(await load());
-      toast(text);
-    } catch (failure) {
-      toast(errorText(failure), { tone: "danger" });
-    } finally {
-      setBusy(false);
-    }
-  };
+  const { start, run } = accountCalls({
+    setBusy,
+    toast,
+    signIn: (act) => api.bitbucketSignIn(act),
+    onOpened: (act) => setWaiting(act ? "act" : "link"),
+    reload: async () => setMe(await load()),
+  });
   const blocked = me.signIn
     ? null
     : owner
