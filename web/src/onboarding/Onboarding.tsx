@@ -12,6 +12,9 @@ import { ClaudeCodeLocatorPanel, useClaudeCodeLocator } from "./ClaudeCodeLocato
 import { useSession } from "../session/SessionProvider";
 import { AgentGlyph, Avatar, Button, CodeBlock, Field, Icon, IconButton, Spinner, TextArea, TextInput, useToast } from "../ui";
 import { AgentPicturePicker } from "./AgentPicturePicker";
+import { RunCard } from "../agents/runs/RunCard";
+import { displayStatus, runSteps } from "../agents/runs/runWords";
+import { formatLastSeen } from "../lib/format";
 import {
   ACCESS_LABELS,
   AGENT_TEMPLATES,
@@ -719,29 +722,28 @@ function AgentStep({ draft, set, next, left, wsApi, finish }: StepProps) {
 const ACTIVE = ["queued", "running", "approval"];
 const AGAIN = ["failed", "cancelled", "declined", "interrupted"];
 
-function RunLine({ run, api, onChange }: { run: Run; api: ApiClient; onChange: () => void }) {
+/** The first request's run card: its status, steps and computer, with Stop and Try again. */
+function TryRunCard({ run, agentName, computer, api, onChange }: { run: Run; agentName: string; computer: Gateway | null; api: ApiClient; onChange: () => void }) {
   const [error, setError] = useState<string | null>(null);
-  const status = run.status === "queued" && run.waitReason === "computer_offline" ? "waiting" : run.status;
   const act = (call: Promise<unknown>) => call.then(onChange, (failure: unknown) => setError(errorText(failure)));
   return (
-    <div className={`ob-run ob-run--${status}`}>
-      {ACTIVE.includes(run.status) ? <Spinner /> : <Icon name={run.status === "succeeded" ? "check" : "circle-alert"} size={14} />}
-      <span className="ob-run__status">{status}</span>
-      {run.activity?.length ? <span className="ob-muted">{run.activity[run.activity.length - 1]!.text}</span> : null}
-      {run.error ? <span className="ob-run__error">{run.error}</span> : null}
-      {error ? <span className="ob-run__error">{error}</span> : null}
-      <span className="ob-step__spacer" />
-      {ACTIVE.includes(run.status) ? (
-        <Button size="sm" variant="secondary" onClick={() => void act(api.cancelRun(run.id))}>
-          Stop
-        </Button>
-      ) : null}
-      {AGAIN.includes(run.status) ? (
-        <Button size="sm" variant="secondary" onClick={() => void act(api.retryRun(run.id))}>
-          Try again
-        </Button>
-      ) : null}
-    </div>
+    <>
+      <RunCard
+        agentName={agentName}
+        status={displayStatus(run)}
+        activity={runSteps(run)}
+        error={run.error}
+        createdAt={run.createdAt}
+        startedAt={run.startedAt}
+        finishedAt={run.finishedAt}
+        position={run.position ?? null}
+        reconnectBy={run.reconnectBy}
+        computer={computer ? { name: computer.name, lastSeen: formatLastSeen(computer.lastSeenAt), host: computer.info?.hostname ?? null, owner: null } : null}
+        onStop={ACTIVE.includes(run.status) ? () => void act(api.cancelRun(run.id)) : undefined}
+        onRetry={AGAIN.includes(run.status) ? () => void act(api.retryRun(run.id)) : undefined}
+      />
+      {error ? <p className="ob-run__error">{error}</p> : null}
+    </>
   );
 }
 
@@ -841,7 +843,9 @@ function TryStep({ draft, left, wsApi, finish, session }: StepProps) {
                 <span className="ob-chip">@{agent.handle}</span> {TRY_TEXT}
               </p>
             </div>
-            {run && wsApi ? <RunLine run={run} api={wsApi} onChange={() => setTick((poke.current += 1))} /> : null}
+            {run && wsApi ? (
+              <TryRunCard run={run} agentName={agent.displayName} computer={computer} api={wsApi} onChange={() => setTick((poke.current += 1))} />
+            ) : null}
             {reply ? (
               <div className="ob-msg ob-msg--reply">
                 <b>{agent.displayName}</b>
