@@ -73,7 +73,8 @@ const SCENES: Scene[] = [
     name: "#general",
     setUp: async (page) => {
       if ((await stageTitle(page).textContent({ timeout: 1_000 }).catch(() => null)) !== "general") {
-        await page.locator(".qv-hallway button.qv-navitem", { hasText: /^general\d*$/ }).click();
+        // A press that left the workspace (a new workspace's first-run flow) has no sidebar: fail soon, and start afresh.
+        await page.locator(".qv-hallway button.qv-navitem", { hasText: /^general\d*$/ }).click({ timeout: 5_000 });
       }
       await expect(stageTitle(page)).toHaveText("general");
     },
@@ -83,7 +84,7 @@ const SCENES: Scene[] = [
     setUp: async (page) => {
       await SCENES[0]!.setUp(page);
       const thread = page.getByRole("complementary", { name: "Thread" });
-      if ((await thread.count()) === 0) await page.getByText(/^3 replies$/).click();
+      if ((await thread.count()) === 0) await page.getByText(/^3 replies$/).click({ timeout: 5_000 });
       await expect(thread.locator(".qv-msg").first()).toBeVisible();
     },
   },
@@ -105,8 +106,20 @@ async function settle(page: Page) {
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
-test("every button and menu entry of the frame opens, changes or goes somewhere", async ({ page }) => {
-  test.setTimeout(600_000);
+/** The walk is cut in parts that run side by side; each scene's own controls are shared out among them. */
+const PARTS = 3;
+test.describe.configure({ mode: "parallel" });
+
+for (const [sceneIndex, target] of SCENES.entries()) {
+  for (let part = 0; part < PARTS; part++) {
+    test(`every button and menu entry of the frame opens, changes or goes somewhere: ${target.name}, part ${part + 1} of ${PARTS}`, async ({ page }) => {
+      test.setTimeout(600_000);
+      await walkScene(page, sceneIndex, part);
+    });
+  }
+}
+
+async function walkScene(page: Page, sceneIndex: number, part: number) {
   await page.addInitScript(installWalk);
   // A file chooser is something opened too; the test takes it, so no window of the system shows.
   let openings = 0;
@@ -170,21 +183,26 @@ test("every button and menu entry of the frame opens, changes or goes somewhere"
     if (!changed) idle.push(`${scene.name}: ${path.join(" › ")}`);
   };
 
-  for (const scene of SCENES) {
+  // Controls an earlier scene already shows are its walk's, not this one's.
+  const earlier = new Set<string>();
+  for (const scene of SCENES.slice(0, sceneIndex)) {
     await fresh(scene);
-    const keys = (await page.evaluate(() => window.qvWalk.keys(false))).filter((key) => !pressed.has(key));
-    for (const key of keys) {
-      pressed.add(key);
-      await check(scene, [key]);
-      // A menu opened: each of its entries is pressed too.
-      const entries = await page.evaluate(() => window.qvWalk.keys(true));
-      for (const entry of entries.filter((e) => !pressed.has(`${key} › ${e}`))) {
-        pressed.add(`${key} › ${entry}`);
-        await check(scene, [key, entry]);
-      }
+    for (const key of await page.evaluate(() => window.qvWalk.keys(false))) earlier.add(key);
+  }
+  const scene = SCENES[sceneIndex]!;
+  await fresh(scene);
+  const keys = (await page.evaluate(() => window.qvWalk.keys(false))).filter((key) => !earlier.has(key)).filter((_, i) => i % PARTS === part);
+  for (const key of keys) {
+    pressed.add(key);
+    await check(scene, [key]);
+    // A menu opened: each of its entries is pressed too.
+    const entries = await page.evaluate(() => window.qvWalk.keys(true));
+    for (const entry of entries.filter((e) => !pressed.has(`${key} › ${e}`))) {
+      pressed.add(`${key} › ${entry}`);
+      await check(scene, [key, entry]);
     }
   }
 
-  expect(pressed.size).toBeGreaterThan(10);
+  if (sceneIndex === 0) expect(keys.length).toBeGreaterThan(3);
   expect(idle, "controls that changed nothing").toEqual([]);
-});
+}

@@ -106,7 +106,11 @@ test("AI tools: a token made for Claude Code signs in, shows as connected, and s
 
   await page.getByRole("searchbox", { name: "Search settings" }).fill("API tokens");
   await page.locator(".st-nav__results .st-navitem", { hasText: "API tokens" }).first().click();
-  await page.getByText("Allow API tokens", { exact: true }).last().click();
+  // The switch waits for the section's token list; a press before that would do nothing.
+  const allow = page.getByRole("switch", { name: /Allow API tokens/ });
+  await expect(allow).toBeEnabled();
+  await expect(allow).toBeChecked();
+  await page.locator(".qv-toggle", { has: allow }).click();
   await expect(page.locator(".qv-toast-region")).toContainText("API tokens are off");
   expect((await request.get("/api/me", { headers: { Authorization: `Bearer ${secret}` } })).status()).toBe(401);
 
