@@ -4,7 +4,7 @@ import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { MemberRecord } from "../types.ts";
-import { handleFromName } from "./agents.ts";
+import { handleFromName, newAgentRecord } from "./agents.ts";
 import { agentToolChoices, customServerNames, setAgentToolChoices } from "./agentTools.ts";
 import { notFound } from "./util.ts";
 
@@ -474,47 +474,15 @@ export function registerAgentConfigs(router: Router<Handler>): void {
     if (!name) throw new HttpError(400, "name: Give it a name.");
     const gatewayId = ownGateway(store, me, body.gatewayId);
     const list = versionsOf(store, source.id);
-    const record: Agent = {
-      id: store.newId("mem"),
-      workspaceId: workspace.id,
-      userId: null,
-      kind: "agent",
-      handle: handleFromName(store, workspace.id, name),
-      displayName: name,
-      photoUrl: null,
-      portraitId: null,
-      email: "",
-      role: "member",
-      title: "",
-      pronouns: "",
-      about: "",
-      timeZone: "",
-      status: null,
-      hidden: false,
-      removedAt: null,
-      joinedAt: new Date().toISOString(),
-      agent: {
-        ownerMemberId: me.id,
-        runtime: "claude-code",
-        gatewayId,
-        shareMode: "private",
-        shares: [],
-        maintainers: [],
-        model: "",
-        permissionMode: "deny",
-        sessionMode: "headless",
-        requireApproval: true,
-        workdir: "",
-        accessLevel: "read_only",
-        pausedAt: null,
-        needsOwnerSince: null,
+    const record = newAgentRecord(
+      store,
+      { workspaceId: workspace.id, handle: handleFromName(store, workspace.id, name), displayName: name, portraitId: null, ownerMemberId: me.id, gatewayId },
+      {
         purpose: typeof source.agent.purpose === "string" ? source.agent.purpose : "",
         starters: [],
-        sharedProfile: "restricted",
-        sharedTools: false,
         copiedFrom: { agentId: source.id, versionId: version.id, version: version.version, latestVersion: list[list.length - 1]?.version ?? version.version },
       },
-    };
+    );
     store.members.set(record.id, record);
     applyConfig(store, record, version.config);
     if (record.agent.runtime === "acp") {

@@ -279,6 +279,56 @@ function inventoryOf(gateway: GatewayRecord) {
   };
 }
 
+/**
+ * A new agent member, private to its owner, read-only and asking for approval until its settings
+ * say otherwise; `agent` adds to (or replaces) those settings.
+ */
+export function newAgentRecord(
+  store: Store,
+  who: { workspaceId: string; handle: string; displayName: string; portraitId: string | null; ownerMemberId: string; gatewayId: string | null },
+  agent: Partial<Agent["agent"]>,
+): Agent {
+  return {
+    id: store.newId("mem"),
+    workspaceId: who.workspaceId,
+    userId: null,
+    kind: "agent",
+    handle: who.handle,
+    displayName: who.displayName,
+    photoUrl: null,
+    portraitId: who.portraitId,
+    email: "",
+    role: "member",
+    title: "",
+    pronouns: "",
+    about: "",
+    timeZone: "",
+    status: null,
+    hidden: false,
+    removedAt: null,
+    joinedAt: new Date().toISOString(),
+    agent: {
+      ownerMemberId: who.ownerMemberId,
+      runtime: "claude-code",
+      gatewayId: who.gatewayId,
+      shareMode: "private",
+      shares: [],
+      maintainers: [],
+      model: "",
+      permissionMode: "deny",
+      sessionMode: "headless",
+      requireApproval: true,
+      workdir: "",
+      accessLevel: "read_only",
+      pausedAt: null,
+      needsOwnerSince: null,
+      sharedProfile: "restricted",
+      sharedTools: false,
+      ...agent,
+    } as Agent["agent"],
+  };
+}
+
 export function registerAgents(router: Router<Handler>): void {
   router.get("/api/capabilities", (ctx) => {
     ctx.membership();
@@ -292,47 +342,11 @@ export function registerAgents(router: Router<Handler>): void {
     const name = typeof body.name === "string" ? body.name.trim() : "";
     if (!name) throw new HttpError(400, "name: Give it a name.");
     const handle = body.handle ? readHandle(store, workspace.id, body.handle) : handleFromName(store, workspace.id, name);
-    const record: Agent = {
-      id: store.newId("mem"),
-      workspaceId: workspace.id,
-      userId: null,
-      kind: "agent",
-      handle,
-      displayName: name,
-      photoUrl: null,
-      portraitId: typeof body.portraitId === "string" ? body.portraitId : null,
-      email: "",
-      role: "member",
-      title: "",
-      pronouns: "",
-      about: "",
-      timeZone: "",
-      status: null,
-      hidden: false,
-      removedAt: null,
-      joinedAt: new Date().toISOString(),
-      agent: {
-        ownerMemberId: me.id,
-        runtime: "claude-code",
-        gatewayId: null,
-        shareMode: "private",
-        shares: [],
-        maintainers: [],
-        model: "",
-        permissionMode: "deny",
-        sessionMode: "headless",
-        requireApproval: true,
-        workdir: "",
-        accessLevel: "read_only",
-        pausedAt: null,
-        needsOwnerSince: null,
-        template: "researcher",
-        commandGroups: ["git-read", "gh-read"],
-        web: true,
-        sharedProfile: "restricted",
-        sharedTools: false,
-      },
-    };
+    const record = newAgentRecord(
+      store,
+      { workspaceId: workspace.id, handle, displayName: name, portraitId: typeof body.portraitId === "string" ? body.portraitId : null, ownerMemberId: me.id, gatewayId: null },
+      { template: "researcher", commandGroups: ["git-read", "gh-read"], web: true },
+    );
     const { name: _name, handle: _handle, ...rest } = body;
     applyFields(store, record, me, rest, true);
     store.members.set(record.id, record);
