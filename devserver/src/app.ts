@@ -84,6 +84,11 @@ export interface TestState {
 
 const LOG_LIMIT = 1000;
 
+/** A path as it may be written down: an incoming webhook's address is its credential, so only its start is kept. */
+export function loggablePath(path: string): string {
+  return path.replace(/^(\/api\/relay\/hooks\/[^/]+\/).+$/, "$1…").replace(/^(\/api\/hooks\/).+$/, "$1…");
+}
+
 /** The first rule that matches the request, used up by one when it counts its uses. */
 function takeRule<R extends { method: string | null; path: string; remaining: number | null }>(rules: R[], method: string, url: URL): R | null {
   const index = rules.findIndex(
@@ -214,7 +219,7 @@ export class DevServer {
       if (error instanceof HttpError) {
         sendJson(res, error.status, { ...error.extra, error: error.message });
       } else {
-        process.stderr.write(`Quorvane devserver: ${method} ${path} failed: ${String(error)}\n`);
+        process.stderr.write(`Quorvane devserver: ${method} ${loggablePath(path)} failed: ${String(error)}\n`);
         sendJson(res, 500, { error: "Something went wrong on the server. Try again." });
       }
     }
@@ -274,7 +279,7 @@ export class DevServer {
       at: new Date().toISOString(),
       method,
       // An incoming webhook's address is its credential: only its id is recorded.
-      path: url.pathname.replace(/^(\/api\/relay\/hooks\/[^/]+\/).+$/, "$1…") + url.search,
+      path: loggablePath(url.pathname) + url.search,
       status,
       hasToken: Boolean(header("authorization")),
       workspaceId: header("x-workspace-id"),

@@ -89,6 +89,7 @@ export const DEMO_FEATURES: readonly string[] = [
   "owner-access",
   "backup-approvers",
   "access-policies",
+  "automations",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */

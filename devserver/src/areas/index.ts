@@ -51,6 +51,7 @@ import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from
 import { registerWorkspaces } from "./workspaces.ts";
 import { registerUsage, registerUsageTestControls } from "./usage.ts";
 import { registerAdmin } from "./admin.ts";
+import { registerAutomations, registerAutomationTestControls } from "./automations.ts";
 
 /** Every area adds its routes here. */
 export function registerAreas(router: Router<Handler>, options: ServerOptions): void {
@@ -106,7 +107,9 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerMemory(router);
   registerApiTokens(router);
   registerMemorySettings(router);
+  registerAutomations(router);
   if (options.testControls) {
+    registerAutomationTestControls(router);
     registerFeedTestControls(router);
     registerAgentConfigTestControls(router);
     registerGithubTestControls(router);

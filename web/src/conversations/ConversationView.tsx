@@ -25,6 +25,8 @@ import { DmHeaderActions } from "./DmHeaderActions";
 import { HuddleHeaderSlot } from "../huddles/slots";
 import { isNotesConversation, SelfDmEmptyState } from "./notes";
 import { ParticipantsPopover } from "./ParticipantsPopover";
+import { hasFeature } from "../api/features";
+import { RoomAutomationsButton } from "../work/automations/RoomAutomationsButton";
 
 export const OFFLINE_PLACEHOLDER = "You're offline. Sending is paused until you reconnect.";
 
@@ -338,6 +340,7 @@ export function ConversationView(props: ConversationViewProps) {
           {room ? (
             <>
             {appsButton}
+            {!archived && hasFeature(state.workspace, "automations") ? <RoomAutomationsButton onOpen={() => setDialog("automations")} /> : null}
             <RoomHeaderActions
               room={conversation}
               compact={compact}

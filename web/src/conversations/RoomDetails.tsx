@@ -18,8 +18,9 @@ import "./rooms.css";
 
 const errorText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 /** Features whose tab has its panel in this build; the others' tabs stay away until their areas arrive. */
-const TAB_PANEL_FEATURES = new Set<string>(["feeds", "github-notifications"]);
+const TAB_PANEL_FEATURES = new Set<string>(["feeds", "github-notifications", "automations"]);
 const RoomGithubFollows = lazy(() => import("../integrations/RoomGithub").then((m) => ({ default: m.RoomGithubFollows })));
+const RoomAutomationsPanel = lazy(() => import("../work/automations/RoomAutomationsPanel"));
 const RoomFeedFollows = lazy(() => import("../integrations/RoomFollows").then((m) => ({ default: m.RoomFeedFollows })));
 const TAB_LABELS: Record<string, string> = { about: "About", automations: "Automations", github: "GitHub", follows: "Follows" };
 const GUIDELINE_PLACEHOLDER = [
@@ -414,6 +415,11 @@ export function RoomDetailsDialog({ room, initialTab, onClose, onInvite, onBring
       {tabs.length > 0 ? <Tabs tabs={tabs.map((id) => ({ id, label: TAB_LABELS[id] ?? id }))} value={tab} onChange={setTab} /> : null}
       {tab === "about" || tabs.length === 0 ? (
         <AboutTab room={room} onInvite={onInvite} onBringAgent={onBringAgent} onEdit={onEdit} onLeft={onLeft} />
+      ) : null}
+      {tab === "automations" ? (
+        <Suspense fallback={<Spinner />}>
+          <RoomAutomationsPanel room={room} onLeave={onClose} />
+        </Suspense>
       ) : null}
       {tab === "github" ? (
         <Suspense fallback={<Spinner />}>

@@ -26,6 +26,7 @@ import { NeedsNewerServerEntry, VersionNotice } from "../updates/ServerViews";
 import { KeepAwakeBadge } from "../keepawake/KeepAwakeBadge";
 import { shellOf, WorkspaceHeader } from "./WorkspaceSwitcher";
 import { KnowledgeNavItem } from "../knowledge/KnowledgeNavItem";
+import { AutomationsNavItem } from "../work/automations/AutomationsNavItem";
 import { TodosNavItem } from "../work/TodosNavItem";
 
 export const MORE_KEY = "quorvane.sidebar.more";
@@ -301,7 +302,7 @@ export function SidebarNav(props: SidebarNavProps) {
               <AreaEntry rail={rail} icon="briefcase" label="Projects" active={activePage === "projects"} onClick={() => openPage("projects")} />
             ) : null}
             {feature("automations") ? (
-              <AreaEntry rail={rail} icon="zap" label="Automations" active={activePage === "automations"} onClick={() => openPage("automations")} />
+              <AutomationsNavItem rail={rail} active={activePage === "automations"} onOpen={() => openPage("automations")} />
             ) : (
               <NeedsNewerServerEntry rail={rail} icon="zap" feature="automations" active={activePage === "automations"} onOpen={() => openPage("automations")} />
             )}

@@ -59,6 +59,9 @@ import { takeKnowledgeRequest } from "../knowledge/open";
 import { errorText } from "../api/errors";
 import { TodosOpener, TodosProvider } from "../work/store";
 import { TodoMessageParts } from "../work/messageParts";
+import { AutomationMessageParts } from "../work/automations/messageParts";
+import { LazyAutomationsPage } from "../work/automations/lazy";
+import { readFocus, type AutomationFocus } from "../work/automations/useAutomations";
 import { LazyTodoPane, LazyTodosPage } from "../work/lazy";
 
 export interface SidebarProps {
@@ -158,6 +161,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   const [room, setRoom] = useState<string | null>(memory.last);
   const [recent, setRecent] = useState<string[]>(memory.recent);
   const [knowledgeTarget, setKnowledgeTarget] = useState(takeKnowledgeRequest);
+  const [automationFocus, setAutomationFocus] = useState<AutomationFocus | null>(null);
   const [page, setPage] = useState<AreaPage | null>(() => (knowledgeTarget ? "knowledge" : null));
   // A request is for one visit: coming back from the sidebar starts at the index page.
   useEffect(() => {
@@ -392,7 +396,13 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
           openPage("knowledge");
         },
       ],
-      ["quorvane:open-automations", pageOn("automations")],
+      [
+        "quorvane:open-automations",
+        (event: Event) => {
+          setAutomationFocus(readFocus((event as CustomEvent).detail));
+          openPage("automations");
+        },
+      ],
       ["quorvane:new-agent", pageOn("newAgent")],
       ["quorvane:open-app", onOpenApp],
     ];
@@ -540,6 +550,10 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
           <Suspense fallback={<AreaPlaceholder page="knowledge" />}>
             <KnowledgePage target={knowledgeTarget} openSettings={openSettings} />
           </Suspense>
+        ) : content.page === "automations" ? (
+          <Suspense fallback={<AreaPlaceholder page="automations" />}>
+            <LazyAutomationsPage compact={compact} focus={automationFocus} onFocused={() => setAutomationFocus(null)} />
+          </Suspense>
         ) : (
           <AreaPlaceholder page={content.page} />
         );
@@ -660,6 +674,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     <FileMessageParts onJump={jump}>
     <RunMessageParts>
     <TodoMessageParts>
+    <AutomationMessageParts enabled={hasFeature(state.workspace, "automations")}>
     <TodosOpener
       onOpen={(id) => {
         openPage("todos");
@@ -769,6 +784,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         </>
       ) : null}
     </div>
+    </AutomationMessageParts>
     </TodoMessageParts>
     </RunMessageParts>
     </FileMessageParts>
