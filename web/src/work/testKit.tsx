@@ -36,6 +36,8 @@ export function fakeTodosApi(list: Todo[] = []) {
     detail: vi.fn((id: string): Promise<TodoDetail> => Promise.resolve({ todo: todo(id), subtasks: [], events: [], runs: [], evidence: [], attempts: [] })),
     decideSuggestion: ok({}),
     removeWorktree: ok({}),
+    addDependency: vi.fn((id: string, dependsOnId: string) => Promise.resolve(todo(id, { dependsOn: [{ id: dependsOnId, title: dependsOnId, status: "open", doerId: MAYA.id, visible: true }] }))),
+    removeDependency: vi.fn((id: string) => Promise.resolve(todo(id, { dependsOn: [] }))),
     handOff: vi.fn(),
     approvePlan: vi.fn(),
     discardPlan: vi.fn(),
