@@ -110,3 +110,25 @@ describe("an agent's work on a to-do", () => {
     assert.equal(detail.runs.length, 0);
   });
 });
+
+describe("the to-do test controls", () => {
+  let s: Started;
+  before(async () => (s = await startServer({ testControls: true })));
+  after(() => s.close());
+
+  it("puts a handed-off to-do's agent on sub-tasks of its own", async () => {
+    const maya = await signedIn(s);
+    const members = (await maya.call("GET", "/api/members")).body as { id: string; handle: string }[];
+    const scout = members.find((m) => m.handle === "scout")!;
+    const made = (await maya.call("POST", "/api/todos", { title: "Launch page" })).body;
+    await maya.call("POST", `/api/todos/${made.id}/handoff`, { agentId: scout.id, report: "chat", finish: "review" });
+    assert.equal((await s.call("POST", "/api/_test/todos/agent", { body: { todoId: made.id, state: "subtasks" } })).status, 200);
+    const detail = (await maya.call("GET", `/api/todos/${made.id}`)).body;
+    assert.equal(detail.todo.agent.state, "subtasks");
+    assert.deepEqual(detail.todo.subtasks, { done: 0, total: 2, blocked: false });
+    assert.deepEqual(detail.subtasks.map((t: { title: string; agent: { state: string } }) => [t.title, t.agent.state]), [
+      ["Write the copy", "working"],
+      ["Check the layout", "working"],
+    ]);
+  });
+});

@@ -925,6 +925,16 @@ export function registerTodoTestControls(router: Router<Handler>): void {
       agent.blocker = typeof body.blocker === "string" ? body.blocker : "It can't reach the staging server.";
       agent.needs = typeof body.needs === "string" ? body.needs : "The staging password.";
       logEvent(store, todo, state, agent.memberId, agent.blocker);
+    } else if (state === "subtasks") {
+      // Two sub-tasks, each handed to the same agent, as an approved split would leave them.
+      const owner = store.members.get(todo.ownerId)!;
+      const agentMember = store.members.get(agent.memberId)!;
+      for (const title of ["Write the copy", "Check the layout"]) {
+        const sub = newTodo(store, todo.workspaceId, owner, { title, parentId: todo.id });
+        handOff(ctx.app, sub, owner, { agentId: agentMember.id, report: "chat", finish: "review" });
+        publishTodo(ctx.app, sub);
+      }
+      logEvent(store, todo, "plan_approved", owner.id);
     } else if (state === "plan") {
       todo.plan = {
         note: "Two parts that can go in parallel.",
