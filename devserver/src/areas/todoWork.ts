@@ -73,6 +73,7 @@ function slug(title: string): string {
   return (
     title
       .toLowerCase()
+      .replace(/['’]/g, "")
       .replace(/[^a-z0-9]+/g, "-")
       .replace(/^-+|-+$/g, "")
       .slice(0, 40)
