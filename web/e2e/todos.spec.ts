@@ -84,3 +84,42 @@ test("a message becomes a to-do, goes to Scout, comes back for review and is mar
   await expect(page.getByText("Marked done")).toBeVisible();
   await expect(pane(page).getByRole("checkbox", { name: /not done/ })).toBeVisible();
 });
+
+test("a /todo for Scout hands it over; its pull request is checked with GitHub and its working copy removed", async ({ page, request }) => {
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await signIn(page);
+  await openRoom(page, "general");
+  await page.locator(".qv-conversation .qv-composer__input").click();
+  await page.keyboard.type("/todo Tidy the release notes @scout by tomorrow 5pm");
+  await page.keyboard.press("Enter");
+  const toast = page.locator(".qv-toast", { hasText: "Added “Tidy the release notes” and handed to Scout, due tomorrow 17:00." });
+  await expect(toast).toBeVisible();
+  await toast.getByRole("button", { name: "Open" }).click();
+  await expect(pane(page)).toHaveAttribute("aria-label", "To-do: Tidy the release notes");
+  await expect(pane(page).locator(".td-agentcard")).toContainText("Scout");
+  const copy = pane(page).getByRole("region", { name: "Working copy" });
+  await expect(copy).toContainText("Working copy · Scout on");
+  await expect(copy).toContainText("todo/tidy-the-release-notes from main");
+
+  const answer = await request.post("/api/_test/todos/work", {
+    data: {
+      title: "Tidy the release notes",
+      github: { repository: "harbor/app", issueNumber: 301, actions: [{ status: "uncertain" }], foundOnGithub: true },
+      usage: [{ requester: "maya", sponsor: "maya", seconds: 420, costUsd: 0.31 }],
+    },
+  });
+  expect(answer.ok()).toBe(true);
+  const github = pane(page).getByRole("region", { name: "GitHub" });
+  await expect(github).toContainText("GitHub · harbor/app");
+  await expect(github).toContainText("Issue #301 · no pull request yet");
+  await expect(pane(page).getByRole("region", { name: "Usage" })).toContainText("$0.31");
+  await github.getByRole("button", { name: "Check with GitHub" }).click();
+  await expect(page.getByText("Found on GitHub and recorded.")).toBeVisible();
+  await expect(github.getByRole("button", { name: "Pull request #302" })).toBeVisible();
+  await expect(github.getByRole("button", { name: "Check with GitHub" })).toHaveCount(0);
+  await shot(page, "todo-agent-work");
+
+  await copy.getByRole("button", { name: "Remove working copy" }).click();
+  await expect(page.getByText("Working copy removed. Its branch stays.")).toBeVisible();
+  await expect(copy).toContainText("Working copy, removed");
+});

@@ -47,6 +47,7 @@ import { registerTranscription, registerTranscriptionTestControls } from "./tran
 import { registerVoice, registerVoiceTestControls } from "./voice.ts";
 import { registerWork } from "./work.ts";
 import { registerTodos, registerTodoTestControls } from "./todos.ts";
+import { registerTodoWork, registerTodoWorkTestControls } from "./todoWork.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 import { registerUsage, registerUsageTestControls } from "./usage.ts";
@@ -83,6 +84,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerAgentActivity(router);
   registerGrants(router);
   registerTodos(router);
+  registerTodoWork(router);
   registerWatching(router);
   registerDisclosure(router);
   registerCommands(router);
@@ -129,6 +131,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerMemoryTestControls(router);
     registerRunTestControls(router);
     registerTodoTestControls(router);
+    registerTodoWorkTestControls(router);
     registerMeetingTestControls(router);
     registerTranscriptionTestControls(router);
     registerVoiceTestControls(router);

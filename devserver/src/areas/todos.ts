@@ -5,6 +5,7 @@ import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, RunRecord } from "../types.ts";
 import { chatConversations } from "./agentChats.ts";
+import { noteHandIn, noteHandOff, seedTodoWork, todoWorkView } from "./todoWork.ts";
 import { notFound } from "./util.ts";
 
 /*
@@ -156,7 +157,7 @@ function visibleTodo(ctx: Ctx, id: string): { todo: TodoRecord; member: MemberRe
   return { todo, member };
 }
 
-function editableTodo(ctx: Ctx, id: string): { todo: TodoRecord; member: MemberRecord } {
+export function editableTodo(ctx: Ctx, id: string): { todo: TodoRecord; member: MemberRecord } {
   const found = visibleTodo(ctx, id);
   if (!canEdit(found.todo, found.member)) throw new HttpError(403, "Only its owner or whoever does it can change this to-do.");
   return found;
@@ -250,9 +251,7 @@ function detailView(store: Store, todo: TodoRecord, viewer: MemberRecord) {
     runs: runs.map((r) => store.runView(r)),
     evidence: todo.evidence,
     attempts: todo.attempts,
-    worktrees: [],
-    github: null,
-    usage: null,
+    ...todoWorkView(store, todo, viewer),
     git: null,
     planExchange: [],
   };
@@ -562,10 +561,12 @@ function handOff(app: DevServer, todo: TodoRecord, viewer: MemberRecord, body: R
     });
     roomId = chat.id;
   }
-  const run = startRun(app, todo, agent, viewer, roomId, threadRootId);
+  // "due": it starts by itself when the to-do comes due; until then nothing runs.
+  const waitsForDue = body.start === "due" && todo.dueAt !== null && Date.parse(todo.dueAt) > Date.now();
+  const run = waitsForDue ? null : startRun(app, todo, agent, viewer, roomId, threadRootId);
   todo.agent = {
     memberId: agent.id,
-    state: "working",
+    state: waitsForDue ? "none" : "working",
     handedBy: viewer.id,
     finish,
     report,
@@ -574,8 +575,10 @@ function handOff(app: DevServer, todo: TodoRecord, viewer: MemberRecord, body: R
     summary: null,
     blocker: null,
     needs: null,
-    runId: run.id,
+    runId: run?.id ?? null,
   };
+  if (waitsForDue) todo.autoStart = true;
+  noteHandOff(store, todo, agent);
   logEvent(store, todo, "handoff", viewer.id, agent.displayName);
 }
 
@@ -916,11 +919,22 @@ export function registerTodoTestControls(router: Router<Handler>): void {
         verification: "Ran the test suite: all green.",
         changedFiles: ["src/app.ts"],
       });
+      noteHandIn(store, todo, ["src/app.ts"]);
       logEvent(store, todo, "completed", agent.memberId, agent.summary);
     } else if (state === "blocked" || state === "failed") {
       agent.blocker = typeof body.blocker === "string" ? body.blocker : "It can't reach the staging server.";
       agent.needs = typeof body.needs === "string" ? body.needs : "The staging password.";
       logEvent(store, todo, state, agent.memberId, agent.blocker);
+    } else if (state === "subtasks") {
+      // Two sub-tasks, each handed to the same agent, as an approved split would leave them.
+      const owner = store.members.get(todo.ownerId)!;
+      const agentMember = store.members.get(agent.memberId)!;
+      for (const title of ["Write the copy", "Check the layout"]) {
+        const sub = newTodo(store, todo.workspaceId, owner, { title, parentId: todo.id });
+        handOff(ctx.app, sub, owner, { agentId: agentMember.id, report: "chat", finish: "review" });
+        publishTodo(ctx.app, sub);
+      }
+      logEvent(store, todo, "plan_approved", owner.id);
     } else if (state === "plan") {
       todo.plan = {
         note: "Two parts that can go in parallel.",
@@ -1016,5 +1030,11 @@ export function seedTodos(
     verification: "Added cases for both locales; all tests pass.",
     changedFiles: ["web/src/schedule/locale.ts"],
   });
+  // Theo's own to-do touches the same picker: Maya sees the overlap, not its title.
+  const theirs = add({ title: "Tidy the schedule pickers", labels: ["Design"] }, theo);
+  seedTodoWork(store, review, { maya, theo, scout, overlapWith: theirs });
   add({ title: "Update the release checklist", suggestion: "pending", suggestedBy: scout.id });
 }
+
+// The pieces the to-do's agent-work records share with this file.
+export { canSee as canSeeTodo, canEdit as canEditTodo, logEvent as logTodoEvent, touch as touchTodo, testTodo as findTestTodo };

@@ -1,7 +1,8 @@
 import "./pinnedClock";
 import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "../api/request";
-import type { Conversation, Member, Message, Run } from "../api/types";
+import type { CreateTodoBody, TodoPatch } from "../work/types";
+import type { Conversation, Member, Message, Run, Todo } from "../api/types";
 import { BUILTIN_COMMANDS, RESERVED_COMMAND_NAMES } from "./builtins";
 import { runCommandLine, type CommandDeps } from "./executor";
 import { buildCommandRegistry, type CommandEnv } from "./language";
@@ -177,5 +178,111 @@ describe("running commands", () => {
     expect(await chat.exec("/model default")).toEqual({ kind: "done" });
     expect(chat.client.setChatModel).toHaveBeenCalledWith("c1", null);
     expect(chat.toasts[0]!.message).toBe("This chat is back on Scout's own model.");
+  });
+});
+
+describe("to-do commands", () => {
+  function todoStore(list: Todo[] = []) {
+    let n = 0;
+    return {
+      list,
+      create: vi.fn(async (body: CreateTodoBody) => ({ id: `t${++n}`, status: "open", ownerId: "p1", createdAt: "", ...body }) as Todo),
+      update: vi.fn(async (id: string, patch: TodoPatch) => ({ ...list.find((t) => t.id === id)!, ...patch }) as Todo),
+      reload: vi.fn(async () => undefined),
+      open: vi.fn(),
+      api: { handOff: vi.fn(async () => ({}) as never) },
+    };
+  }
+  const thread = (todos: ReturnType<typeof todoStore>, body = "  Check the **export** button\non Safari ") =>
+    setup({ todos, threadRootId: "m1", findMessage: (id) => (id === "m1" ? ({ id: "m1", kind: "message", body, authorMemberId: "p2" } as Message) : undefined) });
+
+  it("makes a to-do from a thread's first message, for a person, due on a day", async () => {
+    const todos = todoStore();
+    const { exec, toasts } = thread(todos);
+    expect(await exec("/todo @theo by Fri")).toEqual({ kind: "done" });
+    expect(todos.create).toHaveBeenCalledWith({
+      title: "Check the export button on Safari",
+      sourceMessageId: "m1",
+      roomId: "r1",
+      dueAt: new Date(2026, 5, 12, 23).toISOString(),
+      allDay: true,
+      assigneeId: "p2",
+    });
+    expect(toasts[0]!.message).toBe("Added “Check the export button on Safari” for Theo Park, due Fri.");
+    toasts[0]!.options!.onAction!();
+    expect(todos.open).toHaveBeenCalledWith("t1");
+    const none = setup({ todos: todoStore() });
+    expect(await none.exec("/todo")).toEqual({ kind: "error", message: "Write the to-do: /todo Send the invoice Fri" });
+  });
+
+  it("hands a to-do for an agent over in the thread, and says so with the time it was given", async () => {
+    const todos = todoStore();
+    const { exec, toasts } = thread(todos);
+    expect(await exec("/todo Rename the flag @scout by tomorrow 5pm")).toEqual({ kind: "done" });
+    expect(todos.create.mock.calls[0]![0]).toMatchObject({ title: "Rename the flag", dueAt: new Date(2026, 5, 11, 17).toISOString(), allDay: false });
+    expect(todos.create.mock.calls[0]![0]).not.toHaveProperty("assigneeId");
+    expect(todos.api.handOff).toHaveBeenCalledWith("t1", { agentId: "a1", report: "thread", finish: "review" });
+    expect(todos.reload).toHaveBeenCalled();
+    expect(toasts[0]!.message).toBe("Added “Rename the flag” and handed to Scout, due tomorrow 17:00.");
+    // An agent that isn't shared is refused before anything is made.
+    const refused = setup({ todos: todoStore(), canUse: () => false });
+    expect(await refused.exec("/todo Rename it @quill")).toEqual({ kind: "error", message: "Quill isn't shared with you." });
+  });
+
+  it("reminds you or a teammate, never an agent", async () => {
+    const todos = todoStore();
+    const { exec, toasts } = setup({ todos });
+    expect(await exec("/remind me to stretch in 2h")).toEqual({ kind: "done" });
+    expect(todos.create).toHaveBeenLastCalledWith({ title: "stretch", remindAt: new Date(2026, 5, 10, 16).toISOString() });
+    expect(toasts[0]!.message).toBe("I'll remind you today 16:00: “stretch”.");
+    expect(await exec("/remind @theo Fri to send the slides")).toEqual({ kind: "done" });
+    expect(todos.create).toHaveBeenLastCalledWith({ title: "send the slides", remindAt: new Date(2026, 5, 12, 9).toISOString(), assigneeId: "p2" });
+    expect(toasts[1]!.message).toBe("Theo Park gets a reminder Fri 09:00: “send the slides”.");
+    expect(await exec("/remind @scout Fri to check")).toEqual({ kind: "error", message: "Agents don't get reminders. To give Scout work, use /todo … @scout." });
+  });
+
+  it("hands this thread to an agent, and plans first when asked", async () => {
+    const todos = todoStore();
+    const { exec, toasts } = thread(todos);
+    expect(await exec("/handoff @scout")).toEqual({ kind: "done" });
+    expect(todos.create).toHaveBeenLastCalledWith({ title: "Check the export button on Safari", sourceMessageId: "m1" });
+    expect(todos.api.handOff).toHaveBeenLastCalledWith("t1", { agentId: "a1", report: "thread", finish: "review" });
+    expect(toasts[0]!.message).toBe("Handed to Scout as a to-do. It reports back in the thread.");
+    const long = "x".repeat(250);
+    expect(await exec(`/plan @scout ${long}`)).toEqual({ kind: "done" });
+    expect(todos.create).toHaveBeenLastCalledWith({ title: "x".repeat(200), notes: long, sourceMessageId: "m1" });
+    expect(todos.api.handOff).toHaveBeenLastCalledWith("t2", { agentId: "a1", instructions: expect.stringMatching(/^Plan first:/), report: "thread", finish: "review" });
+    expect(toasts[1]!.message).toBe("Scout is drafting a plan. You approve it in To-dos before anything starts.");
+    // Nothing here yet: it picks up the room, reporting in the private chat.
+    const empty = setup({ todos: todoStore() });
+    expect(await empty.exec("/handoff @scout")).toEqual({ kind: "done" });
+    expect(empty.deps.todos!.create).toHaveBeenCalledWith({ title: "Pick up #general", sourceMessageId: null });
+    expect(empty.toasts[0]!.message).toBe("Handed to Scout as a to-do. It reports back in your private chat.");
+    const dm = setup({ todos: todoStore(), conversation: { id: "d1", kind: "dm", memberIds: ["p1", "p2"] } });
+    expect(await dm.exec("/plan @scout tidy it")).toEqual({ kind: "error", message: "Scout isn't in this conversation. Bring it in first, so it can read it." });
+  });
+
+  it("sets up, lists and stops recurring jobs", async () => {
+    const job = { id: "job1", title: "Sum up last week's PRs", status: "open", ownerId: "p1", createdAt: "", recurrence: { freq: "weekly", weekdays: [1] }, autoStart: true, agent: { memberId: "a1", state: "none" } } as Todo;
+    const todos = todoStore([job, { ...job, id: "other", autoStart: false }]);
+    const { exec, toasts } = setup({ todos });
+    expect(await exec("/every monday 9am @scout sum up last week's PRs")).toEqual({ kind: "done" });
+    expect(todos.create).toHaveBeenCalledWith({
+      title: "sum up last week's PRs",
+      dueAt: new Date(2026, 5, 15, 9).toISOString(),
+      allDay: false,
+      recurrence: { freq: "weekly", weekdays: [1] },
+      autoStart: true,
+    });
+    expect(todos.api.handOff).toHaveBeenCalledWith("t1", { agentId: "a1", report: "chat", finish: "close", start: "due" });
+    expect(toasts[0]!.message).toBe("Scout will do it every Monday at 09:00, starting Mon. It reports in your private chat.");
+    const list = await exec("/every list");
+    expect(list).toMatchObject({ kind: "pick", title: "Your recurring jobs", options: [{ id: "job1", label: "Scout: Sum up last week's PRs", detail: "every Monday" }] });
+    expect(await exec("/every stop nothing like it")).toEqual({ kind: "error", message: "No recurring job matches “nothing like it”. /every list shows them." });
+    expect(await exec("/every stop sum up")).toEqual({ kind: "done" });
+    expect(todos.update).toHaveBeenCalledWith("job1", { recurrence: null, autoStart: false });
+    toasts[1]!.options!.onAction!();
+    expect(todos.update).toHaveBeenLastCalledWith("job1", { recurrence: { freq: "weekly", weekdays: [1] }, autoStart: true });
+    expect(await setup({ todos: todoStore() }).exec("/every")).toEqual({ kind: "error", message: "No recurring jobs yet. /every monday 9am @scout sum up last week's PRs" });
   });
 });

@@ -7,10 +7,14 @@ import { FEED_SERVICE_INFO, FEED_SERVICES, feedScopeLabel, type FeedService, typ
 import type { agentToolsApi, standInsApi, statusReportersApi } from "../agents/thinClients";
 import { markdownToPlainText } from "../markdown/text";
 import type { ToastOptions } from "../ui/toast";
+import type { TodosApi } from "../work/api";
+import { projectVisibilityNote } from "../work/todoModel";
+import type { CreateTodoBody, Todo, TodoPatch } from "../work/types";
+import type { EveryArgs, TodoArgs } from "./builtins";
 import type { CommandsClient } from "./commandsClient";
 import { FEED_HELP, GITHUB_HELP, type FeedValue, type GithubValue } from "./integrationCommands";
 import { readCommand, parseCommandLine, type CommandContext, type CommandEnv, type CommandOutcome, type CommandValue, type MemberRef, type SlashCommand } from "./language";
-import { formatCommandTime } from "./timeReader";
+import { formatCommandTime, type WhenAnswer } from "./timeReader";
 
 /*
  * Carries a read command out against the server and answers what the
@@ -57,6 +61,18 @@ export interface CommandDeps {
   dispatch(name: string, detail?: unknown): void;
   /** The catalogue's record of a custom command. */
   customCommand(id: string): { agentId: string; requiresApproval: boolean } | undefined;
+  /** The viewer's to-dos; absent where to-dos aren't available. */
+  todos?: TodoCommandStore | null;
+}
+
+/** What the to-do commands use of the to-dos store. */
+export interface TodoCommandStore {
+  list: readonly Todo[];
+  create(body: CreateTodoBody): Promise<Todo>;
+  update(id: string, patch: TodoPatch): Promise<Todo>;
+  reload(): Promise<void>;
+  open(id?: string): void;
+  api: Pick<TodosApi, "handOff">;
 }
 
 const errorOf = (failure: unknown): CommandOutcome => ({
@@ -440,8 +456,15 @@ async function execute(value: CommandValue, line: string, env: CommandEnv, deps:
     case "remind":
     case "handoff":
     case "plan":
-    case "every":
-      return fail(TODO_MISSING[value.name]!);
+    case "every": {
+      const todos = deps.todos;
+      if (!todos) return fail(TODO_MISSING[value.name]!);
+      if (value.name === "todo") return todoCommand(deps, todos, args as TodoArgs, now);
+      if (value.name === "remind") return remindCommand(deps, todos, args, now);
+      if (value.name === "handoff") return handoffCommand(deps, todos, args.agent, args.note as string);
+      if (value.name === "plan") return planCommand(deps, todos, args.agent, args.task as string);
+      return everyCommand(deps, todos, args as EveryArgs, now);
+    }
     case "status":
       if (args.clear) return setStatus(deps, null, "Status cleared.");
       return setStatus(
@@ -811,5 +834,152 @@ async function statusOf(deps: CommandDeps, person: MemberRef, project: string): 
     action: "Open chat",
     onAction: () => deps.openConversation(chat.id),
   });
+  return done;
+}
+
+// ---------- to-dos ----------
+
+export const PLAN_FIRST_INSTRUCTIONS =
+  "Plan first: look into it, then propose the steps as sub-tasks with todo_propose_subtasks and stop. Don't change anything until the plan is approved.";
+
+/** A day alone is due that evening, all day; a time is due then. */
+export function dueFields(due: WhenAnswer | null): Pick<CreateTodoBody, "dueAt" | "allDay"> {
+  if (!due) return {};
+  if (due.hasTime) return { dueAt: due.at.toISOString(), allDay: false };
+  const evening = new Date(due.at);
+  evening.setHours(23, 0, 0, 0);
+  return { dueAt: evening.toISOString(), allDay: true };
+}
+
+function opening(todos: TodoCommandStore, todo: Todo): ToastOptions {
+  return { action: "Open", onAction: () => todos.open(todo.id) };
+}
+
+/** Made, then handed over; the list is loaded again so the agent's state shows. */
+async function handTo(todos: TodoCommandStore, todo: Todo, body: Parameters<TodosApi["handOff"]>[1]): Promise<void> {
+  await todos.api.handOff(todo.id, body);
+  await todos.reload();
+}
+
+async function todoCommand(deps: CommandDeps, todos: TodoCommandStore, args: TodoArgs, now: Date): Promise<CommandOutcome> {
+  const root = deps.threadRootId ? deps.findMessage(deps.threadRootId) : undefined;
+  const title = args.title || (root ? first(plain(root.body), 200) : "");
+  if (!title) return fail("Write the to-do: /todo Send the invoice Fri");
+  const assignee = args.assignee;
+  // Checked first, so a refused agent doesn't leave a to-do behind that nobody was given.
+  if (assignee?.kind === "agent") {
+    const problem = sharedCheck(deps, assignee, false);
+    if (problem) return fail(problem);
+  }
+  const created = await todos.create({
+    title,
+    sourceMessageId: root?.id ?? null,
+    roomId: deps.conversation.id,
+    ...dueFields(args.due),
+    ...(assignee && assignee.kind !== "agent" ? { assigneeId: assignee.id } : {}),
+  });
+  if (assignee?.kind === "agent") await handTo(todos, created, { agentId: assignee.id, report: deps.threadRootId ? "thread" : "chat", finish: "review" });
+  const who = assignee ? (assignee.kind === "agent" ? ` and handed to ${name(deps, assignee)}` : ` for ${name(deps, assignee)}`) : "";
+  const due = args.due ? `, due ${formatCommandTime(args.due.at, now, args.due.hasTime)}` : "";
+  deps.toast(`Added “${first(title, 60)}”${who}${due}.${projectVisibilityNote(created)}`, opening(todos, created));
+  return done;
+}
+
+async function remindCommand(deps: CommandDeps, todos: TodoCommandStore, args: { who: "me" | MemberRef; at: Date; what: string }, now: Date): Promise<CommandOutcome> {
+  const who = args.who;
+  if (who !== "me" && who.kind === "agent") return fail(`Agents don't get reminders. To give ${name(deps, who)} work, use /todo … @${who.handle}.`);
+  const created = await todos.create({ title: args.what, remindAt: args.at.toISOString(), ...(who === "me" ? {} : { assigneeId: who.id }) });
+  const subject = who === "me" ? "I'll remind you" : `${name(deps, who)} gets a reminder`;
+  deps.toast(`${subject} ${formatCommandTime(args.at, now)}: “${first(args.what, 60)}”.`, opening(todos, created));
+  return done;
+}
+
+/** The message a hand-off starts from: the thread's root, else the latest message here. */
+function handoffSource(deps: CommandDeps): Message | undefined {
+  if (deps.threadRootId) return deps.findMessage(deps.threadRootId);
+  const list = deps.messages();
+  for (let i = list.length - 1; i >= 0; i--) if (list[i]!.kind === "message" && !list[i]!.deleted) return list[i];
+  return undefined;
+}
+
+async function handoffCommand(deps: CommandDeps, todos: TodoCommandStore, agent: MemberRef, note: string): Promise<CommandOutcome> {
+  const problem = sharedCheck(deps, agent, true);
+  if (problem) return fail(problem);
+  const source = handoffSource(deps);
+  const title = first(note, 200) || (source ? first(plain(source.body), 120) : "") || `Pick up ${deps.threadRootId ? "this thread" : deps.where}`;
+  const created = await todos.create({ title, sourceMessageId: source?.id ?? null });
+  await handTo(todos, created, { agentId: agent.id, ...(note ? { instructions: note } : {}), report: source ? "thread" : "chat", finish: "review" });
+  deps.toast(
+    `Handed to ${name(deps, agent)} as a to-do. It reports back ${source ? "in the thread" : "in your private chat"}.${projectVisibilityNote(created)}`,
+    opening(todos, created),
+  );
+  return done;
+}
+
+async function planCommand(deps: CommandDeps, todos: TodoCommandStore, agent: MemberRef, task: string): Promise<CommandOutcome> {
+  const problem = sharedCheck(deps, agent, true);
+  if (problem) return fail(problem);
+  const created = await todos.create({
+    title: first(task, 200),
+    ...(task.length > 200 ? { notes: task } : {}),
+    sourceMessageId: deps.threadRootId ?? null,
+  });
+  await handTo(todos, created, { agentId: agent.id, instructions: PLAN_FIRST_INSTRUCTIONS, report: deps.threadRootId ? "thread" : "chat", finish: "review" });
+  deps.toast(`${name(deps, agent)} is drafting a plan. You approve it in To-dos before anything starts.${projectVisibilityNote(created)}`, opening(todos, created));
+  return done;
+}
+
+/** To-dos an agent starts by itself each time they come round. */
+export function recurringJobs(list: readonly Todo[]): Todo[] {
+  return list.filter((t) => t.recurrence && t.autoStart && t.agent && t.status === "open");
+}
+
+const pad2 = (n: number) => String(n).padStart(2, "0");
+
+async function everyCommand(deps: CommandDeps, todos: TodoCommandStore, args: EveryArgs, now: Date): Promise<CommandOutcome> {
+  const jobs = recurringJobs(todos.list);
+  const option = (job: Todo) => ({ id: job.id, label: `${name(deps, deps.member(job.agent!.memberId), "An agent")}: ${job.title}`, detail: recurrenceWords(job.recurrence!) });
+  if (args.kind === "list") {
+    if (jobs.length === 0) return fail("No recurring jobs yet. /every monday 9am @scout sum up last week's PRs");
+    return {
+      kind: "pick",
+      title: "Your recurring jobs",
+      note: "Open one in To-dos, or stop it with /every stop and its name.",
+      options: jobs.map(option),
+      choose: async (id) => {
+        todos.open(id);
+        return done;
+      },
+    };
+  }
+  if (args.kind === "stop") {
+    const words = args.which.toLowerCase();
+    const matches = jobs.filter((job) => job.title.toLowerCase().includes(words) || job.id.startsWith(args.which));
+    if (matches.length === 0) return fail(`No recurring job matches “${args.which}”. /every list shows them.`);
+    const stop = async (id: string): Promise<CommandOutcome> => {
+      const job = matches.find((j) => j.id === id)!;
+      const before = { recurrence: job.recurrence ?? null, autoStart: Boolean(job.autoStart) };
+      await todos.update(job.id, { recurrence: null, autoStart: false });
+      deps.toast(`Stopped “${first(job.title, 60)}”.`, { action: "Undo", onAction: undoing(deps, () => todos.update(job.id, before)) });
+      return done;
+    };
+    if (matches.length === 1) return stop(matches[0]!.id);
+    return { kind: "pick", title: "Stop which?", options: matches.map(option), choose: (id) => guard(() => stop(id)) };
+  }
+  const problem = sharedCheck(deps, args.agent, false);
+  if (problem) return fail(problem);
+  const created = await todos.create({
+    title: first(args.task, 200),
+    ...(args.task.length > 200 ? { notes: args.task } : {}),
+    dueAt: args.first.toISOString(),
+    allDay: false,
+    recurrence: args.recurrence,
+    autoStart: true,
+  });
+  await handTo(todos, created, { agentId: args.agent.id, report: "chat", finish: "close", start: "due" });
+  deps.toast(
+    `${name(deps, args.agent)} will do it ${recurrenceWords(args.recurrence)} at ${pad2(args.first.getHours())}:${pad2(args.first.getMinutes())}, starting ${formatCommandTime(args.first, now, false)}. It reports in your private chat.`,
+    opening(todos, created),
+  );
   return done;
 }

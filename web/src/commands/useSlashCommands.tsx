@@ -8,6 +8,7 @@ import { agentToolsApi, standInsApi, statusReportersApi } from "../agents/thinCl
 import { copyText, openExternal } from "../lib/shell";
 import { dayBeforeMonth } from "../schedule/locale";
 import { useToast } from "../ui";
+import { useOptionalTodos } from "../work/store";
 import { useWorkspace } from "../workspace/context";
 import { lastReadBefore } from "../workspace/unreadMarks";
 import { BUILTIN_COMMANDS, RESERVED_COMMAND_NAMES } from "./builtins";
@@ -51,6 +52,7 @@ export const memberRef = (member: Member): MemberRef => ({ id: member.id, handle
 export function useSlashCommands(options: SlashOptions | null): ComposerSlash | null {
   const ws = useWorkspace();
   const toast = useToast();
+  const todos = useOptionalTodos();
   const conversation = options?.conversation ?? null;
   const threadRootId = options?.threadRootId ?? null;
   const { account, api } = ws;
@@ -113,8 +115,8 @@ export function useSlashCommands(options: SlashOptions | null): ComposerSlash | 
   const [selection, setSelection] = useState<{ name: string; index: number }>({ name: "", index: 0 });
   const [dismissed, setDismissed] = useState(false);
   const controlsRef = useRef<SlashControls | null>(null);
-  const latest = useRef({ ws, context, commands, toast });
-  latest.current = { ws, context, commands, toast };
+  const latest = useRef({ ws, context, commands, toast, todos });
+  latest.current = { ws, context, commands, toast, todos };
 
   const env = useCallback((): CommandEnv => {
     const { ws: w } = latest.current;
@@ -133,7 +135,7 @@ export function useSlashCommands(options: SlashOptions | null): ComposerSlash | 
   const deps = useCallback(
     (controls: SlashControls): CommandDeps | null => {
       if (!conversation) return null;
-      const { ws: w, context: c, toast: t } = latest.current;
+      const { ws: w, context: c, toast: t, todos: td } = latest.current;
       const current = w.state.conversations[conversation.id] ?? conversation;
       const { server, token } = w.account;
       const workspaceId = w.api.workspaceId;
@@ -180,6 +182,7 @@ export function useSlashCommands(options: SlashOptions | null): ComposerSlash | 
         openUrl: (url) => void openExternal(url),
         dispatch: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),
         customCommand: (id) => catalog.custom.find((c) => c.id === id),
+        todos: td,
       };
     },
     [conversation, threadRootId, client, runsHere, reloadCatalog, catalog],

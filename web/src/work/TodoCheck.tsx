@@ -15,10 +15,12 @@ export function TodoCheck({ todo, size = 18 }: { todo: Todo; size?: number }) {
       () => {
         if (next !== "done") return;
         const text = todo.recurrence ? `Done for now: “${todo.title}” comes round again` : `Done: ${todo.title}`;
+        // A repeating one stays open and moves on: undoing it puts its times back.
+        const back = todo.recurrence ? { status: "open" as const, dueAt: todo.dueAt ?? null, remindAt: todo.remindAt ?? null } : { status: "open" as const };
         toast(text, {
           action: "Undo",
           onAction: () =>
-            void store.update(todo.id, { status: "open" }).catch((failure: unknown) => toast(`Couldn't undo it: ${errorText(failure)}`, { tone: "danger" })),
+            void store.update(todo.id, back).catch((failure: unknown) => toast(`Couldn't undo it: ${errorText(failure)}`, { tone: "danger" })),
         });
       },
       (failure: unknown) => toast(errorText(failure), { tone: "danger" }),

@@ -9,8 +9,10 @@ import { TodoAgentCard, type ApplyAction } from "./agentWork";
 import { formatDueWhen, formatRemindPhrase, quickDue, recurrenceWords, todoOverdue, tomorrowAtNine, WEEKDAY_SHORT } from "./listRules";
 import { DueField, LabelsEditor, TodoDependencies, TodoEventLine } from "./paneParts";
 import { useTodos } from "./store";
+import { GithubTaskCard, TaskUsageCard, WorkingCopies } from "./workRecords";
+import { useGithubApi } from "../integrations/feeds";
 import { TodoCheck } from "./TodoCheck";
-import type { Todo, TodoDetail, TodoPatch, TodoRecurrence } from "./types";
+import type { Todo, TodoDetail, TodoPatch, TodoRecurrence, Worktree } from "./types";
 import "./work.css";
 
 export interface TodoPaneProps {
@@ -61,6 +63,8 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   const [gone, setGone] = useState(false);
   const [menu, setMenu] = useState(false);
   const [comment, setComment] = useState("");
+  const [reloads, setReloads] = useState(0);
+  const github = useGithubApi();
   const menuAnchor = useRef<HTMLSpanElement>(null);
   useDismiss(menu, () => setMenu(false), menuAnchor);
   const todo = store.todos.get(id) ?? (detail?.todo.id === id ? detail.todo : undefined);
@@ -89,7 +93,7 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
       live = false;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [id, freshness, store.api]);
+  }, [id, freshness, store.api, reloads]);
 
   useEffect(() => {
     setTitle(todo?.title ?? "");
@@ -120,6 +124,19 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
       return false;
     }
   };
+  const reconcile = () =>
+    github.reconcileTask(id).then(
+      (answer) => toast(answer?.settled ? "Found on GitHub and recorded." : "Not on GitHub yet: asking again will open it."),
+      (failure: unknown) => toast(errorText(failure), { tone: "danger" }),
+    ).finally(() => setReloads((n) => n + 1));
+  const removeCopy = (worktree: Worktree) =>
+    store.api.removeWorktree(id, worktree.id).then(
+      () => {
+        toast("Working copy removed. Its branch stays.");
+        setReloads((n) => n + 1);
+      },
+      (failure: unknown) => toast(errorText(failure), { tone: "danger" }),
+    );
   const save = (patch: TodoPatch) => {
     store.update(id, patch).catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
   };
@@ -436,6 +453,9 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
         />
         <TodoDependencies todo={todo} onOpenTodo={onOpenTodo} />
         <TodoAgentCard todo={todo} detail={detail} apply={apply} onOpenTodo={onOpenTodo} onOpenConversation={onOpenConversation} />
+        {detail?.todo.id === id && detail.github ? <GithubTaskCard github={detail.github} onReconcile={reconcile} /> : null}
+        {detail?.todo.id === id && detail.usage ? <TaskUsageCard usage={detail.usage} /> : null}
+        {detail?.todo.id === id && detail.worktrees?.length ? <WorkingCopies worktrees={detail.worktrees} onRemove={removeCopy} /> : null}
         <section className="td-activity" aria-label="Activity">
           <div className="td-pane__heading">Activity</div>
           <ul className="td-activity__list">

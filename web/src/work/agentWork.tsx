@@ -14,6 +14,7 @@ import { todoAgentStatus } from "./listRules";
 import { useTodos } from "./store";
 import { TodoCheck } from "./TodoCheck";
 import type { Attempt, Evidence, Todo, TodoDetail } from "./types";
+import { badgeTone } from "./workRecords";
 
 /** Runs an agent action for the pane: its answer becomes the detail; false when it failed. */
 export type ApplyAction = (call: () => Promise<TodoDetail>, success?: string) => Promise<boolean>;
@@ -249,7 +250,7 @@ export function AttemptList({ attempts }: { attempts: Attempt[] }) {
             {attempt.kind === "send_back" ? ", sent back" : attempt.kind === "recurring" ? ", repeating" : ""}
             {attempt.requestedBy ? ` · asked by ${ws.member(attempt.requestedBy)?.displayName ?? "someone"}` : ""}
             <span className="td-attempts__meta">
-              {status ? <Badge tone={status === "failed" ? "danger" : status === "succeeded" ? "ok" : "neutral"}>{RUN_STATUS_WORDS[status] ?? status}</Badge> : null}
+              {status ? <Badge tone={status === "failed" ? "danger" : status === "succeeded" ? "ok" : "muted"}>{RUN_STATUS_WORDS[status] ?? status}</Badge> : null}
               {attempt.delegated ? ` · asked ${attempt.delegated} more` : ""} · {formatWhenToday(attempt.createdAt)}
             </span>
           </li>
@@ -403,7 +404,7 @@ export function TodoAgentCard({ todo, detail, apply, onOpenTodo, onOpenConversat
             )}
           </span>
         </span>
-        {status ? <Badge tone={status.tone === "agent" ? "agent" : status.tone}>{status.label}</Badge> : null}
+        {status ? <Badge tone={badgeTone(status.tone)}>{status.label}</Badge> : null}
       </div>
       {state === "review" && evidence.length > 0 ? <EvidenceList evidence={evidence.slice(0, 1)} /> : null}
       {attempts.length > 1 ? <AttemptList attempts={attempts} /> : null}

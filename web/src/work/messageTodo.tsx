@@ -58,6 +58,7 @@ export function useMessageTodo(message: Message): MessageTodo | undefined {
                 title: gone.title,
                 sourceMessageId: message.id,
                 dueAt: gone.dueAt ?? null,
+                allDay: Boolean(gone.allDay),
                 priority: gone.priority,
                 ...(gone.visibility === "private" ? { visibility: "private" as const } : {}),
               })

@@ -6,6 +6,7 @@ import type { Member, ServerEvent, Todo } from "../api/types";
 import { ToastProvider } from "../ui";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import type { TodosApi } from "./api";
+import type { TodoDetail } from "./types";
 import { TodosProvider, useTodos, type TodosValue } from "./store";
 
 /* A to-dos store over a fake client and a hand-fed event route, for the area's tests. */
@@ -32,8 +33,11 @@ export function fakeTodosApi(list: Todo[] = []) {
     remove: ok({}),
     reorder: ok({}),
     seen: ok({}),
-    detail: vi.fn((id: string) => Promise.resolve({ todo: todo(id), subtasks: [], events: [], runs: [], evidence: [], attempts: [] })),
+    detail: vi.fn((id: string): Promise<TodoDetail> => Promise.resolve({ todo: todo(id), subtasks: [], events: [], runs: [], evidence: [], attempts: [] })),
     decideSuggestion: ok({}),
+    removeWorktree: ok({}),
+    addDependency: vi.fn((id: string, dependsOnId: string) => Promise.resolve(todo(id, { dependsOn: [{ id: dependsOnId, title: dependsOnId, status: "open", doerId: MAYA.id, visible: true }] }))),
+    removeDependency: vi.fn((id: string) => Promise.resolve(todo(id, { dependsOn: [] }))),
     handOff: vi.fn(),
     approvePlan: vi.fn(),
     discardPlan: vi.fn(),
@@ -48,6 +52,7 @@ export function fakeWorkspace(options: { connection?: ConnectionStatus; members?
   return {
     me: MAYA,
     account: { server: "https://x", token: "t" },
+    api: { workspaceId: "w" },
     connection: options.connection ?? "online",
     state: { workspace: { id: "w", name: "W", capabilities: { features: options.features ?? [] } }, conversations: options.conversations ?? {}, archived: {} },
     member,

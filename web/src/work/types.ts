@@ -39,6 +39,48 @@ export interface Attempt {
   createdAt: string;
 }
 
+/** A working copy an agent made on its computer. */
+export interface Worktree {
+  id: string;
+  status: "active" | "removed" | string;
+  agentId?: string | null;
+  computerName?: string | null;
+  branch: string;
+  baseRef?: string | null;
+  baseCommit?: string | null;
+  headCommit?: string | null;
+  changedFiles?: string[];
+  uncommitted?: number;
+  overlaps?: { taskId: string; title?: string | null; files: string[] }[];
+  note?: string | null;
+  canRemove?: boolean;
+}
+
+/** The GitHub issue and pull request a to-do is linked to. */
+export interface GithubTaskLink {
+  repository: string;
+  issueNumber?: number | null;
+  issueUrl?: string | null;
+  prNumber?: number | null;
+  prUrl?: string | null;
+  prState?: "draft" | "open" | "merged" | "closed" | null;
+  reviewState?: "approved" | "changes_requested" | "commented" | null;
+  actions?: { status: string; error?: string | null }[];
+}
+
+/** What the runs of the work used. */
+export interface TaskUsage {
+  runs: number;
+  delegatedRuns?: number;
+  seconds?: number;
+  costUsd?: number | null;
+  estimatedRuns?: number;
+  unpricedRuns?: number;
+  hiddenCostRuns?: number;
+  byRequester?: { memberId: string }[];
+  bySponsor?: { memberId: string; runs: number }[];
+}
+
 /** What the detail call and every agent action answer. */
 export interface TodoDetail {
   todo: Todo;
@@ -47,9 +89,9 @@ export interface TodoDetail {
   runs: Run[];
   evidence: Evidence[];
   attempts: Attempt[];
-  worktrees?: unknown[];
-  github?: unknown;
-  usage?: unknown;
+  worktrees?: Worktree[];
+  github?: GithubTaskLink | null;
+  usage?: TaskUsage | null;
   git?: unknown;
   planExchange?: unknown[];
 }
