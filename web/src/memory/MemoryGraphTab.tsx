@@ -441,6 +441,7 @@ function CanvasBody({ data, query, selected, onSelect, reveal, width }: CanvasPr
         aria-activedescendant={stepping && active ? graphDomId(active) : undefined}
         onKeyDown={onKeyDown}
         onMouseMove={trackPointer}
+        onMouseLeave={() => setHover(null)}
         onFocus={(e) => {
           if (e.target !== e.currentTarget) return;
           setActive((a) => a ?? selected ?? data.order[0] ?? null);
