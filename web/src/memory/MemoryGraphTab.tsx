@@ -158,7 +158,7 @@ function CanvasBody({ data, query, selected, onSelect, reveal, width }: CanvasPr
   widthRef.current = width;
 
   // Remembered positions are drawn at once and a fresh layout after a short start; the rest of
-  // the ticks settle over the next frames instead of holding up the first paint.
+  // the ticks settle in short slices afterwards instead of holding up the first paint.
   const sim = useMemo(() => {
     const layout = createLayout(data, { width, height: HEIGHT }, memory.pos);
     if (!layout.remembered) runTicks(layout, Infinity, FIRST_PAINT_MS);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { GraphData } from "./graph";
-import { LAYOUT_TICKS, createLayout, runTicks, settleLayout, type Frames } from "./graphLayout";
+import { LAYOUT_TICKS, createLayout, runTicks, settleLayout, type Slices } from "./graphLayout";
 
 // A ring of memories around two episodes, a person and a place: enough for the forces to matter.
 function graph(): GraphData {
@@ -23,33 +23,35 @@ function graph(): GraphData {
   return { nodes, links, order: nodes.map((n) => n.id) };
 }
 
-/** Frames run when asked; a clock that moves 3 ms per reading. */
-function fakeFrames() {
+/** Slices run when asked; a clock that moves 3 ms per reading. */
+function fakeSlices() {
   const queue: (() => void)[] = [];
   let t = 0;
-  const frames: Frames = { request: (cb) => queue.push(cb), cancel: (h) => void (queue[h - 1] = () => {}) };
-  return { frames, clock: () => (t += 3), flush: () => { let n = 0; while (queue.length > n) queue[n++]!(); return n; } };
+  const slices: Slices = { request: (cb) => queue.push(cb), cancel: (h) => void (queue[h - 1] = () => {}) };
+  return { slices, clock: () => (t += 3), flush: () => { let n = 0; while (queue.length > n) queue[n++]!(); return n; } };
 }
 
 const size = { width: 580, height: 540 };
 const positions = (l: ReturnType<typeof createLayout>) => l.nodes.map((n) => [n.id, n.x!.toFixed(6), n.y!.toFixed(6)]);
 
 describe("the graph's layout", () => {
-  it("settled over frames it ends where running every tick at once ends", () => {
+  it("settled in slices it ends where running every tick at once ends", () => {
     const atOnce = createLayout(graph(), size, new Map());
     runTicks(atOnce, Infinity, Infinity);
     expect(atOnce.left).toBe(0);
 
     const spread = createLayout(graph(), size, new Map());
-    const { frames, clock, flush } = fakeFrames();
+    const { slices, clock, flush } = fakeSlices();
     const first = runTicks(spread, Infinity, 10, clock);
     expect(first).toBeLessThan(LAYOUT_TICKS.fresh);
     let drawn = 0;
     let done = 0;
-    settleLayout(spread, () => drawn++, () => done++, frames, clock);
+    settleLayout(spread, () => drawn++, () => done++, slices, clock);
     const ran = flush();
     expect(ran).toBeGreaterThan(10);
-    expect(drawn).toBe(ran);
+    // Drawn now and then while it moves, not after every slice.
+    expect(drawn).toBeGreaterThan(0);
+    expect(drawn).toBeLessThan(ran);
     expect(done).toBe(1);
     expect(spread.left).toBe(0);
     expect(positions(spread)).toEqual(positions(atOnce));
@@ -67,15 +69,15 @@ describe("the graph's layout", () => {
 
   it("stopping the settling leaves the rest undone; nothing left calls done at once", () => {
     const layout = createLayout(graph(), size, new Map());
-    const { frames, clock, flush } = fakeFrames();
+    const { slices, clock, flush } = fakeSlices();
     let done = 0;
-    const stop = settleLayout(layout, () => {}, () => done++, frames, clock);
+    const stop = settleLayout(layout, () => {}, () => done++, slices, clock);
     stop();
     flush();
     expect(done).toBe(0);
     expect(layout.left).toBe(LAYOUT_TICKS.fresh);
     layout.left = 0;
-    settleLayout(layout, () => {}, () => done++, frames, clock);
+    settleLayout(layout, () => {}, () => done++, slices, clock);
     expect(done).toBe(1);
   });
 });

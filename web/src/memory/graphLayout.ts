@@ -24,8 +24,10 @@ export interface GraphLayout {
 export const LAYOUT_TICKS = { fresh: 320, remembered: 160 } as const;
 /** How long a fresh layout may run before the first paint (a remembered one is drawn at once). */
 export const FIRST_PAINT_MS = 30;
-/** The share of each frame the settling takes, so the page stays responsive. */
-export const FRAME_BUDGET_MS = 8;
+/** Each slice of settling ticks this long, then lets input and painting in. */
+export const SLICE_MS = 12;
+/** While it settles the graph is redrawn this often, not after every slice. */
+export const DRAW_EVERY_MS = 100;
 
 export function createLayout(
   data: GraphData,
@@ -76,39 +78,46 @@ export function runTicks(layout: GraphLayout, max: number, budgetMs: number, clo
   return ran;
 }
 
-export interface Frames {
+export interface Slices {
   request(callback: () => void): number;
   cancel(handle: number): void;
 }
 
-const browserFrames: Frames = {
-  request: (callback) => requestAnimationFrame(callback),
-  cancel: (handle) => cancelAnimationFrame(handle),
+const timerSlices: Slices = {
+  request: (callback) => window.setTimeout(callback, 0),
+  cancel: (handle) => window.clearTimeout(handle),
 };
 
 /**
- * Runs the layout's remaining ticks a frame's budget at a time, calling `onFrame` after each
- * slice and `onDone` once it is at rest. The returned function stops it where it is.
+ * Runs the layout's remaining ticks in short slices, calling `onDraw` every so often while it
+ * moves and `onDone` once it is at rest. The returned function stops it where it is.
  */
 export function settleLayout(
   layout: GraphLayout,
-  onFrame: () => void,
+  onDraw: () => void,
   onDone: () => void,
-  frames: Frames = browserFrames,
-  clock?: () => number,
+  slices: Slices = timerSlices,
+  clock: () => number = () => performance.now(),
 ): () => void {
   let handle: number | null = null;
+  let drawn = clock();
   const step = () => {
     handle = null;
-    runTicks(layout, Infinity, FRAME_BUDGET_MS, clock);
-    onFrame();
-    if (layout.left > 0) handle = frames.request(step);
-    else onDone();
+    runTicks(layout, Infinity, SLICE_MS, clock);
+    if (layout.left <= 0) {
+      onDone();
+      return;
+    }
+    if (clock() - drawn >= DRAW_EVERY_MS) {
+      onDraw();
+      drawn = clock();
+    }
+    handle = slices.request(step);
   };
-  if (layout.left > 0) handle = frames.request(step);
+  if (layout.left > 0) handle = slices.request(step);
   else onDone();
   return () => {
-    if (handle !== null) frames.cancel(handle);
+    if (handle !== null) slices.cancel(handle);
     handle = null;
   };
 }
