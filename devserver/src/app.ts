@@ -8,7 +8,7 @@ import { serveStatic } from "./static.ts";
 import type { Store } from "./store.ts";
 import type { MemberRecord, UserRecord, WorkspaceRecord } from "./types.ts";
 import { registerAreas } from "./areas/index.ts";
-import { apiTokenUser } from "./areas/apiTokens.ts";
+import { apiTokenGrant, type ApiTokenGrant } from "./areas/apiTokens.ts";
 import { mediaServerOf, RELAY_PATH, RelayRooms } from "./areas/huddles.ts";
 
 export interface ServerOptions extends SeedOptions {
@@ -38,6 +38,8 @@ export interface Ctx {
   token(): string | null;
   /** The signed-in user; 401 without a good token. */
   user(): UserRecord;
+  /** What the API token the request signed in with grants; null for a session (or no token). */
+  apiToken(): ApiTokenGrant | null;
   /** The user's membership in the workspace named by X-Workspace-Id (else their first one). */
   membership(): Membership;
 }
@@ -238,13 +240,24 @@ export class DevServer {
       const match = /^Bearer\s+(\S+)$/i.exec(header);
       return match ? match[1]! : null;
     };
-    const user = (): UserRecord => {
+    const wantedWorkspace = (): string | null => {
+      const header = req.headers["x-workspace-id"];
+      return typeof header === "string" && header.length > 0 ? header : null;
+    };
+    // An API token is checked once per request: its workspace, access and areas.
+    let signedIn: { user: UserRecord; grant: ApiTokenGrant | null } | null = null;
+    const resolve = () => {
+      if (signedIn) return signedIn;
       const given = token();
-      const userId = given ? (this.store.tokens.userFor(given) ?? apiTokenUser(this.store, given)) : null;
+      const session = given ? this.store.tokens.userFor(given) : null;
+      const grant = given && !session ? apiTokenGrant(this.store, given, { method, path, workspaceId: wantedWorkspace() }) : null;
+      const userId = session ?? grant?.userId ?? null;
       const record = userId ? this.store.users.get(userId) : undefined;
       if (!record) throw new HttpError(401, "Your session has ended. Sign in again.");
-      return record;
+      signedIn = { user: record, grant };
+      return signedIn;
     };
+    const user = (): UserRecord => resolve().user;
     return {
       req,
       res,
@@ -257,10 +270,10 @@ export class DevServer {
       raw: (limit) => readRawBody(req, limit),
       token,
       user,
+      apiToken: () => resolve().grant,
       membership: () => {
-        const signedIn = user();
-        const header = req.headers["x-workspace-id"];
-        const wanted = typeof header === "string" && header.length > 0 ? header : null;
+        const { user: signedIn, grant } = resolve();
+        const wanted = grant ? grant.workspaceId : wantedWorkspace();
         const memberships = this.store.membershipsOf(signedIn.id);
         const member = wanted ? memberships.find((m) => m.workspaceId === wanted) : memberships[0];
         if (!member) throw new HttpError(403, "You aren't a member of that workspace.");

@@ -73,6 +73,8 @@ test("Scout's memory graph: step in by keyboard, select, and show the memory in 
   const side = page.getByRole("complementary", { name: "What's selected" });
   await expect(side.getByRole("button", { name: "Back to the overview" })).toBeVisible();
   const chosen = (await canvas.locator("[role=option][aria-selected=true]").getAttribute("aria-label"))!;
+  // The node reached by keyboard has its tooltip beside it.
+  await expect(page.getByRole("tooltip")).toContainText(chosen.slice(0, 40));
   if (process.env.QUORVANE_E2E_SHOTS) await page.screenshot({ path: `${process.env.QUORVANE_E2E_SHOTS}/memory-graph.png`, fullPage: true });
   await side.getByRole("button", { name: "Show in the list" }).click();
   await expect(page.getByRole("tab", { name: /^Memories/ })).toHaveAttribute("aria-selected", "true");

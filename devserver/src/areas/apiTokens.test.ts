@@ -9,7 +9,7 @@ async function signedIn(s: Started, email?: string) {
   const me = await s.call("GET", "/api/me", { token });
   const workspaceId = me.body.workspace.id as string;
   const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  return Object.assign(call, { me: me.body.member as { id: string } });
+  return Object.assign(call, { me: me.body.member as { id: string }, workspaceId });
 }
 
 describe("API tokens", () => {
@@ -63,6 +63,75 @@ describe("API tokens", () => {
     }
     const made = await maya("POST", "/api/me/api-tokens", { name: "Mine", access: "read", areas: ["rooms"], expiresAt: new Date(Date.now() + 86_400_000).toISOString() });
     assert.equal((await theo("DELETE", `/api/me/api-tokens/${made.body.token.id}`)).status, 404);
+  });
+});
+
+describe("what an API token may do", () => {
+  let s: Started;
+  before(async () => (s = await startServer({ testControls: true })));
+  after(() => s.close());
+  beforeEach(async () => {
+    await s.call("POST", "/api/_test/reset");
+  });
+
+  it("keeps to its access, its areas and its workspace", async () => {
+    const theo = await signedIn(s, "theo@example.com");
+    const make = async (access: string, areas: string[]) =>
+      (await theo("POST", "/api/me/api-tokens", { name: `${access} ${areas.join(",")}`, access, areas, expiresAt: null })).body.secret as string;
+    const rooms = ((await theo("GET", "/api/conversations")).body as { id: string; kind: string; name?: string }[]).filter((c) => c.kind === "room");
+    const roomId = rooms[0]!.id;
+    const todo = async () => (await theo("POST", "/api/todos", { title: "Check the deploy" })).body.id as string;
+    const secrets = {
+      readRooms: await make("read", ["rooms"]),
+      readAll: await make("read", []),
+      writeTodos: await make("write", ["todos"]),
+      adminTodos: await make("admin", ["todos"]),
+      writeAll: await make("write", []),
+    };
+    const cases: [keyof typeof secrets, string, string | (() => Promise<string>), unknown, number][] = [
+      ["readRooms", "GET", "/api/conversations", undefined, 200],
+      ["readRooms", "GET", "/api/me", undefined, 200],
+      ["readRooms", "GET", "/api/todos", undefined, 403],
+      ["readRooms", "GET", `/api/rooms/${roomId}/messages`, undefined, 403],
+      ["readAll", "GET", "/api/todos", undefined, 200],
+      ["readAll", "GET", `/api/rooms/${roomId}/messages`, undefined, 200],
+      ["readAll", "POST", "/api/todos", { title: "No" }, 403],
+      ["readAll", "POST", `/api/rooms/${roomId}/messages`, { body: "No" }, 403],
+      ["writeTodos", "POST", "/api/todos", { title: "Yes" }, 200],
+      ["writeTodos", "DELETE", async () => `/api/todos/${await todo()}`, undefined, 403],
+      ["writeTodos", "GET", "/api/search?q=deploy", undefined, 403],
+      ["adminTodos", "DELETE", async () => `/api/todos/${await todo()}`, undefined, 200],
+      ["writeAll", "POST", `/api/rooms/${roomId}/messages`, { body: "From a script" }, 200],
+      ["writeAll", "PATCH", `/api/rooms/${roomId}`, { name: "renamed" }, 403],
+      // No token makes tokens, changes the account or reaches workspace settings.
+      ["writeAll", "POST", "/api/me/api-tokens", { name: "more", access: "admin", areas: [] }, 403],
+      ["writeAll", "PATCH", "/api/me", { name: "Someone else" }, 403],
+      ["writeAll", "GET", "/api/workspace/settings", undefined, 403],
+      ["writeAll", "GET", "/api/workspace/api-tokens", undefined, 403],
+    ];
+    for (const [which, method, target, body, status] of cases) {
+      const path = typeof target === "string" ? target : await target();
+      const answer = await s.call(method, path, { token: secrets[which], body });
+      assert.equal(answer.status, status, `${which} ${method} ${path}: ${JSON.stringify(answer.body)}`);
+      if (status === 403) assert.match(answer.body.error, /\.$/);
+    }
+
+    // Another workspace of the same person is out of reach, even when named.
+    const other = (await theo("POST", "/api/workspaces", { name: "Side project" })).body;
+    const otherId = (other.workspace?.id ?? other.id) as string;
+    assert.ok(otherId);
+    const elsewhere = await s.call("GET", "/api/conversations", { token: secrets.writeAll, workspaceId: otherId });
+    assert.equal(elsewhere.status, 403);
+    assert.equal(elsewhere.body.error, "This API token works only in the workspace it was made in.");
+    const me = await s.call("GET", "/api/me", { token: secrets.writeAll });
+    assert.equal(me.body.workspace.id, theo.workspaceId);
+  });
+
+  it("a refused request doesn't count as a use", async () => {
+    const theo = await signedIn(s, "theo@example.com");
+    const secret = (await theo("POST", "/api/me/api-tokens", { name: "Reader", access: "read", areas: ["rooms"], expiresAt: null })).body.secret as string;
+    assert.equal((await s.call("GET", "/api/todos", { token: secret })).status, 403);
+    assert.equal((await theo("GET", "/api/me/api-tokens")).body.tokens[0].lastUsedAt, null);
   });
 });
 

@@ -9,7 +9,8 @@ import { notFound } from "./util.ts";
 /*
  * People's own API tokens. The secret is answered once when made and kept only as its SHA-256
  * digest, compared in constant time. A token acts as its person in its workspace while it is
- * active, unexpired and tokens are allowed there; owners see everyone's and can turn them off.
+ * active, unexpired and tokens are allowed there, and only within its access and areas; owners
+ * see everyone's and can turn them off.
  */
 
 export const API_TOKEN_PREFIX = "qvp_";
@@ -62,11 +63,78 @@ function view(token: ApiTokenRecord) {
   return { ...fields, state: tokenState(token, Date.now()) };
 }
 
+export interface ApiTokenGrant {
+  userId: string;
+  workspaceId: string;
+  access: string;
+  /** Empty = every area. */
+  areas: string[];
+}
+
+/* What a token reaches: each address belongs to one area (the first pattern that matches). */
+const AREA_OF: readonly [RegExp, string][] = [
+  [/^\/api\/rooms\/[^/]+\/(messages|pins|read|notes|message-actions)(\/|$)/, "messages"],
+  [/^\/api\/rooms\/[^/]+\/files(\/|$)/, "files"],
+  [/^\/api\/rooms\/[^/]+\/polls(\/|$)/, "polls"],
+  [/^\/api\/rooms\/[^/]+\/runs(\/|$)/, "agents"],
+  [/^\/api\/(rooms|dms|conversations)(\/|$)/, "rooms"],
+  [/^\/api\/messages(\/|$)/, "messages"],
+  [/^\/api\/polls(\/|$)/, "polls"],
+  [/^\/api\/files(\/|$)/, "files"],
+  [/^\/api\/todos(\/|$)/, "todos"],
+  [/^\/api\/search$/, "search"],
+  [/^\/api\/members(\/|$)/, "members"],
+  [/^\/api\/(agents|runs|agent-chats|agent-configs|agent-directory|agent-tools|approvals|activity\/runs)(\/|$)/, "agents"],
+];
+
+/** Read-only addresses any token reaches: who it acts as and what the server offers. */
+const ALWAYS_READABLE = /^\/api\/(me|capabilities|server)$/;
+
+/* Only an admin token may rename, archive or move rooms, add and remove people, and delete files and to-dos. */
+const ADMIN_ACTIONS: readonly [string, RegExp][] = [
+  ["PATCH", /^\/api\/rooms\/[^/]+$/],
+  ["DELETE", /^\/api\/rooms\/[^/]+$/],
+  ["POST", /^\/api\/rooms\/[^/]+\/(archive|restore|move)$/],
+  ["POST", /^\/api\/rooms\/[^/]+\/members$/],
+  ["DELETE", /^\/api\/rooms\/[^/]+\/members\/[^/]+$/],
+  ["PATCH", /^\/api\/members\/[^/]+\/role$/],
+  ["DELETE", /^\/api\/files\/[^/]+(\/versions\/[^/]+)?$/],
+  ["POST", /^\/api\/files\/[^/]+\/versions\/[^/]+\/purge$/],
+  ["DELETE", /^\/api\/todos\/[^/]+$/],
+];
+
+const AREA_LABEL: Record<string, string> = {
+  rooms: "rooms",
+  messages: "messages",
+  files: "files",
+  todos: "to-dos",
+  polls: "polls",
+  search: "search",
+  members: "people",
+  agents: "agents and runs",
+};
+
+/** Why a token may not make this request, or null when it may. */
+export function tokenRefusal(grant: Pick<ApiTokenGrant, "access" | "areas">, method: string, path: string): string | null {
+  const reading = method === "GET" || method === "HEAD";
+  if (ALWAYS_READABLE.test(path)) return reading ? null : "This API token can only read your account.";
+  const area = AREA_OF.find(([pattern]) => pattern.test(path))?.[1];
+  if (!area) return "An API token can't reach that. Sign in to Quorvane to do it.";
+  if (grant.areas.length > 0 && !grant.areas.includes(area)) return `This API token doesn't reach ${AREA_LABEL[area]}.`;
+  if (reading) return null;
+  if (grant.access === "read") return "This API token can only read.";
+  if (grant.access !== "admin" && ADMIN_ACTIONS.some(([m, pattern]) => m === method && pattern.test(path))) {
+    return "That needs an API token with admin access.";
+  }
+  return null;
+}
+
 /**
- * The user a bearer API token stands for, or null when it isn't one, or is revoked, expired or
- * switched off. Marks it used.
+ * What a bearer API token grants, or null when it isn't one, or is revoked, expired or switched
+ * off. A token acts only in its own workspace and only as its access and areas allow (403 past
+ * them). Marks it used when the request is let through.
  */
-export function apiTokenUser(store: Store, bearer: string): string | null {
+export function apiTokenGrant(store: Store, bearer: string, request: { method: string; path: string; workspaceId: string | null }): ApiTokenGrant | null {
   if (!bearer.startsWith(API_TOKEN_PREFIX)) return null;
   const state = stateOf(store);
   const digest = Buffer.from(tokenDigest(bearer), "hex");
@@ -77,8 +145,13 @@ export function apiTokenUser(store: Store, bearer: string): string | null {
   if (!found || tokenState(found, Date.now()) !== "active" || state.off.has(found.workspaceId)) return null;
   const member = store.members.get(found.memberId);
   if (!member || member.removedAt) return null;
+  if (request.workspaceId !== null && request.workspaceId !== found.workspaceId) {
+    throw new HttpError(403, "This API token works only in the workspace it was made in.");
+  }
+  const refusal = tokenRefusal(found, request.method, request.path);
+  if (refusal) throw new HttpError(403, refusal);
   found.lastUsedAt = new Date().toISOString();
-  return found.userId;
+  return { userId: found.userId, workspaceId: found.workspaceId, access: found.access, areas: [...found.areas] };
 }
 
 function list(state: TokenState, workspaceId: string, memberId?: string) {

@@ -72,7 +72,8 @@ export function registerSession(router: Router<Handler>): void {
   router.get("/api/me", (ctx) => {
     const user = ctx.user();
     const header = ctx.req.headers["x-workspace-id"];
-    return ctx.app.store.meView(user, typeof header === "string" && header ? header : null);
+    // An API token answers for the workspace it was made in.
+    return ctx.app.store.meView(user, ctx.apiToken()?.workspaceId ?? (typeof header === "string" && header ? header : null));
   });
 
   router.patch("/api/me", async (ctx) => {

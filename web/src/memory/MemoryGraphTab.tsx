@@ -1,35 +1,31 @@
 import { drag } from "d3-drag";
-import { forceCollide, forceLink, forceManyBody, forceSimulation, forceX, forceY, type Simulation, type SimulationLinkDatum, type SimulationNodeDatum } from "d3-force";
 import { select } from "d3-selection";
 import "d3-transition";
-import { zoom, zoomIdentity, type ZoomBehavior, type ZoomTransform } from "d3-zoom";
+import { zoom, zoomIdentity, zoomTransform, type ZoomBehavior, type ZoomTransform } from "d3-zoom";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { pluralize } from "../lib/format";
 import { Icon, IconButton } from "../ui";
 import { useMemory } from "./MemoryContext";
 import {
   GRAPH_LAYERS,
-  LINK_FORCES,
-  NODE_CHARGE,
   buildMemoryGraph,
   graphDomId,
   graphLayoutMemory,
   graphNeighbours,
-  graphScale,
+  graphOverview,
+  graphTooltip,
   halfSize,
+  outsideInnerArea,
   placeWidth,
   stepActive,
+  tooltipPosition,
   type GraphData,
   type GraphNode,
   type LinkType,
 } from "./graph";
-import { EPISODE_ROLES, MEMORY_KINDS, episodeKindInfo, hiddenSummary, isExpired, kindInfo, memoryKind, memorySource, shortDate } from "./model";
-
-interface SimNode extends SimulationNodeDatum {
-  id: string;
-  node: GraphNode;
-}
-type SimLink = SimulationLinkDatum<SimNode> & { type: LinkType };
+import { FIRST_PAINT_MS, createLayout, runTicks, settleLayout, type SimNode } from "./graphLayout";
+import { MemoryFacts, ScopeLine, SourceLine } from "./MemoryList";
+import { EPISODE_ROLES, MEMORY_KINDS, agentRoleIn, episodeKindInfo, hiddenSummary, isExpired, kindInfo, memoryKind, memorySource, shortDate, timeSpan } from "./model";
 
 const HEIGHT = 540;
 const reducedMotion = () => Boolean(window.matchMedia?.("(prefers-reduced-motion: reduce)").matches);
@@ -40,6 +36,7 @@ export function MemoryGraphTab() {
   const [layers, setLayers] = useState<Set<string>>(() => new Set(GRAPH_LAYERS.filter((l) => l.on).map((l) => l.id)));
   const [kinds, setKinds] = useState<Set<string>>(() => new Set(MEMORY_KINDS.map((k) => k.id)));
   const [selected, setSelected] = useState<string | null>(null);
+  const [reveal, setReveal] = useState<{ id: string } | null>(null);
   const now = useMemo(() => Date.now(), []);
   const data = useMemo(
     () => buildMemoryGraph({ memories: all, episodes: episodes ?? [], agentId: agent.id, people, kinds, layers, place: (id, where) => place(id, where), now }),
@@ -86,8 +83,15 @@ export function MemoryGraphTab() {
         <p className="qv-memory__empty">{live.length > 0 ? "Nothing to draw. Turn a kind or a layer back on." : "Nothing to draw yet."}</p>
       ) : (
         <div className="qv-graph__body">
-          <MemoryGraphCanvas data={data} query={query} selected={selected} onSelect={setSelected} />
-          <GraphSidePanel data={data} selected={selected} onSelect={setSelected} />
+          <MemoryGraphCanvas data={data} query={query} selected={selected} onSelect={setSelected} reveal={reveal} />
+          <GraphSidePanel
+            data={data}
+            selected={selected}
+            onSelect={(id) => {
+              setSelected(id);
+              if (id) setReveal({ id });
+            }}
+          />
         </div>
       )}
       <p className="qv-memory__hint">
@@ -111,6 +115,8 @@ interface CanvasProps {
   query: string;
   selected: string | null;
   onSelect: (id: string | null) => void;
+  /** A node chosen elsewhere (the side panel): panned into view when off to the side. */
+  reveal?: { id: string } | null;
 }
 
 /** Measures its width first, so the layout runs once, for the size it's drawn at. */
@@ -133,51 +139,30 @@ export function MemoryGraphCanvas(props: CanvasProps) {
   );
 }
 
-function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { width: number }) {
-  const { agent, viewerId } = useMemory();
+function CanvasBody({ data, query, selected, onSelect, reveal, width }: CanvasProps & { width: number }) {
+  const { agent, viewerId, all, episodes, place } = useMemory();
   const memory = graphLayoutMemory(agent.id);
   const svg = useRef<SVGSVGElement>(null);
   const viewport = useRef<SVGGElement>(null);
+  const tipEl = useRef<HTMLDivElement>(null);
   const [hover, setHover] = useState<string | null>(null);
   const [active, setActive] = useState<string | null>(null);
   const [stepping, setStepping] = useState(false);
   const [near, setNear] = useState(false);
   const zoomRef = useRef<ZoomBehavior<SVGSVGElement, unknown> | null>(null);
+  /** The pointer over the canvas, in the canvas's own pixels. */
+  const pointer = useRef<{ x: number; y: number } | null>(null);
+  const tipFor = useRef<{ id: string; by: "pointer" | "key" } | null>(null);
+  const quietZoom = useRef(false);
+  const widthRef = useRef(width);
+  widthRef.current = width;
 
-  // The layout runs to rest before the first paint, then stays still until a drag.
+  // Remembered positions are drawn at once and a fresh layout after a short start; the rest of
+  // the ticks settle in short slices afterwards instead of holding up the first paint.
   const sim = useMemo(() => {
-    const remembered = memory.pos;
-    const nodes: SimNode[] = data.nodes.map((n) => ({ id: n.id, node: n, ...(remembered.get(n.id) ?? {}) }));
-    const byId = new Map(nodes.map((n) => [n.id, n]));
-    for (let pass = 0; pass < 2; pass++) {
-      for (const l of data.links) {
-        const s = byId.get(l.source)!;
-        const t = byId.get(l.target)!;
-        if (s.x === undefined && t.x !== undefined) Object.assign(s, { x: t.x + 16, y: t.y! + 10 });
-        else if (t.x === undefined && s.x !== undefined) Object.assign(t, { x: s.x + 16, y: s.y! + 10 });
-      }
-    }
-    const links: SimLink[] = data.links.map((l) => ({ source: l.source, target: l.target, type: l.type }));
-    const { c, a } = graphScale(width, HEIGHT);
-    const anyRemembered = nodes.some((n) => remembered.has(n.id));
-    const simulation: Simulation<SimNode, SimLink> = forceSimulation(nodes)
-      .force(
-        "link",
-        forceLink<SimNode, SimLink>(links)
-          .id((n) => n.id)
-          .distance((l) => LINK_FORCES[l.type].distance * c)
-          .strength((l) => LINK_FORCES[l.type].strength),
-      )
-      .force("charge", forceManyBody<SimNode>().strength((n) => NODE_CHARGE[n.node.type] * c * c))
-      .force("collide", forceCollide<SimNode>((n) => (n.node.type === "ep" ? 20 : n.node.type === "person" ? 22 : halfSize(n.node).hh + 5)).iterations(2))
-      .force("x", forceX(0).strength(0.11 / a))
-      .force("y", forceY(0).strength(0.11))
-      .stop();
-    simulation.alpha(anyRemembered ? 0.5 : 1);
-    const ticks = anyRemembered ? 160 : 320;
-    for (let i = 0; i < ticks; i++) simulation.tick();
-    for (const n of nodes) remembered.set(n.id, { x: n.x!, y: n.y! });
-    return { simulation, nodes, links, byId };
+    const layout = createLayout(data, { width, height: HEIGHT }, memory.pos);
+    if (!layout.remembered) runTicks(layout, Infinity, FIRST_PAINT_MS);
+    return layout;
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [data]);
 
@@ -198,11 +183,47 @@ function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { 
     return zoomIdentity.translate(w / 2 - k * ((x0 + x1) / 2), (HEIGHT - 22) / 2 - k * ((y0 + y1) / 2)).scale(k);
   };
 
+  /** Puts the tooltip beside the pointer, or beside the node reached by keyboard. */
+  const placeTip = () => {
+    const tip = tipEl.current;
+    const el = svg.current;
+    const target = tipFor.current;
+    if (!tip || !el || !target) return;
+    let anchor = target.by === "pointer" ? pointer.current : null;
+    if (!anchor) {
+      const n = sim.byId.get(target.id);
+      if (!n) return;
+      const t = zoomTransform(el);
+      anchor = { x: t.applyX(n.x!) + halfSize(n.node).hw * t.k, y: t.applyY(n.y!) };
+    }
+    const at = tooltipPosition(anchor, { width: tip.offsetWidth, height: tip.offsetHeight }, { width, height: HEIGHT });
+    tip.style.left = `${at.left}px`;
+    tip.style.top = `${at.top}px`;
+  };
+  const placeTipRef = useRef(placeTip);
+  placeTipRef.current = placeTip;
+
+  const panTo = (id: string) => {
+    const el = svg.current;
+    const n = sim.byId.get(id);
+    if (!el || !n || !zoomRef.current) return;
+    const t = zoomTransform(el);
+    if (!outsideInnerArea({ x: t.applyX(n.x!), y: t.applyY(n.y!) }, { width, height: HEIGHT })) return;
+    const to = zoomIdentity.translate(width / 2 - t.k * n.x!, (HEIGHT - 22) / 2 - t.k * n.y!).scale(t.k);
+    if (reducedMotion()) zoomRef.current.transform(select(el), to);
+    else zoomRef.current.transform(select(el).transition().duration(350) as never, to);
+  };
+
   useEffect(() => {
     const el = svg.current;
     const g = viewport.current;
     if (!el || !g) return;
     const behaviour = zoom<SVGSVGElement, unknown>()
+      // Given, so a zoom never has to measure the canvas (a forced layout of every node).
+      .extent(() => [
+        [0, 0],
+        [widthRef.current, HEIGHT],
+      ])
       .scaleExtent([0.3, 3])
       .filter((event: Event & { ctrlKey?: boolean; metaKey?: boolean; button?: number }) =>
         event.type === "wheel" ? Boolean(event.ctrlKey || event.metaKey) : event.type !== "dblclick" && !event.button,
@@ -212,7 +233,10 @@ function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { 
         memory.transform = { x: event.transform.x, y: event.transform.y, k: event.transform.k };
         if (event.sourceEvent) memory.userZoomed = true;
         setNear(event.transform.k >= 1.3);
-        setHover(null);
+        if (quietZoom.current) return;
+        // A pointer's tooltip would be left behind; a keyboard one follows its node.
+        if (tipFor.current?.by === "pointer") setHover(null);
+        else placeTipRef.current();
       });
     zoomRef.current = behaviour;
     const chosen = select(el);
@@ -220,7 +244,7 @@ function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { 
     const t = memory.userZoomed && memory.transform ? zoomIdentity.translate(memory.transform.x, memory.transform.y).scale(memory.transform.k) : fitTransform();
     behaviour.transform(chosen, t);
 
-    // Dragging moves a node and reheats the layout; ticks write straight to the DOM.
+    // Ticks write straight to the DOM, outside React.
     const nodeEls = new Map<string, SVGGElement>();
     g.querySelectorAll<SVGGElement>("[data-node]").forEach((n) => nodeEls.set(n.dataset.node!, n));
     const lineEls = [...g.querySelectorAll<SVGLineElement>("[data-link]")];
@@ -236,10 +260,31 @@ function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { 
         line.setAttribute("x2", tt.x!.toFixed(1));
         line.setAttribute("y2", tt.y!.toFixed(1));
       });
+      if (tipFor.current?.by === "key") placeTipRef.current();
     };
     const store = () => sim.nodes.forEach((n) => memory.pos.set(n.id, { x: n.x!, y: n.y! }));
-    sim.simulation.on("tick", draw).on("end", store);
+    const refit = () => {
+      if (memory.userZoomed) return;
+      quietZoom.current = true;
+      behaviour.transform(chosen, fitTransform());
+      quietZoom.current = false;
+    };
     const still = reducedMotion();
+    // With reduced motion the settling isn't shown: the graph moves once, when it's done.
+    const stopSettling = settleLayout(
+      sim,
+      () => {
+        if (still) return;
+        draw();
+        refit();
+      },
+      () => {
+        draw();
+        refit();
+        store();
+      },
+    );
+    sim.simulation.on("tick", draw).on("end", store);
     const dragging = drag<SVGGElement, unknown>()
       .on("start", (event: { sourceEvent: Event }) => {
         setHover(null);
@@ -248,7 +293,11 @@ function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { 
         if (!n) return;
         n.fx = n.x;
         n.fy = n.y;
-        if (!still) sim.simulation.alphaTarget(0.2).restart();
+        if (still) return;
+        // The simulation's own timer takes over from the settling.
+        stopSettling();
+        sim.left = 0;
+        sim.simulation.alphaTarget(0.2).restart();
       })
       .on("drag", function (this: SVGGElement, event: { x: number; y: number }) {
         const n = sim.byId.get(this.dataset.node!);
@@ -278,8 +327,10 @@ function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { 
         (this as unknown as { __data__: unknown }).__data__ = n;
       });
     return () => {
+      stopSettling();
       sim.simulation.stop();
       sim.simulation.on("tick", null).on("end", null);
+      store();
       chosen.on(".zoom", null);
       select(g).selectAll("[data-node]").on(".drag", null);
     };
@@ -293,6 +344,11 @@ function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { 
     return () => cancelAnimationFrame(frame);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [width]);
+
+  useEffect(() => {
+    if (reveal) panTo(reveal.id);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [reveal]);
 
   const zoomBy = (factor: number | null) => {
     if (!svg.current || !zoomRef.current) return;
@@ -310,7 +366,13 @@ function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { 
   const focus = hover ?? selected ?? (stepping ? active : null);
   const neighbours = new Set(focus ? [focus, ...graphNeighbours(data.links, focus).map((n) => n.id)] : []);
   const q = query.trim().toLowerCase();
-  const matches = (n: GraphNode) => q !== "" && n.label.toLowerCase().includes(q);
+  const memoriesById = useMemo(() => new Map(all.map((m) => [m.id, m])), [all]);
+  const matches = (n: GraphNode) => {
+    if (q === "") return false;
+    if (n.label.toLowerCase().includes(q)) return true;
+    const from = n.type === "mem" ? memoriesById.get(n.ref)?.learnedFrom : undefined;
+    return Boolean(from?.name.toLowerCase().includes(q));
+  };
 
   const onKeyDown = (event: KeyboardEvent) => {
     const next = stepActive(data.order, active, event.key);
@@ -318,6 +380,7 @@ function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { 
       event.preventDefault();
       setActive(next);
       setStepping(true);
+      panTo(next);
       return;
     }
     if ((event.key === "Enter" || event.key === " ") && active) {
@@ -339,7 +402,26 @@ function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { 
   };
   const name = `${agent.displayName}'s memory as a graph: ${pluralize(counts.mem, "memory", "memories")}, ${pluralize(counts.ep, "conversation")}, ${pluralize(counts.person, "person", "people")}, ${pluralize(counts.place, "place")}. Arrow keys step through it; Enter shows what something connects to.`;
   const canvasClass = ["qv-graph__canvas", focus ? "is-dim" : q ? "is-search" : "", near ? "is-near" : ""].filter(Boolean).join(" ");
-  const shown = focus ? data.nodes.find((n) => n.id === focus) : null;
+  const tipId = hover ?? (stepping ? active : null);
+  tipFor.current = tipId ? { id: tipId, by: hover ? "pointer" : "key" } : null;
+  const tipNode = tipId ? sim.byId.get(tipId)?.node : undefined;
+  const tip = tipNode
+    ? graphTooltip(tipNode, data.links, {
+        memory: tipNode.type === "mem" || tipNode.type === "old" ? memoriesById.get(tipNode.ref) : undefined,
+        episode: tipNode.type === "ep" ? episodes?.find((e) => e.id === tipNode.ref) : undefined,
+        place,
+        now: Date.now(),
+      })
+    : null;
+
+  useLayoutEffect(() => placeTip());
+
+  const trackPointer = (event: React.MouseEvent) => {
+    const box = svg.current?.getBoundingClientRect();
+    if (!box) return;
+    pointer.current = { x: event.clientX - box.left, y: event.clientY - box.top };
+    if (tipFor.current?.by === "pointer") placeTip();
+  };
 
   return (
     <>
@@ -358,6 +440,8 @@ function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { 
         aria-label={name}
         aria-activedescendant={stepping && active ? graphDomId(active) : undefined}
         onKeyDown={onKeyDown}
+        onMouseMove={trackPointer}
+        onMouseLeave={() => setHover(null)}
         onFocus={(e) => {
           if (e.target !== e.currentTarget) return;
           setActive((a) => a ?? selected ?? data.order[0] ?? null);
@@ -396,7 +480,10 @@ function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { 
                 aria-label={n.label}
                 className={classes.join(" ")}
                 transform={`translate(${sn.x!.toFixed(1)},${sn.y!.toFixed(1)})`}
-                onMouseEnter={() => setHover(n.id)}
+                onMouseEnter={(e) => {
+                  trackPointer(e);
+                  setHover(n.id);
+                }}
                 onMouseLeave={() => setHover(null)}
                 onClick={(e) => {
                   e.stopPropagation();
@@ -409,28 +496,14 @@ function CanvasBody({ data, query, selected, onSelect, width }: CanvasProps & { 
           })}
         </g>
       </svg>
-      {shown ? (
-        <div className="qv-graph__tip" role="tooltip">
-          <b>{shown.label.length > 120 ? `${shown.label.slice(0, 119)}…` : shown.label}</b>
-          <span>{tipLine(shown, data)}</span>
+      {tip ? (
+        <div ref={tipEl} className="qv-graph__tip" role="tooltip">
+          <b>{tip.title.length > 120 ? `${tip.title.slice(0, 119)}…` : tip.title}</b>
+          <span>{tip.line}</span>
         </div>
       ) : null}
     </>
   );
-}
-
-function tipLine(n: GraphNode, data: GraphData): string {
-  const links = graphNeighbours(data.links, n.id).length;
-  switch (n.type) {
-    case "mem":
-      return `${kindInfo(n.kind).label}${n.pinned ? " · core" : ""}${n.old ? " · expired" : ""}`;
-    case "old":
-      return "An older version. No run gets it.";
-    case "place":
-      return `${n.priv ? "Private · " : "Room · "}${pluralize(links, "connection")}`;
-    default:
-      return pluralize(links, "connection");
-  }
 }
 
 function GraphNodeShape({ node, viewerId }: { node: GraphNode; viewerId: string }) {
@@ -500,40 +573,85 @@ const GROUPS: [GraphNode["type"], string][] = [
   ["place", "Places"],
 ];
 
+const cut = (text: string, max = 96) => (text.length > max ? `${text.slice(0, max - 1)}…` : text);
+
 export function GraphSidePanel({ data, selected, onSelect }: { data: GraphData; selected: string | null; onSelect: (id: string | null) => void }) {
-  const { agent, all, episodes, showMemory, openEpisode, numbers, ownerName, viewerId } = useMemory();
+  const { agent, all, episodes, showMemory, openEpisode, numbers, ownerName, viewerId, place } = useMemory();
   const node = selected ? data.nodes.find((n) => n.id === selected) : undefined;
   const byId = new Map(data.nodes.map((n) => [n.id, n]));
+  const memories = useMemo(() => new Map(all.map((m) => [m.id, m])), [all]);
+  const now = Date.now();
+  const agentName = agent.displayName;
+  const nodeButton = (id: string, text: string) => (
+    <button type="button" className="qv-memory__link" onClick={() => onSelect(id)}>
+      {cut(text)}
+    </button>
+  );
   let body;
   if (!node) {
-    const count = (t: string) => data.nodes.filter((n) => n.type === t).length;
+    const overview = graphOverview(data, { memories, viewerId, place });
     const hidden = hiddenSummary(numbers?.hidden, ownerName);
-    const lonely = data.nodes.filter((n) => n.type === "mem" && graphNeighbours(data.links, n.id).length === 0).slice(0, 6);
+    const learned = overview.learnedMost ? byId.get(overview.learnedMost.id) : undefined;
+    const person = overview.mostConnected ? byId.get(overview.mostConnected.id) : undefined;
+    const { counts } = overview;
     body = (
       <>
         <h3>What it connects</h3>
         <p>
-          {pluralize(count("mem"), "memory", "memories")} · {pluralize(count("ep"), "conversation")} · {pluralize(count("person"), "person", "people")} ·{" "}
-          {pluralize(count("place"), "place")}
+          {pluralize(counts.mem, "memory", "memories")} · {pluralize(counts.ep, "conversation")} · {pluralize(counts.person, "person", "people")} ·{" "}
+          {pluralize(counts.place, "place")}
         </p>
-        {lonely.length > 0 ? (
-          <>
+        {learned && overview.learnedMost ? (
+          <section>
+            <h4>Learned most from</h4>
+            <p>
+              {nodeButton(learned.id, `${episodeKindInfo(learned.episodeKind).label} “${learned.label}”`)}{" "}
+              <span className="qv-memory__muted">{pluralize(overview.learnedMost.memories, "memory", "memories")}</span>
+            </p>
+          </section>
+        ) : null}
+        {person && overview.mostConnected ? (
+          <section>
+            <h4>Most connected, besides you</h4>
+            <p>
+              {nodeButton(person.id, person.label)} <span className="qv-memory__muted">{pluralize(overview.mostConnected.links, "connection")}</span>
+            </p>
+          </section>
+        ) : null}
+        {overview.fromPrivate > 0 ? (
+          <section>
+            <h4>From private places</h4>
+            <p className="qv-memory__muted">
+              {overview.fromPrivate === 1
+                ? "1 memory. You see it because you can read where it came from."
+                : `${overview.fromPrivate} memories. You see them because you can read where they came from.`}
+            </p>
+          </section>
+        ) : null}
+        {overview.unlinked.length > 0 ? (
+          <section>
             <h4>No source drawn</h4>
             <ul>
-              {lonely.map((n) => {
-                const m = all.find((x) => x.id === n.ref);
-                const why = m && memorySource(m) === "migration" ? "Kept from before memory was kept per person" : m && memorySource(m) === "added" ? "Added, not tied to a conversation" : m && !m.learnedFrom && !m.roomId ? `Saved by ${agent.displayName}, not tied to a conversation` : "Its source isn't drawn";
+              {overview.unlinked.slice(0, 6).map((id) => {
+                const n = byId.get(id)!;
+                const m = memories.get(n.ref);
+                const source = m ? memorySource(m) : null;
+                const why =
+                  source === "migration"
+                    ? "Kept from before memory was kept per person"
+                    : source === "added"
+                      ? "Added, not tied to a conversation"
+                      : m && !m.learnedFrom && !m.roomId
+                        ? `Saved by ${agentName}, not tied to a conversation`
+                        : "Its source isn't drawn";
                 return (
-                  <li key={n.id}>
-                    <button type="button" className="qv-memory__link" onClick={() => onSelect(n.id)}>
-                      {n.label.length > 96 ? `${n.label.slice(0, 95)}…` : n.label}
-                    </button>{" "}
-                    <span className="qv-memory__muted">{why}</span>
+                  <li key={id}>
+                    {nodeButton(id, n.label)} <span className="qv-memory__muted">{why}</span>
                   </li>
                 );
               })}
             </ul>
-          </>
+          </section>
         ) : null}
         {hidden.count > 0 ? (
           <p className="qv-memory__muted">
@@ -545,37 +663,77 @@ export function GraphSidePanel({ data, selected, onSelect }: { data: GraphData; 
     );
   } else {
     const near = graphNeighbours(data.links, node.id);
-    const m = node.type === "mem" || node.type === "old" ? all.find((x) => x.id === node.ref) : undefined;
+    const m = node.type === "mem" || node.type === "old" ? memories.get(node.ref) : undefined;
     const ep = node.type === "ep" ? episodes?.find((e) => e.id === node.ref) : undefined;
+    const kind = kindInfo(node.kind);
+    const head =
+      node.type === "mem"
+        ? `${kind.label}${node.pinned ? " · core" : ""}`
+        : node.type === "old"
+          ? `Older version · ${kind.label}`
+          : node.type === "ep"
+            ? episodeKindInfo(node.episodeKind).label
+            : node.type === "person"
+              ? "Person"
+              : node.priv
+                ? "Private place"
+                : "Room";
+    const personLine =
+      node.type === "person"
+        ? [
+            near.filter((x) => byId.get(x.id)?.type === "ep").length,
+            near.filter((x) => byId.get(x.id)?.type === "mem").length,
+          ]
+        : null;
     body = (
       <>
         <div className="qv-graph__side-head">
-          <b>
-            {node.type === "mem"
-              ? `${kindInfo(node.kind).label}${node.pinned ? " · core" : ""}`
-              : node.type === "old"
-                ? `Older version · ${kindInfo(node.kind).label}`
-                : node.type === "ep"
-                  ? episodeKindInfo(node.episodeKind).label
-                  : node.type === "person"
-                    ? node.ref === viewerId
-                      ? "You"
-                      : "Person"
-                    : node.priv
-                      ? "Private place"
-                      : "Room"}
-          </b>
+          {node.type === "mem" || node.type === "old" ? (
+            <span className={`qv-memory__glyph qv-memory__glyph--${kind.id}`} aria-hidden="true">
+              <Icon name={kind.icon} size={14} />
+            </span>
+          ) : node.type === "ep" ? (
+            <span className="qv-memory__glyph" aria-hidden="true">
+              <Icon name={episodeKindInfo(node.episodeKind).icon} size={14} />
+            </span>
+          ) : null}
+          <b className="qv-graph__side-kind">{head}</b>
           <IconButton icon="x" size="sm" label="Back to the overview" onClick={() => onSelect(null)} />
         </div>
         <p className="qv-memory__text">{node.type === "person" && node.ref === viewerId ? "You" : node.label}</p>
+        {node.type === "mem" && m ? (
+          <div className="qv-memory__meta qv-graph__side-lines">
+            <ScopeLine memory={m} />
+            <SourceLine memory={m} />
+            <MemoryFacts memory={m} now={now} />
+          </div>
+        ) : null}
         {node.type === "old" && m ? (
           <p className="qv-memory__muted">
-            Held {shortDate(m.createdAt)} to {m.supersededAt ? shortDate(m.supersededAt) : "—"}. No run gets it now.
+            Held {shortDate(m.createdAt, now)} to {m.supersededAt ? shortDate(m.supersededAt, now) : "—"}. No run gets it now.
           </p>
         ) : null}
-        {ep ? <p className="qv-memory__muted">{ep.summary || "No summary yet, so nothing learned from it so far."}</p> : null}
+        {ep ? (
+          <>
+            <p className="qv-memory__meta">
+              {place(ep.roomId, ep.where).label} · {timeSpan(ep.startedAt, ep.lastActivityAt, now)} ·{" "}
+              <span className={`mv-role mv-role--${agentRoleIn(ep.roles)}`}>{EPISODE_ROLES[agentRoleIn(ep.roles)]!.label}</span>
+            </p>
+            <p className="qv-memory__muted">{ep.summary || "No summary yet, so nothing learned from it so far."}</p>
+          </>
+        ) : null}
+        {personLine ? (
+          <p className="qv-memory__meta">
+            {[
+              personLine[0]! > 0 ? `In ${pluralize(personLine[0]!, "conversation")} with ${agentName}` : null,
+              personLine[1]! > 0 ? `${pluralize(personLine[1]!, "memory", "memories")} naming them or from them` : null,
+            ]
+              .filter(Boolean)
+              .join(" · ")}
+          </p>
+        ) : null}
         {node.type === "place" && node.priv ? (
-          <p className="qv-memory__muted">What {agent.displayName} learned here reaches only people who can read it. You can, so you see it.</p>
+          <p className="qv-memory__muted">What {agentName} learned here reaches only people who can read it. You can, so you see it.</p>
         ) : null}
         {near.length === 0 ? (
           <p className="qv-memory__muted">
@@ -595,19 +753,22 @@ export function GraphSidePanel({ data, selected, onSelect }: { data: GraphData; 
                 <ul>
                   {list.map((x) => {
                     const other = byId.get(x.id)!;
-                    let caption = CAPTIONS[x.type](node, other, agent.displayName);
-                    if (x.type === "took" && ep && other.type === "person") {
-                      const role = ep.people?.find((p) => p.memberId === other.ref)?.role;
+                    let caption = CAPTIONS[x.type](node, other, agentName);
+                    if (x.type === "took") {
+                      const [episodeNode, personNode] = node.type === "ep" ? [node, other] : [other, node];
+                      const role = episodes?.find((e) => e.id === episodeNode.ref)?.people?.find((p) => p.memberId === personNode.ref)?.role;
                       const word = role ? EPISODE_ROLES[role]?.word : null;
                       if (word) caption = word.charAt(0).toUpperCase() + word.slice(1);
                     }
-                    const label = other.type === "ep" ? `${episodeKindInfo(other.episodeKind).label} “${other.label}”` : other.label;
+                    const label =
+                      other.type === "ep"
+                        ? `${episodeKindInfo(other.episodeKind).label} “${other.label}”`
+                        : other.type === "person" && other.ref === viewerId
+                          ? "You"
+                          : other.label;
                     return (
                       <li key={x.id}>
-                        <button type="button" className="qv-memory__link" onClick={() => onSelect(x.id)}>
-                          {label.length > 96 ? `${label.slice(0, 95)}…` : label}
-                        </button>{" "}
-                        <span className="qv-memory__muted">{caption}</span>
+                        {nodeButton(x.id, label)} <span className="qv-memory__muted">{caption}</span>
                       </li>
                     );
                   })}

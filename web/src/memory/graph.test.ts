@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildMemoryGraph, graphScale, memoryNodeRadius, stepActive, type GraphInputs } from "./graph";
+import { buildMemoryGraph, graphOverview, graphScale, graphTooltip, memoryNodeRadius, outsideInnerArea, stepActive, tooltipPosition, type GraphInputs, type GraphNode } from "./graph";
 import { MEMORY_KINDS, type AgentMemory, type Episode } from "./model";
 
 const now = Date.parse("2026-03-10T12:00:00Z");
@@ -84,4 +84,74 @@ describe("sizes and steps", () => {
     ["a", "End", "c"],
     ["a", "Enter", null],
   ])("from %s, %s goes to %s", (from, key, to) => expect(stepActive(["a", "b", "c"], from, key)).toBe(to));
+});
+
+describe("tooltip and panning", () => {
+  const canvas = { width: 600, height: 540 };
+  const tip = { width: 200, height: 40 };
+  it.each([
+    ["below and right of the pointer", { x: 100, y: 100 }, { left: 114, top: 114 }],
+    ["left of it near the right edge", { x: 450, y: 100 }, { left: 236, top: 114 }],
+    ["above it near the bottom", { x: 100, y: 500 }, { left: 114, top: 446 }],
+    ["both in the bottom-right corner", { x: 590, y: 530 }, { left: 376, top: 476 }],
+    ["right up to the edge less 8", { x: 378, y: 478 }, { left: 392, top: 492 }],
+  ])("%s", (_n, anchor, at) => expect(tooltipPosition(anchor, tip, canvas)).toEqual(at));
+
+  it.each([
+    [{ x: 39, y: 200 }, true],
+    [{ x: 40, y: 40 }, false],
+    [{ x: 540, y: 490 }, false],
+    [{ x: 541, y: 200 }, true],
+    [{ x: 300, y: 491 }, true],
+    [{ x: 300, y: 39 }, true],
+  ])("%o outside the inner area: %s", (point, outside) => expect(outsideInnerArea(point, canvas)).toBe(outside));
+
+  const g = buildMemoryGraph(input(["eps", "people", "places", "history"]));
+  const node = (id: string) => g.nodes.find((n) => n.id === id)!;
+  const byId = new Map(memories.map((m) => [m.id, m]));
+  const place = (id: string | null | undefined) => ({ label: `#${id}` });
+  it.each<[string, Partial<Parameters<typeof graphTooltip>[2]>, { title: string; line: string }]>([
+    ["m:a", { memory: byId.get("a") }, { title: "Theo deploys", line: "Fact · recalled 4 times" }],
+    ["m:gone", { memory: byId.get("gone") }, { title: "gone", line: "Fact · not recalled yet · expired" }],
+    ["o:older", { memory: byId.get("older") }, { title: "older", line: "Replaced 2 Mar. No run gets it." }],
+    ["e:e1", {}, { title: "Thread “Deploys”", line: "3 connections" }],
+    ["p:theo", {}, { title: "Theo Park", line: "3 connections" }],
+    ["pl:r2", {}, { title: "#r2", line: "Private · 1 connection" }],
+  ])("tooltip of %s", (id, sources, expected) => expect(graphTooltip(node(id), g.links, { now, place, ...sources })).toEqual(expected));
+
+  it("a known episode's tooltip gives its place and time", () => {
+    const known = { ...episode, startedAt: "2026-03-09T09:00:00Z", lastActivityAt: "2026-03-09T10:30:00Z" };
+    expect(graphTooltip(node("e:e1"), g.links, { now, place, episode: known }).line).toMatch(/^#r1 · 9 Mar, \d/);
+  });
+  it("a pinned memory is core and a single recall reads as one time", () => {
+    const pinned: GraphNode = { ...node("m:a"), pinned: true };
+    expect(graphTooltip(pinned, g.links, { now, memory: { ...byId.get("a")!, recallCount: 1 } }).line).toBe("Fact · core · recalled 1 time");
+  });
+});
+
+describe("the side panel's overview", () => {
+  const people = [
+    { id: "me", name: "Mia Lund" },
+    { id: "theo", name: "Theo Park" },
+  ];
+  const list = [
+    mem("x", { content: "Theo and Mia ship it", learnedFrom: { id: "e1", name: "Thread “Deploys”", roomId: "r2" } }),
+    mem("y", { content: "Mia likes tea", learnedFrom: { id: "e1", name: "Thread “Deploys”", roomId: "r2" } }),
+    mem("z", { content: "Lonely", source: "migration" }),
+    mem("w", { content: "In a room", roomId: "r1" }),
+  ];
+  const g = buildMemoryGraph({ ...input(["eps", "people", "places"]), memories: list, people });
+  const overview = graphOverview(g, { memories: new Map(list.map((m) => [m.id, m])), viewerId: "me", place: (id) => ({ priv: id === "r2" }) });
+  it("counts, learned most from, most connected besides the viewer, private sources, unlinked", () => {
+    expect(overview.counts).toEqual({ mem: 4, ep: 1, person: 2, place: 1 });
+    expect(overview.learnedMost).toEqual({ id: "e:e1", memories: 2 });
+    // Mia is named twice but is the viewer; Theo is named once and took part once.
+    expect(overview.mostConnected).toEqual({ id: "p:theo", links: 2 });
+    expect(overview.fromPrivate).toBe(2);
+    expect(overview.unlinked).toEqual(["m:z"]);
+  });
+  it("nothing to point at in an empty graph", () => {
+    const empty = graphOverview({ nodes: [], links: [], order: [] }, { memories: new Map(), viewerId: "me", place: () => ({ priv: false }) });
+    expect(empty).toEqual({ counts: { mem: 0, ep: 0, person: 0, place: 0 }, learnedMost: null, mostConnected: null, fromPrivate: 0, unlinked: [] });
+  });
 });

@@ -1,4 +1,5 @@
-import { episodeTitle, isExpired, memoryKind, memorySource, peopleNamedIn, supersedeChains, type AgentMemory, type Episode } from "./model";
+import { pluralize } from "../lib/format";
+import { episodeKindInfo, episodeTitle, isExpired, kindInfo, memoryKind, memorySource, peopleNamedIn, shortDate, supersedeChains, timeSpan, type AgentMemory, type Episode } from "./model";
 import type { Place } from "./MemoryContext";
 
 /* The memory graph's data: nodes and links from memories, episodes, people and places. */
@@ -218,4 +219,113 @@ export function graphLayoutMemory(agentId: string): LayoutMemory {
     layouts.set(agentId, m);
   }
   return m;
+}
+
+// Tooltip and panning
+
+export const TIP_OFFSET = 14;
+export const TIP_EDGE = 8;
+
+/**
+ * Where the tooltip's top-left corner goes for an anchor (the pointer, or a node's right edge):
+ * below and right of it, or on the other side where it would cross the canvas edge.
+ */
+export function tooltipPosition(
+  anchor: { x: number; y: number },
+  tip: { width: number; height: number },
+  canvas: { width: number; height: number },
+): { left: number; top: number } {
+  let left = anchor.x + TIP_OFFSET;
+  if (left + tip.width > canvas.width - TIP_EDGE) left = anchor.x - TIP_OFFSET - tip.width;
+  let top = anchor.y + TIP_OFFSET;
+  if (top + tip.height > canvas.height - TIP_EDGE) top = anchor.y - TIP_OFFSET - tip.height;
+  return { left: Math.max(0, left), top: Math.max(0, top) };
+}
+
+/** Whether a point on screen lies outside the canvas's inner area, so the view should pan to it. */
+export function outsideInnerArea(point: { x: number; y: number }, canvas: { width: number; height: number }): boolean {
+  return point.x < 40 || point.y < 40 || point.x > canvas.width - 60 || point.y > canvas.height - 50;
+}
+
+export interface TipSources {
+  memory?: AgentMemory;
+  episode?: Episode;
+  place?: (roomId: string | null | undefined, where?: string) => { label: string };
+  now: number;
+}
+
+/** The tooltip's title and small line for a node. */
+export function graphTooltip(node: GraphNode, links: readonly GraphLink[], { memory, episode, place, now }: TipSources): { title: string; line: string } {
+  const connections = () => pluralize(graphNeighbours(links, node.id).length, "connection");
+  switch (node.type) {
+    case "mem": {
+      const recalls = memory?.recallCount ?? 0;
+      const recalled = recalls > 0 ? `recalled ${pluralize(recalls, "time")}` : "not recalled yet";
+      return { title: node.label, line: `${kindInfo(node.kind).label}${node.pinned ? " · core" : ""} · ${recalled}${node.old ? " · expired" : ""}` };
+    }
+    case "old":
+      return { title: node.label, line: `Replaced ${memory?.supersededAt ? shortDate(memory.supersededAt, now) : "earlier"}. No run gets it.` };
+    case "ep":
+      return {
+        title: `${episodeKindInfo(node.episodeKind).label} “${node.label}”`,
+        line: episode && place ? `${place(episode.roomId, episode.where).label} · ${timeSpan(episode.startedAt, episode.lastActivityAt, now)}` : connections(),
+      };
+    case "person":
+      return { title: node.label, line: connections() };
+    default:
+      return { title: node.label, line: `${node.priv ? "Private · " : "Room · "}${connections()}` };
+  }
+}
+
+// The side panel's overview
+
+export interface GraphOverview {
+  counts: Record<"mem" | "ep" | "person" | "place", number>;
+  /** The episode with the most memories linked to it. */
+  learnedMost: { id: string; memories: number } | null;
+  /** The person, besides the viewer, with the most links. */
+  mostConnected: { id: string; links: number } | null;
+  /** Memory nodes whose source place is private. */
+  fromPrivate: number;
+  /** Memory nodes without any link. */
+  unlinked: string[];
+}
+
+export function graphOverview(
+  data: GraphData,
+  { memories, viewerId, place }: { memories: ReadonlyMap<string, AgentMemory>; viewerId: string; place: (roomId: string | null | undefined, where?: string) => { priv: boolean } },
+): GraphOverview {
+  const byId = new Map(data.nodes.map((n) => [n.id, n]));
+  const degree = new Map<string, number>();
+  const memoryLinks = new Map<string, number>();
+  for (const l of data.links) {
+    for (const [end, other] of [
+      [l.source, l.target],
+      [l.target, l.source],
+    ] as const) {
+      degree.set(end, (degree.get(end) ?? 0) + 1);
+      if (byId.get(other)?.type === "mem") memoryLinks.set(end, (memoryLinks.get(end) ?? 0) + 1);
+    }
+  }
+  const counts = { mem: 0, ep: 0, person: 0, place: 0 };
+  let learnedMost: GraphOverview["learnedMost"] = null;
+  let mostConnected: GraphOverview["mostConnected"] = null;
+  let fromPrivate = 0;
+  const unlinked: string[] = [];
+  for (const n of data.nodes) {
+    if (n.type !== "old") counts[n.type]++;
+    if (n.type === "ep") {
+      const count = memoryLinks.get(n.id) ?? 0;
+      if (count > 0 && (!learnedMost || count > learnedMost.memories)) learnedMost = { id: n.id, memories: count };
+    } else if (n.type === "person" && n.ref !== viewerId) {
+      const count = degree.get(n.id) ?? 0;
+      if (count > 0 && (!mostConnected || count > mostConnected.links)) mostConnected = { id: n.id, links: count };
+    } else if (n.type === "mem") {
+      const m = memories.get(n.ref);
+      const roomId = m?.learnedFrom?.roomId ?? m?.roomId;
+      if (roomId && place(roomId, m?.learnedFrom?.where).priv) fromPrivate++;
+      if (!degree.has(n.id)) unlinked.push(n.id);
+    }
+  }
+  return { counts, learnedMost, mostConnected, fromPrivate, unlinked };
 }

@@ -266,26 +266,41 @@ function occursAsWord(text: string, needle: string): boolean {
   for (;;) {
     const at = text.indexOf(needle, from);
     if (at < 0) return false;
-    const before = at > 0 ? text.slice(0, at) : "";
-    const after = text.slice(at + needle.length);
-    const prev = [...before].pop();
-    const next = [...after][0];
+    // Two code units either side hold the whole neighbouring character.
+    const prev = [...text.slice(Math.max(0, at - 2), at)].pop();
+    const next = [...text.slice(at + needle.length, at + needle.length + 2)][0];
     if (!(prev && WORD_CHAR.test(prev)) && !(next && WORD_CHAR.test(next))) return true;
     from = at + 1;
   }
 }
 
-export function peopleNamedIn(text: string, people: readonly { id: string; name: string }[]): string[] {
+interface NameNeedles {
+  id: string;
+  full: string | null;
+  first: string | null;
+}
+
+// The graph asks this once per memory with the same list: the names are prepared once per list.
+const preparedNames = new WeakMap<readonly { id: string; name: string }[], NameNeedles[]>();
+
+function nameNeedles(people: readonly { id: string; name: string }[]): NameNeedles[] {
+  let prepared = preparedNames.get(people);
+  if (prepared) return prepared;
   const first = (name: string) => name.trim().split(/\s/)[0] ?? "";
   const counts = new Map<string, number>();
   for (const p of people) counts.set(first(p.name), (counts.get(first(p.name)) ?? 0) + 1);
-  return people
-    .filter((p) => {
-      const full = p.name.trim();
-      if ([...full].length >= 3 && occursAsWord(text, full)) return true;
-      const f = first(p.name);
-      return [...f].length >= 3 && counts.get(f) === 1 && occursAsWord(text, f);
-    })
+  prepared = people.map((p) => {
+    const full = p.name.trim();
+    const f = first(p.name);
+    return { id: p.id, full: [...full].length >= 3 ? full : null, first: [...f].length >= 3 && counts.get(f) === 1 ? f : null };
+  });
+  preparedNames.set(people, prepared);
+  return prepared;
+}
+
+export function peopleNamedIn(text: string, people: readonly { id: string; name: string }[]): string[] {
+  return nameNeedles(people)
+    .filter((p) => (p.full !== null && occursAsWord(text, p.full)) || (p.first !== null && occursAsWord(text, p.first)))
     .map((p) => p.id);
 }
 

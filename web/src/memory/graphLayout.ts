@@ -1,0 +1,123 @@
+import { forceCollide, forceLink, forceManyBody, forceSimulation, forceX, forceY, type Simulation, type SimulationLinkDatum, type SimulationNodeDatum } from "d3-force";
+import { LINK_FORCES, NODE_CHARGE, graphScale, halfSize, type GraphData, type GraphNode, type LinkType } from "./graph";
+
+/* The graph's force layout: a few ticks before the first paint, the rest settled over frames. */
+
+export interface SimNode extends SimulationNodeDatum {
+  id: string;
+  node: GraphNode;
+}
+export type SimLink = SimulationLinkDatum<SimNode> & { type: LinkType };
+
+export interface GraphLayout {
+  simulation: Simulation<SimNode, SimLink>;
+  nodes: SimNode[];
+  links: SimLink[];
+  byId: Map<string, SimNode>;
+  /** Ticks still to run before the layout is at rest. */
+  left: number;
+  /** It starts from positions remembered from an earlier layout. */
+  remembered: boolean;
+}
+
+/** Ticks a layout runs in all: fewer when it starts from remembered positions. */
+export const LAYOUT_TICKS = { fresh: 320, remembered: 160 } as const;
+/** How long a fresh layout may run before the first paint (a remembered one is drawn at once). */
+export const FIRST_PAINT_MS = 30;
+/** Each slice of settling ticks this long, then lets input and painting in. */
+export const SLICE_MS = 12;
+/** While it settles the graph is redrawn this often, not after every slice. */
+export const DRAW_EVERY_MS = 100;
+
+export function createLayout(
+  data: GraphData,
+  size: { width: number; height: number },
+  remembered: ReadonlyMap<string, { x: number; y: number }>,
+): GraphLayout {
+  const nodes: SimNode[] = data.nodes.map((n) => ({ id: n.id, node: n, ...(remembered.get(n.id) ?? {}) }));
+  const byId = new Map(nodes.map((n) => [n.id, n]));
+  // A new node starts beside a neighbour that already has a place.
+  for (let pass = 0; pass < 2; pass++) {
+    for (const l of data.links) {
+      const s = byId.get(l.source)!;
+      const t = byId.get(l.target)!;
+      if (s.x === undefined && t.x !== undefined) Object.assign(s, { x: t.x + 16, y: t.y! + 10 });
+      else if (t.x === undefined && s.x !== undefined) Object.assign(t, { x: s.x + 16, y: s.y! + 10 });
+    }
+  }
+  const links: SimLink[] = data.links.map((l) => ({ source: l.source, target: l.target, type: l.type }));
+  const { c, a } = graphScale(size.width, size.height);
+  const anyRemembered = nodes.some((n) => remembered.has(n.id));
+  const simulation: Simulation<SimNode, SimLink> = forceSimulation(nodes)
+    .force(
+      "link",
+      forceLink<SimNode, SimLink>(links)
+        .id((n) => n.id)
+        .distance((l) => LINK_FORCES[l.type].distance * c)
+        .strength((l) => LINK_FORCES[l.type].strength),
+    )
+    .force("charge", forceManyBody<SimNode>().strength((n) => NODE_CHARGE[n.node.type] * c * c))
+    .force("collide", forceCollide<SimNode>((n) => (n.node.type === "ep" ? 20 : n.node.type === "person" ? 22 : halfSize(n.node).hh + 5)).iterations(2))
+    .force("x", forceX(0).strength(0.11 / a))
+    .force("y", forceY(0).strength(0.11))
+    .stop();
+  simulation.alpha(anyRemembered ? 0.5 : 1);
+  return { simulation, nodes, links, byId, left: anyRemembered ? LAYOUT_TICKS.remembered : LAYOUT_TICKS.fresh, remembered: anyRemembered };
+}
+
+/** Runs up to `max` ticks, stopping early once `budgetMs` has passed (at least one tick). */
+export function runTicks(layout: GraphLayout, max: number, budgetMs: number, clock: () => number = () => performance.now()): number {
+  const until = clock() + budgetMs;
+  let ran = 0;
+  while (layout.left > 0 && ran < max) {
+    layout.simulation.tick();
+    layout.left--;
+    ran++;
+    if (clock() >= until) break;
+  }
+  return ran;
+}
+
+export interface Slices {
+  request(callback: () => void): number;
+  cancel(handle: number): void;
+}
+
+const timerSlices: Slices = {
+  request: (callback) => window.setTimeout(callback, 0),
+  cancel: (handle) => window.clearTimeout(handle),
+};
+
+/**
+ * Runs the layout's remaining ticks in short slices, calling `onDraw` every so often while it
+ * moves and `onDone` once it is at rest. The returned function stops it where it is.
+ */
+export function settleLayout(
+  layout: GraphLayout,
+  onDraw: () => void,
+  onDone: () => void,
+  slices: Slices = timerSlices,
+  clock: () => number = () => performance.now(),
+): () => void {
+  let handle: number | null = null;
+  let drawn = clock();
+  const step = () => {
+    handle = null;
+    runTicks(layout, Infinity, SLICE_MS, clock);
+    if (layout.left <= 0) {
+      onDone();
+      return;
+    }
+    if (clock() - drawn >= DRAW_EVERY_MS) {
+      onDraw();
+      drawn = clock();
+    }
+    handle = slices.request(step);
+  };
+  if (layout.left > 0) handle = slices.request(step);
+  else onDone();
+  return () => {
+    if (handle !== null) slices.cancel(handle);
+    handle = null;
+  };
+}
