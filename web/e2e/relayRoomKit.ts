@@ -106,7 +106,7 @@ export function installRelayRoomKit() {
         };
         ws.onclose = (event) => {
           if (!joined) return;
-          this.emit(RoomEvent.Disconnected, this.leaving ? DisconnectReason.CLIENT_INITIATED : event.code === 4009 ? DisconnectReason.DUPLICATE_IDENTITY : DisconnectReason.SIGNAL_CLOSE);
+          this.emit(RoomEvent.Disconnected, this.leaving ? DisconnectReason.CLIENT_INITIATED : event.code === 4009 ? DisconnectReason.DUPLICATE_IDENTITY : event.code === 4005 ? DisconnectReason.PARTICIPANT_REMOVED : DisconnectReason.SIGNAL_CLOSE);
         };
         ws.onmessage = (event) => {
           const message = JSON.parse(String(event.data)) as Record<string, unknown>;
