@@ -69,6 +69,9 @@ export function installRelayRoomKit() {
     async setScreenShareEnabled(on: boolean) {
       this.set({ screen: on });
     }
+    async publishTrack() {
+      this.set({ mic: true });
+    }
     async publishData(data: Uint8Array, options: { topic: string }) {
       this.room.send({ type: "data", topic: options.topic, payload: new TextDecoder().decode(data) });
     }
