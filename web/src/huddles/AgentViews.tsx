@@ -1,7 +1,6 @@
 import { useEffect, useMemo, useState } from "react";
 import { errorText } from "../api/errors";
 import type { Conversation } from "../api/types";
-import { canUseAgent } from "../agents/rules";
 import { openSettings } from "../app/navigation";
 import { AgentPortrait, Button, Icon, useToast } from "../ui";
 import { voiceApi, type VoiceStatus } from "../voice/voiceApi";
@@ -76,13 +75,13 @@ export function AddAgentPanel({ onClose }: { onClose: () => void }) {
   }
 
   const notHere = (id: string) => isPrivate && !conversation?.agents?.some((a) => a.memberId === id);
-  const usable = ws.people.filter((m) => m.kind === "agent" && !m.removedAt && !m.agent?.job && canUseAgent(m, ws.me.id));
+  const usable = ws.agents.filter((m) => !m.removedAt && !m.agent?.job && ws.canUseAgent(m));
   const available = usable.filter((m) => !inHuddle.has(m.id));
   const needle = search.trim().toLowerCase();
   const shown = available
     .filter((m) => !needle || m.displayName.toLowerCase().includes(needle) || m.handle.toLowerCase().includes(needle))
     .sort((a, b) => Number(notHere(a.id)) - Number(notHere(b.id)) || a.displayName.localeCompare(b.displayName));
-  const agent = chosen ? ws.people.find((m) => m.id === chosen) : undefined;
+  const agent = chosen ? ws.agents.find((m) => m.id === chosen) : undefined;
   const mine = openBridges.length;
   const starting = openBridges.some((v) => v.phase === "starting" || v.phase === "connecting");
 

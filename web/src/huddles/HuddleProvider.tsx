@@ -620,7 +620,7 @@ export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported
       const here = currentRef.current;
       const rec = recordRef.current;
       const w = live_.current;
-      const agent = w.people.find((m) => m.id === agentId);
+      const agent = w.agents.find((m) => m.id === agentId);
       if (!here || !rec || !agent) return;
       const mine = bridges.get(agentId);
       if (mine?.open) {
@@ -645,7 +645,7 @@ export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported
           otherAgents: () =>
             (recordRef.current?.agents ?? [])
               .filter((a) => a.agentId !== agent.id)
-              .map((a) => live_.current.people.find((m) => m.id === a.agentId))
+              .map((a) => live_.current.agents.find((m) => m.id === a.agentId))
               .filter((m): m is NonNullable<typeof m> => Boolean(m))
               .map((m) => ({ name: m.displayName, handle: m.handle })),
         });
