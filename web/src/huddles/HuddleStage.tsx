@@ -335,7 +335,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
         {whiteboard ? (
           <div className="hw-share">
             <div className="hw-share__big">
-              <WhiteboardPanel board={board} drawing={live && view.allowed.reactions} keys={doc} />
+              <WhiteboardPanel board={board} drawing={live && view.allowed.reactions} keys={doc} target={{ roomId: record.roomId, cardMessageId: record.cardMessageId, member: h.member }} />
             </div>
             <div className="hw-strip">{tiles}</div>
           </div>
