@@ -12,7 +12,8 @@ import { useHuddleLookup } from "./lookup";
 import { HUDDLE_REACTIONS, NEWER_SERVER_TEXTS, canCaptureScreen, canChooseOutput, type HuddleMedia, type HuddleReaction, type VideoFeed } from "./media";
 import { LEAVE_SHORTCUT, MUTE_SHORTCUT } from "./shortcuts";
 import { gridColumns, huddleStatus, pickScreenLayout, stagePeople, type ScreenMode, type StagePerson } from "./stageRules";
-import { marksLabels, marksState } from "./marks";
+import { marksLabels, marksState, marksSupported } from "./marks";
+import { ScreenMarksOverlay } from "./ScreenMarksOverlay";
 import { ScreenDrawing, WhiteboardPanel, type Pen } from "./WhiteboardPanel";
 import { firstName, huddlePlaceName } from "./words";
 import { AgentStatusNotices, AgentTile } from "./AgentViews";
@@ -398,6 +399,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
           </div>
         )}
         <FloatingReactions media={media} />
+        {marksSupported ? <ScreenMarksOverlay media={media} board={board} /> : null}
       </div>
 
       <div className="hw-notices">
