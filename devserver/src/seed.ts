@@ -40,6 +40,9 @@ const DAY = 24 * 60 * MINUTE;
 export const DEMO_FEATURES: readonly string[] = [
   "scheduled-huddles",
   "huddle-links",
+  "huddle-agents",
+  "huddle-notes",
+  "notes-language",
   "message-edit",
   "link-previews",
   "room-mention",

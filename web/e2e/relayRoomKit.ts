@@ -46,7 +46,7 @@ export function installRelayRoomKit() {
     get isScreenShareEnabled() {
       return this.state.screen === true;
     }
-    getTrackPublication() {
+    getTrackPublication(_source?: string): unknown {
       return undefined;
     }
   }
@@ -61,13 +61,26 @@ export function installRelayRoomKit() {
       this.room.emit(RoomEvent.LocalTrackPublished);
     }
     async setMicrophoneEnabled(on: boolean) {
+      // Flows that listen to voices give the page chromium's stand-in microphone as a local track.
+      if (on && !this.mic && (globalThis as { __relayLocalAudio?: boolean }).__relayLocalAudio) {
+        const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
+        const track = stream.getAudioTracks()[0]!;
+        this.mic = { kind: "audio", source: Source.Microphone, trackSid: `mic-${track.id}`, isMuted: false, track: { kind: "audio", mediaStreamTrack: track, attach: () => document.createElement("audio"), detach: () => [] } };
+      }
       this.set({ mic: on });
+    }
+    mic: unknown = null;
+    getTrackPublication(source?: string): unknown {
+      return source === Source.Microphone && this.state.mic === true ? (this.mic ?? undefined) : undefined;
     }
     async setCameraEnabled(on: boolean) {
       this.set({ camera: on });
     }
     async setScreenShareEnabled(on: boolean) {
       this.set({ screen: on });
+    }
+    async publishTrack() {
+      this.set({ mic: true });
     }
     async publishData(data: Uint8Array, options: { topic: string }) {
       this.room.send({ type: "data", topic: options.topic, payload: new TextDecoder().decode(data) });
@@ -106,7 +119,7 @@ export function installRelayRoomKit() {
         };
         ws.onclose = (event) => {
           if (!joined) return;
-          this.emit(RoomEvent.Disconnected, this.leaving ? DisconnectReason.CLIENT_INITIATED : event.code === 4009 ? DisconnectReason.DUPLICATE_IDENTITY : DisconnectReason.SIGNAL_CLOSE);
+          this.emit(RoomEvent.Disconnected, this.leaving ? DisconnectReason.CLIENT_INITIATED : event.code === 4009 ? DisconnectReason.DUPLICATE_IDENTITY : event.code === 4005 ? DisconnectReason.PARTICIPANT_REMOVED : DisconnectReason.SIGNAL_CLOSE);
         };
         ws.onmessage = (event) => {
           const message = JSON.parse(String(event.data)) as Record<string, unknown>;

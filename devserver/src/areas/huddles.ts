@@ -11,6 +11,7 @@ import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord } from "../types.ts";
 import { readableConversation } from "./conversations.ts";
 import { notFound } from "./util.ts";
+import { endHuddleAgentCall, setHuddleCallHooks, startHuddleAgentCall } from "./voice.ts";
 
 /*
  * Huddles: one live per conversation. Members start and join; people rung from outside the
@@ -50,11 +51,61 @@ interface Huddle {
   waiting: Map<string, { id: string; name: string; email?: string }>;
   webGuests: Map<string, { id: string; identity: string; name: string; admittedBy: string }>;
   guestNames: Set<string>;
+  agents: Map<string, { agentId: string; addedBy: string; connected: boolean; callId: string }>;
+  agentsEver: Set<string>;
+  notes: Notes | null;
 }
+
+interface NoteLine {
+  id: number;
+  clientId: string;
+  speaker: string;
+  speakerName: string;
+  kind: "speech" | "screen";
+  text: string;
+  startedAt: string;
+  endedAt: string;
+}
+
+interface NoteSuggestion {
+  id: string;
+  lineId: number | null;
+  agentId: string;
+  about: string;
+  correction: string;
+  why: string;
+  status: "open" | "accepted" | "dismissed";
+  decidedBy: string | null;
+  decidedAt: string | null;
+  createdAt: string;
+}
+
+interface Notes {
+  status: "on" | "paused" | "off";
+  by: string | null;
+  version: number;
+  lines: NoteLine[];
+  nextLine: number;
+  stills: { at: string; by: string; bytes: number }[];
+  body: string;
+  writtenAt: string | null;
+  suggestions: NoteSuggestion[];
+}
+
+/** Lines kept per huddle, stills kept per huddle, and lines in one read. */
+export const NOTES_LINES_KEPT = 5000;
+export const NOTES_STILLS_KEPT = 30;
+export const NOTES_PAGE = 100;
+export const MAX_AGENTS = 3;
+/** A transcription session is renewed between utterances after this long. */
+export const LISTEN_RENEW_MS = 50 * 60_000;
 
 interface Book {
   huddles: Map<string, Huddle>;
   media: MediaServer | null;
+  /** Secrets the transcription stand-in takes, with the huddle they hear. */
+  listenSecrets: Map<string, { huddleId: string; until: number }>;
+  listenOffers: { huddleId: string; at: string }[];
 }
 
 const books = new WeakMap<Store, Book>();
@@ -68,7 +119,7 @@ export function mediaFromEnv(env: NodeJS.ProcessEnv = process.env): MediaServer 
 
 function book(store: Store): Book {
   let found = books.get(store);
-  if (!found) books.set(store, (found = { huddles: new Map(), media: null }));
+  if (!found) books.set(store, (found = { huddles: new Map(), media: null, listenSecrets: new Map(), listenOffers: [] }));
   return found;
 }
 
@@ -99,8 +150,8 @@ function view(h: Huddle, store: Store) {
     endedAt: h.endedAt,
     participants: participants(h).map((memberId) => ({ memberId })),
     ringing: [...h.ringing.keys()],
-    agents: [],
-    notes: null,
+    agents: [...h.agents.values()].map(({ agentId, addedBy, connected }) => ({ agentId, addedBy, connected })),
+    notes: h.notes ? { status: h.notes.status, by: h.notes.by, lines: h.notes.lines.length, version: h.notes.version } : null,
     waiting: [...h.waiting.values()],
     webGuests: [...h.webGuests.values()].map(({ id, identity, name }) => ({ id, identity, name })),
     guests: [...h.guests].filter((id) => participants(h).includes(id)),
@@ -109,7 +160,7 @@ function view(h: Huddle, store: Store) {
     cardMessageId: h.cardMessageId ?? undefined,
     people: [...h.people],
     missed: [...h.rung].filter((id) => !h.people.has(id)),
-    agentsEver: [],
+    agentsEver: [...h.agentsEver],
     guestNames: [...h.guestNames],
   };
 }
@@ -180,13 +231,20 @@ function endHuddle(app: DevServer, h: Huddle): void {
   for (const id of [...h.ringing.keys()]) stopRing(app, h, id);
   const left = [...h.participations.entries()];
   h.participations.clear();
+  const agents = [...h.agents.values()];
+  h.agents.clear();
+  for (const a of agents) endHuddleAgentCall(app, a.callId);
+  if (h.notes && h.notes.status !== "off") {
+    h.notes.status = "off";
+    h.notes.version++;
+  }
   for (const [participantId, memberId] of left) toMember(app, h.workspaceId, memberId, { type: "huddle.left", huddleId: h.id, participantId, reason: "ended" });
   tell(app, h);
   tellPresence(app, h.workspaceId);
 }
 
-function signToken(media: MediaServer, h: Huddle, member: MemberRecord): Promise<string> {
-  const token = new AccessToken(media.key, media.secret, { identity: member.id, name: member.displayName, ttl: "6h" });
+function signToken(media: MediaServer, h: Huddle, member: MemberRecord, metadata?: Record<string, unknown>): Promise<string> {
+  const token = new AccessToken(media.key, media.secret, { identity: member.id, name: member.displayName, ttl: "6h", ...(metadata ? { metadata: JSON.stringify(metadata) } : {}) });
   token.addGrant({ roomJoin: true, room: h.id, canPublish: true, canSubscribe: true, canPublishData: true });
   return token.toJwt();
 }
@@ -219,6 +277,10 @@ function leaveHuddle(app: DevServer, h: Huddle, memberId: string, participantId?
     if (reason !== "left") toMember(app, h.workspaceId, memberId, { type: "huddle.left", huddleId: h.id, participantId: id, reason });
   }
   if (!changed) return;
+  if (h.notes?.status === "on" && h.notes.by === memberId && !participants(h).includes(memberId)) {
+    h.notes.status = "paused";
+    h.notes.version++;
+  }
   if (h.participations.size === 0) endHuddle(app, h);
   else {
     tell(app, h);
@@ -262,6 +324,9 @@ function newHuddle(store: Store, conversation: ConversationRecord, startedBy: st
     waiting: new Map(),
     webGuests: new Map(),
     guestNames: new Set(),
+    agents: new Map(),
+    agentsEver: new Set(),
+    notes: null,
   };
   book(store).huddles.set(h.id, h);
   return h;
@@ -486,6 +551,8 @@ export function registerHuddles(router: Router<Handler>): void {
     return settingsOf(ctx);
   });
 
+  registerAgentsAndNotes(router, found);
+
   router.post("/api/huddles/:huddleId/lock", async (ctx) => {
     const { member, h } = found(ctx);
     const conversation = ctx.app.store.conversations.get(h.roomId);
@@ -494,6 +561,274 @@ export function registerHuddles(router: Router<Handler>): void {
     h.locked = body.locked === true;
     tell(ctx.app, h);
     return {};
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Agents and notes
+
+function speakerName(store: Store, h: Huddle, identity: string): string {
+  if (identity.startsWith("guest:")) return h.webGuests.get(identity.slice(6))?.name ?? "A guest";
+  return store.members.get(identity)?.displayName ?? "Someone";
+}
+
+function canUseAgent(agent: MemberRecord, member: MemberRecord): boolean {
+  const a = agent.agent;
+  if (!a) return false;
+  return a.ownerMemberId === member.id || a.shareMode === "everyone" || a.shares.some((s) => s.memberId === member.id);
+}
+
+function notesOf(h: Huddle): Notes {
+  h.notes ??= { status: "off", by: null, version: 0, lines: [], nextLine: 1, stills: [], body: "", writtenAt: null, suggestions: [] };
+  return h.notes;
+}
+
+function readNotes(h: Huddle, after: number) {
+  const notes = h.notes!;
+  const rest = notes.lines.filter((l) => l.id > after);
+  const page = rest.slice(0, NOTES_PAGE);
+  return {
+    body: notes.body,
+    writtenAt: notes.writtenAt,
+    suggestions: notes.suggestions,
+    lines: page.map(({ id, speakerName, kind, text, startedAt }) => ({ id, speakerName, kind, text, startedAt })),
+    more: rest.length > page.length,
+  };
+}
+
+function addSuggestion(h: Huddle, agentId: string, body: Record<string, unknown>, now: string): NoteSuggestion {
+  const notes = notesOf(h);
+  const text = (v: unknown, n: number) => (typeof v === "string" ? v.trim().slice(0, n) : "");
+  const correction = text(body.correction, 1000);
+  if (!correction) throw new HttpError(400, "Say what the correction is.");
+  const line = Number(body.line);
+  const suggestion: NoteSuggestion = {
+    id: `sug_${randomBytes(6).toString("hex")}`,
+    lineId: Number.isInteger(line) && notes.lines.some((l) => l.id === line) ? line : null,
+    agentId,
+    about: text(body.about, 300),
+    correction,
+    why: text(body.why, 600),
+    status: "open",
+    decidedBy: null,
+    decidedAt: null,
+    createdAt: now,
+  };
+  notes.suggestions.push(suggestion);
+  if (notes.suggestions.length > 200) notes.suggestions.shift();
+  notes.version++;
+  return suggestion;
+}
+
+function findLive(app: DevServer, huddleId: string): Huddle | undefined {
+  return book(app.store).huddles.get(huddleId);
+}
+
+setHuddleCallHooks({
+  connected(app, huddleId, agentId) {
+    const h = findLive(app, huddleId);
+    const entry = h?.agents.get(agentId);
+    if (!h || !entry || entry.connected) return;
+    entry.connected = true;
+    tell(app, h);
+  },
+  ended(app, huddleId, agentId, callId) {
+    const h = findLive(app, huddleId);
+    if (!h || h.agents.get(agentId)?.callId !== callId) return;
+    h.agents.delete(agentId);
+    tell(app, h);
+  },
+  readNotes(app, huddleId, after) {
+    const h = findLive(app, huddleId);
+    if (!h?.notes) return { notes: "No notes have been taken in this huddle." };
+    const page = readNotes(h, after);
+    return { summary: page.body, lines: page.lines.map((l) => ({ line: l.id, speaker: l.speakerName, text: l.text })), more: page.more };
+  },
+  suggest(app, huddleId, agentId, body) {
+    const h = findLive(app, huddleId);
+    if (!h?.notes) throw new HttpError(409, "No notes are being taken in this huddle.");
+    addSuggestion(h, agentId, body, app.store.now());
+    tell(app, h);
+    return "The correction waits for someone in the huddle to accept it.";
+  },
+});
+
+function registerAgentsAndNotes(router: Router<Handler>, found: (ctx: Ctx) => { member: MemberRecord; h: Huddle }): void {
+  const inIt = (ctx: Ctx, sentence: string) => {
+    const got = found(ctx);
+    if (got.h.status !== "live") throw new HttpError(409, "This huddle has ended.");
+    if (!participants(got.h).includes(got.member.id)) throw new HttpError(403, sentence);
+    return got;
+  };
+  const conversationMember = (ctx: Ctx, h: Huddle, member: MemberRecord, sentence: string) => {
+    const conversation = ctx.app.store.conversations.get(h.roomId);
+    if (!conversation || !ctx.app.store.canRead(conversation, member)) throw new HttpError(403, sentence);
+    return conversation;
+  };
+
+  router.post("/api/huddles/:huddleId/agents", async (ctx) => {
+    const { member, h } = inIt(ctx, "Join the huddle to add an agent.");
+    const conversation = conversationMember(ctx, h, member, "Guests can't add agents to a huddle.");
+    const body = await ctx.json();
+    const store = ctx.app.store;
+    const agent = store.members.get(typeof body.agentId === "string" ? body.agentId : "");
+    if (!agent || agent.workspaceId !== h.workspaceId || agent.kind !== "agent" || agent.removedAt || !canUseAgent(agent, member)) throw notFound("agent");
+    if (agent.agent?.job) throw new HttpError(400, `${agent.displayName} has a job of its own and doesn't join huddles.`);
+    if (h.agents.has(agent.id)) throw new HttpError(409, `${agent.displayName} is already in the huddle.`);
+    if (h.agents.size >= MAX_AGENTS) throw new HttpError(409, "A huddle has up to 3 agents at a time: remove one to add another.");
+    const privateHere = conversation.kind !== "room" || conversation.private;
+    if (privateHere && !conversation.agents.some((a) => a.memberId === agent.id)) throw new HttpError(403, `Bring ${agent.displayName} into the conversation first.`);
+    const media = book(store).media;
+    if (!media) throw new HttpError(409, "Huddles aren't set up on this server.");
+    const workspace = store.workspaces.get(h.workspaceId)!;
+    const started = startHuddleAgentCall(ctx, { workspace, member, agent, roomId: h.roomId, huddleId: h.id, threadRootId: h.cardMessageId });
+    h.agents.set(agent.id, { agentId: agent.id, addedBy: member.id, connected: false, callId: started.call.id });
+    h.agentsEver.add(agent.id);
+    const token = await signToken(media, h, agent, { kind: "agent", addedBy: member.id });
+    tell(ctx.app, h);
+    return { huddle: view(h, store), call: started.call, voice: started.voice, media: { url: media.url, token } };
+  });
+
+  router.delete("/api/huddles/:huddleId/agents/:agentId", (ctx) => {
+    const { member, h } = found(ctx);
+    if (!participants(h).includes(member.id)) throw new HttpError(403, "Join the huddle to remove an agent.");
+    const entry = h.agents.get(ctx.params.agentId!);
+    if (!entry) throw notFound("agent");
+    h.agents.delete(entry.agentId);
+    endHuddleAgentCall(ctx.app, entry.callId);
+    ctx.app.relayRooms().script(h.id, entry.agentId, { leave: true, kick: true });
+    tell(ctx.app, h);
+    return view(h, ctx.app.store);
+  });
+
+  const notesOn = (ctx: Ctx) => {
+    const workspace = ctx.app.store.workspaces.get(ctx.membership().workspace.id);
+    if (!workspace?.capabilities.voice) throw new HttpError(409, "Notes are written through the workspace's voice provider, and voice calls are off here.");
+  };
+
+  router.post("/api/huddles/:huddleId/notes", (ctx) => {
+    notesOn(ctx);
+    const { member, h } = inIt(ctx, "Join the huddle to take notes.");
+    conversationMember(ctx, h, member, "Guests can't take notes in a huddle.");
+    const notes = notesOf(h);
+    notes.status = "on";
+    notes.by = member.id;
+    notes.version++;
+    tell(ctx.app, h);
+    return view(h, ctx.app.store);
+  });
+
+  router.delete("/api/huddles/:huddleId/notes", (ctx) => {
+    const { member, h } = inIt(ctx, "Join the huddle to turn notes off.");
+    conversationMember(ctx, h, member, "Guests can't turn notes off.");
+    if (h.notes && h.notes.status !== "off") {
+      h.notes.status = "off";
+      h.notes.version++;
+      tell(ctx.app, h);
+    }
+    return view(h, ctx.app.store);
+  });
+
+  const taker = (ctx: Ctx) => {
+    const { member, h } = inIt(ctx, "Join the huddle to take notes.");
+    if (h.notes?.status !== "on" || h.notes.by !== member.id) throw new HttpError(409, "Notes aren't being taken in this window.");
+    return { member, h, notes: h.notes };
+  };
+
+  router.post("/api/huddles/:huddleId/notes/listen", (ctx) => {
+    const { h } = taker(ctx);
+    const b = book(ctx.app.store);
+    const now = Date.now();
+    for (const [key, entry] of b.listenSecrets) if (entry.until < now) b.listenSecrets.delete(key);
+    const clientSecret = `ek_${randomBytes(18).toString("base64url")}`;
+    b.listenSecrets.set(clientSecret, { huddleId: h.id, until: now + 60_000 });
+    const host = ctx.req.headers.host ?? "127.0.0.1";
+    return { connect: { url: `http://${host}/api/huddles/stand-in/listen`, clientSecret }, renewAt: new Date(now + LISTEN_RENEW_MS).toISOString() };
+  });
+
+  // The transcription stand-in: takes an offer with a listen secret, answers a fixed description.
+  router.post("/api/huddles/stand-in/listen", async (ctx) => {
+    const auth = String(ctx.req.headers.authorization ?? "");
+    await ctx.raw(64 * 1024);
+    const b = book(ctx.app.store);
+    const secret = auth.startsWith("Bearer ") ? auth.slice(7) : "";
+    const entry = b.listenSecrets.get(secret);
+    if (!entry || entry.until < Date.now()) {
+      ctx.res.writeHead(401, { "Content-Type": "text/plain" });
+      ctx.res.end("Unknown or expired client secret.");
+      return undefined;
+    }
+    b.listenSecrets.delete(secret);
+    b.listenOffers.push({ huddleId: entry.huddleId, at: new Date().toISOString() });
+    ctx.res.writeHead(201, { "Content-Type": "application/sdp", Location: `/v1/realtime/calls/rtc_listen_${randomBytes(4).toString("hex")}` });
+    ctx.res.end("v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=stand-in\r\nt=0 0\r\n");
+    return undefined;
+  });
+
+  router.post("/api/huddles/:huddleId/notes/lines", async (ctx) => {
+    const { h, notes } = taker(ctx);
+    const body = await ctx.json();
+    const list = Array.isArray(body.lines) ? body.lines.slice(0, 50) : [];
+    const seen = new Set(notes.lines.map((l) => l.clientId));
+    let added = 0;
+    for (const raw of list) {
+      if (!raw || typeof raw !== "object") continue;
+      const l = raw as Record<string, unknown>;
+      const clientId = typeof l.id === "string" ? l.id.slice(0, 200) : "";
+      const speaker = typeof l.speaker === "string" ? l.speaker.slice(0, 200) : "";
+      const text = typeof l.text === "string" ? l.text.replace(/\s+/g, " ").trim().slice(0, 4000) : "";
+      if (!clientId || !speaker || !text || seen.has(clientId)) continue;
+      const time = (v: unknown) => (typeof v === "string" && !Number.isNaN(Date.parse(v)) ? new Date(v).toISOString() : ctx.app.store.now());
+      seen.add(clientId);
+      notes.lines.push({ id: notes.nextLine++, clientId, speaker, speakerName: speakerName(ctx.app.store, h, speaker), kind: "speech", text, startedAt: time(l.startedAt), endedAt: time(l.endedAt) });
+      added++;
+    }
+    if (notes.lines.length > NOTES_LINES_KEPT) notes.lines.splice(0, notes.lines.length - NOTES_LINES_KEPT);
+    if (added) {
+      notes.version++;
+      tell(ctx.app, h);
+    }
+    return { added };
+  });
+
+  router.post("/api/huddles/:huddleId/notes/screen", async (ctx) => {
+    const { member, h } = inIt(ctx, "Join the huddle to share a screen.");
+    const notes = h.notes;
+    if (notes?.status !== "on") throw new HttpError(409, "Notes aren't on in this huddle.");
+    const body = await ctx.json();
+    const image = typeof body.image === "string" ? body.image : "";
+    if (!/^data:image\/jpeg;base64,[A-Za-z0-9+/=]+$/.test(image) || image.length > 1_900_000) throw new HttpError(400, "Send a JPEG still of at most 1,900,000 characters.");
+    const now = ctx.app.store.now();
+    notes.stills.push({ at: now, by: member.id, bytes: image.length });
+    if (notes.stills.length > NOTES_STILLS_KEPT) notes.stills.shift();
+    notes.lines.push({ id: notes.nextLine++, clientId: `still:${notes.nextLine}`, speaker: member.id, speakerName: member.displayName, kind: "screen", text: "Showed a new picture on the shared screen.", startedAt: now, endedAt: now });
+    notes.version++;
+    tell(ctx.app, h);
+    return {};
+  });
+
+  router.get("/api/huddles/:huddleId/notes", (ctx) => {
+    const { member, h } = found(ctx);
+    conversationMember(ctx, h, member, "Only people in the conversation read the huddle's notes.");
+    if (!h.notes || (h.notes.lines.length === 0 && h.notes.status === "off" && !h.notes.body)) throw notFound("notes");
+    const after = Number(ctx.query.get("after") ?? 0);
+    return readNotes(h, Number.isInteger(after) && after > 0 ? after : 0);
+  });
+
+  router.post("/api/huddles/:huddleId/notes/suggestions/:suggestionId", async (ctx) => {
+    const { member, h } = found(ctx);
+    conversationMember(ctx, h, member, "Only people in the conversation decide on corrections.");
+    const suggestion = h.notes?.suggestions.find((s) => s.id === ctx.params.suggestionId);
+    if (!suggestion) throw notFound("suggestion");
+    const body = await ctx.json();
+    if (body.status !== "accepted" && body.status !== "dismissed") throw new HttpError(400, "Accept or dismiss it.");
+    if (suggestion.status !== "open") throw new HttpError(409, "Someone decided on that correction already.");
+    suggestion.status = body.status;
+    suggestion.decidedBy = member.id;
+    suggestion.decidedAt = ctx.app.store.now();
+    h.notes!.version++;
+    tell(ctx.app, h);
+    return suggestion;
   });
 }
 
@@ -524,18 +859,20 @@ export class RelayRooms {
     const media = this.media();
     let room: string;
     let identity: string;
+    let metadata = "";
     try {
       if (!media) throw new Error("no media server");
       const grants = await new TokenVerifier(media.key, media.secret).verify(url.searchParams.get("access_token") ?? "");
       if (!grants.video?.roomJoin || !grants.video.room || !grants.sub) throw new Error("no grant");
       room = grants.video.room;
       identity = grants.sub;
+      metadata = grants.metadata ?? "";
     } catch {
       socket.write("HTTP/1.1 401 Unauthorized\r\n\r\n");
       socket.destroy();
       return;
     }
-    this.wss.handleUpgrade(req, socket, head, (ws) => this.join(room, { ws, identity, metadata: "", state: {} }));
+    this.wss.handleUpgrade(req, socket, head, (ws) => this.join(room, { ws, identity, metadata, state: {} }));
   }
 
   private peers(room: string): Map<string, RelayPeer> {
@@ -590,6 +927,11 @@ export class RelayRooms {
     const peers = this.peers(room);
     let peer = peers.get(identity);
     if (action.leave === true) {
+      // A participant taken out by the server: its connection closes as the media server's would.
+      if (peer?.ws && action.kick === true) {
+        peer.ws.close(4005, "removed");
+        return;
+      }
       if (peer && !peer.ws) {
         peers.delete(identity);
         this.send(room, { type: "left", identity });
@@ -657,6 +999,27 @@ export function registerHuddleTestControls(router: Router<Handler>): void {
     tell(ctx.app, h);
     return { guestId: id };
   });
+
+  // {body?, suggestion?: {agentId, correction, line?, about?, why?}}: the server writes the notes'
+  // summary, or an agent suggests a correction.
+  router.post("/api/_test/huddles/:huddleId/notes", async (ctx) => {
+    const h = book(ctx.app.store).huddles.get(ctx.params.huddleId!);
+    if (!h) throw notFound("huddle");
+    const body = await ctx.json();
+    const notes = notesOf(h);
+    if (typeof body.body === "string") {
+      notes.body = body.body.slice(0, 20_000);
+      notes.writtenAt = ctx.app.store.now();
+      notes.version++;
+    }
+    if (body.suggestion && typeof body.suggestion === "object") {
+      const s = body.suggestion as Record<string, unknown>;
+      addSuggestion(h, typeof s.agentId === "string" ? s.agentId : "", s, ctx.app.store.now());
+    }
+    tell(ctx.app, h);
+    return readNotes(h, 0);
+  });
+  router.get("/api/_test/huddles/listen-offers", (ctx) => book(ctx.app.store).listenOffers);
 
   // The live huddle of a conversation, for tests that drive it.
   router.get("/api/_test/huddles/room/:roomId", (ctx) => {

@@ -50,6 +50,9 @@ interface Call {
   cardMessageId: string | null;
   clientSecret: string;
   maxSeconds: number;
+  /** An agent's call in a huddle: its work goes in the huddle's thread. */
+  huddleId?: string;
+  threadRootId?: string | null;
 }
 
 interface Settings {
@@ -166,6 +169,7 @@ function endCall(ctx: { app: Ctx["app"] }, call: Call, reason: EndReason) {
   call.durationSeconds = seconds;
   stateOf(ctx.app.store).usage.push({ memberId: call.callerId, seconds, at: Date.now() });
   refreshCard(ctx, call);
+  if (call.huddleId && call.agentId) huddleHooks?.ended(ctx.app, call.huddleId, call.agentId, call.id);
 }
 
 const readTurns = (value: unknown): Turn[] =>
@@ -187,6 +191,67 @@ function mergeTurns(call: Call, turns: Turn[]) {
   }
 }
 
+const threadOf = (app: Ctx["app"], call: Call): MessageRecord | null => (call.threadRootId ? (app.store.messages.get(call.threadRootId) ?? null) : null);
+
+/** What the huddles area hears about its agents' calls, and how it answers their notes calls. */
+export interface HuddleCallHooks {
+  connected(app: Ctx["app"], huddleId: string, agentId: string): void;
+  ended(app: Ctx["app"], huddleId: string, agentId: string, callId: string): void;
+  readNotes(app: Ctx["app"], huddleId: string, after: number): unknown;
+  suggest(app: Ctx["app"], huddleId: string, agentId: string, body: Record<string, unknown>): string;
+}
+let huddleHooks: HuddleCallHooks | null = null;
+export function setHuddleCallHooks(hooks: HuddleCallHooks | null): void {
+  huddleHooks = hooks;
+}
+
+/**
+ * A call for an agent added to a huddle: on the adder's minutes, its work handed over in the
+ * huddle's thread. Throws the sentences a start would.
+ */
+export function startHuddleAgentCall(
+  ctx: Ctx,
+  opts: { workspace: WorkspaceRecord; member: MemberRecord; agent: MemberRecord; roomId: string; huddleId: string; threadRootId: string | null },
+) {
+  const state = stateOf(ctx.app.store);
+  const s = state.settings.get(opts.workspace.id);
+  if (!on(s) || !s) throw new HttpError(409, "voice.off: voice calls are off in this workspace, and agents talk in huddles through them.");
+  const left = s.maxDailyMinutes * 60 - usedSeconds(state, opts.member.id);
+  if (left <= 0) throw new HttpError(409, "voice.daily_limit: you've used today's call minutes.");
+  const call: Call = {
+    id: ctx.app.store.newId("call"),
+    workspaceId: opts.workspace.id,
+    callerId: opts.member.id,
+    agentId: opts.agent.id,
+    roomId: opts.roomId,
+    purpose: "chat",
+    status: "connecting",
+    connectedAt: null,
+    startedAt: Date.now(),
+    durationSeconds: null,
+    endReason: null,
+    transcript: [],
+    actions: [],
+    cardMessageId: null,
+    clientSecret: `ek_${randomBytes(18).toString("base64url")}`,
+    maxSeconds: Math.min(s.maxCallMinutes * 60, left),
+    huddleId: opts.huddleId,
+    threadRootId: opts.threadRootId,
+  };
+  state.calls.set(call.id, call);
+  const host = ctx.req.headers.host ?? "127.0.0.1";
+  return {
+    call: { id: call.id, maxSeconds: call.maxSeconds, actions: [] as Action[] },
+    voice: { url: `http://${host}/api/voice/stand-in/calls`, clientSecret: call.clientSecret },
+  };
+}
+
+/** Ends an agent's huddle call (the agent was taken out, or the huddle ended). */
+export function endHuddleAgentCall(app: Ctx["app"], callId: string): void {
+  const call = stateOf(app.store).calls.get(callId);
+  if (call) endCall({ app }, call, "hung_up");
+}
+
 /** The agent's scripted run for a request handed over on a call: working, then done with an answer. */
 function runRequest(app: Ctx["app"], call: Call, action: Action, chat: ConversationRecord, agent: MemberRecord) {
   const step = (ms: number, fn: () => void) => setTimeout(() => {
@@ -198,7 +263,7 @@ function runRequest(app: Ctx["app"], call: Call, action: Action, chat: Conversat
   });
   step(1_200, () => {
     const answer = `Done: ${action.request.replace(/[.?!]+$/, "")}. The flaky upload test waited on a fixed timer; it now waits for the upload's own event, and it passed 50 runs in a row.`;
-    postMessage(app, chat, agent, answer, null);
+    postMessage(app, chat, agent, answer, threadOf(app, call));
     action.status = "done";
     action.result = answer;
     action.finishedAt = new Date().toISOString();
@@ -298,6 +363,7 @@ export function registerVoice(router: Router<Handler>): void {
       call.status = "live";
       call.connectedAt = new Date().toISOString();
       refreshCard(ctx, call);
+      if (call.huddleId && call.agentId) huddleHooks?.connected(ctx.app, call.huddleId, call.agentId);
     }
     return {};
   });
@@ -322,7 +388,7 @@ export function registerVoice(router: Router<Handler>): void {
     const chat = call.roomId ? store.conversations.get(call.roomId) : undefined;
     const agent = call.agentId ? store.members.get(call.agentId) : undefined;
     if (!chat || !agent) throw new HttpError(409, "There's no agent to hand work to on this call.");
-    const message = postMessage(ctx.app, chat, member, request, null, [], {}, (m) => {
+    const message = postMessage(ctx.app, chat, member, request, threadOf(ctx.app, call), [], {}, (m) => {
       (m as MessageRecord & { voice?: unknown }).voice = { callId: call.id };
     });
     const needsApproval = agent.agent?.ownerMemberId !== member.id && /\bdeploy\b/i.test(request);
@@ -331,6 +397,19 @@ export function registerVoice(router: Router<Handler>): void {
     refreshCard(ctx, call);
     if (!needsApproval) runRequest(ctx.app, call, action, chat, agent);
     return action;
+  });
+
+  // An agent in a huddle reads the huddle's notes and suggests corrections.
+  router.get("/api/voice/calls/:callId/notes", (ctx) => {
+    const { call } = liveCall(ctx);
+    if (!call.huddleId || !huddleHooks) throw new HttpError(409, "This call isn't in a huddle.");
+    const after = Number(ctx.query.get("after") ?? 0);
+    return huddleHooks.readNotes(ctx.app, call.huddleId, Number.isInteger(after) && after > 0 ? after : 0);
+  });
+  router.post("/api/voice/calls/:callId/notes/suggestions", async (ctx) => {
+    const { call } = liveCall(ctx);
+    if (!call.huddleId || !call.agentId || !huddleHooks) throw new HttpError(409, "This call isn't in a huddle.");
+    return { result: huddleHooks.suggest(ctx.app, call.huddleId, call.agentId, await ctx.json()) };
   });
 
   router.post("/api/voice/calls/:callId/end", async (ctx) => {

@@ -17,6 +17,12 @@ import { HuddleMedia, LOST_CONNECTION, OTHER_DEVICE, webRtcSupported, type Huddl
 import type { HuddleEvent, HuddleJoinAnswer, HuddleRecord, HuddleRing } from "./types";
 import { canHoldHuddle, conversationLabel, firstName } from "./words";
 import { errorText } from "../api/errors";
+import { hasFeature } from "../api/features";
+import { voiceApi } from "../voice/voiceApi";
+import { HuddleAgentBridge, HuddleAgentBridges, TOPIC_AGENT_ASK } from "./agentBridge";
+import { MAX_HUDDLE_AGENTS, tooManyAgents } from "./agentRules";
+import { HuddleNotesTaker } from "./notesTaker";
+import { HuddleScreenNotes } from "./screenNotes";
 
 export const RING_EVERY_MS = 3200;
 export const RING_FOR_MS = 32_000;
@@ -43,6 +49,9 @@ interface Current {
 
 export interface HuddleSessionOptions {
   onOpen: (conversationId: string, threadRootId?: string) => void;
+  /** Agents and notes reach the voice service through these (tests hand in stand-ins). */
+  makeBridge?: (options: ConstructorParameters<typeof HuddleAgentBridge>[0]) => HuddleAgentBridge;
+  makeTaker?: (options: ConstructorParameters<typeof HuddleNotesTaker>[0]) => HuddleNotesTaker;
   /** A new media connection; tests hand in a scripted one. */
   createMedia?: () => HuddleMedia;
   /** Whether this web view offers WebRTC (tests decide). */
@@ -56,7 +65,10 @@ const NO_VIEW = () => null;
 const defaultMedia = () => new HuddleMedia();
 
 /** Live huddles, rings and this window's own huddle: the context value, and the switch question to show. */
-export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported = webRtcSupported() }: HuddleSessionOptions): { value: HuddleContextValue; question: ReactNode } {
+const defaultBridge = (options: ConstructorParameters<typeof HuddleAgentBridge>[0]) => new HuddleAgentBridge(options);
+const defaultTaker = (options: ConstructorParameters<typeof HuddleNotesTaker>[0]) => new HuddleNotesTaker(options);
+
+export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported = webRtcSupported(), makeBridge = defaultBridge, makeTaker = defaultTaker }: HuddleSessionOptions): { value: HuddleContextValue; question: ReactNode } {
   const ws = useWorkspace();
   const toast = useToast();
   const { account, state } = ws;
@@ -570,9 +582,155 @@ export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported
   const startRef = useRef(start);
   startRef.current = start;
 
-  // ---- the value ----
+  // ---- agents ----
 
   const member = Boolean(current && findConversation(state, current.roomId));
+  const voice = useMemo(() => voiceApi({ server: account.server, token: account.token, workspaceId }), [account.server, account.token, workspaceId]);
+  const bridges = useMemo(() => new HuddleAgentBridges(), []);
+  const agentViews = useSyncExternalStore(bridges.subscribe, bridges.snapshot);
+  const recordRef = useRef(record);
+  recordRef.current = record;
+
+  // Each bridge hears the huddle's updates and follows the current media.
+  useEffect(() => {
+    if (!record) return;
+    for (const bridge of bridges.all()) bridge.onHuddle(record);
+  }, [bridges, record]);
+  const currentMedia = current?.media ?? null;
+  useEffect(() => {
+    for (const bridge of bridges.all()) {
+      if (!bridge.open) continue;
+      if (currentMedia) bridge.attach(currentMedia);
+      // Agents leave with whoever added them.
+      else void bridge.hangUp();
+    }
+  }, [bridges, currentMedia]);
+  // Ended bridges leave the registry; a failed one says why.
+  useEffect(() => {
+    for (const view of agentViews) {
+      if (view.phase !== "ended" && view.phase !== "failed") continue;
+      bridges.remove(view.agentId, bridges.get(view.agentId));
+      if (view.phase === "failed" && view.error) toast(view.error, { tone: "danger" });
+    }
+  }, [agentViews, bridges, toast]);
+  useEffect(() => () => bridges.all().forEach((b) => void b.hangUp()), [bridges]);
+
+  const addAgent = useCallback(
+    (agentId: string) => {
+      const here = currentRef.current;
+      const rec = recordRef.current;
+      const w = live_.current;
+      const agent = w.agents.find((m) => m.id === agentId);
+      if (!here || !rec || !agent) return;
+      const mine = bridges.get(agentId);
+      if (mine?.open) {
+        toast(`${agent.displayName} is already in the huddle.`, { tone: "danger" });
+        return;
+      }
+      const ids = new Set([...rec.agents.map((a) => a.agentId), ...bridges.all().filter((b) => b.open).map((b) => b.agentId)]);
+      if (ids.size >= MAX_HUDDLE_AGENTS) {
+        toast(tooManyAgents([...ids].map((id) => w.displayName(id))), { tone: "danger" });
+        return;
+      }
+      void (async () => {
+        const status = await voice.status().catch(() => null);
+        const bridge = makeBridge({
+          huddles: api,
+          voice,
+          huddleId: here.huddleId,
+          agent: { id: agent.id, name: agent.displayName, handle: agent.handle },
+          nameOf: (id) => live_.current.displayName(id) || "Someone",
+          onHuddle: upsert,
+          maxCallMinutes: status?.maxCallMinutes ?? 15,
+          otherAgents: () =>
+            (recordRef.current?.agents ?? [])
+              .filter((a) => a.agentId !== agent.id)
+              .map((a) => live_.current.agents.find((m) => m.id === a.agentId))
+              .filter((m): m is NonNullable<typeof m> => Boolean(m))
+              .map((m) => ({ name: m.displayName, handle: m.handle })),
+        });
+        bridges.add(bridge);
+        await bridge.start(here.media);
+      })();
+    },
+    [api, bridges, makeBridge, toast, upsert, voice],
+  );
+
+  const removeAgent = useCallback(
+    (agentId: string) => {
+      const here = currentRef.current;
+      if (!here) return;
+      api.removeAgent(here.huddleId, agentId).then(upsert, (failure) => toast(errorText(failure), { tone: "danger" }));
+      const bridge = bridges.get(agentId);
+      if (bridge?.open) void bridge.hangUp();
+    },
+    [api, bridges, toast, upsert],
+  );
+
+  const askAgent = useCallback(
+    (agentId: string) => {
+      const here = currentRef.current;
+      if (!here) return;
+      const bridge = bridges.get(agentId);
+      if (bridge?.open) bridge.ask(live_.current.me.id);
+      else here.media.sendData(TOPIC_AGENT_ASK, { agentId });
+    },
+    [bridges],
+  );
+
+  // ---- notes ----
+
+  const notesAvailable = Boolean(member && hasFeature(state.workspace, "huddle-notes") && ws.capabilities.voice);
+  const notesOn = useCallback(async () => {
+    const here = currentRef.current;
+    if (!here) return false;
+    try {
+      upsert(await api.notesOn(here.huddleId));
+      return true;
+    } catch (failure) {
+      toast(errorText(failure), { tone: "danger" });
+      return false;
+    }
+  }, [api, toast, upsert]);
+  const notesOff = useCallback(() => {
+    const here = currentRef.current;
+    if (!here) return;
+    api.notesOff(here.huddleId).then(upsert, (failure) => toast(errorText(failure), { tone: "danger" }));
+  }, [api, toast, upsert]);
+
+  // This window takes the notes while the record says it does.
+  const taking = Boolean(record && current && record.notes?.status === "on" && record.notes.by === ws.me.id);
+  const taker = useRef<HuddleNotesTaker | null>(null);
+  const takerHuddle = taking ? current!.huddleId : null;
+  useEffect(() => {
+    if (!takerHuddle || !currentMedia) return;
+    const mine = makeTaker({
+      huddles: api,
+      huddleId: takerHuddle,
+      onStopped: (message) => {
+        if (message) toast(message, { tone: "danger" });
+      },
+    });
+    taker.current = mine;
+    mine.attach(currentMedia);
+    return () => {
+      if (taker.current === mine) taker.current = null;
+      void mine.stop();
+    };
+  }, [api, currentMedia, makeTaker, takerHuddle, toast]);
+
+  // Anyone sharing a screen while notes are on posts stills of it.
+  const stills = Boolean(record && current && record.notes?.status === "on" && view?.sharing);
+  const stillsHuddle = stills ? current!.huddleId : null;
+  useEffect(() => {
+    if (!stillsHuddle || !currentMedia) return;
+    const screen = new HuddleScreenNotes(api, stillsHuddle);
+    screen.attach(currentMedia);
+    return () => screen.stop();
+  }, [api, currentMedia, stillsHuddle]);
+
+  // ---- the value ----
+
   const value = useMemo<HuddleContextValue>(
     () => ({
       available,
@@ -612,10 +770,17 @@ export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported
       react: (emoji) => current?.media.react(emoji),
       open: onOpen,
       member,
-      agentsOffered: false,
+      agentsOffered: member && hasFeature(state.workspace, "huddle-agents"),
+      agentViews,
+      addAgent,
+      removeAgent,
+      askAgent,
+      notesAvailable,
+      notesOn,
+      notesOff,
       api,
     }),
-    [aloneLeft, api, available, busy, current, decline, end, expanded, inHuddle, invite, join, joinMeeting, leave, live, member, onOpen, ownHandle, record, rejoining, ringing, showWindow, start, stayAlone, supported, view, windowShown],
+    [addAgent, agentViews, aloneLeft, api, askAgent, available, busy, current, decline, end, expanded, inHuddle, invite, join, joinMeeting, leave, live, member, notesAvailable, notesOff, notesOn, onOpen, ownHandle, record, rejoining, removeAgent, ringing, showWindow, start, state.workspace, stayAlone, supported, view, windowShown],
   );
 
   const question = confirm ? (

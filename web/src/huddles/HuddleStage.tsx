@@ -12,9 +12,12 @@ import { useHuddleLookup } from "./lookup";
 import { HUDDLE_REACTIONS, NEWER_SERVER_TEXTS, canCaptureScreen, canChooseOutput, type HuddleMedia, type HuddleReaction, type VideoFeed } from "./media";
 import { LEAVE_SHORTCUT, MUTE_SHORTCUT } from "./shortcuts";
 import { gridColumns, huddleStatus, pickScreenLayout, stagePeople, type ScreenMode, type StagePerson } from "./stageRules";
-import { marksLabels, marksState } from "./marks";
+import { marksLabels, marksState, marksSupported } from "./marks";
+import { ScreenMarksOverlay } from "./ScreenMarksOverlay";
 import { ScreenDrawing, WhiteboardPanel, type Pen } from "./WhiteboardPanel";
 import { firstName, huddlePlaceName } from "./words";
+import { AgentStatusNotices, AgentTile } from "./AgentViews";
+import { notesButtonLabel, notesStatusNotice } from "./notesWords";
 
 /** A round control of the bar, its tooltip its label. */
 function Control({ icon, label, on, off, disabled, onClick, children }: { icon: Parameters<typeof Icon>[0]["name"]; label: string; on?: boolean; off?: boolean; disabled?: boolean; onClick: () => void; children?: ReactNode }) {
@@ -232,12 +235,14 @@ export function FloatingReactions({ media }: { media: HuddleMedia }) {
   );
 }
 
+export type StagePane = "thread" | "notes" | null;
+
 export interface HuddleStageProps {
   /** Drawn in the header's right end (the in-page window's buttons). */
   windowButtons?: ReactNode;
   onGoTo: () => void;
-  pane: "thread" | null;
-  onPane: (pane: "thread" | null) => void;
+  pane: StagePane;
+  onPane: (pane: StagePane) => void;
 }
 
 /** What the huddle window shows: header, stage, notices and controls. */
@@ -252,7 +257,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
   const live = view?.phase === "live";
   const seconds = useClock(record, live);
   const [popover, setPopover] = useState<"reactions" | "mic" | "camera" | "more" | null>(null);
-  const [invite, setInvite] = useState(false);
+  const [invite, setInvite] = useState<"people" | "agents" | null>(null);
   const [mode, setMode] = useState<ScreenMode>({ kind: "auto" });
   const order = useRef<string[]>([]);
 
@@ -291,7 +296,16 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
       camera={cameras.get(person.id)}
       media={media}
     />
-  ));
+  )).concat(
+    record.agents.map((entry) => <AgentTile key={`agent-${entry.agentId}`} entry={entry} compact={screens.length > 0 || whiteboard} />),
+  );
+  const notes = record.notes;
+  const notesNotice = notesStatusNotice(notes, { meId: ws.me.id, displayName: ws.displayName });
+  const notesLive = notes?.status === "on" || notes?.status === "paused";
+  const pressNotes = () => {
+    if (notesLive) onPane(pane === "notes" ? null : "notes");
+    else void h.notesOn().then((ok) => ok && onPane("notes"));
+  };
   const toggle = (which: typeof popover) => setPopover((now) => (now === which ? null : which));
 
   return (
@@ -322,7 +336,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
         {whiteboard ? (
           <div className="hw-share">
             <div className="hw-share__big">
-              <WhiteboardPanel board={board} drawing={live && view.allowed.reactions} keys={doc} />
+              <WhiteboardPanel board={board} drawing={live && view.allowed.reactions} keys={doc} target={{ roomId: record.roomId, cardMessageId: record.cardMessageId, member: h.member }} />
             </div>
             <div className="hw-strip">{tiles}</div>
           </div>
@@ -385,10 +399,32 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
           </div>
         )}
         <FloatingReactions media={media} />
+        {marksSupported ? <ScreenMarksOverlay media={media} board={board} /> : null}
       </div>
 
       <div className="hw-notices">
         <KnockPanel record={record} />
+        <AgentStatusNotices />
+        {notesNotice ? (
+          <p className={`hw-status hw-status--notes-${notesNotice.tone}`} role="status">
+            {notesNotice.text}
+            {h.notesAvailable && pane !== "notes" && notes?.status !== "paused" ? (
+              <button type="button" className="hw-status__stay" onClick={() => onPane("notes")}>
+                Open
+              </button>
+            ) : null}
+            {notes?.status === "paused" && h.notesAvailable ? (
+              <button type="button" className="hw-status__stay" onClick={() => void h.notesOn()}>
+                Resume here
+              </button>
+            ) : null}
+            {h.member ? (
+              <button type="button" className="hw-status__stay" onClick={h.notesOff}>
+                Turn off
+              </button>
+            ) : null}
+          </p>
+        ) : null}
         {status ? (
           <p className={`hw-status hw-status--${status.tone}`} role="status">
             {status.text}
@@ -479,7 +515,18 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
           disabled={!view.allowed.reactions && !whiteboard}
           onClick={() => board.setOpen(!whiteboard)}
         />
-        <Control icon="user-plus" label="Invite people" onClick={() => setInvite(true)} />
+        <Control icon="user-plus" label="Invite people" onClick={() => setInvite("people")} />
+        {h.agentsOffered ? (
+          <Control
+            icon="bot"
+            label={record.agents.length === 0 ? "Add an agent" : record.agents.length === 1 ? "An agent is in this huddle: add another" : `${record.agents.length} agents are in this huddle`}
+            on={record.agents.length > 0}
+            onClick={() => setInvite("agents")}
+          />
+        ) : null}
+        {h.notesAvailable ? (
+          <Control icon="file-text" label={notesButtonLabel(notes, pane === "notes")} on={notesLive || pane === "notes"} onClick={pressNotes} />
+        ) : null}
         {h.member ? (
           <Control
             icon="message-square"
@@ -515,7 +562,8 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
       </div>
       {invite ? (
         <InviteDialog
-          onClose={() => setInvite(false)}
+          tab={invite}
+          onClose={() => setInvite(null)}
           onInvite={async (ids, names) => {
             await h.invite(ids);
             toast(`Ringing ${names}.`);

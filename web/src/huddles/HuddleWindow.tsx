@@ -1,6 +1,8 @@
 import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { createPortal } from "react-dom";
 import { ThreadPane } from "../conversations/ThreadPane";
+import { NotesPane } from "./NotesView";
+import type { StagePane } from "./HuddleStage";
 import { adoptReducedMotion, syncHuddleZoom } from "../lib/appearance";
 import { inShell, invoke } from "../lib/bridge";
 import { DocumentProvider, Icon, ToastOutlet } from "../ui";
@@ -21,7 +23,7 @@ export const WINDOW_SIZE_WITH_PANE = { width: 880, height: 480 };
 function useStageParts() {
   const h = useHuddles();
   const lookup = useHuddleLookup();
-  const [pane, setPane] = useState<"thread" | null>(null);
+  const [pane, setPane] = useState<StagePane>(null);
   const record = h.current;
   const place = record ? huddlePlaceName(record, lookup) : "";
   const goTo = (messageId?: string) => {
@@ -35,6 +37,10 @@ function useStageParts() {
     pane === "thread" && record?.cardMessageId ? (
       <div className="hw-side">
         <ThreadPane rootId={record.cardMessageId} embedded onClose={() => setPane(null)} />
+      </div>
+    ) : pane === "notes" && record?.notes ? (
+      <div className="hw-side">
+        <NotesPane api={h.api} huddleId={record.id} notes={record.notes} onClose={() => setPane(null)} />
       </div>
     ) : null;
   return { h, place, pane, setPane, goTo, side };

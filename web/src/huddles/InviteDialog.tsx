@@ -1,5 +1,6 @@
 import { useMemo, useState } from "react";
-import { Avatar, Button, Modal, useToast } from "../ui";
+import { Avatar, Button, Modal, Tabs, useToast } from "../ui";
+import { AddAgentPanel } from "./AgentViews";
 import { useWorkspace } from "../workspace/context";
 import { useHuddles } from "./context";
 import { useHuddleLookup } from "./lookup";
@@ -8,7 +9,8 @@ import { conversationLabel, firstName, listNames } from "./words";
 export const HUDDLE_LIMIT = 50;
 
 /** Rings more people into the current huddle. */
-export function InviteDialog({ onClose, onInvite }: { onClose: () => void; onInvite: (ids: string[], names: string) => Promise<void> }) {
+export function InviteDialog({ onClose, onInvite, tab: firstTab = "people" }: { onClose: () => void; onInvite: (ids: string[], names: string) => Promise<void>; tab?: "people" | "agents" }) {
+  const [tab, setTab] = useState(firstTab);
   const h = useHuddles();
   const ws = useWorkspace();
   const toast = useToast();
@@ -57,10 +59,28 @@ export function InviteDialog({ onClose, onInvite }: { onClose: () => void; onInv
       setSending(false);
     }
   };
+  const tabs = h.agentsOffered ? (
+    <Tabs
+      tabs={[
+        { id: "people", label: "People" },
+        { id: "agents", label: "Agents" },
+      ]}
+      value={tab}
+      onChange={(id) => setTab(id as "people" | "agents")}
+    />
+  ) : null;
+  if (h.agentsOffered && tab === "agents") {
+    return (
+      <Modal width={440} header="Add to the huddle" onClose={onClose}>
+        {tabs}
+        <AddAgentPanel onClose={onClose} />
+      </Modal>
+    );
+  }
   return (
     <Modal
       width={440}
-      header="Invite people to the huddle"
+      header={h.agentsOffered ? "Add to the huddle" : "Invite people to the huddle"}
       onClose={onClose}
       footer={
         <>
@@ -73,6 +93,7 @@ export function InviteDialog({ onClose, onInvite }: { onClose: () => void; onInv
         </>
       }
     >
+      {tabs}
       <input className="qv-input" autoFocus placeholder="Search people" aria-label="Search people" value={search} onChange={(e) => setSearch(e.target.value)} />
       <div className="qv-invite__list">
         {candidates.length === 0 ? <p className="qv-invite__empty">{needle ? "Nobody matches." : "Everyone here is already in the huddle."}</p> : null}

@@ -1,11 +1,13 @@
-import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type PointerEvent as ReactPointerEvent } from "react";
-import { ConfirmButton, Icon, type AnyIconName } from "../ui";
+import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { errorText } from "../api/errors";
+import { Button, ConfirmButton, Icon, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
-import { DRAW_COLORS, DRAW_WIDTHS, memberColor, type DrawingBoard, type StrokeKind } from "./drawing";
-import { drawStrokes, fitAspect, hitStroke, snapPoint } from "./drawGeometry";
+import { DRAW_COLORS, DRAW_WIDTHS, memberColor, placementOf, type DrawingBoard, type Placement, type Stroke, type StrokeKind } from "./drawing";
+import { TEXT_FONT, drawStrokes, fitAspect, hitStroke, moveBy, resizeTo, snapPoint, strokeBounds, textSize, type Bounds, type Handle } from "./drawGeometry";
+import { WHITEBOARD_TOOLS, boardKey, grabTarget, hoverCursor, paintSelection, saveWhiteboardPicture, toolTitle, type DrawTool } from "./whiteboardTools";
 import { firstName } from "./words";
 
-export type DrawTool = "pen" | "line" | "arrow" | "rect" | "ellipse" | "eraser";
+export type { DrawTool } from "./whiteboardTools";
 
 export interface Pen {
   color: number;
@@ -15,16 +17,7 @@ export interface Pen {
 
 export const WHITEBOARD_ASPECT = 1.6;
 
-const TOOLS: { tool: DrawTool; name: string; key: string; icon: AnyIconName; shift?: string }[] = [
-  { tool: "pen", name: "Pen", key: "P", icon: "pencil" },
-  { tool: "line", name: "Line", key: "L", icon: "minus", shift: "straight, at 15° steps" },
-  { tool: "arrow", name: "Arrow", key: "A", icon: "move-up-right", shift: "straight, at 15° steps" },
-  { tool: "rect", name: "Rectangle", key: "R", icon: "square", shift: "a square" },
-  { tool: "ellipse", name: "Ellipse", key: "O", icon: "circle", shift: "a circle" },
-  { tool: "eraser", name: "Eraser", key: "E", icon: "eraser" },
-];
-
-export const toolTitle = (t: (typeof TOOLS)[number]) => `${t.name} (${t.key})${t.shift ? `. Hold Shift for ${t.shift}` : ""}`;
+export { toolTitle } from "./whiteboardTools";
 
 export interface DrawingCanvasProps {
   board: DrawingBoard;
@@ -33,13 +26,32 @@ export interface DrawingCanvasProps {
   height: number;
   pen: Pen | null;
   label: string;
+  /** The select tool's stroke, and how the canvas changes it. */
+  selected?: string | null;
+  onSelect?: (id: string | null) => void;
+  /** The text tool: a press on an empty spot, and a finished text to retype. */
+  onTextAt?: (x: number, y: number) => void;
+  onEditText?: (stroke: Stroke) => void;
+  /** A stroke not painted (the text being retyped). */
+  hiding?: string | null;
+}
+
+interface Gesture {
+  pointer: number;
+  id: string | null;
+  from: { x: number; y: number };
+  start: { x: number; y: number };
+  tool: DrawTool;
+  grab?: { id: string; handle: Handle | null; placement: Placement; bounds: Bounds; start: { x: number; y: number }; moved: boolean };
 }
 
 /** Paints a board and turns pointer gestures into board operations. */
-export function DrawingCanvas({ board, name, width, height, pen, label }: DrawingCanvasProps) {
+export function DrawingCanvas({ board, name, width, height, pen, label, selected = null, onSelect, onTextAt, onEditText, hiding = null }: DrawingCanvasProps) {
   const canvas = useRef<HTMLCanvasElement>(null);
   const version = useSyncExternalStore(board.subscribe, board.getVersion);
-  const gesture = useRef<{ pointer: number; id: string | null; from: { x: number; y: number }; start: { x: number; y: number }; tool: DrawTool } | null>(null);
+  const gesture = useRef<Gesture | null>(null);
+  const [cursor, setCursor] = useState<string | undefined>(undefined);
+  const aspect = width / Math.max(1, height);
 
   useLayoutEffect(() => {
     const el = canvas.current;
@@ -49,38 +61,79 @@ export function DrawingCanvas({ board, name, width, height, pen, label }: Drawin
     let frame = 0;
     const paint = () => {
       ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-      drawStrokes(ctx, name, board.strokes(name), width, height, Date.now());
+      const strokes = board.strokes(name);
+      drawStrokes(ctx, name, strokes, width, height, Date.now(), { hiding });
+      const chosen = selected && selected !== hiding ? strokes.find((s) => s.id === selected) : undefined;
+      if (chosen) paintSelection(ctx, chosen, width, height);
       // Marks on screens fade: keep painting while some still do.
       if (name !== "wb" && board.prune()) frame = requestAnimationFrame(paint);
     };
     paint();
     return () => cancelAnimationFrame(frame);
-  }, [board, name, width, height, version]);
+  }, [board, name, width, height, version, selected, hiding]);
 
   const at = (event: { clientX: number; clientY: number }) => {
     const rect = canvas.current!.getBoundingClientRect();
     return { x: ((event.clientX - rect.left) / rect.width) * 10000, y: ((event.clientY - rect.top) / rect.height) * 10000 };
   };
+  const hitAt = (x: number, y: number, px: number) => hitStroke(board.strokes(name), x, y, (px / Math.max(1, width)) * 10000, aspect);
   const eraseAt = (x: number, y: number) => {
-    const hit = hitStroke(board.strokes(name), x, y, (8 / Math.max(1, width)) * 10000, width / Math.max(1, height));
+    const hit = hitAt(x, y, 8);
     if (hit) board.erase(name, [hit.id]);
   };
+  const grabAt = (x: number, y: number) => grabTarget(board.strokes(name), selected, x, y, width, height, (r) => hitStroke(board.strokes(name), x, y, r, aspect));
 
   const down = (event: ReactPointerEvent<HTMLCanvasElement>) => {
     if (!pen || event.button !== 0) return;
     const p = at(event);
+    const start = { x: event.clientX, y: event.clientY };
+    if (pen.tool === "text") {
+      const near = hitAt(p.x, p.y, 4);
+      if (near?.kind === "text" && near.done && onEditText) onEditText(near);
+      else onTextAt?.(p.x, p.y);
+      event.preventDefault();
+      return;
+    }
+    if (pen.tool === "select") {
+      const grab = grabAt(p.x, p.y);
+      onSelect?.(grab?.id ?? null);
+      if (!grab) return;
+      const stroke = board.strokes(name).find((s) => s.id === grab.id);
+      if (!stroke) return;
+      event.currentTarget.setPointerCapture?.(event.pointerId);
+      gesture.current = { pointer: event.pointerId, id: null, from: p, start, tool: "select", grab: { id: grab.id, handle: grab.handle, placement: placementOf(stroke), bounds: strokeBounds(stroke, aspect), start: p, moved: false } };
+      return;
+    }
     event.currentTarget.setPointerCapture?.(event.pointerId);
     if (pen.tool === "eraser") {
       eraseAt(p.x, p.y);
-      gesture.current = { pointer: event.pointerId, id: null, from: p, start: { x: event.clientX, y: event.clientY }, tool: "eraser" };
+      gesture.current = { pointer: event.pointerId, id: null, from: p, start, tool: "eraser" };
       return;
     }
     const id = pen.tool === "pen" ? board.begin(name, pen.color, pen.size, p.x, p.y) : null;
-    gesture.current = { pointer: event.pointerId, id, from: p, start: { x: event.clientX, y: event.clientY }, tool: pen.tool };
+    gesture.current = { pointer: event.pointerId, id, from: p, start, tool: pen.tool };
   };
   const move = (event: ReactPointerEvent<HTMLCanvasElement>) => {
     const g = gesture.current;
+    if (pen?.tool === "select" && !g) {
+      const p = at(event);
+      setCursor(hoverCursor(grabAt(p.x, p.y)));
+      return;
+    }
     if (!g || g.pointer !== event.pointerId || !pen) return;
+    if (g.grab) {
+      const grab = g.grab;
+      if (!grab.moved && Math.hypot(event.clientX - g.start.x, event.clientY - g.start.y) < 3) return;
+      grab.moved = true;
+      const p = at(event);
+      const stroke = board.strokes(name).find((s) => s.id === grab.id);
+      if (!stroke) return;
+      const next = grab.handle
+        ? resizeTo(stroke.kind, grab.placement, grab.bounds, grab.handle, p.x, p.y, event.shiftKey, aspect)
+        : moveBy(grab.placement, grab.bounds, p.x - grab.start.x, p.y - grab.start.y);
+      board.place(grab.id, next);
+      return;
+    }
     const native = event.nativeEvent as PointerEvent;
     const positions = typeof native.getCoalescedEvents === "function" ? native.getCoalescedEvents() : [];
     const list = positions.length ? positions : [native];
@@ -93,7 +146,7 @@ export function DrawingCanvas({ board, name, width, height, pen, label }: Drawin
       return;
     }
     let to = at(event);
-    if (event.shiftKey) to = snapPoint(g.tool as StrokeKind, g.from, to, width / Math.max(1, height));
+    if (event.shiftKey) to = snapPoint(g.tool as StrokeKind, g.from, to, aspect);
     if (!g.id) {
       if (Math.hypot(event.clientX - g.start.x, event.clientY - g.start.y) < 3) return;
       g.id = board.begin(name, pen.color, pen.size, g.from.x, g.from.y, g.tool as StrokeKind, to);
@@ -103,23 +156,32 @@ export function DrawingCanvas({ board, name, width, height, pen, label }: Drawin
     const g = gesture.current;
     if (!g || g.pointer !== event.pointerId) return;
     gesture.current = null;
-    if (g.id) board.end(g.id);
+    if (g.grab) board.endPlace(g.grab.id);
+    else if (g.id) board.end(g.id);
+  };
+  const doubleClick = (event: ReactMouseEvent<HTMLCanvasElement>) => {
+    if (pen?.tool !== "select" || !onEditText) return;
+    const p = at(event);
+    const near = hitAt(p.x, p.y, 4);
+    if (near?.kind === "text" && near.done) onEditText(near);
   };
 
   const ratio = typeof window === "undefined" ? 1 : window.devicePixelRatio || 1;
+  const mode = !pen ? "view" : pen.tool === "eraser" ? "eraser" : pen.tool === "text" ? "text" : pen.tool === "select" ? "select" : "pen";
   return (
     <canvas
       ref={canvas}
-      className={pen ? `hw-canvas hw-canvas--${pen.tool === "eraser" ? "eraser" : "pen"}` : "hw-canvas hw-canvas--view"}
+      className={`hw-canvas hw-canvas--${mode}`}
       role="img"
       aria-label={label}
       width={Math.round(width * ratio)}
       height={Math.round(height * ratio)}
-      style={{ width, height }}
+      style={{ width, height, cursor: mode === "select" ? cursor : undefined }}
       onPointerDown={down}
       onPointerMove={move}
       onPointerUp={up}
       onPointerCancel={up}
+      onDoubleClick={doubleClick}
     />
   );
 }
@@ -142,33 +204,144 @@ function useSize(ref: React.RefObject<HTMLElement | null>) {
 const typing = (target: EventTarget | null) =>
   target instanceof HTMLElement && (target.isContentEditable || target.tagName === "INPUT" || target.tagName === "TEXTAREA" || target.tagName === "SELECT");
 
+interface Writing {
+  x: number;
+  y: number;
+  words: string;
+  n: number;
+  edits: string | null;
+  color: number;
+  size: number;
+}
+
+/** The text being written on the whiteboard, at its point, in the pen's colour and the text font. */
+export function TextEditorOverlay({ writing, pageWidth, onChange, onCommit, onCancel }: { writing: Writing; pageWidth: number; onChange: (words: string) => void; onCommit: () => void; onCancel: () => void }) {
+  const area = useRef<HTMLTextAreaElement>(null);
+  useEffect(() => {
+    const el = area.current;
+    if (!el) return;
+    el.focus();
+    el.setSelectionRange(el.value.length, el.value.length);
+  }, [writing.n]);
+  const lines = writing.words.split("\n");
+  const left = (writing.x / 10000) * pageWidth;
+  const fontSize = (textSize(writing.size) / 10000) * pageWidth;
+  const longest = Math.max(...lines.map((l) => l.length));
+  return (
+    <textarea
+      ref={area}
+      className="hw-wb__text"
+      aria-label="Text on the whiteboard"
+      maxLength={500}
+      rows={lines.length}
+      value={writing.words}
+      style={{
+        left,
+        top: `${writing.y / 100}%`,
+        fontSize,
+        font: `500 ${fontSize}px ${TEXT_FONT}`,
+        lineHeight: 1.25,
+        width: `${longest + 1}ch`,
+        maxWidth: Math.max(40, pageWidth - left - 8),
+        color: DRAW_COLORS[writing.color]?.hex,
+      }}
+      onChange={(e) => onChange(e.target.value)}
+      onKeyDown={(e) => {
+        if (e.key === "Escape") {
+          e.preventDefault();
+          e.stopPropagation();
+          onCancel();
+        } else if (e.key === "Enter" && !e.shiftKey) {
+          e.preventDefault();
+          onCommit();
+        }
+      }}
+      onBlur={onCommit}
+    />
+  );
+}
+
 /** The whiteboard with its tools, in the share area while it is out. */
-export function WhiteboardPanel({ board, drawing, keys }: { board: DrawingBoard; drawing: boolean; keys: Document }) {
+export function WhiteboardPanel({ board, drawing, keys, target }: { board: DrawingBoard; drawing: boolean; keys: Document; target?: { roomId: string; cardMessageId?: string | null; member: boolean } }) {
   const ws = useWorkspace();
+  const toast = useToast();
   useSyncExternalStore(board.subscribe, board.getVersion);
   const [pen, setPen] = useState<Pen>({ color: 0, size: 48, tool: "pen" });
+  const [selected, setSelected] = useState<string | null>(null);
+  const [writing, setWriting] = useState<Writing | null>(null);
+  const [saving, setSaving] = useState(false);
+  const writingRef = useRef(writing);
+  writingRef.current = writing;
   const page = useRef<HTMLDivElement>(null);
   const size = useSize(page);
   const fit = fitAspect(size.width, size.height, WHITEBOARD_ASPECT);
   const empty = !board.hasStrokes("wb");
   const opener = board.openedBy && board.openedBy !== ws.me.id ? `${firstName(ws.displayName(board.openedBy))} brought out the whiteboard` : undefined;
+  // A selection of a stroke that went away (erased, undone, cleared by someone) is dropped.
+  const selectedStroke = selected ? board.strokes("wb").find((s) => s.id === selected) : undefined;
+  useEffect(() => {
+    if (selected && !selectedStroke) setSelected(null);
+  }, [selected, selectedStroke]);
+
+  const commit = () => {
+    const w = writingRef.current;
+    if (!w) return;
+    writingRef.current = null;
+    setWriting(null);
+    if (w.edits && board.strokes("wb").some((s) => s.id === w.edits)) board.rewrite("wb", w.edits, w.color, w.size, w.words);
+    else if (w.words.trim()) board.write("wb", w.color, w.size, w.x, w.y, w.words);
+  };
+  const startText = (x: number, y: number) => {
+    commit();
+    setWriting((now) => ({ x, y, words: "", n: (now?.n ?? 0) + 1, edits: null, color: pen.color, size: pen.size }));
+  };
+  const editText = (stroke: Stroke) => {
+    commit();
+    setSelected(null);
+    setWriting((now) => ({ x: stroke.points[0]!, y: stroke.points[1]!, words: stroke.text ?? "", n: (now?.n ?? 0) + 1, edits: stroke.id, color: stroke.color, size: stroke.size }));
+  };
+  const choose = (patch: Partial<Pen>) => {
+    setPen((p) => {
+      const next = { ...p, ...patch };
+      if (!patch.tool && (p.tool === "eraser" || p.tool === "select")) next.tool = "pen";
+      return next;
+    });
+    if (!patch.tool || patch.tool !== "select") setSelected(null);
+  };
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (typing(event.target)) return;
-      if ((event.ctrlKey || event.metaKey) && !event.shiftKey && event.key.toLowerCase() === "z") {
+      const action = boardKey(event, typing(event.target), drawing);
+      if (!action) return;
+      if (action.kind === "undo") {
         event.preventDefault();
         board.undo("wb");
-        return;
+      } else if (action.kind === "erase") {
+        if (!selected) return;
+        event.preventDefault();
+        board.erase("wb", [selected]);
+        setSelected(null);
+      } else if (action.kind === "deselect") {
+        if (selected) setSelected(null);
+      } else {
+        setPen((p) => ({ ...p, tool: action.tool }));
+        if (action.tool !== "select") setSelected(null);
       }
-      if (!drawing || event.ctrlKey || event.metaKey || event.altKey || event.repeat) return;
-      const tool = TOOLS.find((t) => t.key.toLowerCase() === event.key.toLowerCase());
-      if (tool) setPen((p) => ({ ...p, tool: tool.tool }));
     };
     keys.addEventListener("keydown", onKey);
     return () => keys.removeEventListener("keydown", onKey);
-  }, [board, drawing, keys]);
+  }, [board, drawing, keys, selected]);
 
+  const save = () => {
+    if (!target) return;
+    setSaving(true);
+    saveWhiteboardPicture(board, target, ws.sendFiles)
+      .then((said) => toast(said))
+      .catch((failure) => toast(errorText(failure), { tone: "danger" }))
+      .finally(() => setSaving(false));
+  };
+
+  const colourless = pen.tool === "eraser" || pen.tool === "select";
   return (
     <div className="hw-wb">
       <div className="hw-wb__bar">
@@ -183,12 +356,12 @@ export function WhiteboardPanel({ board, drawing, keys }: { board: DrawingBoard;
                   key={c.name}
                   type="button"
                   role="radio"
-                  aria-checked={pen.tool !== "eraser" && pen.color === i}
+                  aria-checked={!colourless && pen.color === i}
                   aria-label={c.name}
                   title={c.name}
                   className="hw-wb__swatch"
                   style={{ background: c.hex }}
-                  onClick={() => setPen((p) => ({ ...p, color: i, tool: p.tool === "eraser" ? "pen" : p.tool }))}
+                  onClick={() => choose({ color: i })}
                 />
               ))}
             </div>
@@ -202,7 +375,7 @@ export function WhiteboardPanel({ board, drawing, keys }: { board: DrawingBoard;
                   aria-label={w.name}
                   title={w.name}
                   className="hw-wb__size"
-                  onClick={() => setPen((p) => ({ ...p, size: w.size, tool: p.tool === "eraser" ? "pen" : p.tool }))}
+                  onClick={() => choose({ size: w.size })}
                 >
                   <i style={{ width: 4 + i * 4, height: 4 + i * 4 }} />
                 </button>
@@ -217,6 +390,11 @@ export function WhiteboardPanel({ board, drawing, keys }: { board: DrawingBoard;
           <ConfirmButton size="sm" variant="secondary" confirmLabel="Clear for everyone?" disabled={empty} onConfirm={() => board.clear("wb")}>
             Clear
           </ConfirmButton>
+          {target?.member ? (
+            <Button size="sm" variant="secondary" title="Save a picture of the whiteboard to the huddle's thread" disabled={empty || saving} onClick={save}>
+              {saving ? "Saving…" : "Save"}
+            </Button>
+          ) : null}
           <button type="button" className="hw-wb__btn" title="Put the whiteboard away, for everyone. What's on it stays until it's cleared." aria-label="Put the whiteboard away, for everyone. What's on it stays until it's cleared." onClick={() => board.setOpen(false)}>
             <Icon name="x" size={14} />
           </button>
@@ -225,8 +403,17 @@ export function WhiteboardPanel({ board, drawing, keys }: { board: DrawingBoard;
       <div className="hw-wb__main">
         {drawing ? (
           <div className="hw-wb__tools" role="radiogroup" aria-label="Tools">
-            {TOOLS.map((t) => (
-              <button key={t.tool} type="button" role="radio" aria-checked={pen.tool === t.tool} title={toolTitle(t)} aria-label={toolTitle(t)} className="hw-wb__tool" onClick={() => setPen((p) => ({ ...p, tool: t.tool }))}>
+            {WHITEBOARD_TOOLS.map((t) => (
+              <button
+                key={t.tool}
+                type="button"
+                role="radio"
+                aria-checked={pen.tool === t.tool}
+                title={toolTitle(t)}
+                aria-label={toolTitle(t)}
+                className={t.apart ? "hw-wb__tool hw-wb__tool--apart" : "hw-wb__tool"}
+                onClick={() => choose({ tool: t.tool })}
+              >
                 <Icon name={t.icon} size={15} />
               </button>
             ))}
@@ -235,8 +422,32 @@ export function WhiteboardPanel({ board, drawing, keys }: { board: DrawingBoard;
         <div className="hw-wb__page" ref={page}>
           {fit.width > 0 ? (
             <div className="hw-wb__sheet" style={{ left: fit.x, top: fit.y, width: fit.width, height: fit.height }}>
-              <DrawingCanvas board={board} name="wb" width={fit.width} height={fit.height} pen={drawing ? pen : null} label="Whiteboard" />
-              {empty ? <p className="hw-wb__hint">{drawing ? "Draw here. Everyone in the huddle sees it as you draw." : "Nothing on the whiteboard yet."}</p> : null}
+              <DrawingCanvas
+                board={board}
+                name="wb"
+                width={fit.width}
+                height={fit.height}
+                pen={drawing ? pen : null}
+                label="Whiteboard"
+                selected={selected}
+                onSelect={setSelected}
+                onTextAt={startText}
+                onEditText={editText}
+                hiding={writing?.edits ?? null}
+              />
+              {empty && !writing ? <p className="hw-wb__hint">{drawing ? "Draw here. Everyone in the huddle sees it as you draw." : "Nothing on the whiteboard yet."}</p> : null}
+              {writing ? (
+                <TextEditorOverlay
+                  writing={writing}
+                  pageWidth={fit.width}
+                  onChange={(words) => setWriting((now) => (now ? { ...now, words } : now))}
+                  onCommit={commit}
+                  onCancel={() => {
+                    writingRef.current = null;
+                    setWriting(null);
+                  }}
+                />
+              ) : null}
             </div>
           ) : null}
         </div>

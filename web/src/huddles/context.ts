@@ -1,6 +1,7 @@
 import { createContext, useContext } from "react";
 import type { HuddlesApi } from "./api";
 import type { HuddleMedia, HuddleMediaView } from "./media";
+import type { AgentBridgeView } from "./agentBridge";
 import type { HuddleRecord, HuddleRing } from "./types";
 
 export interface SwitchConfirm {
@@ -52,6 +53,15 @@ export interface HuddleContextValue {
   open(conversationId: string, threadRootId?: string): void;
   member: boolean;
   agentsOffered: boolean;
+  /** Agents this window runs in its huddle. */
+  agentViews: AgentBridgeView[];
+  addAgent(agentId: string): void;
+  removeAgent(agentId: string): void;
+  askAgent(agentId: string): void;
+  /** Notes can be taken here: the server offers them, voice is on, and the user is in the conversation. */
+  notesAvailable: boolean;
+  notesOn(): Promise<boolean>;
+  notesOff(): void;
   api: HuddlesApi;
 }
 

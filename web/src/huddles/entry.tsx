@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { Suspense, lazy, useEffect, useState } from "react";
 import "./huddles.css";
 import type { Conversation, Message } from "../api/types";
 import { formatCallClock } from "../voice/callClock";
@@ -72,6 +72,8 @@ function SoundBars() {
     </span>
   );
 }
+
+const NotesDialog = lazy(() => import("./NotesView").then((m) => ({ default: m.NotesDialog })));
 
 /** A huddle's card in the timeline, live or ended. */
 export function HuddleCard({ message }: { message: Message }) {
@@ -150,6 +152,11 @@ export function HuddleCard({ message }: { message: Message }) {
           <Button size="sm" variant="secondary" icon="headphones" disabled={h!.busy} onClick={() => h!.start(conversation!.id)}>
             Call back
           </Button>
+        ) : null}
+        {h && huddle.notes && huddle.notes.lines > 0 && conversation ? (
+          <Suspense fallback={null}>
+            <NotesDialog api={h.api} huddleId={huddle.id} lines={huddle.notes.lines} />
+          </Suspense>
         ) : null}
       </span>
     </div>

@@ -47,6 +47,8 @@ export interface KitLocalParticipant extends KitParticipant {
   setCameraEnabled(enabled: boolean): Promise<unknown>;
   setScreenShareEnabled(enabled: boolean, capture?: any, publish?: any): Promise<unknown>;
   publishData(data: Uint8Array<ArrayBuffer>, options: { reliable: boolean; topic: string }): Promise<void>;
+  /** An agent's voice, published from a track this window makes. */
+  publishTrack(track: MediaStreamTrack, options: { name: string; source: any }): Promise<unknown>;
 }
 
 export interface KitRoom {
