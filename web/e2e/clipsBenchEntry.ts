@@ -43,7 +43,7 @@ function fiveMinutes(): Blob {
   const rate = 48_000;
   const samples = new Float32Array(rate * 300);
   for (let i = 0; i < samples.length; i++) samples[i] = 0.4 * Math.sin((2 * Math.PI * (220 + 40 * Math.sin(i / rate)) * i) / rate);
-  return new Blob([encodeWav(samples, rate)], { type: "audio/wav" });
+  return new Blob([encodeWav(samples, rate) as Uint8Array<ArrayBuffer>], { type: "audio/wav" });
 }
 
 async function run(): Promise<Record<string, number>> {
