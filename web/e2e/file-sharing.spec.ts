@@ -43,3 +43,33 @@ test("files: a new version from the detail pane, and a link from a private DM on
   await dialog.getByRole("button", { name: "Done" }).click();
   await expect(plan.locator(".qv-linkrow--working")).toHaveCount(1);
 });
+
+test("files: a comment mentions someone from the file's room, and Share in… on a row puts the file in another conversation's composer", async ({ page }) => {
+  await signIn(page);
+  await page.getByRole("button", { name: "Files", exact: true }).first().click();
+  const list = page.getByRole("listbox", { name: "Files" });
+  const row = list.getByRole("option", { name: /latency\.csv/ });
+  await row.click();
+
+  const panel = page.getByRole("region", { name: "latency.csv: discussion, versions and links" });
+  const field = panel.getByRole("textbox", { name: "Comment on this file" });
+  await field.fill("");
+  await field.pressSequentially("Numbers for @pri");
+  const menu = panel.getByRole("listbox", { name: "Mention someone" });
+  await expect(menu.getByRole("option")).toHaveCount(1);
+  await expect(menu).toContainText("@priya");
+  await page.keyboard.press("Tab");
+  await expect(menu).toBeHidden();
+  await expect(field).toHaveValue("Numbers for @priya ");
+  await field.pressSequentially("please");
+  await page.keyboard.press("Enter");
+  await expect(panel.locator(".qv-filepanel__comment", { hasText: "Numbers for @Priya Nair please" })).toBeVisible();
+
+  await row.hover();
+  await row.getByRole("button", { name: "Share in…" }).click();
+  const picker = page.getByRole("dialog", { name: "Share this file in…" });
+  await picker.getByLabel("Find a conversation").fill("design");
+  await picker.getByRole("button", { name: /design/ }).first().click();
+  await expect(page.locator(".qv-paneheader h2")).toHaveText("design");
+  await expect(page.locator(".qv-attach-chip", { hasText: "latency.csv" })).toBeVisible();
+});

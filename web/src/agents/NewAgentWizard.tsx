@@ -8,6 +8,10 @@ import { computerWord, inShell } from "../lib/shell";
 import { hasBody } from "../settings/bodies";
 import { Banner, Button, Field, IconButton, Select, TextInput, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import type { AgentSetupHandle } from "../voice/session";
+import { useVoiceOptional } from "../voice/context";
+import { CallBarSlot } from "../voice/slots";
+import { readSetupFill, setupFormSummary } from "./setupCall";
 import { AcpCommandField, AgentFolderField } from "./acpFields";
 import { templateOptions } from "./abilityWords";
 import { useAgentCapabilities, useComputerSetup, useOwnedComputers } from "./hooks";
@@ -217,6 +221,75 @@ export function NewAgentWizard({ onNavigate, onCancel, onOpenConversation }: New
   };
   const back = () => setStep(step === "review" ? "where" : "purpose");
 
+  // The set-up call's controller: it reads and changes the latest form, whatever render it was made in.
+  const voice = useVoiceOptional();
+  const formRef = useRef<HTMLFormElement>(null);
+  const latest = useRef({ values, folder, handleTouched, step, computers, caps });
+  latest.current = { values, folder, handleTouched, step, computers, caps };
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  const summary = (v: AgentFormValues, chosen: "own" | "choose") =>
+    setupFormSummary({
+      name: v.name,
+      purpose: v.purpose,
+      template: v.template,
+      computerName: v.gatewayId ? (ws.state.gateways[v.gatewayId]?.name ?? null) : null,
+      runtime: v.runtime,
+      folder: chosen === "choose" ? v.workdir : null,
+      instructions: v.instructions,
+    });
+  const handleRef = useRef<AgentSetupHandle>({
+    fill: (spoken) => {
+      const now = latest.current;
+      const { patch, problems } = readSetupFill(spoken, now.computers.map((c) => ({ id: c.id, name: c.name })), (now.caps?.templates ?? []).map((t) => t.id));
+      let next = { ...now.values };
+      if (patch.name !== undefined) next = { ...next, name: patch.name, handle: now.handleTouched ? next.handle : "" };
+      if (patch.purpose !== undefined) next.purpose = patch.purpose;
+      if (patch.instructions !== undefined) next.instructions = patch.instructions;
+      if (patch.template !== undefined) {
+        next = applyTemplate(now.caps, next, patch.template);
+        setTemplatePicked(true);
+      }
+      if (patch.gatewayId !== undefined) {
+        const gateway = ws.state.gateways[patch.gatewayId];
+        next = withRuntime({ ...next, gatewayId: patch.gatewayId }, defaultRuntime(gateway), gateway);
+      }
+      if (patch.runtime !== undefined) next = withRuntime(next, patch.runtime, next.gatewayId ? ws.state.gateways[next.gatewayId] : undefined);
+      let chosen = now.folder;
+      if (patch.folder !== undefined) {
+        chosen = patch.folder === "" ? "own" : "choose";
+        if (patch.folder !== "") next.workdir = patch.folder;
+        setFolder(chosen);
+      }
+      latest.current = { ...now, values: next, folder: chosen };
+      setValues(next);
+      if (now.step === "computer") setStep("purpose");
+      // The form flashes so the person sees what the call filled in.
+      const form = formRef.current;
+      if (form) {
+        form.classList.remove("vc-filled");
+        void form.offsetWidth;
+        form.classList.add("vc-filled");
+      }
+      return { form: summary(next, chosen), problems };
+    },
+    review: () => {
+      const now = latest.current;
+      const missing: string[] = [];
+      if (!now.values.name.trim()) missing.push("name");
+      if (now.computers.length > 0 && !now.values.gatewayId) missing.push("computer");
+      if (missing.length === 0) setStep("review");
+      return { form: summary(now.values, now.folder), ready: missing.length === 0, missing };
+    },
+  });
+  const setupOffered = Boolean(voice?.status?.enabled && voice.status.setupCalls && ws.capabilities.voice);
+  const onSetupCall = voice?.view?.purpose === "setup" && voice.view.phase !== "ended" && voice.view.phase !== "failed";
+
   const name = values.name.trim();
   const runtime = runtimeName(values.runtime, values.acp);
   const codexSignedOut = values.runtime === "codex" && runtimeReport(computer, "codex")?.signedIn === false;
@@ -272,8 +345,20 @@ export function NewAgentWizard({ onNavigate, onCancel, onOpenConversation }: New
         </div>
       ) : (
         <div className="ag-wizard__split">
-          <form className="ag-wizard__form" onSubmit={next} noValidate>
+          <form ref={formRef} className="ag-wizard__form" onSubmit={next} noValidate>
             {errors.general ? <Banner tone="danger">{errors.general}</Banner> : null}
+            {step === "purpose" && onSetupCall ? <CallBarSlot compact /> : null}
+            {step === "purpose" && setupOffered && !onSetupCall ? (
+              <section className="ag-wizard__call" aria-label="Set it up on a call">
+                <div>
+                  <h4>Set it up on a call</h4>
+                  <p>Talk it through: the voice fills in this form as you go, then you check it and create the agent.</p>
+                </div>
+                <Button variant="secondary" icon="phone" onClick={() => voice?.startSetup(() => (mounted.current ? handleRef.current : null))}>
+                  Start a setup call
+                </Button>
+              </section>
+            ) : null}
             {step === "purpose" ? (
               <>
                 <h3 className="ag-wizard__q">What is it for?</h3>
@@ -400,6 +485,7 @@ export function NewAgentWizard({ onNavigate, onCancel, onOpenConversation }: New
                     <ReviewRow
                       label="Instructions"
                       value={values.instructions.length > 220 ? `${values.instructions.slice(0, 219)}…` : values.instructions}
+                      detail={onSetupCall ? "Written on your setup call. You can change them on its page." : undefined}
                       onChange={() => setStep("purpose")}
                     />
                   ) : null}

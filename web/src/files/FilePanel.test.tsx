@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { renderWorkspace, room, ME, THEO } from "../workspace/testHarness";
-import { ShareFileDialog, Versions, type VersionsRecord } from "./FilePanel";
+import { FilePanel, ShareFileDialog, Versions, type VersionsRecord } from "./FilePanel";
 import type { FileRecord } from "./filesApi";
 
 const FILE: FileRecord = { id: "f 1", name: "roadmap.pdf", contentType: "application/pdf", size: 2048, url: "https://files.example/f1", version: 2, roomId: "dm1", messageId: "m1", uploadedBy: ME.id };
@@ -108,5 +108,45 @@ describe("the file share dialog", () => {
     fireEvent.click(screen.getByRole("checkbox", { name: "I understand: make it public anyway." }));
     fireEvent.click(screen.getByRole("button", { name: "Approve and make the link" }));
     await waitFor(() => expect(calls.some((c) => c.path === "/api/public-links/pl2/approve")).toBe(true));
+  });
+});
+
+describe("mentions in the discussion", () => {
+  it("offers the conversation's people after @, inserts the handle on Enter, and Escape only closes the menu", async () => {
+    const calls = serve((path, init) =>
+      path.endsWith("/comments") && (init?.method ?? "GET") === "GET"
+        ? { status: 200, body: { comments: [] } }
+        : path.endsWith("/comments")
+          ? { status: 200, body: { id: "c1", authorId: ME.id, createdAt: "2025-01-02T10:00:00.000Z", body: "hi @theo now", version: 2 } }
+          : undefined,
+    );
+    const escapes = vi.fn();
+    render(
+      <div onKeyDown={(event) => event.key === "Escape" && escapes()}>
+        <FilePanel file={FILE} roomId="dm1" />
+      </div>,
+    );
+    await screen.findByText(/No comments yet/, undefined, { timeout: 10_000 });
+    screen.getByText("@ to mention someone here · Shift+Enter for a new line");
+    const field = screen.getByRole("textbox", { name: "Comment on this file" }) as HTMLTextAreaElement;
+    const type = (value: string) => {
+      fireEvent.change(field, { target: { value, selectionStart: value.length, selectionEnd: value.length } });
+    };
+    type("hi @ma");
+    expect(screen.queryByRole("listbox", { name: "Mention someone" })).toBeNull(); // the viewer is never offered
+    type("hi @th");
+    const menu = await screen.findByRole("listbox", { name: "Mention someone" });
+    expect(within(menu).getAllByRole("option").map((o) => o.textContent)).toEqual([expect.stringContaining("Theo Park@theo")]);
+    fireEvent.keyDown(field, { key: "Escape" });
+    expect(screen.queryByRole("listbox", { name: "Mention someone" })).toBeNull();
+    expect(escapes).not.toHaveBeenCalled();
+    type("hi @t");
+    await screen.findByRole("listbox", { name: "Mention someone" });
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(field.value).toBe("hi @theo ");
+    expect(calls.some((c) => c.method === "POST")).toBe(false); // Enter picked, it didn't send
+    type("hi @theo now");
+    fireEvent.keyDown(field, { key: "Enter" });
+    await waitFor(() => expect(calls.find((c) => c.method === "POST")).toMatchObject({ path: "/api/files/f%201/comments", body: { body: "hi @theo now" } }));
   });
 });

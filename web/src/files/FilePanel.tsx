@@ -9,6 +9,8 @@ import { openExternal } from "../lib/shell";
 import { openSettings } from "../app/navigation";
 import { Avatar, Button, ConfirmButton, Icon, IconButton, Modal, Tabs, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import { MentionMenu } from "../composer/SuggestionMenus";
+import { commentMentionAt, commentMentionEntries, insertCommentMention, type CommentMention } from "./commentMentions";
 import type { FileRecord } from "./filesApi";
 import { FileIcon } from "./FileIcon";
 import { maySharePublicly } from "./access";
@@ -122,7 +124,53 @@ function Discussion({ file }: { file: FileRecord }) {
       .catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }))
       .finally(() => setSending(false));
   };
+  // The mention being typed and the chosen entry; the menu shows while it has entries.
+  const field = useRef<HTMLTextAreaElement>(null);
+  const [mention, setMention] = useState<CommentMention | null>(null);
+  const [chosen, setChosen] = useState(0);
+  const closeTimer = useRef<number | undefined>(undefined);
+  useEffect(() => () => window.clearTimeout(closeTimer.current), []);
+  const conversation = file.roomId ? (ws.state.conversations[file.roomId] ?? ws.state.archived[file.roomId]) : undefined;
+  const entries = mention ? commentMentionEntries(conversation, (id) => ws.member(id), ws.me.id, mention.query) : [];
+  const menuOpen = entries.length > 0;
+  const readMention = (value: string, caret: number | null) => {
+    setMention(caret === null ? null : commentMentionAt(value, caret));
+    setChosen(0);
+  };
+  const pickMention = (index: number) => {
+    const entry = entries[index];
+    if (!mention || !entry) return;
+    const next = insertCommentMention(text, mention, entry.handle);
+    setText(next.text);
+    setMention(null);
+    requestAnimationFrame(() => {
+      const el = field.current;
+      if (!el) return;
+      el.focus();
+      el.setSelectionRange(next.caret, next.caret);
+    });
+  };
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (menuOpen) {
+      const at = Math.min(chosen, entries.length - 1);
+      if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+        event.preventDefault();
+        setChosen((at + (event.key === "ArrowDown" ? 1 : entries.length - 1)) % entries.length);
+        return;
+      }
+      if ((event.key === "Enter" || event.key === "Tab") && !event.shiftKey && !event.nativeEvent.isComposing) {
+        event.preventDefault();
+        pickMention(at);
+        return;
+      }
+      if (event.key === "Escape") {
+        // Closes the menu only: the panel or viewer around it stays.
+        event.preventDefault();
+        event.stopPropagation();
+        setMention(null);
+        return;
+      }
+    }
     if (event.key === "Enter" && !event.shiftKey && !event.nativeEvent.isComposing) {
       event.preventDefault();
       send();
@@ -174,17 +222,36 @@ function Discussion({ file }: { file: FileRecord }) {
       )}
       <div ref={end} />
       <div className="qv-filepanel__composer">
+        {menuOpen ? (
+          <div className="qv-filepanel__mentions">
+            <MentionMenu members={entries} selected={Math.min(chosen, entries.length - 1)} onPick={(entry) => pickMention(entries.indexOf(entry))} showKeys={false} />
+          </div>
+        ) : null}
         <textarea
+          ref={field}
           rows={2}
           maxLength={8000}
           placeholder="Comment on this file…"
           aria-label="Comment on this file"
           value={text}
-          onChange={(event) => setText(event.target.value)}
+          onChange={(event) => {
+            setText(event.target.value);
+            readMention(event.target.value, event.target.selectionStart);
+          }}
+          onSelect={(event) => {
+            const el = event.currentTarget;
+            if (el.selectionStart !== el.selectionEnd) setMention(null);
+            else if (mention && el.selectionStart !== mention.to) readMention(el.value, el.selectionStart);
+          }}
+          onBlur={() => {
+            window.clearTimeout(closeTimer.current);
+            closeTimer.current = window.setTimeout(() => setMention(null), 120);
+          }}
+          onFocus={() => window.clearTimeout(closeTimer.current)}
           onKeyDown={onKeyDown}
         />
         <div className="qv-filepanel__composerfoot">
-          <span className="qv-bk-hint">Shift+Enter for a new line</span>
+          <span className="qv-bk-hint">@ to mention someone here · Shift+Enter for a new line</span>
           <Button size="sm" disabled={!text.trim() || sending} onClick={send}>
             {sending ? "Sending…" : "Comment"}
           </Button>

@@ -371,7 +371,23 @@ export function FilesPage({ roomId = null, onScope, compact = false, openSetting
                       </span>
                     )}
                     <span className="qv-files__cell">{formatBytes(file.size)}</span>
-                    <span className="qv-files__cell">{file.messageId ? (file.createdAt ? formatWhenToday(file.createdAt) : "") : "Uploading"}</span>
+                    <span className="qv-files__cell qv-files__when">
+                      <span>{file.messageId ? (file.createdAt ? formatWhenToday(file.createdAt) : "") : "Uploading"}</span>
+                      {file.canShare === true && file.messageId && viewer ? (
+                        <button
+                          type="button"
+                          className="qv-files__share"
+                          onClick={(event) => {
+                            event.stopPropagation();
+                            viewer.shareIn([file]);
+                          }}
+                          onDoubleClick={(event) => event.stopPropagation()}
+                          onKeyDown={(event) => event.stopPropagation()}
+                        >
+                          Share in…
+                        </button>
+                      ) : null}
+                    </span>
                   </div>
                 );
               })}

@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import type { Message } from "../api/types";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import { VoiceContext, type VoiceValue } from "./context";
-import { CallDock, VoiceCallCard } from "./CallViews";
+import { CallBar, CallDock, VoiceCallCard } from "./CallViews";
 import type { VoiceCall } from "./voiceApi";
 import { minutesWord, useMeter, voiceCallsStatusText, voiceSettingsBody } from "./VoiceSettings";
 import { barActions, callStatusLine, minutesLeftText } from "./words";
@@ -129,4 +129,32 @@ describe("voice settings words", () => {
     [false, true, "Off. Add a realtime voice provider so people can talk to their agents."],
     [false, false, "Off. An owner can turn calls on."],
   ])("status text on=%s canAdd=%s", (on, canAdd, text) => expect(voiceCallsStatusText(on, canAdd)).toBe(text));
+});
+
+describe("the call bar's handed work", () => {
+  it("shows the newest run's latest activity on a working chip, and marks one waiting on the caller's OK", () => {
+    const runs = {
+      r1: { id: "r1", triggerMessageId: "m1", createdAt: "2026-01-01T12:00:00Z", status: "running", activity: [{ kind: "tool", text: "Reading an older run", at: "x" }] },
+      r2: { id: "r2", triggerMessageId: "m1", createdAt: "2026-01-01T12:01:00Z", status: "running", activity: [{ kind: "tool", text: "Reading sync.ts", at: "x" }, { kind: "tool", text: "Running npm test", at: "y" }] },
+      r3: { id: "r3", triggerMessageId: "m2", createdAt: "2026-01-01T12:01:00Z", status: "running", activity: [], permissions: [{ id: "p1", deciderIds: ["maya"] }] },
+      r4: { id: "r4", triggerMessageId: "m3", createdAt: "2026-01-01T12:01:00Z", status: "running", activity: [], permissions: [{ id: "p2", deciderIds: ["theo"] }] },
+    };
+    const actions = [
+      { id: "a1", request: "Fix the sync test", status: "working", messageId: "m1" },
+      { id: "a2", request: "Deploy it", status: "working", messageId: "m2" },
+      { id: "a3", request: "Tell Theo", status: "working", messageId: "m3" },
+    ];
+    const view = { phase: "connecting", purpose: "chat", callId: "call1", roomId: "c1", agentId: "scout", agentName: "Scout", muted: false, speaking: null, turns: [], connectedAt: null, maxSeconds: 900, actions, error: null, endReason: null, durationSeconds: null };
+    const voice = { view, session: null, useSurface: () => {} } as unknown as VoiceValue;
+    render(
+      <WorkspaceContext.Provider value={{ ...ws, state: { messages: {}, runs } } as unknown as WorkspaceValue}>
+        <VoiceContext.Provider value={voice}>
+          <CallBar />
+        </VoiceContext.Provider>
+      </WorkspaceContext.Provider>,
+    );
+    const chips = screen.getByRole("list", { name: "Handed to Scout" }).querySelectorAll("li");
+    expect([...chips].map((chip) => chip.querySelector(".vc-chip__status")?.textContent)).toEqual(["Running npm test", "Needs your OK", "Working"]);
+    expect([...chips].map((chip) => chip.classList.contains("vc-chip--you"))).toEqual([false, true, false]);
+  });
 });
