@@ -173,15 +173,23 @@ PageBridge::PageBridge(QtShell& shell, QString label, QWebEnginePage* page)
     : QObject(page), shell_(shell), label_(std::move(label)), page_(page) {}
 
 void PageBridge::send(const Json& message) {
-  const QString text = QString::fromStdString(message.dump());
-  QPointer<PageBridge> self(this);
-  post_to_main([self, text] {
+  QString text = QString::fromStdString(message.dump());
+  const auto deliver = [](const QPointer<PageBridge>& self, const QString& text) {
     // Answers and events reach only a document of ours, whatever the window showed when they were
     // asked for.
     if (!self || !self->page_) return;
     if (!is_asset_url(self->page_->url().toString(QUrl::FullyEncoded).toStdString())) return;
     emit self->message(text);
-  });
+  };
+  QPointer<PageBridge> self(this);
+  // On the event-loop thread already (a sync command's answer, an event): out at once, without
+  // waiting for the loop to turn again behind whatever else is queued.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) {
+    deliver(self, text);
+    return;
+  }
+  post_to_main([deliver, self, text = std::move(text)] { deliver(self, text); });
 }
 
 void PageBridge::post(const QString& text) {

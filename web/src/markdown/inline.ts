@@ -24,18 +24,23 @@ function indexOf(pattern: RegExp, src: string): number | undefined {
 }
 
 const ROOM_WORDS = "room|channel|all|everyone|here";
+// Built once: a pattern made from a long source on every call costs its hashing each time.
+const ROOM_ALL_ANYWHERE = new RegExp(`(?<![\\w@])@(?:${ROOM_WORDS})(?![\\w-])`, "i");
+const ROOM_ALL_HERE = new RegExp(`^@(${ROOM_WORDS})(?![\\w-])`, "i");
+const BARE_LINK_ANYWHERE = new RegExp(`(?<![\\w@./:-])${BARE_LINK_SOURCE}`, "i");
+const BARE_LINK_HERE = new RegExp(`^${BARE_LINK_SOURCE}`, "i");
 
 const roomAll: TokenizerAndRendererExtension = {
   name: "roomAll",
   level: "inline",
   start(src) {
     if (!renderState().roomMention) return undefined;
-    return indexOf(new RegExp(`(?<![\\w@])@(?:${ROOM_WORDS})(?![\\w-])`, "i"), src);
+    return indexOf(ROOM_ALL_ANYWHERE, src);
   },
   tokenizer(src, tokens) {
     if (!renderState().roomMention) return undefined;
     if (/[\w@/.+-]$/.test(previousRaw(tokens))) return undefined;
-    const match = new RegExp(`^@(${ROOM_WORDS})(?![\\w-])`, "i").exec(src);
+    const match = ROOM_ALL_HERE.exec(src);
     if (!match) return undefined;
     return { type: "roomAll", raw: match[0], word: match[1].toLowerCase() };
   },
@@ -127,12 +132,12 @@ const bareLink: TokenizerAndRendererExtension = {
   name: "bareLink",
   level: "inline",
   start(src) {
-    return indexOf(new RegExp(`(?<![\\w@./:-])${BARE_LINK_SOURCE}`, "i"), src);
+    return indexOf(BARE_LINK_ANYWHERE, src);
   },
   tokenizer(src, tokens) {
     if (this.lexer.state.inLink) return undefined;
     if (BARE_LINK_BLOCKED_BEFORE.test(previousRaw(tokens))) return undefined;
-    const match = new RegExp(`^${BARE_LINK_SOURCE}`, "i").exec(src);
+    const match = BARE_LINK_HERE.exec(src);
     if (!match) return undefined;
     const link = trimLink(match[0]);
     if (!link) return undefined;

@@ -1,4 +1,5 @@
 import DOMPurify, { type Config, type DOMPurify as Purifier } from "dompurify";
+import { cleanOwnMarkup, type OwnMarkupRules } from "./ownMarkup";
 import { isKnowledgeAddress, isSafeLinkUrl, isSafeMediaUrl } from "./urls";
 
 /*
@@ -101,8 +102,16 @@ function scratchHolder(): HTMLElement {
   return holder;
 }
 
+export const OWN_RULES: OwnMarkupRules = { tags: new Set(ALLOWED_TAGS), attributes: new Set(ALLOWED_ATTR), classToken: CLASS_TOKEN };
+const OWN_RULES_NO_MEDIA: OwnMarkupRules = { ...OWN_RULES, tags: new Set(ALLOWED_TAGS.filter((tag) => !MEDIA_TAGS.includes(tag))) };
+
 /** Sanitises rendered HTML; `noMedia` also removes every media element. */
 export function sanitizeRendered(html: string, noMedia = false): string {
+  return cleanOwnMarkup(html, noMedia ? OWN_RULES_NO_MEDIA : OWN_RULES) ?? purify(html, noMedia);
+}
+
+/** The full cleaner: the body parsed in an inert document, walked and cleaned there. */
+export function purify(html: string, noMedia = false): string {
   const purifier = noMedia ? (previewPurifier ??= makePurifier(NO_MEDIA_CONFIG)) : (messagePurifier ??= makePurifier(BASE_CONFIG));
   const target = scratchHolder();
   target.innerHTML = html;

@@ -7,6 +7,7 @@ import {
   isHiddenTombstone,
   joinAgentNames,
   mentionsHandle,
+  RECENT_EVENT_IDS,
   upsertById,
   validMessageBody,
   workspaceReducer,
@@ -158,6 +159,20 @@ describe("message.created counting", () => {
     const elsewhere = msg({ roomId: "r2" });
     const first = apply(base(), created(elsewhere));
     expect(apply(first, created(elsewhere)).conversations.r2!.unread).toBe(1);
+  });
+
+  it.each([1, 31, 32, 33, 400, RECENT_EVENT_IDS - 1])("still knows a message of an unloaded room as seen %i messages later", (later) => {
+    const message = msg({ id: "seen", roomId: "r2" });
+    let state = apply(base(), created(message));
+    for (let i = 0; i < later; i++) state = apply(state, created(msg({ id: `other${i}`, roomId: "r2" })));
+    expect(apply(state, created(message))).toBe(state);
+  });
+
+  it("forgets a message of an unloaded room long after it was seen", () => {
+    const message = msg({ id: "seen", roomId: "r2" });
+    let state = apply(base(), created(message));
+    for (let i = 0; i < 2 * RECENT_EVENT_IDS; i++) state = apply(state, created(msg({ id: `other${i}`, roomId: "r2" })));
+    expect(apply(state, created(message)).conversations.r2!.unread).toBe(state.conversations.r2!.unread! + 1);
   });
 });
 

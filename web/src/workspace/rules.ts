@@ -23,8 +23,32 @@ export { DEFAULT_CAPABILITIES } from "../api/types";
 
 export const MESSAGE_PAGE_SIZE = 60;
 
-/** How many created or deleted message ids the state remembers, so a repeated event changes nothing. */
+/** How many created or deleted message ids the state remembers at least, so a repeated event changes nothing. */
 export const RECENT_EVENT_IDS = 500;
+
+/**
+ * The ids lately seen, newest last: full chunks kept as sets, and the chunk being filled. Adding
+ * one copies only that short chunk, and asking for one is a few set lookups, whatever the window.
+ */
+export interface RecentIds {
+  readonly sealed: readonly ReadonlySet<string>[];
+  readonly open: readonly string[];
+}
+
+const RECENT_CHUNK = 32;
+const RECENT_CHUNKS = Math.ceil(RECENT_EVENT_IDS / RECENT_CHUNK);
+export const NO_RECENT_IDS: RecentIds = { sealed: [], open: [] };
+
+export function hasRecentId(recent: RecentIds, key: string): boolean {
+  return recent.open.includes(key) || recent.sealed.some((chunk) => chunk.has(key));
+}
+
+export function withRecentId(recent: RecentIds, key: string): RecentIds {
+  const open = [...recent.open, key];
+  if (open.length < RECENT_CHUNK) return { sealed: recent.sealed, open };
+  const sealed = [...recent.sealed, new Set(open)];
+  return { sealed: sealed.length > RECENT_CHUNKS ? sealed.slice(sealed.length - RECENT_CHUNKS) : sealed, open: [] };
+}
 
 export type IdMap<T> = Readonly<Record<string, T>>;
 
@@ -48,7 +72,7 @@ export interface WorkspaceState {
   permissions: readonly PermissionRequest[];
   activeConversationId: string | null;
   /** Ids of messages lately created ("c:") or deleted ("d:"), newest last; a repeat of one is ignored. */
-  recentEvents: readonly string[];
+  recentEvents: RecentIds;
   /**
    * Rooms and threads whose loaded list may miss messages: the stream was away since they were
    * fetched. Such a list is fetched again before it is read.
@@ -75,7 +99,7 @@ export function initialWorkspaceState(workspace: Workspace, me: Member | null | 
     held: [],
     permissions: [],
     activeConversationId: null,
-    recentEvents: [],
+    recentEvents: NO_RECENT_IDS,
     staleRooms: {},
     staleThreads: {},
   };
@@ -157,6 +181,11 @@ function withEntry<T>(map: IdMap<T>, id: string, value: T): IdMap<T> {
   return { ...map, [id]: value };
 }
 
+function holdsId(list: readonly { id: string }[], id: string): boolean {
+  for (let i = list.length - 1; i >= 0; i--) if (list[i]!.id === id) return true;
+  return false;
+}
+
 function withoutEntry<T>(map: IdMap<T>, id: string): IdMap<T> {
   if (!(id in map)) return map;
   const next = { ...map };
@@ -182,10 +211,18 @@ function escapeRegExp(text: string): string {
  * a word character or "-".
  */
 export function mentionsHandle(text: string | null | undefined, handle: string | null | undefined): boolean {
-  if (!text || !handle) return false;
-  const pattern = new RegExp(`(?<![\\p{L}\\p{N}_@])@${escapeRegExp(handle)}(?![\\p{L}\\p{N}_-])`, "iu");
+  if (!text || !handle || !text.includes("@")) return false;
+  let pattern = mentionPatterns.get(handle);
+  if (!pattern) {
+    pattern = new RegExp(`(?<![\\p{L}\\p{N}_@])@${escapeRegExp(handle)}(?![\\p{L}\\p{N}_-])`, "iu");
+    if (mentionPatterns.size >= 64) mentionPatterns.clear();
+    mentionPatterns.set(handle, pattern);
+  }
   return pattern.test(text);
 }
+
+/** Compiled once per handle: every incoming message is tested against the user's own. */
+const mentionPatterns = new Map<string, RegExp>();
 
 export function normalizeConversation(conversation: Conversation): Conversation {
   if (typeof conversation.canPost === "boolean" && Array.isArray(conversation.observerIds)) return conversation;
@@ -425,9 +462,7 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
 }
 
 function remember(state: WorkspaceState, key: string): WorkspaceState {
-  const recent = [...state.recentEvents, key];
-  if (recent.length > RECENT_EVENT_IDS) recent.splice(0, recent.length - RECENT_EVENT_IDS);
-  return { ...state, recentEvents: recent };
+  return { ...state, recentEvents: withRecentId(state.recentEvents, key) };
 }
 
 function record<T>(value: unknown): T | undefined {
@@ -507,25 +542,27 @@ export function isRepeatedEvent(state: WorkspaceState, event: ServerEvent): bool
     if (!message || !text(message.id)) return false;
     // A message can only be held in its own list.
     const ownList = message.parentId ? state.replies[message.parentId] : state.messages[message.roomId];
-    return state.recentEvents.includes(`c:${message.id}`) || Boolean(ownList?.some((m) => m.id === message.id));
+    return hasRecentId(state.recentEvents, `c:${message.id}`) || (ownList !== undefined && holdsId(ownList, message.id));
   }
   if (event.type === "message.deleted") {
     const id = text(event.messageId);
-    return Boolean(id) && state.recentEvents.includes(`d:${id}`);
+    return Boolean(id) && hasRecentId(state.recentEvents, `d:${id}`);
   }
   return false;
 }
 
 /** Steps A: the message joins its list; the conversation counts it unless it is the user's own or read at once. */
 function messageCreated(state: WorkspaceState, message: Message, meId: string, meHandle: string, reading: boolean): WorkspaceState {
-  const key = `c:${message.id}`;
   if (isRepeatedEvent(state, { type: "message.created", message })) return state;
-  let next = remember(state, key);
+  const recentEvents = withRecentId(state.recentEvents, `c:${message.id}`);
   const roomId = message.roomId;
+  let messages = state.messages;
+  let replies = state.replies;
 
+  // Not a repeat, so its own list doesn't hold it: it is appended.
   if (!message.parentId) {
-    const list = upsertById(state.messages[roomId], message);
-    if (list) next = { ...next, messages: withEntry(next.messages, roomId, list) };
+    const list = state.messages[roomId];
+    if (list) messages = withEntry(messages, roomId, [...list, message]);
   } else {
     const rootId = message.parentId;
     const roomList = state.messages[roomId];
@@ -541,11 +578,12 @@ function messageCreated(state: WorkspaceState, message: Message, meId: string, m
       };
       const list = [...roomList];
       list[at] = updatedRoot;
-      next = { ...next, messages: withEntry(next.messages, roomId, list) };
+      messages = withEntry(messages, roomId, list);
     }
-    const replies = upsertById(state.replies[rootId], message);
-    if (replies) next = { ...next, replies: withEntry(next.replies, rootId, replies) };
+    const thread = state.replies[rootId];
+    if (thread) replies = withEntry(replies, rootId, [...thread, message]);
   }
+  const next: WorkspaceState = { ...state, recentEvents, messages, replies };
 
   const conversation = state.conversations[roomId];
   if (!conversation || message.kind !== "message" || message.authorMemberId === meId) return next;
@@ -560,7 +598,8 @@ function messageCreated(state: WorkspaceState, message: Message, meId: string, m
       mentions: (conversation.mentions ?? 0) + (countsAsMention(message, conversation, meHandle) ? 1 : 0),
     };
   }
-  return { ...next, conversations: withEntry(next.conversations, roomId, counted) };
+  next.conversations = withEntry(state.conversations, roomId, counted);
+  return next;
 }
 
 /**
