@@ -47,6 +47,8 @@ import { registerTranscription, registerTranscriptionTestControls } from "./tran
 import { registerVoice, registerVoiceTestControls } from "./voice.ts";
 import { registerWork } from "./work.ts";
 import { registerTodos, registerTodoTestControls } from "./todos.ts";
+import { registerTasks, registerTaskTestControls } from "./tasks.ts";
+import { registerProjects } from "./projects.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 import { registerUsage, registerUsageTestControls } from "./usage.ts";
@@ -82,6 +84,8 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerAgentActivity(router);
   registerGrants(router);
   registerTodos(router);
+  registerTasks(router);
+  registerProjects(router);
   registerWatching(router);
   registerDisclosure(router);
   registerCommands(router);
@@ -126,6 +130,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerMemoryTestControls(router);
     registerRunTestControls(router);
     registerTodoTestControls(router);
+    registerTaskTestControls(router);
     registerMeetingTestControls(router);
     registerTranscriptionTestControls(router);
     registerVoiceTestControls(router);
