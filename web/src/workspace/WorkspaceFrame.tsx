@@ -59,7 +59,7 @@ import { takeKnowledgeRequest } from "../knowledge/open";
 import { errorText } from "../api/errors";
 import { TodosOpener, TodosProvider } from "../work/store";
 import { TodoMessageParts } from "../work/messageParts";
-import { LazyTodoPane, LazyTodosPage } from "../work/lazy";
+import { LazyTaskPane, LazyTasksView, LazyTodoPane, LazyTodosPage } from "../work/lazy";
 
 export interface SidebarProps {
   openSettings: (target: SettingsTarget) => void;
@@ -532,6 +532,10 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
           <Suspense fallback={<AreaPlaceholder page="todos" />}>
             <LazyTodosPage openId={todoOpen} onOpen={setTodoOpen} compact={compact} />
           </Suspense>
+        ) : content.page === "work" && hasFeature(state.workspace, "work-one") ? (
+          <Suspense fallback={<AreaPlaceholder page="work" />}>
+            <LazyTasksView openId={todoOpen} onOpen={setTodoOpen} onOpenConversation={openConversation} compact={compact} />
+          </Suspense>
         ) : content.page === "huddles" ? (
           <Suspense fallback={<AreaPlaceholder page="huddles" />}>
             <HuddlesPage />
@@ -601,10 +605,11 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   }} /> : null;
   const inspectorPane = useEventInspectorPane({ room, thread, page, overlay: layout.overlay, closeThread: () => setThread(null) });
   const closeTodo = () => setTodoOpen(null);
+  const TodoOrTaskPane = hasFeature(state.workspace, "work-one") ? LazyTaskPane : LazyTodoPane;
   const todoPane =
-    !threadPane && page === "todos" && todoOpen ? (
+    !threadPane && (page === "todos" || page === "work") && todoOpen ? (
       <Suspense fallback={null}>
-        <LazyTodoPane
+        <TodoOrTaskPane
           key={todoOpen}
           id={todoOpen}
           overlay={layout.overlay}
@@ -662,7 +667,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     <TodoMessageParts>
     <TodosOpener
       onOpen={(id) => {
-        openPage("todos");
+        openPage(hasFeature(state.workspace, "work-one") ? "work" : "todos");
         setTodoOpen(id ?? null);
       }}
     />
