@@ -1,11 +1,17 @@
 import { expect, test, type Page } from "@playwright/test";
-import { hoverMessage, openRoom, postAs, signIn } from "./support";
+import { hoverMessage, openRoom, postAs, signIn, switchFeaturesOff } from "./support";
 
 // To-dos without project work: quick add, due day, repeat and reminder; a to-do from a message; an agent's review.
 
 const shot = (page: Page, name: string) => (process.env.QV_SHOTS ? page.screenshot({ path: `${process.env.QV_SHOTS}/${name}.png` }) : Promise.resolve());
 
 test.describe.configure({ timeout: 120_000 });
+
+// With project work the Work view takes the To-dos page's place; these flows are the page's own.
+test.beforeEach(async ({ request }) => {
+  await request.post("/api/_test/reset");
+  await switchFeaturesOff(request, "work-one");
+});
 
 async function openTodos(page: Page) {
   const entry = page.locator(".qv-hallway button.qv-navitem", { hasText: /^To-dos/ });
