@@ -25,6 +25,9 @@ import { DmHeaderActions } from "./DmHeaderActions";
 import { HuddleHeaderSlot } from "../huddles/slots";
 import { isNotesConversation, SelfDmEmptyState } from "./notes";
 import { ParticipantsPopover } from "./ParticipantsPopover";
+import { useRoomProject } from "../work/taskHooks";
+import { RoomTasksButton } from "../work/RoomTasksButton";
+import { LazyRoomTasksPanel } from "../work/lazy";
 
 export const OFFLINE_PLACEHOLDER = "You're offline. Sending is paused until you reconnect.";
 
@@ -201,6 +204,9 @@ export function ConversationView(props: ConversationViewProps) {
   const [poll, setPoll] = useState<{ question: string; options: string[] } | null>(null);
   const appsOn = Boolean(useAppsOptional()?.enabled);
   const [showApps, setShowApps] = useState(() => roomAppsRequested(conversation.id));
+  const [showTasks, setShowTasks] = useState(false);
+  const roomProject = useRoomProject(conversation.id, conversation.kind === "room");
+  useEffect(() => setShowTasks(false), [conversation.id]);
   useEffect(() => {
     setDialog(null);
     setLifecycle(null);
@@ -337,6 +343,7 @@ export function ConversationView(props: ConversationViewProps) {
           <HuddleHeaderSlot conversation={conversation} />
           {room ? (
             <>
+            {roomProject ? <RoomTasksButton active={showTasks} onToggle={() => setShowTasks((on) => !on)} /> : null}
             {appsButton}
             <RoomHeaderActions
               room={conversation}
@@ -369,7 +376,11 @@ export function ConversationView(props: ConversationViewProps) {
         }
       />
       <ConnectionBanner />
-      {appsOn && showApps ? (
+      {roomProject && showTasks ? (
+        <Suspense fallback={null}>
+          <LazyRoomTasksPanel roomId={conversation.id} title={room ? `#${conversation.name}` : title} project={roomProject} />
+        </Suspense>
+      ) : appsOn && showApps ? (
         <Suspense fallback={null}>
           <LazyRoomApps roomId={conversation.id} title={room ? `#${conversation.name}` : title} />
         </Suspense>

@@ -6,3 +6,4 @@ export const LazyTodoPane = lazy(() => import("./TodoPane"));
 // With project work the Work view and the task pane take their places, each in its own chunk.
 export const LazyTasksView = lazy(() => import("./TasksView"));
 export const LazyTaskPane = lazy(() => import("./TaskPane"));
+export const LazyRoomTasksPanel = lazy(() => import("./RoomTasksPanel"));
