@@ -10,8 +10,9 @@ const ROUNDS = 3;
 
 /** Milliseconds from `start` (run in the page) until `selector` is drawn `count` times or more, up to the next frame. */
 async function drawTime(page: Page, start: () => Promise<void>, selector: string, count: number): Promise<number> {
+  // The clock starts when the click reaches the page, not while the harness looks for the button.
   await page.evaluate(() => {
-    (window as unknown as { __t0: number }).__t0 = performance.now();
+    document.addEventListener("click", () => ((window as unknown as { __t0: number }).__t0 = performance.now()), { capture: true, once: true });
   });
   await start();
   return page.evaluate(

@@ -275,14 +275,26 @@ export function roomTasks(items: readonly TaskItem[], roomId: string): { open: T
   return { open: here.filter((i) => i.task.status !== "done"), done: here.filter((i) => i.task.status === "done") };
 }
 
+// Making a date format is slow and a long list asks for thousands: one of each is kept.
+const formats = new Map<string, Intl.DateTimeFormat>();
+function format(locale: string | undefined, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  const key = `${locale ?? ""}|${JSON.stringify(options)}`;
+  let found = formats.get(key);
+  if (!found) {
+    found = new Intl.DateTimeFormat(locale, options);
+    formats.set(key, found);
+  }
+  return found;
+}
+
 export function dayWord(date: number | Date | string, now: number, locale?: string): string {
   const diff = dayNumber(date) - dayNumber(now);
   if (diff === 0) return "Today";
   if (diff === 1) return "Tomorrow";
   if (diff === -1) return "Yesterday";
   const d = new Date(date);
-  if (diff >= 2 && diff <= 6) return d.toLocaleDateString(locale, { weekday: "short" });
-  return d.toLocaleDateString(locale, { day: "numeric", month: "short" });
+  if (diff >= 2 && diff <= 6) return format(locale, { weekday: "short" }).format(d);
+  return format(locale, { day: "numeric", month: "short" }).format(d);
 }
 
 export function taskWhen(todo: Todo, now: number, locale?: string): string {
@@ -294,7 +306,7 @@ export function taskWhen(todo: Todo, now: number, locale?: string): string {
   if (!Number.isNaN(due)) {
     const word = dayWord(due, now, locale);
     if (todo.allDay) return word;
-    return `${word} ${new Date(due).toLocaleTimeString(locale, { hour: "numeric", minute: "2-digit" })}`;
+    return `${word} ${format(locale, { hour: "numeric", minute: "2-digit" }).format(new Date(due))}`;
   }
   if (!Number.isNaN(start)) return `Starts ${dayWord(start, now, locale)}`;
   return "";
