@@ -102,7 +102,12 @@ export function TaskCalendar({ items, openId, canAdd, adding, onAdding, onOpen, 
         <h3 className="w1-cal__month">{title}</h3>
         {undated ? <span className="w1-hint">{undatedWords(undated)}</span> : null}
         <span className="w1-cal__nav">
-          <Button size="sm" variant="ghost" onClick={() => setMonth({ year: new Date().getFullYear(), month: new Date().getMonth() })}>
+          <Button
+            size="sm"
+            variant="ghost"
+            disabled={month.year === new Date(now).getFullYear() && month.month === new Date(now).getMonth()}
+            onClick={() => setMonth({ year: new Date().getFullYear(), month: new Date().getMonth() })}
+          >
             Today
           </Button>
           <IconButton icon="chevron-left" size="sm" label="Previous month" onClick={() => step(-1)} />

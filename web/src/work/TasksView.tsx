@@ -348,6 +348,7 @@ export function TasksView({ openId, onOpen, compact }: TasksViewProps) {
           type="button"
           className={view === v.value ? "w1-switch__item w1-switch__item--on" : "w1-switch__item"}
           aria-pressed={view === v.value}
+          aria-current={view === v.value || undefined}
           onClick={() => {
             setAdding(null);
             update({ views: scope === "team" ? { ...stored.views, team: v.value } : { ...stored.views, project: v.value } });
