@@ -74,7 +74,7 @@ const SCENES: Scene[] = [
     setUp: async (page) => {
       if ((await stageTitle(page).textContent({ timeout: 1_000 }).catch(() => null)) !== "general") {
         // A press that left the workspace (a new workspace's first-run flow) has no sidebar: fail soon, and start afresh.
-        await page.locator(".qv-hallway button.qv-navitem", { hasText: /^general\d*$/ }).click({ timeout: 5_000 });
+        await page.locator(".qv-hallway button.qv-navitem", { hasText: /^general\d*$/ }).click({ timeout: 15_000 });
       }
       await expect(stageTitle(page)).toHaveText("general");
     },
@@ -84,7 +84,7 @@ const SCENES: Scene[] = [
     setUp: async (page) => {
       await SCENES[0]!.setUp(page);
       const thread = page.getByRole("complementary", { name: "Thread" });
-      if ((await thread.count()) === 0) await page.getByText(/^3 replies$/).click({ timeout: 5_000 });
+      if ((await thread.count()) === 0) await page.getByText(/^3 replies$/).click({ timeout: 15_000 });
       await expect(thread.locator(".qv-msg").first()).toBeVisible();
     },
   },

@@ -7,9 +7,10 @@ const shot = (page: Page, name: string) => (process.env.QV_SHOTS ? page.screensh
 
 test.describe.configure({ timeout: 120_000 });
 
+// Every flow starts from the demo workspace: another flow on this worker's server may have changed it.
 // With project work the Work view takes the To-dos page's place; these flows are the page's own.
 test.beforeEach(async ({ request }) => {
-  await request.post("/api/_test/reset");
+  expect((await request.post("/api/_test/reset")).ok()).toBe(true);
   await switchFeaturesOff(request, "work-one");
 });
 
