@@ -20,6 +20,7 @@ import { seedVoice } from "./areas/voice.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { seedKnowledge } from "./areas/knowledge.ts";
 import { seedTodos } from "./areas/todos.ts";
+import { seedTasks } from "./areas/tasks.ts";
 import { hashPassword } from "./auth.ts";
 import { DEFAULT_CAPABILITIES, Store } from "./store.ts";
 import type { AgentSettings, ConversationRecord, MemberRecord, MessageRecord, UserRecord, RunRecord } from "./types.ts";
@@ -93,6 +94,11 @@ export const DEMO_FEATURES: readonly string[] = [
   "backup-approvers",
   "access-policies",
   "automations",
+  "work-one",
+  "task-refs",
+  "git-links",
+  "task-cards",
+  "projects",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
@@ -461,6 +467,7 @@ export function seedStore(options: SeedOptions): Store {
   store.held.set(held.id, held);
   seedKnowledge(store, { workspaceId: workspace.id, owner: mayaM, member: theoM, agent: scout, privateRoomId: release.id });
   seedTodos(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, scout, room: general, messageId: question.id });
+  seedTasks(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, scout, quill, design });
   const ask = {
     id: store.newId("ask"),
     workspaceId: workspace.id,

@@ -40,3 +40,10 @@ export async function hoverMessage(page: Page, text: string) {
   await row.hover();
   return row;
 }
+
+/** Switches optional features off for the rest of the flow (the next reset brings them back). */
+export async function switchFeaturesOff(request: APIRequestContext, ...names: string[]) {
+  const login = await (await request.post("/api/auth/login", { data: { email: demoEmail(), password: demoPassword() } })).json();
+  const features = (login.me.workspace.capabilities.features as string[]).filter((f) => !names.includes(f));
+  expect((await request.put("/api/_test/features", { data: { features } })).ok()).toBe(true);
+}

@@ -1,5 +1,5 @@
 import { expect, test, type Page } from "@playwright/test";
-import { hoverMessage, openRoom, postAs, signIn } from "./support";
+import { hoverMessage, openRoom, postAs, signIn, switchFeaturesOff } from "./support";
 
 // To-dos without project work: quick add, due day, repeat and reminder; a to-do from a message; an agent's review.
 
@@ -8,8 +8,10 @@ const shot = (page: Page, name: string) => (process.env.QV_SHOTS ? page.screensh
 test.describe.configure({ timeout: 120_000 });
 
 // Every flow starts from the demo workspace: another flow on this worker's server may have changed it.
+// With project work the Work view takes the To-dos page's place; these flows are the page's own.
 test.beforeEach(async ({ request }) => {
   expect((await request.post("/api/_test/reset")).ok()).toBe(true);
+  await switchFeaturesOff(request, "work-one");
 });
 
 async function openTodos(page: Page) {

@@ -48,6 +48,8 @@ import { registerVoice, registerVoiceTestControls } from "./voice.ts";
 import { registerWork } from "./work.ts";
 import { registerTodos, registerTodoTestControls } from "./todos.ts";
 import { registerTodoWork, registerTodoWorkTestControls } from "./todoWork.ts";
+import { registerTasks, registerTaskTestControls } from "./tasks.ts";
+import { registerProjects } from "./projects.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 import { registerUsage, registerUsageTestControls } from "./usage.ts";
@@ -85,6 +87,8 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerGrants(router);
   registerTodos(router);
   registerTodoWork(router);
+  registerTasks(router);
+  registerProjects(router);
   registerWatching(router);
   registerDisclosure(router);
   registerCommands(router);
@@ -132,6 +136,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerRunTestControls(router);
     registerTodoTestControls(router);
     registerTodoWorkTestControls(router);
+    registerTaskTestControls(router);
     registerMeetingTestControls(router);
     registerTranscriptionTestControls(router);
     registerVoiceTestControls(router);

@@ -7,6 +7,7 @@ import type { ConversationRecord, MemberRecord, RunRecord } from "../types.ts";
 import { chatConversations } from "./agentChats.ts";
 import { noteHandIn, noteHandOff, seedTodoWork, todoWorkView } from "./todoWork.ts";
 import { notFound } from "./util.ts";
+import { patchTask, placeTask, taskEdits, taskList, taskSees, taskViewFields } from "./tasks.ts";
 
 /*
  * To-dos: personal to-dos (no project) with due days, reminders, repeat rules,
@@ -77,6 +78,27 @@ export interface TodoRecord {
   events: TodoEventRecord[];
   evidence: Record<string, unknown>[];
   attempts: Record<string, unknown>[];
+  // Project work (tasks.ts): absent on a plain to-do.
+  projectId?: string | null;
+  stage?: string | null;
+  statusId?: string | null;
+  assigneeIds?: string[];
+  startAt?: string | null;
+  ref?: string | null;
+  acceptance?: string;
+  blocked?: BlockedRecord | null;
+  planning?: Record<string, unknown> | null;
+  planExchange?: { id: string; authorId: string; body: string }[];
+  git?: Record<string, unknown>[];
+}
+
+export interface BlockedRecord {
+  needs: string;
+  onMemberId: string | null;
+  byMemberId: string | null;
+  at: string;
+  /** The column it was in before, where unblocking puts it back. */
+  from: { stage: string | null; statusId: string | null };
 }
 
 interface TodoEventRecord {
@@ -134,7 +156,7 @@ export function nextOccurrence(dueAt: string, rule: Recurrence): string {
 // ---------- who may see and change ----------
 
 function doers(todo: TodoRecord): string[] {
-  return [todo.assigneeId, todo.agent?.memberId].filter((id): id is string => Boolean(id));
+  return [todo.assigneeId, ...(todo.assigneeIds ?? []), todo.agent?.memberId].filter((id): id is string => Boolean(id));
 }
 
 function involved(todo: TodoRecord): Set<string> {
@@ -143,14 +165,14 @@ function involved(todo: TodoRecord): Set<string> {
 
 function canSee(todo: TodoRecord, member: MemberRecord): boolean {
   if (todo.workspaceId !== member.workspaceId) return false;
-  return involved(todo).has(member.id);
+  return involved(todo).has(member.id) || taskSees(todo, member);
 }
 
 function canEdit(todo: TodoRecord, member: MemberRecord): boolean {
-  return todo.ownerId === member.id || todo.assigneeId === member.id;
+  return todo.ownerId === member.id || todo.assigneeId === member.id || taskEdits(todo, member);
 }
 
-function visibleTodo(ctx: Ctx, id: string): { todo: TodoRecord; member: MemberRecord } {
+export function visibleTodo(ctx: Ctx, id: string): { todo: TodoRecord; member: MemberRecord } {
   const { member } = ctx.membership();
   const todo = todosState(ctx.app.store).todos.get(id);
   if (!todo || !canSee(todo, member)) throw notFound("to-do");
@@ -190,14 +212,11 @@ export function todoView(store: Store, todo: TodoRecord, viewer: MemberRecord) {
     status: todo.status,
     ownerId: todo.ownerId,
     assigneeId: todo.assigneeId,
-    assigneeIds: todo.assigneeId ? [todo.assigneeId] : [],
     parentId: todo.parentId,
-    projectId: null,
     visibility: todo.visibility,
     priority: todo.priority,
     dueAt: todo.dueAt,
     allDay: todo.allDay,
-    startAt: null,
     recurrence: todo.recurrence,
     autoStart: todo.autoStart,
     remindAt: todo.remindAt,
@@ -224,8 +243,6 @@ export function todoView(store: Store, todo: TodoRecord, viewer: MemberRecord) {
       : null,
     agentPausedAt: todo.agentPausedAt,
     plan: todo.plan,
-    planning: null,
-    blocked: null,
     subtasks: children.length
       ? { done: children.filter((c) => c.status === "done").length, total: children.length, blocked: children.some((c) => c.agent?.state === "blocked") }
       : null,
@@ -238,6 +255,7 @@ export function todoView(store: Store, todo: TodoRecord, viewer: MemberRecord) {
     createdAt: todo.createdAt,
     updatedAt: todo.updatedAt,
     canEdit: canEdit(todo, viewer),
+    ...taskViewFields(todo, viewer),
   };
 }
 
@@ -252,8 +270,8 @@ function detailView(store: Store, todo: TodoRecord, viewer: MemberRecord) {
     evidence: todo.evidence,
     attempts: todo.attempts,
     ...todoWorkView(store, todo, viewer),
-    git: null,
-    planExchange: [],
+    git: todo.git ?? [],
+    planExchange: todo.planExchange ?? [],
   };
 }
 
@@ -276,17 +294,17 @@ export function publishTodo(app: DevServer, todo: TodoRecord, notice: Notice | n
   });
 }
 
-function logEvent(store: Store, todo: TodoRecord, kind: string, authorId: string | null, body = "", forId: string | null = null, at?: number): void {
+export function logEvent(store: Store, todo: TodoRecord, kind: string, authorId: string | null, body = "", forId: string | null = null, at?: number): void {
   todo.events.push({ id: store.newId("tev"), kind, authorId, forId, body, createdAt: store.now(at) });
 }
 
-function touch(store: Store, todo: TodoRecord): void {
+export function touch(store: Store, todo: TodoRecord): void {
   todo.updatedAt = store.now();
 }
 
 // ---------- reading fields ----------
 
-function text(value: unknown, max: number, what: string): string {
+export function text(value: unknown, max: number, what: string): string {
   if (typeof value !== "string") throw new HttpError(400, `Send the ${what} as text.`);
   if (value.length > max) throw new HttpError(400, `The ${what} can be at most ${max} characters.`);
   return value;
@@ -298,7 +316,7 @@ function titleOf(value: unknown): string {
   return title;
 }
 
-function timeOrNull(value: unknown, what: string): string | null {
+export function timeOrNull(value: unknown, what: string): string | null {
   if (value === null) return null;
   if (typeof value !== "string" || Number.isNaN(Date.parse(value))) throw new HttpError(400, `The ${what} isn't a time.`);
   return new Date(value).toISOString();
@@ -330,7 +348,7 @@ function labelsOf(value: unknown): string[] {
   return out;
 }
 
-function personIn(store: Store, workspaceId: string, id: unknown): MemberRecord {
+export function personIn(store: Store, workspaceId: string, id: unknown): MemberRecord {
   const member = typeof id === "string" ? store.members.get(id) : undefined;
   if (!member || member.workspaceId !== workspaceId || member.removedAt) throw new HttpError(400, "That person isn't in this workspace.");
   return member;
@@ -372,9 +390,10 @@ function applyPatch(app: DevServer, todo: TodoRecord, actor: MemberRecord, body:
   if ("autoStart" in body) todo.autoStart = body.autoStart === true;
   if ("priority" in body) todo.priority = priorityOf(body.priority);
   if ("labels" in body) todo.labels = labelsOf(body.labels ?? []);
-  const wantsAssignee = "assigneeId" in body || "assigneeIds" in body;
+  // A whole list of people doing it is the task model's (tasks.ts).
+  const wantsAssignee = "assigneeId" in body && !("assigneeIds" in body);
   if (wantsAssignee) {
-    const next = "assigneeIds" in body ? ((body.assigneeIds as unknown[] | null) ?? [])[0] ?? null : body.assigneeId;
+    const next = body.assigneeId;
     if (next === null || next === undefined) {
       if (!owner && todo.assigneeId !== actor.id) throw new HttpError(403, "Only its owner can change who does it.");
       if (todo.assigneeId) logEvent(store, todo, "unassigned", actor.id, owner ? "" : "handed back");
@@ -390,6 +409,7 @@ function applyPatch(app: DevServer, todo: TodoRecord, actor: MemberRecord, body:
         }
       }
     }
+    if (todo.assigneeIds) todo.assigneeIds = todo.assigneeId ? [todo.assigneeId] : [];
   }
   if ("visibility" in body && (body.visibility === "private" || body.visibility === "project")) todo.visibility = body.visibility;
   if ("status" in body) {
@@ -400,6 +420,7 @@ function applyPatch(app: DevServer, todo: TodoRecord, actor: MemberRecord, body:
       logEvent(store, todo, "reopened", actor.id);
     } else if (body.status !== "open" && body.status !== "done") throw new HttpError(400, "A to-do is open or done.");
   }
+  notice = patchTask(app, todo, actor, body) ?? notice;
   if (!notice && todo.assigneeId && todo.assigneeId !== actor.id) {
     notice = { kind: "changed", actorId: actor.id, text: `${actor.displayName} changed “${todo.title}”` };
   }
@@ -595,10 +616,7 @@ export function registerTodos(router: Router<Handler>): void {
     const { member } = ctx.membership();
     const store = ctx.app.store;
     const scope = ctx.query.get("scope");
-    if (scope) {
-      // Task lists: personal to-dos have no project, so the lists hold only what projects give.
-      return { tasks: [] };
-    }
+    if (scope) return { tasks: taskList(ctx, scope) };
     return { todos: list(ctx).map((t) => todoView(store, t, member)) };
   });
 
@@ -629,6 +647,7 @@ export function registerTodos(router: Router<Handler>): void {
     const todo = newTodo(store, workspace.id, member, fields);
     try {
       applyPatch(ctx.app, todo, member, Object.fromEntries(Object.entries(body).filter(([k]) => k !== "title" && k !== "status")));
+      placeTask(store, todo, body);
     } catch (failure) {
       todosState(store).todos.delete(todo.id);
       throw failure;

@@ -357,6 +357,26 @@ export interface SplitPlanItem {
   agentId: string | null;
 }
 
+/** A planning round by several agents on a task. */
+export interface TodoPlanning {
+  id?: string;
+  state?: "planning" | "proposed" | "escalated" | "approved" | string;
+  round?: number;
+  roundsLimit?: number;
+  agentIds?: string[];
+  agreedBy?: string[];
+  turnAgentId?: string | null;
+  deadlineAt?: string | null;
+  proposedBy?: string | null;
+  plan?: { approach?: string; steps?: string[]; differed?: string; risks?: string; questions?: string; suggestedAgentId?: string | null } | null;
+  context?: Partial<Record<"thread" | "subtasks" | "activity" | "knowledge" | "repository", boolean>>;
+  stuck?: { question?: string; agreed?: string; options?: { title: string; means: string; backers: string[] }[] } | null;
+  endReason?: string | null;
+  steps?: { title: string; done: boolean }[];
+  approvedBy?: string | null;
+  chosenAgentId?: string | null;
+}
+
 /**
  * A personal to-do, or a project task (with `projectId`), or a sub-task (with `parentId`):
  * one record on the server.
@@ -390,7 +410,7 @@ export interface Todo {
   agent?: TodoAgent | null;
   agentPausedAt?: string | null;
   plan?: { items: SplitPlanItem[]; note?: string } | null;
-  planning?: { state?: string; [field: string]: unknown } | null;
+  planning?: TodoPlanning | null;
   blocked?: { needs?: string; onMemberId?: string | null; byMemberId?: string | null; at?: string } | null;
   subtasks?: { done: number; total: number; blocked?: boolean } | null;
   dependsOn?: LinkedTodo[];

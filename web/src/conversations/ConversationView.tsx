@@ -27,6 +27,9 @@ import { isNotesConversation, SelfDmEmptyState } from "./notes";
 import { ParticipantsPopover } from "./ParticipantsPopover";
 import { hasFeature } from "../api/features";
 import { RoomAutomationsButton } from "../work/automations/RoomAutomationsButton";
+import { useRoomProject } from "../work/taskHooks";
+import { RoomTasksButton } from "../work/RoomTasksButton";
+import { LazyRoomTasksPanel } from "../work/lazy";
 
 export const OFFLINE_PLACEHOLDER = "You're offline. Sending is paused until you reconnect.";
 
@@ -203,6 +206,9 @@ export function ConversationView(props: ConversationViewProps) {
   const [poll, setPoll] = useState<{ question: string; options: string[] } | null>(null);
   const appsOn = Boolean(useAppsOptional()?.enabled);
   const [showApps, setShowApps] = useState(() => roomAppsRequested(conversation.id));
+  const [showTasks, setShowTasks] = useState(false);
+  const roomProject = useRoomProject(conversation.id, conversation.kind === "room");
+  useEffect(() => setShowTasks(false), [conversation.id]);
   useEffect(() => {
     setDialog(null);
     setLifecycle(null);
@@ -339,6 +345,7 @@ export function ConversationView(props: ConversationViewProps) {
           <HuddleHeaderSlot conversation={conversation} />
           {room ? (
             <>
+            {roomProject ? <RoomTasksButton active={showTasks} onToggle={() => setShowTasks((on) => !on)} /> : null}
             {appsButton}
             {!archived && hasFeature(state.workspace, "automations") ? <RoomAutomationsButton onOpen={() => setDialog("automations")} /> : null}
             <RoomHeaderActions
@@ -372,7 +379,11 @@ export function ConversationView(props: ConversationViewProps) {
         }
       />
       <ConnectionBanner />
-      {appsOn && showApps ? (
+      {roomProject && showTasks ? (
+        <Suspense fallback={null}>
+          <LazyRoomTasksPanel roomId={conversation.id} title={room ? `#${conversation.name}` : title} project={roomProject} />
+        </Suspense>
+      ) : appsOn && showApps ? (
         <Suspense fallback={null}>
           <LazyRoomApps roomId={conversation.id} title={room ? `#${conversation.name}` : title} />
         </Suspense>

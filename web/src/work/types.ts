@@ -96,17 +96,7 @@ export interface TodoDetail {
   planExchange?: unknown[];
 }
 
-/** An entry of the task lists. */
-export interface TaskItem {
-  task: Todo;
-  projectName?: string | null;
-  statusName?: string | null;
-  needsYou?: boolean;
-  runsOn?: string | null;
-  attempts?: number;
-  delegated?: boolean;
-  hasEvidence?: boolean;
-}
+export type { TaskItem } from "./taskModel";
 
 export interface TodoNotice {
   kind: string;

@@ -62,7 +62,7 @@ import { TodoMessageParts } from "../work/messageParts";
 import { AutomationMessageParts } from "../work/automations/messageParts";
 import { LazyAutomationsPage } from "../work/automations/lazy";
 import { readFocus, type AutomationFocus } from "../work/automations/useAutomations";
-import { LazyTodoPane, LazyTodosPage } from "../work/lazy";
+import { LazyTaskPane, LazyTasksView, LazyTodoPane, LazyTodosPage } from "../work/lazy";
 
 export interface SidebarProps {
   openSettings: (target: SettingsTarget) => void;
@@ -542,6 +542,10 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
           <Suspense fallback={<AreaPlaceholder page="todos" />}>
             <LazyTodosPage openId={todoOpen} onOpen={setTodoOpen} compact={compact} />
           </Suspense>
+        ) : content.page === "work" && hasFeature(state.workspace, "work-one") ? (
+          <Suspense fallback={<AreaPlaceholder page="work" />}>
+            <LazyTasksView openId={todoOpen} onOpen={setTodoOpen} onOpenConversation={openConversation} compact={compact} />
+          </Suspense>
         ) : content.page === "huddles" ? (
           <Suspense fallback={<AreaPlaceholder page="huddles" />}>
             <HuddlesPage />
@@ -615,10 +619,11 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   }} /> : null;
   const inspectorPane = useEventInspectorPane({ room, thread, page, overlay: layout.overlay, closeThread: () => setThread(null) });
   const closeTodo = () => setTodoOpen(null);
+  const TodoOrTaskPane = hasFeature(state.workspace, "work-one") ? LazyTaskPane : LazyTodoPane;
   const todoPane =
-    !threadPane && page === "todos" && todoOpen ? (
+    !threadPane && (page === "todos" || page === "work") && todoOpen ? (
       <Suspense fallback={null}>
-        <LazyTodoPane
+        <TodoOrTaskPane
           key={todoOpen}
           id={todoOpen}
           overlay={layout.overlay}
@@ -677,7 +682,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     <AutomationMessageParts enabled={hasFeature(state.workspace, "automations")}>
     <TodosOpener
       onOpen={(id) => {
-        openPage("todos");
+        openPage(hasFeature(state.workspace, "work-one") ? "work" : "todos");
         setTodoOpen(id ?? null);
       }}
     />

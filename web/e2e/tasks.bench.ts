@@ -1,0 +1,59 @@
+import { expect, test, type Page } from "@playwright/test";
+import { signIn } from "./support";
+
+// The Work view with 1,000 tasks in one project: how long the first draw takes as a list (opening the
+// project: the request, the sections and their rows), then as a board and as a calendar (switching
+// views over the same list), each up to the frame after its last element is in the page. Three rounds;
+// the figures are the median. Not a test. Run: npx playwright test -c e2e/bench.config.ts tasks.bench.ts
+const TASKS = 1000;
+const ROUNDS = 3;
+
+/** Milliseconds from `start` (run in the page) until `selector` is drawn `count` times or more, up to the next frame. */
+async function drawTime(page: Page, start: () => Promise<void>, selector: string, count: number): Promise<number> {
+  // The clock starts when the click reaches the page, not while the harness looks for the button.
+  await page.evaluate(() => {
+    document.addEventListener("click", () => ((window as unknown as { __t0: number }).__t0 = performance.now()), { capture: true, once: true });
+  });
+  await start();
+  return page.evaluate(
+    ({ selector, count }) =>
+      new Promise<number>((resolve) => {
+        const check = () => {
+          if (document.querySelectorAll(selector).length >= count) {
+            requestAnimationFrame(() => resolve(performance.now() - (window as unknown as { __t0: number }).__t0));
+          } else requestAnimationFrame(check);
+        };
+        check();
+      }),
+    { selector, count },
+  );
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+
+test("the Work view with 1,000 tasks in one project", async ({ page, request }) => {
+  test.setTimeout(600_000);
+  await request.post("/api/_test/reset");
+  expect((await request.post("/api/_test/tasks/fill", { data: { project: "Launch", count: TASKS } })).ok()).toBe(true);
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await signIn(page);
+  const figures = { list: [] as number[], board: [] as number[], calendar: [] as number[] };
+  for (let round = 0; round < ROUNDS; round++) {
+    await page.locator(".qv-hallway button.qv-navitem", { hasText: /^Work/ }).click();
+    await page.getByRole("button", { name: "Team", exact: true }).click();
+    await page.getByRole("button", { name: "Jump to project" }).click();
+    const entry = page.getByRole("menu", { name: "Projects" }).getByRole("menuitem", { name: /Launch/ });
+    // The stored view of a project is the list at first; later rounds switch back to it.
+    if (round > 0) {
+      await entry.click();
+      await page.getByRole("button", { name: "List", exact: true }).click();
+      await page.getByRole("button", { name: "Team", exact: true }).click();
+      await page.getByRole("button", { name: "Jump to project" }).click();
+    }
+    figures.list.push(await drawTime(page, () => entry.click(), ".w1-row", TASKS));
+    figures.board.push(await drawTime(page, () => page.getByRole("button", { name: "Board", exact: true }).click(), "article.w1-card", TASKS));
+    figures.calendar.push(await drawTime(page, () => page.getByRole("button", { name: "Calendar", exact: true }).click(), "button.w1-bar", 1));
+  }
+  const ms = (v: number[]) => `${median(v).toFixed(0)} ms (rounds ${v.map((x) => x.toFixed(0)).join(", ")})`;
+  console.log(`${TASKS} tasks in one project, first draw: list ${ms(figures.list)}; board ${ms(figures.board)}; calendar ${ms(figures.calendar)}`);
+});

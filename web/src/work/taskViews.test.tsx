@@ -1,0 +1,106 @@
+import "../commands/pinnedClock";
+import { fireEvent, screen, within } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import type { Todo } from "../api/types";
+import { fakeWorkspace, mountTodos, todo } from "./testKit";
+import { dropAction, TASK_DRAG_TYPE, TaskBoard } from "./TaskBoard";
+import { TaskCalendar } from "./TaskCalendar";
+import { TASK_ESCAPE_KEEPERS } from "./TaskPane";
+import { taskColumns, type TaskItem } from "./taskModel";
+
+const item = (id: string, fields: Partial<Todo> = {}): TaskItem => ({ task: todo(id, { title: id, ...fields }) });
+const columns = taskColumns([
+  { id: "s-todo", name: "To do", kind: "todo", position: 0, builtIn: true },
+  { id: "s-blocked", name: "Blocked", kind: "blocked", position: 1, builtIn: true },
+  { id: "s-waiting", name: "Waiting on legal", kind: "blocked", position: 2, builtIn: false },
+  { id: "s-qa", name: "QA", kind: "review", position: 3, builtIn: false },
+]);
+
+function drop(target: HTMLElement, id: string) {
+  const dataTransfer = { types: [TASK_DRAG_TYPE], getData: () => id, dropEffect: "" };
+  fireEvent.dragOver(target, { dataTransfer });
+  fireEvent.drop(target, { dataTransfer });
+}
+
+function mountBoard(items: TaskItem[], extra: Partial<Parameters<typeof TaskBoard>[0]> = {}, api: Record<string, unknown> = {}) {
+  const onMove = vi.fn(() => Promise.resolve(true));
+  const ws = { ...fakeWorkspace(), api } as unknown as ReturnType<typeof fakeWorkspace>;
+  mountTodos({
+    ws,
+    children: (
+      <TaskBoard items={items} columns={columns} openId={null} canAdd={false} adding={null} onAdding={() => undefined} onOpen={() => undefined} onMove={onMove} onAdd={() => Promise.resolve(null)} {...extra} />
+    ),
+  });
+  return { onMove };
+}
+
+const columnEl = (name: string) => screen.getByRole("region", { name });
+
+describe("dropping a card", () => {
+  it.each([
+    ["on its own column", { statusId: "s-qa", stage: "review" }, "s-qa", "none"],
+    ["an open task on a blocked column", { statusId: "s-todo", stage: "todo" }, "s-blocked", "ask"],
+    ["a blocked task on another blocked column", { statusId: "s-blocked", stage: "blocked" }, "s-waiting", "move"],
+    ["on a review column", { statusId: "s-todo", stage: "todo" }, "s-qa", "move"],
+  ] as const)("%s: %s", (_name, fields, target, action) => {
+    expect(dropAction(item("t", fields), columns.find((c) => c.key === target)!, columns)).toBe(action);
+  });
+
+  it("asks what a task needs on a blocked column, and cancelling leaves the card where it was", async () => {
+    const { onMove } = mountBoard([item("Sign the lease", { statusId: "s-todo", stage: "todo" })]);
+    drop(columnEl("Blocked"), "Sign the lease");
+    const dialog = await screen.findByRole("dialog", { name: "Blocked: “Sign the lease”" });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Mark blocked" }));
+    expect(within(dialog).getByRole("alert")).toHaveTextContent("Say what it needs first.");
+    fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(onMove).not.toHaveBeenCalled();
+    expect(within(columnEl("To do")).getByText("Sign the lease")).toBeInTheDocument();
+  });
+
+  it("moves a blocked task to another blocked column without asking", () => {
+    const { onMove } = mountBoard([item("Sign the lease", { statusId: "s-blocked", stage: "blocked", blocked: { needs: "A signature" } })]);
+    drop(columnEl("Waiting on legal"), "Sign the lease");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(onMove).toHaveBeenCalledWith(expect.objectContaining({ task: expect.objectContaining({ id: "Sign the lease" }) }), expect.objectContaining({ key: "s-waiting" }));
+  });
+});
+
+describe("managing columns", () => {
+  it("refuses a name another column has, whatever its case, without asking the server", async () => {
+    const addProjectStatus = vi.fn(() => Promise.resolve({}));
+    mountBoard([], { manage: { projectId: "p", changed: () => undefined } }, { addProjectStatus });
+    fireEvent.click(screen.getByRole("button", { name: "Add column" }));
+    const form = screen.getByRole("form", { name: "New column" });
+    fireEvent.change(within(form).getByLabelText("Column name"), { target: { value: "qa" } });
+    fireEvent.click(within(form).getByRole("button", { name: "Add column" }));
+    expect(await within(form).findByRole("alert")).toHaveTextContent("There's already a column called qa.");
+    expect(addProjectStatus).not.toHaveBeenCalled();
+  });
+});
+
+describe("the calendar", () => {
+  it("draws five lanes of a crowded week and counts the rest", () => {
+    const now = new Date();
+    const monday = new Date(now.getFullYear(), now.getMonth(), 15);
+    monday.setDate(monday.getDate() - ((monday.getDay() + 6) % 7));
+    const at = (offset: number, hour = 12) => new Date(monday.getFullYear(), monday.getMonth(), monday.getDate() + offset, hour).toISOString();
+    const items = Array.from({ length: 7 }, (_, i) => item(`Task ${i + 1}`, { startAt: at(0, 0), dueAt: at(2) }));
+    items.push(item("Undated one"), item("Undated two"));
+    mountTodos({ children: <TaskCalendar items={items} openId={null} canAdd={false} adding={null} onAdding={() => undefined} onOpen={() => undefined} onAdd={() => Promise.resolve(true)} /> });
+    expect(document.querySelectorAll("button.w1-bar")).toHaveLength(5);
+    expect(screen.getByText("+2 more")).toBeInTheDocument();
+    expect(screen.getByText("2 without a date aren't shown")).toBeInTheDocument();
+  });
+});
+
+describe("Escape in the task pane", () => {
+  it("is kept by what Escape closes first", () => {
+    for (const keeper of ["qv-select__menu", "w1-menu", "w1-desc--editing", "w1-blockbox--form", "qv-modal-scrim"]) {
+      document.body.innerHTML = `<div class="${keeper}"></div>`;
+      expect(document.querySelector(TASK_ESCAPE_KEEPERS)).not.toBeNull();
+    }
+    document.body.innerHTML = `<div class="w1-blockbox"></div>`;
+    expect(document.querySelector(TASK_ESCAPE_KEEPERS)).toBeNull();
+  });
+});
