@@ -3,6 +3,7 @@ import type { Router } from "../router.ts";
 import { registerApps, registerAppTestControls } from "./apps.ts";
 import { registerBlocks, registerBlockTestControls } from "./blocks.ts";
 import { registerDecisions } from "./decisions.ts";
+import { registerAgentAskTestControls, registerCapabilityRequests, registerFollowups, registerOwnerAccess } from "./agentAsks.ts";
 import { registerCommands, registerCommandTargets, registerCommandTestControls } from "./commands.ts";
 import { registerActivity, registerActivityTestControls } from "./activity.ts";
 import { registerDisclosure } from "./disclosure.ts";
@@ -79,6 +80,9 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerWork(router);
   registerRuns(router);
   registerOwnerApprovals(router);
+  registerOwnerAccess(router);
+  registerCapabilityRequests(router);
+  registerFollowups(router);
   registerAgentActivity(router);
   registerGrants(router);
   registerTodos(router);
@@ -125,6 +129,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerUsageTestControls(router);
     registerMemoryTestControls(router);
     registerRunTestControls(router);
+    registerAgentAskTestControls(router);
     registerTodoTestControls(router);
     registerMeetingTestControls(router);
     registerTranscriptionTestControls(router);
