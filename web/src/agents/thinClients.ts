@@ -23,6 +23,8 @@ export function agentToolsApi(server: string, token: string | null, workspaceId:
     skills: () => req("GET", "/api/skills"),
     uploadSkill: (body: { files: { path: string; base64: string }[] }) => req("POST", "/api/skills", body),
     removeSkill: (name: string, version?: number) => req("DELETE", `/api/skills/${enc(name)}` + (version ? `?version=${version}` : "")),
+    capabilityRequest: (id: string) => req("GET", `/api/capability-requests/${enc(id)}?kinds=connection`),
+    decide: (id: string, body: Record<string, unknown>) => req("POST", `/api/capability-requests/${enc(id)}/decide?kinds=connection`, body),
     grants: (agentId: string) => req("GET", `/api/agents/${enc(agentId)}/grants`),
     addGrant: (agentId: string, text: string, expiresAt: string | null) => req<{ id: string }>("POST", `/api/agents/${enc(agentId)}/grants`, { text, expiresAt }),
     updateGrant: (agentId: string, grantId: string, text: string, expiresAt: string | null) =>
