@@ -362,6 +362,8 @@ export function fireFollowup(app: DevServer, f: FollowupRecord): void {
     followupChanged(app, f);
     return;
   }
+  // Woken early (a test, or the server catching up), it reads as checked back now.
+  if (Date.parse(f.dueAt) > Date.now()) f.dueAt = new Date().toISOString();
   f.status = "running";
   followupChanged(app, f);
   setTimeout(() => {
