@@ -3,6 +3,11 @@ import { openRoom, signIn } from "./support";
 
 test.describe.configure({ timeout: 90_000 });
 
+// Every flow starts from the demo workspace: another flow on this worker's server may have changed it.
+test.beforeEach(async ({ request }) => {
+  expect((await request.post("/api/_test/reset")).ok()).toBe(true);
+});
+
 test("blocks: a vote shared with a second person, a form refused then sent, a relay's buttons", async ({ page, browser, request }) => {
   const posted = await request.post("/api/_test/message", {
     data: {

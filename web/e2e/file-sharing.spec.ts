@@ -3,6 +3,11 @@ import { signIn } from "./support";
 
 test.describe.configure({ timeout: 120_000 });
 
+// Every flow starts from the demo workspace: another flow on this worker's server may have changed it.
+test.beforeEach(async ({ request }) => {
+  expect((await request.post("/api/_test/reset")).ok()).toBe(true);
+});
+
 test("files: a new version from the detail pane, and a link from a private DM only after ticking the box", async ({ page }) => {
   await signIn(page);
   await page.getByRole("button", { name: "Files", exact: true }).first().click();

@@ -5,6 +5,11 @@ import { demoEmail, demoPassword, openRoom, signIn } from "./support";
 
 test.describe.configure({ timeout: 120_000 });
 
+// Every flow starts from the demo workspace: another flow on this worker's server may have changed it.
+test.beforeEach(async ({ request }) => {
+  expect((await request.post("/api/_test/reset")).ok()).toBe(true);
+});
+
 async function uploadAs(request: APIRequestContext, room: string, name: string, mimeType: string, text: string) {
   const login = await (await request.post("/api/auth/login", { data: { email: demoEmail(), password: demoPassword() } })).json();
   const token = login.token as string;

@@ -3,6 +3,11 @@ import { openRoom, signIn } from "./support";
 
 test.describe.configure({ timeout: 90_000 });
 
+// Every flow starts from the demo workspace: another flow on this worker's server may have changed it.
+test.beforeEach(async ({ request }) => {
+  expect((await request.post("/api/_test/reset")).ok()).toBe(true);
+});
+
 test("blocks: a pull request's inspector docked at 1,100 px and overlaid below, the sixth diff opens, Escape clears", async ({ page }) => {
   await page.setViewportSize({ width: 1100, height: 860 });
   await signIn(page);

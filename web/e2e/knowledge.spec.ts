@@ -14,6 +14,11 @@ async function openKnowledge(page: Page) {
 // Two people and several round trips each: longer than the default allowance.
 test.describe.configure({ timeout: 180_000 });
 
+// Every flow starts from the demo workspace: another flow on this worker's server may have changed it.
+test.beforeEach(async ({ request }) => {
+  expect((await request.post("/api/_test/reset")).ok()).toBe(true);
+});
+
 const list = (page: Page) => page.getByRole("navigation", { name: "Knowledge pages" });
 
 test("two people edit a page: links, a heading, a conflict that keeps the draft, and history", async ({ page, browser }) => {

@@ -7,6 +7,11 @@ const shot = (page: Page, name: string) => (process.env.QV_SHOTS ? page.screensh
 
 test.describe.configure({ timeout: 120_000 });
 
+// Every flow starts from the demo workspace: another flow on this worker's server may have changed it.
+test.beforeEach(async ({ request }) => {
+  expect((await request.post("/api/_test/reset")).ok()).toBe(true);
+});
+
 async function openTodos(page: Page) {
   const entry = page.locator(".qv-hallway button.qv-navitem", { hasText: /^To-dos/ });
   if (!(await entry.isVisible())) await page.locator(".qv-hallway button.qv-navitem", { hasText: /^More/ }).click();

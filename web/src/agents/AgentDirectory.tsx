@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import type { SettingsTarget } from "../app/navigation";
-import { randomPortraitId } from "../api/agentAvatars";
-import { PORTRAIT_ASSETS } from "../lib/portraits";
+import { randomPortraitId, type AgentAppearance } from "../api/agentAvatars";
+import { AgentPicturePicker } from "../onboarding/AgentPicturePicker";
 import { Banner, Button, EmptyState, Field, Modal, Select, TextInput, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { useAgentConfigsApi } from "./EvaluationSection";
@@ -138,7 +138,7 @@ export function CopyAgentDialog({
   const toast = useToast();
   const api = useAgentConfigsApi();
   const computers = useOwnedComputers(ws.me.id);
-  const [portraitId] = useState(() => randomPortraitId());
+  const [appearance, setAppearance] = useState<AgentAppearance>(() => ({ portraitId: randomPortraitId() }));
   const [name, setName] = useState(`My ${agentName}`);
   const [picked, setGatewayId] = useState<string | null>(null);
   // The first computer is chosen until another (or "Choose later") is picked.
@@ -163,7 +163,7 @@ export function CopyAgentDialog({
     try {
       const answer = await api.copy(versionId, name.trim(), gatewayId || null);
       let agent = answer.agent;
-      agent = (await ws.api.applyAgentAppearance(agent, { portraitId })) ?? agent;
+      agent = (await ws.api.applyAgentAppearance(agent, appearance)) ?? agent;
       ws.upsertMember(agent);
       toast(`${agent.displayName} is yours. ${answer.missing?.length ? "A few things are left to set up." : ""}`.trim());
       onClose();
@@ -200,7 +200,7 @@ export function CopyAgentDialog({
         From version {version}: its instructions, examples, abilities, tools, skills and model. It runs on your computer, with your login, and starts private. None
         of its owner's keys, MCP servers, memories, sessions, folder or permissions come with it.
       </p>
-      <img className="ag-face" src={PORTRAIT_ASSETS[portraitId]} alt="" />
+      <AgentPicturePicker value={appearance} onChange={setAppearance} canStore={Boolean(ws.state.workspace.capabilities?.files)} />
       <Field label="Name">
         <TextInput value={name} maxLength={64} onChange={(e) => setName(e.target.value)} />
       </Field>

@@ -1,8 +1,9 @@
 import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
-import { randomPortraitId, type PortraitId } from "../api/agentAvatars";
+import { randomPortraitId, type AgentAppearance } from "../api/agentAvatars";
 import { hasFeature } from "../api/features";
 import type { SettingsTarget } from "../app/navigation";
 import { PORTRAIT_ASSETS } from "../lib/portraits";
+import { AgentPicturePicker } from "../onboarding/AgentPicturePicker";
 import { computerWord, inShell } from "../lib/shell";
 import { hasBody } from "../settings/bodies";
 import { Banner, Button, Field, IconButton, Select, TextInput, useToast } from "../ui";
@@ -95,7 +96,8 @@ export function NewAgentWizard({ onNavigate, onCancel, onOpenConversation }: New
   const acpAllowed = hasFeature(ws.state.workspace, "acp");
   const computersLanded = hasBody("computers");
 
-  const [portraitId] = useState<PortraitId>(() => randomPortraitId());
+  const [appearance, setAppearance] = useState<AgentAppearance>(() => ({ portraitId: randomPortraitId() }));
+  const face = appearance.customPhoto ?? PORTRAIT_ASSETS[appearance.portraitId];
   const [values, setValues] = useState<AgentFormValues>(() => {
     const first = computers[0] ?? null;
     return { ...agentFormValues(null, first?.id ?? null), runtime: defaultRuntime(first) };
@@ -179,7 +181,7 @@ export function NewAgentWizard({ onNavigate, onCancel, onOpenConversation }: New
     setCreating(to);
     setErrors({});
     try {
-      const member = await ws.api.createAgent(createBody({ values, handleTouched, folder }), { portraitId });
+      const member = await ws.api.createAgent(createBody({ values, handleTouched, folder }), appearance);
       ws.upsertMember(member);
       toast(`Created ${member.displayName}`);
       if (to === "chat" && onOpenConversation) {
@@ -240,7 +242,7 @@ export function NewAgentWizard({ onNavigate, onCancel, onOpenConversation }: New
 
       {step === "computer" ? (
         <div className="ag-wizard__intro">
-          <img className="ag-face ag-face--big" src={PORTRAIT_ASSETS[portraitId]} alt="" />
+          <img className="ag-face ag-face--big" src={face} alt="" />
           <h3>Agents run on one of your computers</h3>
           <p>Quorvane doesn't host agents. Yours will work in a folder on a computer you connect, with your own login for its runtime.</p>
           <SettingsRowGroup>
@@ -275,6 +277,7 @@ export function NewAgentWizard({ onNavigate, onCancel, onOpenConversation }: New
             {step === "purpose" ? (
               <>
                 <h3 className="ag-wizard__q">What is it for?</h3>
+                <AgentPicturePicker value={appearance} onChange={setAppearance} canStore={Boolean(ws.state.workspace.capabilities?.files)} />
                 <Field label="Name" error={errors.name}>
                   <TextInput value={values.name} placeholder="Builder" autoFocus invalid={Boolean(errors.name)} onChange={(e) => typeName(e.target.value)} />
                 </Field>
@@ -439,7 +442,7 @@ export function NewAgentWizard({ onNavigate, onCancel, onOpenConversation }: New
           </form>
           <aside className="ag-preview" aria-label="Who it is">
             <p className="ag-preview__title">Who it is</p>
-            <img className="ag-face" src={PORTRAIT_ASSETS[portraitId]} alt="" />
+            <img className="ag-face" src={face} alt="" />
             <p className="ag-preview__name">
               {name || "New agent"} <span className="qv-badge qv-badge--agent">Agent</span>
             </p>

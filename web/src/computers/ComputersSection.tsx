@@ -3,6 +3,7 @@ import { hasFeature } from "../api/features";
 import type { Gateway } from "../api/types";
 import type { SectionProps } from "../settings/sectionProps";
 import { Button, EmptyState } from "../ui";
+import { ClaudeCodeLocatorPanel, useClaudeCodeLocator } from "../onboarding/ClaudeCodeLocator";
 import { compareVersions } from "../updates/versions";
 import { useWorkspace } from "../workspace/context";
 import { ComputerRow } from "./ComputerRow";
@@ -14,6 +15,12 @@ import { findThisComputer, readThisComputer, useLocalGateway } from "./thisCompu
 import { readWslComputers, useWslDistros } from "./wslComputers";
 import { WslSetupFlow } from "./WslSetupFlow";
 import "./computers.css";
+
+/** Which Claude Code this Windows computer's agents use: the Windows one or one inside WSL. */
+function ClaudeCodeLocatorForSettings() {
+  const model = useClaudeCodeLocator(true);
+  return <ClaudeCodeLocatorPanel {...model} variant="settings" />;
+}
 
 export function ComputersSection({ target, onNavigate, layout }: Pick<SectionProps, "target" | "onNavigate" | "layout">) {
   const ws = useWorkspace();
@@ -91,7 +98,7 @@ export function ComputersSection({ target, onNavigate, layout }: Pick<SectionPro
           </div>
         ) : null}
       </header>
-      {inApp ? <ThisComputerCard mac={mac} gateway={found.gateway} connection={found.connection} /> : null}
+      {inApp ? <ThisComputerCard mac={mac} gateway={found.gateway} connection={found.connection} locator={wslAvailable() ? <ClaudeCodeLocatorForSettings /> : null} /> : null}
       {any ? (
         <div className="qv-computers__figures">
           <p>

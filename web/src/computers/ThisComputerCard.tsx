@@ -15,7 +15,7 @@ export interface ThisComputerCardProps {
   mac: LocalGateway;
   gateway: Gateway | null;
   connection: GatewayConnection | null;
-  /** Where the Claude Code locator goes once it is built. */
+  /** The Claude Code locator, on Windows. */
   locator?: React.ReactNode;
 }
 

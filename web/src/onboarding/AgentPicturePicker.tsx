@@ -3,6 +3,7 @@ import { PORTRAIT_IDS, randomPortraitId, type AgentAppearance, type PortraitId }
 import { PORTRAIT_ASSETS } from "../lib/portraits";
 import { PictureUpload } from "../profile/PictureUpload";
 import { Button, Icon } from "../ui";
+import "./agentPicture.css";
 
 /** Another random portrait, never the one shown now. */
 export function shufflePortrait(current: PortraitId, draw: () => PortraitId = randomPortraitId): PortraitId {

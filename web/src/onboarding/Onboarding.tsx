@@ -480,7 +480,7 @@ function gatewayLine(gateway: Gateway): string {
   return parts.filter(Boolean).join(" · ");
 }
 
-function ComputerStep({ draft, set, next, left, account, wsApi }: StepProps) {
+export function ComputerStep({ draft, set, next, left, account, wsApi }: StepProps) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [other, setOther] = useState(!inShell);
