@@ -44,3 +44,27 @@ test("Scout's check-back waits in the room, then wakes and answers there", async
   await expect(line).toContainText(/Scout checked back/);
   await expect(page.locator("article.qv-msg", { hasText: "Checking back as promised: See whether the deploy finished." })).toBeVisible();
 });
+
+test("Maya lets Theo's request through Scout reach the docs, sees it under Sharing and takes it back", async ({ page }) => {
+  await signIn(page);
+  await page.getByRole("navigation", { name: "Workspace" }).getByRole("button", { name: /^Activity/ }).click();
+  await page.getByRole("tablist", { name: "Activity lists" }).getByRole("tab", { name: /Agents/ }).click();
+  const ask = page.getByRole("group", { name: "Theo Park asks through Scout" });
+  await expect(ask).toContainText("Can Scout update the docs folder for me?");
+  await ask.getByRole("button", { name: "Allow", exact: true }).click();
+  await expect(page.getByText("Allowed. Scout carries on for Theo.")).toBeVisible();
+  await expect(ask).toHaveCount(0);
+
+  await page.keyboard.press("Control+,");
+  await page.getByRole("searchbox", { name: "Search settings" }).fill("agent");
+  await page.locator(".st-nav__results .st-navitem", { hasText: "Agents" }).first().click();
+  await page.locator(".ag-who").click();
+  await page.getByRole("dialog", { name: "Switch agent" }).getByRole("option", { name: /Scout/ }).click();
+  await page.getByRole("tab", { name: /Sharing/ }).click();
+  const given = page.locator(".qv-owneraccess__grant");
+  await expect(given).toContainText("Theo Park: edit access to ~/code/harbor/docs and npm run docs");
+  await expect(given).toContainText("For one request · given");
+  await given.getByRole("button", { name: "Take back" }).click();
+  await expect(page.getByText("Taken back from Theo")).toBeVisible();
+  await expect(page.getByText("Nothing yet. When someone it's shared with needs more, it asks you.")).toBeVisible();
+});

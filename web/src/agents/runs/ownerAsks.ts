@@ -105,10 +105,11 @@ const noAsks = () => NONE;
 /** The asks of this server and workspace, their store and client; none without the server's feature. */
 export function useOwnerAsks(): { asks: readonly OwnerAsk[]; store: OwnerAsksStore | null; api: OwnerAccessApi } {
   const ws = useWorkspace();
-  const { server, token } = ws.account;
-  const workspaceId = ws.state.workspace.id || null;
+  const server = ws.account?.server ?? "";
+  const token = ws.account?.token ?? null;
+  const workspaceId = ws.state.workspace?.id || null;
   const api = useMemo(() => ownerAccessApi(server, token, workspaceId), [server, token, workspaceId]);
-  const on = hasFeature(ws.state.workspace, "owner-access");
+  const on = Boolean(server) && hasFeature(ws.state.workspace, "owner-access");
   const key = `${server}|${workspaceId ?? ""}`;
   let store: OwnerAsksStore | null = null;
   if (on) {
