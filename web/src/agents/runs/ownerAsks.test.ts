@@ -74,6 +74,19 @@ describe("OwnerAsksStore", () => {
     expect(store.asks.map((a) => `${a.id}:${a.status}`)).toEqual(["c:open", "a:open", "b:allowed"]);
   });
 
+  it("loads again once when the connection comes back, with notices", async () => {
+    const { store, list, notify } = world([[], [ask({ id: "missed" })]]);
+    store.subscribe(() => undefined);
+    await settle();
+    store.noteConnection("online");
+    store.noteConnection("offline");
+    store.noteConnection("online");
+    store.noteConnection("online");
+    await settle();
+    expect(list).toHaveBeenCalledTimes(2);
+    expect(notify).toHaveBeenCalledTimes(1);
+  });
+
   it.each([
     ["an owner ask without a question reads its access", ask(), "Theo Park asks Scout for access", "edit access to ~/docs and npm run docs · Answer in Quorvane › Activity."],
     ["an ask on someone's behalf", ask({ kind: "delegated", question: "Is the API frozen?" }), "Scout, for Theo Park, asks you", "Is the API frozen? · Answer in Quorvane › Activity."],

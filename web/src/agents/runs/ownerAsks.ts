@@ -1,4 +1,4 @@
-import { useMemo, useSyncExternalStore } from "react";
+import { useEffect, useMemo, useSyncExternalStore } from "react";
 import { onWorkspaceEvent, type EventListener } from "../../api/events";
 import { hasFeature } from "../../api/features";
 import { notify, type Notice } from "../../workspace/notify";
@@ -65,6 +65,16 @@ export class OwnerAsksStore {
 
   snapshot = (): readonly OwnerAsk[] => this.asks;
 
+  private wasOffline = false;
+  /** Back online after a drop, it loads again for what it may have missed (each drop once, however many views tell it). */
+  noteConnection(status: string): void {
+    if (status === "offline") this.wasOffline = true;
+    else if (status === "online" && this.wasOffline) {
+      this.wasOffline = false;
+      if (this.started) void this.load(true);
+    }
+  }
+
   async load(withNotices: boolean): Promise<void> {
     const ticket = ++this.latest;
     let answer: { asks: OwnerAsk[] };
@@ -120,5 +130,7 @@ export function useOwnerAsks(): { asks: readonly OwnerAsk[]; store: OwnerAsksSto
     else store.deps = deps;
   }
   const asks = useSyncExternalStore(store ? store.subscribe : noSubscription, store ? store.snapshot : noAsks);
+  const connection = ws.connection;
+  useEffect(() => store?.noteConnection(connection), [store, connection]);
   return { asks, store, api };
 }
