@@ -89,6 +89,15 @@ describe("agent asks", () => {
     assert.equal(done?.status, "done");
   });
 
+  it("an agent's public-link request, once declined, says who declined it", async () => {
+    const { linkId } = await ask({ kind: "public_link", agent: "scout", room: "general" });
+    const seen = (await s.call("GET", `/api/public-links/${linkId}`, maya)).body;
+    assert.deepEqual([seen.status, seen.canDecide, seen.requestedByAgent], ["pending", true, scoutId]);
+    const declined = (await s.call("POST", `/api/public-links/${linkId}/decline`, { ...maya, body: {} })).body;
+    assert.equal(declined.status, "declined");
+    assert.ok(declined.decidedBy);
+  });
+
   it("reads check-back times and allowable rules", () => {
     for (const [text, ms] of [
       ["please check back in 10 minutes", 600_000],
