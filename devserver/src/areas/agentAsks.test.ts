@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { startServer } from "../testing.ts";
 import { allowable, checkBackDelay } from "./agentAsks.ts";
+import { addJobLogEntry } from "./premade.ts";
 
 type Started = Awaited<ReturnType<typeof startServer>>;
 
@@ -96,6 +97,17 @@ describe("agent asks", () => {
     const declined = (await s.call("POST", `/api/public-links/${linkId}/decline`, { ...maya, body: {} })).body;
     assert.equal(declined.status, "declined");
     assert.ok(declined.decidedBy);
+  });
+
+  it("pages a built-in agent's question log, newest first, for its owner only", async () => {
+    for (let i = 0; i < 55; i++) {
+      addJobLogEntry(s.server.store, { agentId: scoutId, question: `q${i}`, askedBy: scoutId, roomId: null, outcome: "answered", note: null, answer: null, createdAt: new Date(Date.UTC(2026, 0, 1, 0, i)).toISOString() });
+    }
+    assert.equal((await s.call("GET", `/api/agents/${scoutId}/job-log`, theo)).status, 403);
+    const first = (await s.call("GET", `/api/agents/${scoutId}/job-log`, maya)).body as { question: string; createdAt: string }[];
+    assert.deepEqual([first.length, first[0]!.question], [50, "q54"]);
+    const older = (await s.call("GET", `/api/agents/${scoutId}/job-log?before=${encodeURIComponent(first[49]!.createdAt)}`, maya)).body as { question: string }[];
+    assert.deepEqual(older.map((e) => e.question), ["q4", "q3", "q2", "q1", "q0"]);
   });
 
   it("reads check-back times and allowable rules", () => {

@@ -3,6 +3,7 @@ import type { Router } from "../router.ts";
 import { registerApps, registerAppTestControls } from "./apps.ts";
 import { registerBlocks, registerBlockTestControls } from "./blocks.ts";
 import { registerDecisions } from "./decisions.ts";
+import { registerJobLog } from "./premade.ts";
 import { registerAgentAskTestControls, registerCapabilityRequests, registerFollowups, registerOwnerAccess } from "./agentAsks.ts";
 import { registerCommands, registerCommandTargets, registerCommandTestControls } from "./commands.ts";
 import { registerActivity, registerActivityTestControls } from "./activity.ts";
@@ -83,6 +84,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerOwnerAccess(router);
   registerCapabilityRequests(router);
   registerFollowups(router);
+  registerJobLog(router);
   registerAgentActivity(router);
   registerGrants(router);
   registerTodos(router);

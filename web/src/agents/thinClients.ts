@@ -47,6 +47,14 @@ export function statusReportersApi(server: string, token: string | null, workspa
   };
 }
 
+/** A built-in agent's question log, newest first, a page at a time. */
+export function agentJobLogApi(server: string, token: string | null, workspaceId: string | null) {
+  const req = bind(server, token, workspaceId);
+  return {
+    log: (agentId: string, before?: string | null) => req("GET", `/api/agents/${enc(agentId)}/job-log${before ? `?before=${encodeURIComponent(before)}` : ""}`),
+  };
+}
+
 export function standInsApi(server: string, token: string | null, workspaceId: string | null) {
   const req = bind(server, token, workspaceId);
   return {
