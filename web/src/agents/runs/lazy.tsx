@@ -11,6 +11,7 @@ import { useWorkspace } from "../../workspace/context";
 
 const LazyAgentRunCard = lazy(() => import("./AgentRunCard").then((m) => ({ default: m.AgentRunCard })));
 const LazyRequestCard = lazy(() => import("./RequestCards").then((m) => ({ default: m.RequestCard })));
+const LazyDigestCard = lazy(() => import("../premade/StandInDigestCard").then((m) => ({ default: m.StandInDigestCard })));
 const LazyRunDetailsLine = lazy(() => import("./ReplyRunDetails").then((m) => ({ default: m.RunDetailsLine })));
 
 function Details({ run }: { run: Run | undefined }) {
@@ -54,14 +55,22 @@ export function RunMessageParts({ children }: { children: ReactNode }) {
   const outer = useMessageServices();
   const value = useMemo(() => {
     const outerCard = outer.parts?.systemCard;
-    const systemCard = (message: Message) =>
-      REQUEST_EVENTS.has(message.system?.event ?? "") ? (
-        <Suspense fallback={null}>
-          <LazyRequestCard message={message} />
-        </Suspense>
-      ) : (
-        outerCard?.(message)
-      );
+    const systemCard = (message: Message) => {
+      const event = message.system?.event ?? "";
+      if (REQUEST_EVENTS.has(event))
+        return (
+          <Suspense fallback={null}>
+            <LazyRequestCard message={message} />
+          </Suspense>
+        );
+      if (event === "stand_in_digest")
+        return (
+          <Suspense fallback={null}>
+            <LazyDigestCard message={message} />
+          </Suspense>
+        );
+      return outerCard?.(message);
+    };
     return { ...outer, parts: { ...outer.parts, runCard, runDetails, systemCard } };
   }, [outer]);
   return <MessageServicesContext.Provider value={value}>{children}</MessageServicesContext.Provider>;
