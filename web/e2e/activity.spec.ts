@@ -24,12 +24,12 @@ test("a mention and a poll reach Activity; keys, votes, Saved and followed threa
   const maya = await signedInPage(browser, demoEmail());
   const theo = await signedInPage(browser, "theo@example.com");
   await openRoom(maya.page, "design");
-  // The badge is the unread count plus the decisions waiting (an approval, a held item, a permission).
+  // The badge is the unread count plus the decisions waiting (an approval, a held item, a permission, an ask for access).
   const login = await request.post("/api/auth/login", { data: { email: demoEmail(), password: demoPassword() } });
   const { token, me } = (await login.json()) as { token: string; me: { workspace: { id: string } } };
   const serverUnread = async () =>
     ((await (await request.get("/api/inbox/counts", { headers: { Authorization: `Bearer ${token}`, "X-Workspace-Id": me.workspace.id } })).json()) as { all: number }).all;
-  await expect.poll(async () => (await activityCount(maya.page)) - (await serverUnread())).toBe(3);
+  await expect.poll(async () => (await activityCount(maya.page)) - (await serverUnread())).toBe(4);
   const before = await activityCount(maya.page);
 
   // Theo mentions Maya in #general and posts a poll there.

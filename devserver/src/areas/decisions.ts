@@ -2,6 +2,7 @@ import type { Ctx, Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { MemberRecord, OwnerAskRecord } from "../types.ts";
+import { mayAnswerFor, publishAsksChanged, recordOwnerGrant } from "./agentAsks.ts";
 import { settleHeldNotice } from "./knowledge.ts";
 import { notFound } from "./util.ts";
 
@@ -15,15 +16,19 @@ function signal(ctx: Ctx, type: string, memberId: string, extra: Record<string, 
   ctx.app.hub.publishEach(ctx.membership().workspace.id, (m) => (m.id === memberId ? { type, ...extra } : null));
 }
 
-function askView(ask: OwnerAskRecord, member: MemberRecord) {
+function answers(ctx: Ctx, ask: OwnerAskRecord, member: MemberRecord): boolean {
+  return ask.targetId === member.id || (ask.kind === "owner" && mayAnswerFor(ctx.app.store, ask.agentId, member.id));
+}
+
+function askView(ctx: Ctx, ask: OwnerAskRecord, member: MemberRecord) {
   const { workspaceId: _ws, targetId: _t, ...view } = ask;
-  return { ...view, canDecide: ask.targetId === member.id && ask.status === "open" };
+  return { ...view, canDecide: answers(ctx, ask, member) && ask.status === "open" };
 }
 
 function readableAsk(ctx: Ctx) {
   const { member } = ctx.membership();
   const ask = ctx.app.store.ownerAsks.get(ctx.params.askId!);
-  if (!ask || ask.workspaceId !== member.workspaceId || (ask.targetId !== member.id && ask.requesterId !== member.id)) throw notFound("ask");
+  if (!ask || ask.workspaceId !== member.workspaceId || (!answers(ctx, ask, member) && ask.requesterId !== member.id)) throw notFound("ask");
   return { member, ask };
 }
 
@@ -49,14 +54,15 @@ export function registerDecisions(router: Router<Handler>): void {
 
   router.get("/api/owner-asks", (ctx) => {
     const { member } = ctx.membership();
-    return [...ctx.app.store.ownerAsks.values()]
-      .filter((a) => a.workspaceId === member.workspaceId && (a.targetId === member.id || a.requesterId === member.id))
-      .map((a) => askView(a, member));
+    const asks = [...ctx.app.store.ownerAsks.values()]
+      .filter((a) => a.workspaceId === member.workspaceId && (answers(ctx, a, member) || a.requesterId === member.id))
+      .map((a) => askView(ctx, a, member));
+    return { asks };
   });
 
   router.post("/api/owner-asks/:askId/decide", async (ctx) => {
     const { member, ask } = readableAsk(ctx);
-    if (ask.targetId !== member.id) throw new HttpError(403, "This ask isn't yours to decide.");
+    if (!answers(ctx, ask, member)) throw new HttpError(403, "This ask isn't yours to decide.");
     if (ask.status !== "open") throw new HttpError(409, "This ask is settled already.");
     const body = await ctx.json();
     const action = body.action;
@@ -67,20 +73,24 @@ export function registerDecisions(router: Router<Handler>): void {
     ask.decidedAt = ctx.app.store.now();
     ask.granted = action === "allow" ? (body.access ?? null) : null;
     ask.reason = action === "decline" && typeof body.text === "string" ? body.text.trim() || null : null;
-    return askView(ask, member);
+    if (action === "allow") recordOwnerGrant(ctx.app.store, ask, (body.access as OwnerAskRecord["access"]) ?? ask.access, typeof body.scope === "string" ? body.scope : "request");
+    publishAsksChanged(ctx.app, ask.workspaceId);
+    return askView(ctx, ask, member);
   });
 
   router.post("/api/owner-asks/:askId/confirm", async (ctx) => {
     const { member, ask } = readableAsk(ctx);
     if (ask.requesterId !== member.id || ask.status !== "pending_confirm") throw new HttpError(409, "This ask isn't waiting for you.");
     ask.status = (await ctx.json()).send === true ? "open" : "cancelled";
-    return askView(ask, member);
+    publishAsksChanged(ctx.app, ask.workspaceId);
+    return askView(ctx, ask, member);
   });
 
   router.post("/api/owner-asks/:askId/cancel", (ctx) => {
     const { member, ask } = readableAsk(ctx);
     if (ask.requesterId !== member.id || (ask.status !== "open" && ask.status !== "pending_confirm")) throw new HttpError(409, "This ask can't be cancelled now.");
     ask.status = "cancelled";
-    return askView(ask, member);
+    publishAsksChanged(ctx.app, ask.workspaceId);
+    return askView(ctx, ask, member);
   });
 }

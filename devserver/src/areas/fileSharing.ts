@@ -67,6 +67,8 @@ export interface LinkRecord {
   requestedDays: number | null;
   requestReason: string | null;
   revokedAt: string | null;
+  /** Who approved or declined an agent's request. */
+  decidedBy?: string | null;
 }
 
 interface Sharing {
@@ -179,6 +181,7 @@ function linkView(ctx: Ctx, link: LinkRecord, member: MemberRecord, workspace: W
     requestedDays: link.requestedDays,
     requestReason: link.requestReason,
     revokedAt: link.revokedAt,
+    decidedBy: link.decidedBy ?? null,
     sourceDeleted: link.kind === "file" && !file,
     canDecide: status === "pending" && (owner || (file ? file.uploadedBy === member.id || store.members.get(link.requestedByAgent ?? "")?.agent?.ownerMemberId === member.id : false)),
     canManage: owner || maker,
@@ -550,6 +553,7 @@ export function registerFileSharing(router: Router<Handler>): void {
       link.status = "active";
       link.createdBy = member.id;
     } else link.status = "declined";
+    link.decidedBy = member.id;
     if (link.fileId) record(store, { kind: approve ? "link_approved" : "link_declined", actorId: member.id, fileId: link.fileId, fileName: link.name, version: link.version, reason: null });
     linksChanged(ctx, link);
     return linkView(ctx, link, member, workspace);

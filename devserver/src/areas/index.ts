@@ -3,6 +3,8 @@ import type { Router } from "../router.ts";
 import { registerApps, registerAppTestControls } from "./apps.ts";
 import { registerBlocks, registerBlockTestControls } from "./blocks.ts";
 import { registerDecisions } from "./decisions.ts";
+import { registerJobLog } from "./premade.ts";
+import { registerAgentAskTestControls, registerCapabilityRequests, registerFollowups, registerOwnerAccess } from "./agentAsks.ts";
 import { registerCommands, registerCommandTargets, registerCommandTestControls } from "./commands.ts";
 import { registerActivity, registerActivityTestControls } from "./activity.ts";
 import { registerDisclosure } from "./disclosure.ts";
@@ -83,6 +85,10 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerWork(router);
   registerRuns(router);
   registerOwnerApprovals(router);
+  registerOwnerAccess(router);
+  registerCapabilityRequests(router);
+  registerFollowups(router);
+  registerJobLog(router);
   registerAgentActivity(router);
   registerGrants(router);
   registerTodos(router);
@@ -134,6 +140,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerUsageTestControls(router);
     registerMemoryTestControls(router);
     registerRunTestControls(router);
+    registerAgentAskTestControls(router);
     registerTodoTestControls(router);
     registerTodoWorkTestControls(router);
     registerTaskTestControls(router);

@@ -117,7 +117,7 @@ describe("decisions", () => {
     assert.equal((await maya.call("POST", `/api/knowledge/held/${held!.id}/share`)).status, 200);
     assert.equal(((await maya.call("GET", "/api/knowledge/held")).body as unknown[]).length, 0);
 
-    const [ask] = (await maya.call("GET", "/api/owner-asks")).body as { id: string; canDecide: boolean }[];
+    const [ask] = ((await maya.call("GET", "/api/owner-asks")).body as { asks: { id: string; canDecide: boolean }[] }).asks;
     assert.equal(ask!.canDecide, true);
     assert.equal((await theo.call("POST", `/api/owner-asks/${ask!.id}/decide`, { action: "allow" })).status, 403);
     const decided = await maya.call("POST", `/api/owner-asks/${ask!.id}/decide`, { action: "decline", text: "Not this week" });

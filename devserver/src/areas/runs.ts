@@ -5,6 +5,7 @@ import { onMessagePosted, postMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord, PermissionRecord, RunRecord } from "../types.ts";
+import { checkBackDelay, scheduleFollowup } from "./agentAsks.ts";
 import { notFound } from "./util.ts";
 
 /*
@@ -190,6 +191,19 @@ function reply(app: DevServer, run: RunRecord, text: string, usage?: RunRecord["
   run.replyMessageId = message.id;
   run.usage = usage ?? { toolCalls: run.activity.filter((a) => a.kind === "tool").length, inputTokens: 0, outputTokens: 0 };
   finish(app, run, "succeeded");
+  // Asked to check back later, it schedules a wake-up in the same thread.
+  const trigger = run.triggerMessageId ? store.messages.get(run.triggerMessageId) : undefined;
+  const delay = trigger ? checkBackDelay(trigger.body) : null;
+  if (delay !== null) {
+    scheduleFollowup(app, {
+      agent,
+      room: conversation,
+      threadRootId: root?.id ?? run.threadRootId,
+      askedBy: run.requestedBy,
+      note: `Look again at: ${trigger!.body.replace(/@\S+\s*/g, "").slice(0, 120)}`,
+      dueAt: new Date(Date.now() + delay).toISOString(),
+    });
+  }
   return message;
 }
 
@@ -470,16 +484,6 @@ export function registerAgentActivity(router: Router<Handler>): void {
     };
   });
 
-  router.get("/api/agents/:agentId/followups", (ctx) => {
-    const { workspace } = ctx.membership();
-    const agent = ctx.app.store.members.get(ctx.params.agentId!);
-    if (!agent?.agent || agent.workspaceId !== workspace.id) throw notFound("agent");
-    return [];
-  });
-  router.post("/api/followups/:followupId/cancel", (ctx) => {
-    ctx.membership();
-    throw notFound("check-back");
-  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -497,6 +501,12 @@ function grantsOf(store: Store): GrantRecord[] {
   let list = grantState.get(store);
   if (!list) grantState.set(store, (list = []));
   return list;
+}
+/** Records a permission in words, as the owner's own (also from a request card's grant). */
+export function addWordGrant(store: Store, agentId: string, text: string, expiresAt: string | null, createdBy: string): GrantRecord {
+  const record: GrantRecord = { id: store.newId("grant"), agentId, text, expiresAt, createdBy };
+  grantsOf(store).push(record);
+  return record;
 }
 const grantView = ({ agentId: _a, ...grant }: GrantRecord) => ({ ...grant, expired: grant.expiresAt !== null && Date.parse(grant.expiresAt) <= Date.now() });
 

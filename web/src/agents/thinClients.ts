@@ -23,6 +23,8 @@ export function agentToolsApi(server: string, token: string | null, workspaceId:
     skills: () => req("GET", "/api/skills"),
     uploadSkill: (body: { files: { path: string; base64: string }[] }) => req("POST", "/api/skills", body),
     removeSkill: (name: string, version?: number) => req("DELETE", `/api/skills/${enc(name)}` + (version ? `?version=${version}` : "")),
+    capabilityRequest: (id: string) => req("GET", `/api/capability-requests/${enc(id)}?kinds=connection`),
+    decide: (id: string, body: Record<string, unknown>) => req("POST", `/api/capability-requests/${enc(id)}/decide?kinds=connection`, body),
     grants: (agentId: string) => req("GET", `/api/agents/${enc(agentId)}/grants`),
     addGrant: (agentId: string, text: string, expiresAt: string | null) => req<{ id: string }>("POST", `/api/agents/${enc(agentId)}/grants`, { text, expiresAt }),
     updateGrant: (agentId: string, grantId: string, text: string, expiresAt: string | null) =>
@@ -42,6 +44,14 @@ export function statusReportersApi(server: string, token: string | null, workspa
   const req = bind(server, token, workspaceId);
   return {
     list: () => req<StatusReporter[]>("GET", "/api/status-reporters"),
+  };
+}
+
+/** A built-in agent's question log, newest first, a page at a time. */
+export function agentJobLogApi(server: string, token: string | null, workspaceId: string | null) {
+  const req = bind(server, token, workspaceId);
+  return {
+    log: (agentId: string, before?: string | null) => req("GET", `/api/agents/${enc(agentId)}/job-log${before ? `?before=${encodeURIComponent(before)}` : ""}`),
   };
 }
 

@@ -6,6 +6,7 @@ import { setBadgeCount } from "../lib/shell";
 import { useWorkspace } from "../workspace/context";
 import { inboxClient, type FollowState, type InboxClient } from "./inboxClient";
 import { INBOX_REFRESH_MS, type InboxCounts, type InboxNeeds, type SavedItem } from "./inboxRules";
+import { canDecideOwnerAsk, useOwnerAsks } from "../agents/runs/ownerAsks";
 
 
 export interface InboxValue {
@@ -219,13 +220,14 @@ export function InboxProvider({ children, client }: { children: ReactNode; clien
     [refresh],
   );
 
+  const ownerAsks = useOwnerAsks().asks.filter(canDecideOwnerAsk).length;
   const needs: InboxNeeds = useMemo(
     () => ({
-      approvals: state.approvals.length + state.interrupted.length + state.held.length,
+      approvals: state.approvals.length + state.interrupted.length + state.held.length + ownerAsks,
       permissions: state.permissions.filter((p) => p.status === "pending").length,
       todos: 0,
     }),
-    [state.approvals, state.interrupted, state.held, state.permissions],
+    [state.approvals, state.interrupted, state.held, state.permissions, ownerAsks],
   );
   const badge = (counts?.all ?? 0) + needs.approvals + needs.permissions;
 

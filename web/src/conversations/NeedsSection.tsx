@@ -9,6 +9,7 @@ import { useInbox } from "./InboxProvider";
 import type { InboxNeeds } from "./inboxRules";
 import { HeldKnowledgeCard, type HeldItem } from "../knowledge/HeldKnowledge";
 import { InterruptedWorkCard, PermissionRequestCard, type InterruptedEntry } from "../agents/runs";
+import { canDecideOwnerAsk, useOwnerAsks } from "../agents/runs/ownerAsks";
 
 /*
  * Decisions waiting for the person, at the top of the Agents tab: runs to
@@ -292,7 +293,9 @@ export function NeedsSection({ onOpenTodo }: { onOpenTodo?: (id: string) => void
   const held = state.held as readonly HeldItem[];
   const permissions = state.permissions.filter((request) => request.status === "pending");
   const interrupted = (state.interrupted as readonly InterruptedEntry[]).filter((item) => item?.run && !item.run.recovery);
-  const total = approvals.length + held.length + permissions.length + interrupted.length;
+  const owner = useOwnerAsks();
+  const asks = owner.asks.filter(canDecideOwnerAsk);
+  const total = approvals.length + held.length + permissions.length + interrupted.length + asks.length;
   if (total === 0) return null;
   return (
     <section className="qv-needs" aria-label="Needs your decision">
@@ -310,6 +313,9 @@ export function NeedsSection({ onOpenTodo }: { onOpenTodo?: (id: string) => void
       ))}
       {held.map((item) => (
         <HeldKnowledgeCard key={item.id} item={item} />
+      ))}
+      {asks.map((ask) => (
+        <OwnerAskCard key={ask.id} ask={ask} onChanged={(next) => owner.store?.replace(next)} />
       ))}
     </section>
   );

@@ -19,6 +19,7 @@ import {
   type BackupApprover,
   type PolicyAllows,
 } from "./approvalRules";
+import { OwnerAccessSection } from "./OwnerAccessSection";
 import "./runs.css";
 
 function useList<T>(load: () => Promise<unknown>): { items: T[] | null; reload: () => Promise<void> } {
@@ -243,15 +244,16 @@ export function ApprovedInAdvanceSection({ agent }: { agent: Member }) {
   );
 }
 
-/** The owner's approval sections of the Sharing tab, each with its server feature. */
+/** The approval sections of the Sharing tab, each with its server feature: the owner's, and owner access for whoever manages it. */
 export function OwnerApprovalSections({ agent }: { agent: Member }) {
   const ws = useWorkspace();
   const workspace = ws.state.workspace;
-  if (agent.agent?.ownerMemberId !== ws.me.id) return null;
+  const owner = agent.agent?.ownerMemberId === ws.me.id;
   return (
     <>
-      {hasFeature(workspace, "backup-approvers") ? <BackupApproversSection agent={agent} /> : null}
-      {hasFeature(workspace, "access-policies") ? <ApprovedInAdvanceSection agent={agent} /> : null}
+      {owner && hasFeature(workspace, "backup-approvers") ? <BackupApproversSection agent={agent} /> : null}
+      {owner && hasFeature(workspace, "access-policies") ? <ApprovedInAdvanceSection agent={agent} /> : null}
+      {hasFeature(workspace, "owner-access") && ws.canManageAgent(agent) ? <OwnerAccessSection agent={agent} /> : null}
     </>
   );
 }

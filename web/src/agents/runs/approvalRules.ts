@@ -111,3 +111,10 @@ export function describeOwnerAskAccess(ask: { access: AskedAccess }): string {
   if (items.length <= 1) return items[0] ?? "";
   return `${items.slice(0, -1).join(", ")} and ${items[items.length - 1]}`;
 }
+
+/** How long given access lasts: "Until you take it back", one conversation (with its end), or one request. */
+export function accessGrantScope(grant: { scope: string; expiresAt: string | null }, when: (iso: string) => string): string {
+  if (grant.scope === "always") return "Until you take it back";
+  if (grant.scope === "conversation") return `In one conversation${grant.expiresAt ? `, until ${when(grant.expiresAt)}` : ""}`;
+  return "For one request";
+}

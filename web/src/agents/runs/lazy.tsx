@@ -10,6 +10,8 @@ import { useWorkspace } from "../../workspace/context";
  */
 
 const LazyAgentRunCard = lazy(() => import("./AgentRunCard").then((m) => ({ default: m.AgentRunCard })));
+const LazyRequestCard = lazy(() => import("./RequestCards").then((m) => ({ default: m.RequestCard })));
+const LazyDigestCard = lazy(() => import("../premade/StandInDigestCard").then((m) => ({ default: m.StandInDigestCard })));
 const LazyRunDetailsLine = lazy(() => import("./ReplyRunDetails").then((m) => ({ default: m.RunDetailsLine })));
 
 function Details({ run }: { run: Run | undefined }) {
@@ -45,9 +47,31 @@ const runCard = (run: Run) => (
   </Suspense>
 );
 
-/** Gives message rows the run cards under requests and the details line under answers. */
+/** System events whose cards agents' requests are drawn with. */
+const REQUEST_EVENTS = new Set(["capability_request", "followup", "public_link_request", "cross_post"]);
+
+/** Gives message rows the run cards under requests, the details line under answers, and the cards of agents' requests. */
 export function RunMessageParts({ children }: { children: ReactNode }) {
   const outer = useMessageServices();
-  const value = useMemo(() => ({ ...outer, parts: { ...outer.parts, runCard, runDetails } }), [outer]);
+  const value = useMemo(() => {
+    const outerCard = outer.parts?.systemCard;
+    const systemCard = (message: Message) => {
+      const event = message.system?.event ?? "";
+      if (REQUEST_EVENTS.has(event))
+        return (
+          <Suspense fallback={null}>
+            <LazyRequestCard message={message} />
+          </Suspense>
+        );
+      if (event === "stand_in_digest")
+        return (
+          <Suspense fallback={null}>
+            <LazyDigestCard message={message} />
+          </Suspense>
+        );
+      return outerCard?.(message);
+    };
+    return { ...outer, parts: { ...outer.parts, runCard, runDetails, systemCard } };
+  }, [outer]);
   return <MessageServicesContext.Provider value={value}>{children}</MessageServicesContext.Provider>;
 }

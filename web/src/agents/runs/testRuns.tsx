@@ -49,6 +49,7 @@ export function fakeRunWorkspace(world: RunWorld = {}) {
   const member = (id: string | null | undefined) => (id ? MEMBERS[id] : undefined);
   return {
     api,
+    account: { server: "http://demo.test", token: "t" },
     me: MEMBERS.me,
     state: {
       conversations: { r1: ROOM, c1: CHAT },
