@@ -9,10 +9,11 @@ import { renderMarkdown } from "../markdown";
 import { Avatar, Badge, Button, Icon, IconButton, Select, TextArea, useDismiss, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
-import { EvidenceList, HandOffForm, TodoAgentCard, type ApplyAction } from "./agentWork";
+import { EvidenceList, HandOffForm, TodoAgentCard } from "./agentWork";
 import { formatDueWhen, formatRemindPhrase, quickDue, recurrenceWords, todoOverdue, tomorrowAtNine } from "./listRules";
 import { DueField, LabelsEditor } from "./paneParts";
 import { useTodos } from "./store";
+import { useTodoDetail } from "./useTodoDetail";
 import { useMyProjects, useProjectStatuses } from "./taskHooks";
 import { assigneesOf, dayWord, moveTargetOf, taskColumns, taskSpanDays, type MoveTarget, type TaskColumn } from "./taskModel";
 import {
@@ -29,7 +30,7 @@ import {
   type GitLink,
 } from "./taskSections";
 import { todoInvolves, todoNeedsYou } from "./todoModel";
-import type { Todo, TodoDetail, TodoPatch } from "./types";
+import type { Todo, TodoPatch } from "./types";
 import "./work.css";
 import "./tasks.css";
 
@@ -87,42 +88,20 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
     setWideState(on);
   };
   const panel = useResizablePanel<HTMLElement>("quorvane.taskWidth.v1", 424, overlay || wide);
-  const [detail, setDetail] = useState<TodoDetail | null>(null);
-  const [gone, setGone] = useState(false);
   const [menu, setMenu] = useState(false);
   const [blocking, setBlocking] = useState<TaskColumn | null>(null);
   const [moreFields, setMoreFields] = useState(false);
   const [offer, setOffer] = useState<"hand" | null>(null);
   const menuAnchor = useRef<HTMLSpanElement>(null);
   useDismiss(menu, () => setMenu(false), menuAnchor);
+  const freshness = DETAIL_KEY(store.todos.get(id));
+  const { detail, setDetail, gone, apply, showing } = useTodoDetail(id, freshness);
   const todo = store.todos.get(id) ?? (detail?.todo.id === id ? detail.todo : undefined);
   const [title, setTitle] = useState(todo?.title ?? "");
   const [acceptance, setAcceptance] = useState(todo?.acceptance ?? "");
   const projects = useMyProjects();
   const statuses = useProjectStatuses(todo?.projectId ?? null);
   const columns = taskColumns(statuses);
-  const current = useRef(id);
-  current.current = id;
-
-  const freshness = DETAIL_KEY(store.todos.get(id));
-  useEffect(() => {
-    let live = true;
-    store.api.detail(id).then(
-      (answer) => {
-        if (!live || current.current !== id) return;
-        setDetail(answer);
-        setGone(false);
-        store.upsert(answer.todo);
-      },
-      () => {
-        if (live && current.current === id) setGone(true);
-      },
-    );
-    return () => {
-      live = false;
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [id, freshness, store.api]);
 
   // Seen once per task opened, and only when it involves the viewer.
   const involves = todo ? todoInvolves(todo, store.me) : false;
@@ -160,18 +139,6 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
     toast(errorText(failure), { tone: "danger" });
     return false;
   };
-  const apply: ApplyAction = async (call, success) => {
-    try {
-      const answer = await call();
-      if (current.current === id) setDetail(answer);
-      store.upsert(answer.todo);
-      for (const sub of answer.subtasks ?? []) store.upsert(sub);
-      if (success) toast(success);
-      return true;
-    } catch (failure) {
-      return fail(failure);
-    }
-  };
   const save = (patch: TodoPatch) => {
     store.update(id, patch).catch(fail);
   };
@@ -201,7 +168,7 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
     void copyText(text).then((ok) => (ok ? toast(`Copied ${text}`) : toast("It couldn't be copied here.", { tone: "danger" })));
   };
   const reloadDetail = () => {
-    store.api.detail(id).then((answer) => current.current === id && setDetail(answer), () => undefined);
+    store.api.detail(id).then((answer) => showing(id) && setDetail(answer), () => undefined);
   };
 
   const classes = ["qv-thread", "td-pane", "w1-pane"];

@@ -5,14 +5,15 @@ import { useResizablePanel } from "../conversations/useResizablePanel";
 import { Avatar, Button, Icon, IconButton, PaneHeader, Select, TextArea, useDismiss, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
-import { TodoAgentCard, type ApplyAction } from "./agentWork";
+import { TodoAgentCard } from "./agentWork";
 import { formatDueWhen, formatRemindPhrase, quickDue, recurrenceWords, todoOverdue, tomorrowAtNine, WEEKDAY_SHORT } from "./listRules";
 import { DueField, LabelsEditor, TodoDependencies, TodoEventLine } from "./paneParts";
 import { useTodos } from "./store";
+import { useTodoDetail } from "./useTodoDetail";
 import { GithubTaskCard, TaskUsageCard, WorkingCopies } from "./workRecords";
 import { useGithubApi } from "../integrations/feeds";
 import { TodoCheck } from "./TodoCheck";
-import type { Todo, TodoDetail, TodoPatch, TodoRecurrence, Worktree } from "./types";
+import type { Todo, TodoPatch, TodoRecurrence, Worktree } from "./types";
 import "./work.css";
 
 export interface TodoPaneProps {
@@ -59,39 +60,20 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   const ws = useWorkspace();
   const toast = useToast();
   const panel = useResizablePanel<HTMLElement>("quorvane.todoWidth.v1", 420, overlay);
-  const [detail, setDetail] = useState<TodoDetail | null>(null);
-  const [gone, setGone] = useState(false);
   const [menu, setMenu] = useState(false);
   const [comment, setComment] = useState("");
   const [reloads, setReloads] = useState(0);
   const github = useGithubApi();
   const menuAnchor = useRef<HTMLSpanElement>(null);
   useDismiss(menu, () => setMenu(false), menuAnchor);
+  const freshness = DETAIL_KEY(store.todos.get(id));
+  const { detail, gone, apply } = useTodoDetail(id, freshness, reloads);
   const todo = store.todos.get(id) ?? (detail?.todo.id === id ? detail.todo : undefined);
   const [title, setTitle] = useState(todo?.title ?? "");
   const [notes, setNotes] = useState(todo?.notes ?? "");
-  const current = useRef(id);
-  current.current = id;
-
-  const freshness = DETAIL_KEY(store.todos.get(id));
   useEffect(() => {
-    let live = true;
-    store.api.detail(id).then(
-      (answer) => {
-        if (!live || current.current !== id) return;
-        setDetail(answer);
-        setGone(false);
-        store.upsert(answer.todo);
-      },
-      () => {
-        if (live && current.current === id) setGone(true);
-      },
-    );
     store.api.seen(id).catch(() => undefined);
     store.clearHighlight(id);
-    return () => {
-      live = false;
-    };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [id, freshness, store.api, reloads]);
 
@@ -111,19 +93,6 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
     return () => window.removeEventListener("keydown", onKey, true);
   }, [onClose]);
 
-  const apply: ApplyAction = async (call, success) => {
-    try {
-      const answer = await call();
-      if (current.current === id) setDetail(answer);
-      store.upsert(answer.todo);
-      for (const sub of answer.subtasks ?? []) store.upsert(sub);
-      if (success) toast(success);
-      return true;
-    } catch (failure) {
-      toast(errorText(failure), { tone: "danger" });
-      return false;
-    }
-  };
   const reconcile = () =>
     github.reconcileTask(id).then(
       (answer) => toast(answer?.settled ? "Found on GitHub and recorded." : "Not on GitHub yet: asking again will open it."),
