@@ -20,6 +20,7 @@ import {
 import {
   editableTodo,
   logEvent,
+  newTodo,
   personIn,
   publishTodo,
   text,
@@ -425,48 +426,10 @@ export function registerTaskTestControls(router: Router<Handler>): void {
 // ---------- demo ----------
 
 function addTask(store: Store, project: ProjectRecord, owner: MemberRecord, fields: Partial<TodoRecord> & { title: string }, at?: number): TodoRecord {
-  const when = store.now(at);
-  const todo: TodoRecord = {
-    id: store.newId("todo"),
-    workspaceId: project.workspaceId,
-    notes: "",
-    status: "open",
-    ownerId: owner.id,
-    assigneeId: null,
-    parentId: null,
-    visibility: "project",
-    priority: "normal",
-    dueAt: null,
-    allDay: false,
-    recurrence: null,
-    autoStart: false,
-    remindAt: null,
-    labels: [],
-    suggestion: null,
-    suggestedBy: null,
-    source: null,
-    roomId: null,
-    agent: null,
-    agentPausedAt: null,
-    plan: null,
-    dependsOn: [],
-    related: [],
-    position: null,
-    seenAt: {},
-    completedAt: null,
-    createdAt: when,
-    updatedAt: when,
-    events: [],
-    evidence: [],
-    attempts: [],
-    projectId: project.id,
-    ...fields,
-  };
+  const todo = newTodo(store, project.workspaceId, owner, { visibility: "project", projectId: project.id, ...fields }, at);
   todo.assigneeId = todo.assigneeIds?.[0] ?? todo.assigneeId;
   giveRef(project, todo);
   if (!todo.stage) placeIn(todo, project, "todo");
-  todosState(store).todos.set(todo.id, todo);
-  logEvent(store, todo, "created", owner.id, "", null, at);
   indexProjects(store);
   return todo;
 }

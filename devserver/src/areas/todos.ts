@@ -427,7 +427,8 @@ function applyPatch(app: DevServer, todo: TodoRecord, actor: MemberRecord, body:
   return notice;
 }
 
-function newTodo(store: Store, workspaceId: string, owner: MemberRecord, fields: Partial<TodoRecord> & { title: string }, at?: number): TodoRecord {
+/** A new to-do with every field at its default, kept in the store and logged as made. */
+export function newTodo(store: Store, workspaceId: string, owner: MemberRecord, fields: Partial<TodoRecord> & { title: string }, at?: number): TodoRecord {
   const now = store.now(at);
   const todo: TodoRecord = {
     id: store.newId("todo"),
