@@ -524,30 +524,32 @@ function pause(record: AutomationRecord, reason: string, by: string | null, at: 
   record.pausedAt = at;
 }
 
-function skip(state: AutomationsState, record: AutomationRecord, trigger: string, by: string | null, reason: string, at: string): AutomationRunRecord {
+/** A run of `record`, added to its history as its latest. */
+function addRun(state: AutomationsState, record: AutomationRecord, fields: Pick<AutomationRunRecord, "status" | "trigger" | "triggeredBy" | "createdAt"> & Partial<AutomationRunRecord>): AutomationRunRecord {
   const run: AutomationRunRecord = {
     id: `arun_${randomBytes(6).toString("hex")}`,
     automationId: record.id,
     workspaceId: record.workspaceId,
     roomId: record.roomId,
-    status: "skipped",
-    trigger,
-    triggeredBy: by,
-    createdAt: at,
     durationMs: null,
     costUsd: null,
     revision: record.revision,
     runId: null,
-    skipReason: reason,
+    skipReason: null,
     error: null,
     output: null,
     payload: null,
     replyMessageId: null,
     threadRootId: null,
+    ...fields,
   };
   state.runs.push(run);
   record.lastRunId = run.id;
   return run;
+}
+
+function skip(state: AutomationsState, record: AutomationRecord, trigger: string, by: string | null, reason: string, at: string): AutomationRunRecord {
+  return addRun(state, record, { status: "skipped", trigger, triggeredBy: by, createdAt: at, skipReason: reason });
 }
 
 function systemLine(app: DevServer, room: ConversationRecord, record: AutomationRecord, run: AutomationRunRecord, agentId: string, parent: MessageRecord | null): MessageRecord {
@@ -590,28 +592,7 @@ export function startAutomationRun(app: DevServer, record: AutomationRecord, tri
     pause(record, "budget", null, at);
     return skip(state, record, trigger, by, "It used its budget.", at);
   }
-  const run: AutomationRunRecord = {
-    id: `arun_${randomBytes(6).toString("hex")}`,
-    automationId: record.id,
-    workspaceId: record.workspaceId,
-    roomId: record.roomId,
-    status: "pending",
-    trigger,
-    triggeredBy: by,
-    createdAt: at,
-    durationMs: null,
-    costUsd: null,
-    revision: record.revision,
-    runId: null,
-    skipReason: null,
-    error: null,
-    output: null,
-    payload,
-    replyMessageId: null,
-    threadRootId: null,
-  };
-  state.runs.push(run);
-  record.lastRunId = run.id;
+  const run = addRun(state, record, { status: "pending", trigger, triggeredBy: by, createdAt: at, payload });
 
   // A trial keeps its answer in the history, whatever the destination says.
   const destination: Destination = trigger === "trial" ? "history" : record.destination;
@@ -1191,32 +1172,8 @@ function seedAutomations(store: Store, state: AutomationsState): void {
     state.automations.set(record.id, record);
     return record;
   };
-  const pastRun = (record: AutomationRecord, fields: Partial<AutomationRunRecord>) => {
-    const run: AutomationRunRecord = {
-      id: `arun_${randomBytes(6).toString("hex")}`,
-      automationId: record.id,
-      workspaceId: record.workspaceId,
-      roomId: record.roomId,
-      status: "completed",
-      trigger: "schedule",
-      triggeredBy: null,
-      createdAt: ago(DAY_MS),
-      durationMs: 48_000,
-      costUsd: 0.03,
-      revision: record.revision,
-      runId: null,
-      skipReason: null,
-      error: null,
-      output: null,
-      payload: null,
-      replyMessageId: null,
-      threadRootId: null,
-      ...fields,
-    };
-    state.runs.push(run);
-    record.lastRunId = run.id;
-    return run;
-  };
+  const pastRun = (record: AutomationRecord, fields: Partial<AutomationRunRecord>) =>
+    addRun(state, record, { status: "completed", trigger: "schedule", triggeredBy: null, createdAt: ago(DAY_MS), durationMs: 48_000, costUsd: 0.03, ...fields });
 
   const digest = make({
     name: "Weekday digest",
