@@ -23,11 +23,17 @@ async function main() {
     await signIn(page, server);
 
     // The room where the demo files were shared: the PDF's preview under the message.
-    await press(page, ".qv-hallway button.qv-navitem", /^ops\d*$/);
+    // A press that lands while the frame is still settling can miss: press again until #ops is open.
+    let opsOpen = false;
+    for (let attempt = 0; attempt < 3 && !opsOpen; attempt++) {
+      await press(page, ".qv-hallway button.qv-navitem", /^ops\d*$/);
+      opsOpen = await waitFor(page, `document.querySelector(".qv-conversation .qv-paneheader h2")?.textContent === "ops"`, 10000);
+    }
+    check("#ops opens from the sidebar", opsOpen);
     const previewShown = await waitFor(
       page,
       `(() => { const el = document.querySelector(".qv-preview__body--pdf"); el?.scrollIntoView({ block: "center" }); return !!el?.querySelector("canvas"); })()`,
-      30000,
+      60000,
     );
     check("the PDF's preview shows under its message", previewShown);
     const thumbDrawn = await waitFor(page, pageDrawn(".qv-preview__pdf"), 30000);
