@@ -336,6 +336,8 @@ async function main() {
         report("10,000 store events", web.storeEvents.toFixed(1), "< 50 ms", " ms");
         report(`a 200-file, 5 MB skill .zip read and packed (${web.skillZipRaw ? "deflate-raw" : "gzip fallback"})`, web.skillZip.toFixed(0), "-", " ms");
         report("page diff, two 2,000-line texts (lineDiff)", web.pageDiff.toFixed(1), "-", " ms");
+        report("whiteboard: painting 3,000 strokes", web.whiteboardPaint.toFixed(1), "-", " ms");
+        report("whiteboard: applying 1,000 arriving segments", web.whiteboardSegments.toFixed(1), "-", " ms");
         report("opening the 1,000-message room", room.opened.toFixed(0), "-", " ms");
         report(
           "scrolling up through older pages: frames missed",

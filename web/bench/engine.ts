@@ -3,6 +3,8 @@ import { lineDiff } from "../src/knowledge/diff";
 import { scatteredEdit } from "../src/knowledge/diff.fixture";
 import { loadCodeHighlighting, renderMarkdown } from "../src/markdown";
 import { bodies, useBenchContext } from "../src/markdown/render.fixture";
+import { drawStrokes } from "../src/huddles/drawGeometry";
+import { DrawingBoard } from "../src/huddles/drawing";
 import { applyServerEvent } from "../src/workspace/rules";
 import { ME, events, workspace } from "../src/workspace/rules.fixture";
 
@@ -108,6 +110,32 @@ async function skillArchiveRead(): Promise<number> {
   return median(times);
 }
 
+/** A pen stroke's segment as another person's board sends it: `count` numbers from `at`. */
+function penSegment(id: string, at: number, count: number, end: boolean) {
+  const p = Array.from({ length: count }, (_, i) => ((at + i) * 37) % 10000);
+  return { t: "seg", b: "wb", id, c: 1, w: 48, at, p, ...(end ? { end: true } : {}) };
+}
+
+/** Whiteboard: a full board of 3,000 strokes painted once, and 1,000 arriving segments applied. */
+function whiteboard(): { paint: number; segments: number } {
+  const full = new DrawingBoard("me", () => {}, () => 0);
+  for (let i = 0; i < 3000; i++) full.receive(penSegment(`s${i}`, 0, 24, true), "other");
+  const canvas = document.createElement("canvas");
+  canvas.width = 1200;
+  canvas.height = 800;
+  const ctx = canvas.getContext("2d")!;
+  const strokes = full.strokes("wb");
+  const paint = timeIt(5, () => drawStrokes(ctx, "wb", strokes, 1200, 800, 0));
+  full.dispose();
+  const segments = timeIt(5, () => {
+    const board = new DrawingBoard("me", () => {}, () => 0);
+    // 50 strokes drawn live, 20 segments of 24 numbers each.
+    for (let n = 0; n < 20; n++) for (let i = 0; i < 50; i++) board.receive(penSegment(`live${i}`, n * 24, 24, n === 19), "other");
+    board.dispose();
+  });
+  return { paint, segments };
+}
+
 async function run(): Promise<Record<string, number>> {
   useBenchContext();
   await loadCodeHighlighting();
@@ -133,7 +161,8 @@ async function run(): Promise<Record<string, number>> {
   const skillZip = await skillArchiveRead();
   const edit = scatteredEdit();
   const pageDiff = timeIt(7, () => void lineDiff(edit.before, edit.after));
-  return { markdown, intoPage, storeEvents, skillZip, skillZipRaw: hasDeflateRaw() ? 1 : 0, pageDiff };
+  const board = whiteboard();
+  return { markdown, intoPage, storeEvents, skillZip, skillZipRaw: hasDeflateRaw() ? 1 : 0, pageDiff, whiteboardPaint: board.paint, whiteboardSegments: board.segments };
 }
 
 (window as unknown as { __qvBench: unknown }).__qvBench = { run };
