@@ -93,6 +93,7 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   const [moreFields, setMoreFields] = useState(false);
   const [offer, setOffer] = useState<"hand" | null>(null);
   const menuAnchor = useRef<HTMLSpanElement>(null);
+  const widenedByEdit = useRef(false);
   useDismiss(menu, () => setMenu(false), menuAnchor);
   const freshness = DETAIL_KEY(store.todos.get(id));
   const { detail, setDetail, gone, apply, showing } = useTodoDetail(id, freshness);
@@ -499,7 +500,22 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   const git = hasFeature(ws.state.workspace, "git-links") ? <TaskGitSection todo={todo} links={gitLinks} onCopy={copy} /> : null;
   const description = (
     <>
-      <TaskDescription todo={todo} wide={wide} />
+      <TaskDescription
+        todo={todo}
+        canEdit={canEdit}
+        wide={wide}
+        onSave={(notes) => store.update(id, { notes }).then(() => true, fail)}
+        onEditing={(on) => {
+          // Editing in the side panel widens the pane; the edit that widened it narrows it again.
+          if (on && !wide) {
+            widenedByEdit.current = true;
+            setWide(true);
+          } else if (!on && widenedByEdit.current) {
+            widenedByEdit.current = false;
+            setWide(false);
+          }
+        }}
+      />
       {todo.acceptance || (todo.projectId && canEdit && !suggestion) ? (
         <section className="w1-section" aria-label="Done when">
           <h3 className="w1-section__head">Done when</h3>

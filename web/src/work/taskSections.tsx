@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useEffect, useRef, useState } from "react";
 import { errorText } from "../api/errors";
 import { StageIcon } from "../blocks/StageIcon";
 import { firstName, formatWhen, formatWhenToday } from "../lib/format";
@@ -306,17 +306,96 @@ export function TaskSubtasks({ todo, subtasks, canEdit, onOpenTodo, onAdd }: { t
   );
 }
 
-/** The description, read as Markdown; it folds when long unless the pane is wide. */
-export function TaskDescription({ todo, wide }: { todo: Todo; wide: boolean }) {
+// The page editor carries a rich-text editor: it loads only when someone edits a description.
+const PageEditor = lazy(() => import("../knowledge/KnowledgePageEditor").then((m) => ({ default: m.KnowledgePageEditor })));
+const DESCRIPTION_PLACEHOLDER = "Write it up: what this is, and what whoever does it should know.";
+
+export interface TaskDescriptionProps {
+  todo: Todo;
+  canEdit: boolean;
+  wide: boolean;
+  /** Saves the Markdown; true once it is saved. */
+  onSave: (markdown: string) => Promise<boolean>;
+  onEditing: (on: boolean) => void;
+}
+
+/** The description, read as Markdown (folding when long unless the pane is wide), and edited in the page editor. */
+export function TaskDescription({ todo, canEdit, wide, onSave, onEditing }: TaskDescriptionProps) {
   const [unfolded, setUnfolded] = useState(false);
+  const [editing, setEditing] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const draft = useRef("");
+  const editingRef = useRef(false);
+  editingRef.current = editing;
+
+  const edit = (on: boolean) => {
+    setEditing(on);
+    onEditing(on);
+  };
+  // Opening another task ends the edit.
+  useEffect(() => {
+    if (editingRef.current) edit(false);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [todo.id]);
+
   if (todo.suggestion === "pending") return null;
   const notes = todo.notes ?? "";
-  if (!notes.trim()) return null;
+
+  if (editing) {
+    const done = async () => {
+      setBusy(true);
+      const saved = await onSave(draft.current);
+      setBusy(false);
+      if (saved) edit(false);
+    };
+    return (
+      <section className="w1-section" aria-label="Description">
+        <h3 className="w1-section__head">
+          Description
+          <span className="w1-section__actions">
+            <Button size="sm" variant="ghost" disabled={busy} onClick={() => edit(false)}>
+              Cancel
+            </Button>
+            <Button size="sm" disabled={busy} onClick={() => void done()}>
+              Done
+            </Button>
+          </span>
+        </h3>
+        <Suspense fallback={<p className="w1-desc">Loading the editor…</p>}>
+          <PageEditor initial={notes} placeholder={DESCRIPTION_PLACEHOLDER} onChange={(text) => (draft.current = text)} />
+        </Suspense>
+      </section>
+    );
+  }
+
+  const start = () => {
+    draft.current = notes;
+    edit(true);
+  };
+  if (!notes.trim()) {
+    return canEdit ? (
+      <section className="w1-section" aria-label="Description">
+        <h3 className="w1-section__head">Description</h3>
+        <button type="button" className="qv-linkbutton" onClick={start}>
+          Add a description
+        </button>
+      </section>
+    ) : null;
+  }
   const long = markdownToPlainText(notes).length > DESCRIPTION_FOLD;
   const clamped = long && !wide && !unfolded;
   return (
     <section className="w1-section" aria-label="Description">
-      <h3 className="w1-section__head">Description</h3>
+      <h3 className="w1-section__head">
+        Description
+        {canEdit ? (
+          <span className="w1-section__actions">
+            <Button size="sm" variant="ghost" onClick={start}>
+              Edit
+            </Button>
+          </span>
+        ) : null}
+      </h3>
       <div className={clamped ? "qv-md w1-desc w1-desc--clamped" : "qv-md w1-desc"} dangerouslySetInnerHTML={md(notes)} />
       {clamped ? (
         <button type="button" className="qv-linkbutton" onClick={() => setUnfolded(true)}>
