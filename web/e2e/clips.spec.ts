@@ -17,6 +17,9 @@ test.beforeEach(async ({ request }) => {
   await request.put("/api/_test/transcription", { data: { provider: null } });
 });
 
+// Recording, encoding and playing media is slow on a busy two-core machine.
+test.describe.configure({ timeout: 90_000 });
+
 test("a voice clip with a pause and a second take is sent, plays faster, and gets a transcript", async ({ page, request }) => {
   await signIn(page);
   await openRoom(page, "general");

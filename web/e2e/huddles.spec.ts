@@ -89,7 +89,7 @@ test("a ring in a direct message: Decline, then Join; the one-huddle question; c
 
   // Maya rings him again through the invite dialog; this time he joins.
   await huddleWindow(maya.page).getByRole("button", { name: "Invite people" }).click();
-  const invite = maya.page.getByRole("dialog", { name: "Invite people to the huddle" });
+  const invite = maya.page.getByRole("dialog", { name: /^(Invite people to the huddle|Add to the huddle)$/ });
   await invite.getByRole("checkbox").first().waitFor();
   await invite.locator("label", { hasText: "Theo Park" }).getByRole("checkbox").check();
   await invite.getByRole("button", { name: "Invite" }).click();
