@@ -545,7 +545,7 @@ export function registerAgentAskTestControls(router: Router<Handler>): void {
           createdBy: null,
           requestedByAgent: agent.id,
           requestedDays: typeof body.days === "number" ? body.days : null,
-          requestReason: text(body.reason, "The client asked for the spec without an account."),
+          requestReason: text(body.reason, "The client asked for the roadmap without an account."),
           revokedAt: null,
         };
         sharingOf(store).links.push(link);
