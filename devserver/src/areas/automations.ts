@@ -524,6 +524,33 @@ function pause(record: AutomationRecord, reason: string, by: string | null, at: 
   record.pausedAt = at;
 }
 
+/** A new automation at its first revision, unpaused and with nothing held, kept in the state. */
+function addAutomation(
+  store: Store,
+  state: AutomationsState,
+  definition: Definition,
+  made: Pick<AutomationRecord, "workspaceId" | "roomId" | "createdBy" | "createdAt" | "authoringThreadId">,
+): AutomationRecord {
+  const record: AutomationRecord = {
+    ...definition,
+    id: store.newId("auto"),
+    ...made,
+    revision: 1,
+    hook: null,
+    consecutiveFailures: 0,
+    paused: false,
+    pausedReason: null,
+    pausedBy: null,
+    pausedAt: null,
+    lastRunId: null,
+    failNext: null,
+    held: [],
+    revisions: [{ revision: 1, note: null, createdBy: made.createdBy, createdAt: made.createdAt, definition }],
+  };
+  state.automations.set(record.id, record);
+  return record;
+}
+
 /** A run of `record`, added to its history as its latest. */
 function addRun(state: AutomationsState, record: AutomationRecord, fields: Pick<AutomationRunRecord, "status" | "trigger" | "triggeredBy" | "createdAt"> & Partial<AutomationRunRecord>): AutomationRunRecord {
   const run: AutomationRunRecord = {
@@ -865,27 +892,7 @@ export function registerAutomations(router: Router<Handler>): void {
       if (proposal.status !== "open") throw new HttpError(409, "That proposal was already decided.");
     }
     const at = store.now();
-    const record: AutomationRecord = {
-      ...definition,
-      id: store.newId("auto"),
-      workspaceId: workspace.id,
-      roomId: room.id,
-      createdBy: member.id,
-      createdAt: at,
-      revision: 1,
-      authoringThreadId,
-      hook: null,
-      consecutiveFailures: 0,
-      paused: false,
-      pausedReason: null,
-      pausedBy: null,
-      pausedAt: null,
-      lastRunId: null,
-      failNext: null,
-      held: [],
-      revisions: [{ revision: 1, note: null, createdBy: member.id, createdAt: at, definition }],
-    };
-    state.automations.set(record.id, record);
+    const record = addAutomation(store, state, definition, { workspaceId: workspace.id, roomId: room.id, createdBy: member.id, createdAt: at, authoringThreadId });
     const secrets = record.webhook ? issueHook(store, record, body.signed === true) : null;
     if (proposal) decideProposal(ctx.app, proposal, "saved", member.id, record.id);
     const trial = body.tryOnce === true ? runView(store, startAutomationRun(ctx.app, record, "trial", member.id)) : null;
@@ -1148,28 +1155,8 @@ function seedAutomations(store: Store, state: AutomationsState): void {
       budget: null,
       ...fields,
     } as Definition;
-    const createdAt = ago(9 * DAY_MS);
-    const record: AutomationRecord = {
-      ...definitionOf(definition),
-      id: store.newId("auto"),
-      workspaceId: general.workspaceId,
-      createdBy: owner.id,
-      createdAt,
-      revision: 1,
-      authoringThreadId: null,
-      hook: null,
-      consecutiveFailures: 0,
-      paused: false,
-      pausedReason: null,
-      pausedBy: null,
-      pausedAt: null,
-      lastRunId: null,
-      failNext: null,
-      held: [],
-      revisions: [{ revision: 1, note: null, createdBy: owner.id, createdAt, definition: definitionOf(definition) }],
-      ...fields,
-    };
-    state.automations.set(record.id, record);
+    const record = addAutomation(store, state, definitionOf(definition), { workspaceId: general.workspaceId, roomId: general.id, createdBy: owner.id, createdAt: ago(9 * DAY_MS), authoringThreadId: null });
+    Object.assign(record, fields);
     return record;
   };
   const pastRun = (record: AutomationRecord, fields: Partial<AutomationRunRecord>) =>
