@@ -5,7 +5,7 @@ import type { Router } from "../router.ts";
 import type { ConversationRecord, MessageRecord } from "../types.ts";
 import { readableConversation } from "./conversations.ts";
 import { addProposal } from "./knowledge.ts";
-import { relayDirectory, relayForDm } from "./relays.ts";
+import { relayDirectory, relayForDm, roomRelayActions, runRelayAction } from "./relays.ts";
 import { notFound, optionalText } from "./util.ts";
 
 /** The demo relay: it takes direct messages and offers actions on room messages. */
@@ -31,7 +31,6 @@ function readableMessage(ctx: Ctx, id: string) {
 function roomMessage(ctx: Ctx, id: string) {
   const found = readableMessage(ctx, id);
   if (found.conversation.kind !== "room" || found.conversation.archivedAt) throw new HttpError(400, "Relays act only on messages in open rooms.");
-  if (ctx.params.relayId !== DEMO_RELAY.id) throw notFound("relay");
   return found;
 }
 
@@ -117,13 +116,19 @@ export function registerMessageActions(router: Router<Handler>): void {
   router.get("/api/rooms/:roomId/message-actions", (ctx) => {
     const { conversation } = readableConversation(ctx, ctx.params.roomId!);
     if (conversation.kind !== "room") return { actions: [] };
-    return { actions: ACTIONS.map((a) => ({ ...a, relayId: DEMO_RELAY.id, relayName: DEMO_RELAY.name })) };
+    const demo = ACTIONS.map((a) => ({ ...a, relayId: DEMO_RELAY.id, relayName: DEMO_RELAY.name }));
+    return { actions: [...demo, ...roomRelayActions(ctx.app.store, conversation.workspaceId, conversation.id)] };
   });
 
   router.post("/api/messages/:messageId/message-actions/:relayId", async (ctx) => {
     const { member, conversation, message } = roomMessage(ctx, ctx.params.messageId!);
     const body = await ctx.json();
     if (typeof body.clickId !== "string" || !body.clickId) throw new HttpError(400, "Send a clickId.");
+    if (ctx.params.relayId !== DEMO_RELAY.id) {
+      // A made relay hears the message at its webhook and answers through the relay API.
+      if (!runRelayAction(ctx.app, ctx.params.relayId!, optionalText(body, "actionId") ?? "", body.clickId, message, conversation, member)) throw notFound("action");
+      return {};
+    }
     switch (optionalText(body, "actionId")) {
       case "ticket":
         return { toast: "Ticket HD-12 opened from this message." };
@@ -151,6 +156,7 @@ export function registerMessageActions(router: Router<Handler>): void {
 
   router.post("/api/messages/:messageId/message-actions/:relayId/submit", async (ctx) => {
     roomMessage(ctx, ctx.params.messageId!);
+    if (ctx.params.relayId !== DEMO_RELAY.id) throw notFound("form");
     const body = await ctx.json();
     const values = body.values && typeof body.values === "object" ? (body.values as Record<string, unknown>) : {};
     const title = typeof values.title === "string" ? values.title.trim() : "";

@@ -100,6 +100,61 @@ describe("relays", () => {
     assert.equal(activity.body[0].action, "refused");
   });
 
+  it("follows no redirect of a webhook on this machine to another address", async () => {
+    const maya = await signedIn(s);
+    const elsewhere = await receiver();
+    const bouncer = createServer((_req, res) => res.writeHead(307, { Location: elsewhere.url }).end());
+    await new Promise<void>((resolve) => bouncer.listen(0, "127.0.0.1", resolve));
+    try {
+      const made = await maya.call("POST", "/api/workspace/bots", { name: "Bouncer", permissions: ["post"] });
+      const id = made.body.id as string;
+      await maya.call("PUT", `/api/workspace/bots/${id}/events`, { eventUrl: `http://127.0.0.1:${(bouncer.address() as AddressInfo).port}/hook`, events: ["mention"] });
+      await maya.call("PUT", `/api/workspace/bots/${id}/rooms`, { roomIds: [maya.room("general").id] });
+      await maya.call("POST", `/api/rooms/${maya.room("general").id}/messages`, { body: "@bouncer hello" });
+      let refused = false;
+      for (let i = 0; i < 100 && !refused; i++) {
+        await new Promise((r) => setTimeout(r, 30));
+        refused = ((await maya.call("GET", `/api/workspace/bots/${id}/activity`)).body as { action: string }[])[0]?.action === "refused";
+      }
+      assert.ok(refused, "the delivery was never refused");
+      assert.equal(elsewhere.got.length, 0);
+    } finally {
+      bouncer.close();
+      elsewhere.close();
+    }
+  });
+
+  it("offers a relay's message actions only in its rooms once it has a webhook and the permission, and sends the picked message", async () => {
+    const maya = await signedIn(s);
+    const hook = await receiver();
+    try {
+      const general = maya.room("general").id;
+      const made = await maya.call("POST", "/api/workspace/bots", { name: "Desk Two", permissions: ["post"] });
+      const id = made.body.id as string;
+      await maya.call("PUT", `/api/workspace/bots/${id}/message-actions`, { actions: [{ id: "file_issue", label: "File an issue" }] });
+      await maya.call("PUT", `/api/workspace/bots/${id}/rooms`, { roomIds: [general] });
+      const ours = async () => ((await maya.call("GET", `/api/rooms/${general}/message-actions`)).body.actions as { relayId: string }[]).filter((a) => a.relayId === id);
+      assert.deepEqual(await ours(), []);
+      await maya.call("PUT", `/api/workspace/bots/${id}/events`, { eventUrl: hook.url, events: [] });
+      assert.deepEqual(await ours(), []);
+      await maya.call("PATCH", `/api/workspace/bots/${id}`, { permissions: ["post", "message-actions"] });
+      assert.deepEqual(await ours(), [{ id: "file_issue", label: "File an issue", relayId: id, relayName: "Desk Two" }]);
+      assert.deepEqual(((await maya.call("GET", `/api/rooms/${maya.room("design").id}/message-actions`)).body.actions as { relayId: string }[]).filter((a) => a.relayId === id), []);
+
+      const posted = await maya.call("POST", `/api/rooms/${general}/messages`, { body: "The export button is gone" });
+      const unknown = await maya.call("POST", `/api/messages/${posted.body.id}/message-actions/${id}`, { actionId: "nope", clickId: "c0" });
+      assert.equal(unknown.status, 404);
+      const ran = await maya.call("POST", `/api/messages/${posted.body.id}/message-actions/${id}`, { actionId: "file_issue", clickId: "c1" });
+      assert.deepEqual(ran.body, {});
+      await until(() => hook.got.some((d) => JSON.parse(d.body).type === "message_action"));
+      const sent = JSON.parse(hook.got.find((d) => JSON.parse(d.body).type === "message_action")!.body);
+      assert.equal(sent.action.id, "file_issue");
+      assert.equal(sent.message.text, "The export button is gone");
+    } finally {
+      hook.close();
+    }
+  });
+
   it("posts through an incoming webhook URL, which the request log keeps only by its id", async () => {
     const maya = await signedIn(s);
     const made = await maya.call("POST", "/api/workspace/bots", { name: "Alerts" });

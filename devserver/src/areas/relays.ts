@@ -208,7 +208,14 @@ export function signDelivery(signingSecret: string, timestamp: number, body: str
   return "v1=" + createHmac("sha256", signingSecret).update(`${timestamp}.${body}`).digest("hex");
 }
 
-function deliver(app: DevServer, relay: RelayRecord, event: string, payload: Record<string, unknown>, roomId: string): void {
+function deliver(
+  app: DevServer,
+  relay: RelayRecord,
+  event: string,
+  payload: Record<string, unknown>,
+  roomId: string,
+  activity: { action: string; detail: string } = { action: "event", detail: event },
+): void {
   const maker = origin(relay, app.store);
   const at = app.store.now();
   if (!maker.eventUrl) return;
@@ -227,8 +234,9 @@ function deliver(app: DevServer, relay: RelayRecord, event: string, payload: Rec
   const timestamp = Math.floor(Date.now() / 1000);
   const headers: Record<string, string> = { "Content-Type": "application/json", "X-Quorvane-Timestamp": String(timestamp) };
   if (maker.signingSecret) headers["X-Quorvane-Signature"] = signDelivery(maker.signingSecret, timestamp, body);
-  note(relay, "event", event, roomId, "server", at);
-  fetch(maker.eventUrl, { method: "POST", headers, body, signal: AbortSignal.timeout(10_000) }).catch(() => {
+  note(relay, activity.action, activity.detail, roomId, "server", at);
+  // A redirect could lead the delivery off this machine: it is refused, not followed.
+  fetch(maker.eventUrl, { method: "POST", headers, body, redirect: "error", signal: AbortSignal.timeout(10_000) }).catch(() => {
     note(relay, "refused", `${event}: its webhook didn't answer`, roomId, "server", app.store.now());
   });
 }
@@ -275,6 +283,44 @@ function heard(app: DevServer, message: MessageRecord): void {
   }
 }
 onMessagePosted(heard);
+
+// ---------------------------------------------------------------------------------------
+// Message actions: entries of a message's menu that send the message to the relay
+
+function offersActions(store: Store, relay: RelayRecord, roomId: string): boolean {
+  const maker = origin(relay, store);
+  return !relay.disabled && Boolean(maker.eventUrl) && relay.permissions.includes("message-actions") && relay.roomIds.includes(roomId) && maker.messageActions.length > 0;
+}
+
+/** The actions the workspace's relays offer on messages of a room: only relays in it, with a webhook and "message-actions". */
+export function roomRelayActions(store: Store, workspaceId: string, roomId: string) {
+  return [...relaysState(store).relays.values()]
+    .filter((relay) => relay.workspaceId === workspaceId && offersActions(store, relay, roomId))
+    .flatMap((relay) => {
+      const maker = origin(relay, store);
+      const fromWorkspace = relay.originId ? store.workspaces.get(maker.workspaceId)?.name : undefined;
+      return maker.messageActions.map((a) => ({ id: a.id, label: a.label, relayId: relay.id, relayName: relay.name, ...(fromWorkspace ? { fromWorkspace } : {}) }));
+    });
+}
+
+/** Sends a message to its relay for one of the relay's actions (even without "read"); false when the relay offers no such action there. */
+export function runRelayAction(
+  app: DevServer,
+  relayId: string,
+  actionId: string,
+  clickId: string,
+  message: MessageRecord,
+  conversation: ConversationRecord,
+  member: MemberRecord,
+): boolean {
+  const relay = findRelay(app.store, conversation.workspaceId, relayId);
+  if (!relay || !offersActions(app.store, relay, conversation.id)) return false;
+  const action = origin(relay, app.store).messageActions.find((a) => a.id === actionId);
+  if (!action) return false;
+  const payload = { ...deliveryPayload(app, conversation, message), action: { id: action.id }, clickId, user: { name: member.displayName, handle: member.handle } };
+  deliver(app, relay, "message_action", payload, conversation.id, { action: "action", detail: action.label });
+  return true;
+}
 
 // ---------------------------------------------------------------------------------------
 // Posting as a relay

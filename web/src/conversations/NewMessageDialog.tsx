@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { hasFeature } from "../api/features";
 import type { Conversation, Member } from "../api/types";
-import { OPEN_CONVERSATION_EVENT } from "../app/navigation";
+import { useOpenRelayDm, useRelays } from "../integrations/relays";
 import { Avatar, Badge, BotAvatar, Button, Icon, Modal, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { newMessageSections, startLabel, type RelayEntry } from "./dmRules";
@@ -24,26 +24,13 @@ export function NewMessageDialog({ onClose, onStarted }: NewMessageDialogProps) 
   const [picked, setPicked] = useState<Member[]>([]);
   const [cursor, setCursor] = useState(0);
   const [busy, setBusy] = useState(false);
-  const [relays, setRelays] = useState<RelayEntry[]>([]);
   const input = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLDivElement>(null);
-  const relayDms = hasFeature(state.workspace, "relay-dms");
   const notes = hasFeature(state.workspace, "notes");
-
-  useEffect(() => {
-    if (!relayDms) return undefined;
-    let current = true;
-    ws.api.relays().then(
-      (answer: unknown) => {
-        const rows = Array.isArray(answer) ? answer : Array.isArray((answer as { relays?: unknown })?.relays) ? (answer as { relays: unknown[] }).relays : [];
-        if (current) setRelays((rows as RelayEntry[]).filter((r) => r && r.takesDms !== false));
-      },
-      () => undefined,
-    );
-    return () => {
-      current = false;
-    };
-  }, [relayDms, ws.api]);
+  // The directory is empty without "relay-dms"; only relays a direct message reaches are offered.
+  const directory = useRelays();
+  const relays = useMemo<RelayEntry[]>(() => directory.filter((r) => r.takesDms), [directory]);
+  const openRelayDm = useOpenRelayDm();
 
   const conversations = useMemo(() => Object.values(state.conversations), [state.conversations]);
   const sections = newMessageSections({ people: ws.people, me, notes, relays, conversations, search });
@@ -64,14 +51,8 @@ export function NewMessageDialog({ onClose, onStarted }: NewMessageDialogProps) 
 
   const openRelay = async (relay: RelayEntry) => {
     try {
-      const held = conversations.find((c) => c.purpose === "relay_dm" && c.relay?.id === relay.id && !c.archivedAt);
-      let dm = held;
-      if (!dm) {
-        dm = (await ws.api.openRelayDm(relay.id)) as Conversation;
-        ws.upsertConversation(dm);
-      }
+      await openRelayDm(relay.id);
       onClose();
-      window.dispatchEvent(new CustomEvent(OPEN_CONVERSATION_EVENT, { detail: dm.id }));
     } catch (failure) {
       toast(errorText(failure), { tone: "danger" });
     }

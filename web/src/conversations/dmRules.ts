@@ -13,7 +13,6 @@ export interface RelayEntry {
   handle?: string;
   kind?: string;
   takesDms?: boolean;
-  [field: string]: unknown;
 }
 
 /** The search text as matched: trimmed, lower-case, without a leading "@". */
