@@ -1,5 +1,5 @@
 import { expect, test, type Page } from "@playwright/test";
-import { signIn } from "./support";
+import { openRoom, signIn } from "./support";
 
 // Settings › Connections: an outside service's feed connected by its URL and secret, and the
 // workspace's GitHub App connected through GitHub's pages, stood in by test controls.
@@ -23,27 +23,42 @@ async function openEntry(page: Page, name: RegExp) {
   await expect(header).toHaveAttribute("aria-expanded", "true");
 }
 
-test("Sentry: the URL shows once, the pasted secret is saved, and only a delivery signed with it is taken", async ({ page, request }) => {
+test("Linear: a new URL shows once, the pasted secret is saved, and a delivery signed with it turns the badge to connected", async ({ page, request }) => {
   test.setTimeout(90_000);
   await signIn(page);
   await openConnections(page);
-  await openEntry(page, /^Sentry/);
-  await page.getByRole("button", { name: "Connect Sentry" }).click();
-  const url = page.locator(".qv-feed-copy", { hasText: "URL" }).locator("code");
-  await expect(url).toContainText("/api/feeds/sentry/");
-  await expect(page.getByText("Shown only now: copy it before you leave. Connecting again makes a new one.")).toBeVisible();
+  await openEntry(page, /^Linear/);
+  const status = page.getByRole("region", { name: "Status" });
+  await expect(status).toContainText("connected");
 
-  const secret = page.getByLabel("Client Secret");
-  await secret.fill("sentry-client-secret-1");
+  await page.getByRole("button", { name: "Connect again" }).click();
+  await page.getByRole("button", { name: "Make a new URL" }).click();
+  await expect(page.locator(".qv-feed-copy", { hasText: "URL" }).locator("code")).toContainText("/api/feeds/linear/");
+  await expect(page.getByText("Shown only now: copy it before you leave. Connecting again makes a new one.")).toBeVisible();
+  await expect(status).toContainText("waiting for its first event");
+
+  const secret = page.getByLabel("Signing secret");
+  await secret.fill("lin-signing-secret-1");
   await secret.press("Enter");
-  await expect(page.getByText("Secret saved. Rooms can follow a project once Sentry sends its first event.")).toBeVisible();
+  await expect(page.getByText("Secret saved. Rooms can follow a team once Linear sends its first event.")).toBeVisible();
   await expect(secret).toHaveValue("");
 
-  const refused = await request.post("/api/_test/feeds/sentry/deliver", { data: { secret: "wrong", title: "Nope" } });
+  const refused = await request.post("/api/_test/feeds/linear/deliver", { data: { secret: "wrong", scope: "ENG", title: "Nope" } });
   expect((await refused.json()).delivered).toBe(false);
-  const delivered = await request.post("/api/_test/feeds/sentry/deliver", { data: { secret: "sentry-client-secret-1", scope: "web", title: "TypeError in checkout" } });
-  expect((await delivered.json()).delivered).toBe(true);
+  const delivered = await request.post("/api/_test/feeds/linear/deliver", { data: { secret: "lin-signing-secret-1", scope: "ENG", title: "ENG-12 moved to Done" } });
+  expect(await delivered.json()).toEqual({ delivered: true, posted: 1 });
 
+  // Opened again, the section reads the source afresh: connected, and the URL isn't shown any more.
+  await page.keyboard.press("Escape");
+  await openConnections(page);
+  await openEntry(page, /^Linear/);
+  await expect(status.locator(".qv-badge", { hasText: /^connected$/ })).toBeVisible();
+  await expect(page.getByText(/URL ending …/)).toBeVisible();
+  await expect(page.locator(".qv-feed-copy", { hasText: "URL" })).toHaveCount(0);
+
+  await page.keyboard.press("Escape");
+  await openRoom(page, "general");
+  await expect(page.locator("article.qv-msg", { hasText: "ENG-12 moved to Done" })).toBeVisible();
 });
 
 test("GitHub: connected again through GitHub's pages, the panel says where it's installed", async ({ page, request }) => {

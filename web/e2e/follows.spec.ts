@@ -10,7 +10,7 @@ test.beforeEach(async ({ request }) => {
   await request.post("/api/_test/reset");
 });
 
-test("#general follows ENG in its details, hears a Linear event and can't turn off its last family", async ({ page, request }) => {
+test("#general follows ENG in its details, turns away a badly signed Linear event and can't turn off its last family", async ({ page, request }) => {
   await signIn(page);
   await openRoom(page, "general");
   await page.getByRole("button", { name: "Room options" }).click();
