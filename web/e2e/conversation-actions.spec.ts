@@ -75,6 +75,16 @@ test("a new group, an agent brought in with a brief, and the private chat's conv
   await dialog.getByRole("button", { name: "Start a group of 3" }).click();
   await expect(page.locator(".qv-paneheader h2")).toHaveText("Theo and Priya");
 
+  // The group's guideline for agents, written from its header.
+  await page.locator(".qv-paneheader").getByRole("button", { name: "Write a guideline for agents" }).click();
+  const guideline = page.getByRole("dialog", { name: "Guideline for agents" });
+  await guideline.getByRole("button", { name: "Write one" }).click();
+  await guideline.getByLabel("Guideline").fill("Answer in one short paragraph.");
+  await guideline.getByRole("button", { name: "Save" }).click();
+  await expect(page.locator(".qv-toast", { hasText: "Guideline saved" })).toBeVisible();
+  await page.keyboard.press("Escape");
+  await expect(page.locator(".qv-paneheader").getByRole("button", { name: "Guideline for agents", exact: true })).toBeVisible();
+
   await page.locator(".qv-paneheader").getByRole("button", { name: "Bring in an agent" }).click();
   const bring = page.getByRole("dialog", { name: /Bring in an agent/ });
   await bring.getByLabel("Scout", { exact: false }).first().check();

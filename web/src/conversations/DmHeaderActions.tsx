@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { Suspense, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { hasFeature } from "../api/features";
 import type { Conversation, Member } from "../api/types";
 import { joinWithAnd } from "../lib/format";
@@ -9,6 +9,7 @@ import { isReadOnlyConversation } from "../workspace/rules";
 import { DELETE_ARMED_MS } from "./MessageActions";
 import { isOwnGroupDm, participantsOf } from "./dmRules";
 import { ParticipantsPopover } from "./ParticipantsPopover";
+import { GuidelineDialog } from "./roomLazy";
 import "./actions.css";
 import { errorText } from "../api/errors";
 
@@ -200,14 +201,33 @@ export function DmOptionsMenu({ conversation }: { conversation: Conversation }) 
   );
 }
 
+/** The button that shows (or starts) what agents in this conversation are told. */
+function GuidelineButton({ conversation }: { conversation: Conversation }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <IconButton icon="file-text" label={conversation.guideline ? "Guideline for agents" : "Write a guideline for agents"} onClick={() => setOpen(true)} />
+      {open ? (
+        <Suspense fallback={null}>
+          <GuidelineDialog conversation={conversation} onClose={() => setOpen(false)} />
+        </Suspense>
+      ) : null}
+    </>
+  );
+}
+
 /** The header's actions in a direct message. */
 export function DmHeaderActions({ conversation, onBring }: { conversation: Conversation; onBring: () => void }) {
+  const ws = useWorkspace();
   // An archived conversation can't be posted to, but it isn't watched either.
   if (conversation.archivedAt) return <ParticipantsPopover conversation={conversation} />;
   if (isReadOnlyConversation(conversation)) return <WatchersFaces conversation={conversation} />;
+  // The dialog reads the conversation as the store holds it, so a saved guideline shows at once.
+  const live = ws.state.conversations[conversation.id] ?? conversation;
   return (
     <div className="qv-dmhead">
       <ParticipantsPopover conversation={conversation} />
+      {hasFeature(ws.state.workspace, "guidelines") ? <GuidelineButton conversation={live} /> : null}
       <IconButton icon="sparkle" label="Bring in an agent" onClick={onBring} />
       <RemoveAgentMenu conversation={conversation} />
       <DmOptionsMenu conversation={conversation} />
