@@ -7,7 +7,7 @@ import { useDismiss } from "../ui/useDismiss";
 import { useWorkspace, type WorkspaceValue } from "../workspace/context";
 import { useRowScope, useRowSelection } from "./rowScope";
 import { editTimeLeft, findConversation, formatTimeLeft } from "../workspace/rules";
-import { MENU_ROOM, PICKER_ROOM, SMALL_MENU_ROOM, hoverOffers, moreMenuEntries, popoverPlacement, type MenuEntry } from "./actionRules";
+import { MENU_ROOM, PICKER_ROOM, SMALL_MENU_ROOM, continueRuntime, hoverOffers, moreMenuEntries, popoverPlacement, type MenuEntry } from "./actionRules";
 import type { HoverBarProps } from "./host";
 import { useNotes } from "./notes";
 import { isEmptyResult, useMessageActionResult, useMessageActionsClient, type RelayAction } from "./relayActions";
@@ -18,6 +18,7 @@ import "./actions.css";
 import { openKnowledge } from "../knowledge/open";
 import { errorText } from "../api/errors";
 import { MessageTodoToggle, useMessageTodo } from "../work/messageTodo";
+import { useLocalHostname, useOpenRunSession } from "../agents/runs/useOpenRunSession";
 
 export const DELETE_ARMED_MS = 4000;
 
@@ -244,6 +245,15 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
   const features = new Set(state.workspace.capabilities.features ?? []);
   const author = ws.member(message.authorMemberId);
   const deleteMinutes = ws.capabilities.messageDeleteMinutes;
+  const localHost = useLocalHostname();
+  const openRunSession = useOpenRunSession();
+  const replyRun = author?.kind === "agent" ? ws.runForReply(message.id) : undefined;
+  const continueIn = continueRuntime(
+    replyRun,
+    Boolean(author?.agent?.ownerMemberId && author.agent.ownerMemberId === ws.me.id),
+    replyRun ? ws.agentGateway(replyRun.agentMemberId)?.info?.hostname : null,
+    localHost,
+  );
 
   const entries = moreMenuEntries({
     message,
@@ -256,6 +266,7 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
     notesAvailable: notes.available,
     canShare: Boolean(onShare),
     authorIsAgent: author?.kind === "agent",
+    continueIn,
     inbox: inbox ? { saved: Boolean(saving?.saved), following: follow ? follow.following : null } : null,
     todo: Boolean(messageTodo),
     now,
@@ -404,6 +415,9 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
         break;
       case "share":
         items.push({ key: entry, icon: "share", label: "Share to a room…", run: () => act(() => onShare?.()) });
+        break;
+      case "continue":
+        items.push({ key: entry, icon: "terminal", label: `Continue in ${continueIn}`, run: () => act(() => replyRun && openRunSession(replyRun)) });
         break;
       case "relays":
         items.push("relays");

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Conversation, Message } from "../api/types";
 import { formatTimeLeft, editTimeLeft } from "../workspace/rules";
-import { hoverOffers, lastEditableMessage, moreMenuEntries, popoverPlacement, type MenuInput } from "./actionRules";
+import { continueRuntime, hoverOffers, lastEditableMessage, moreMenuEntries, popoverPlacement, type MenuInput } from "./actionRules";
 
 const NOW = Date.parse("2026-03-02T12:00:00Z");
 const at = (msAgo: number) => new Date(NOW - msAgo).toISOString();
@@ -94,6 +94,21 @@ describe("the More actions menu", () => {
 
   it("drops the delete entry once the window has passed", () => {
     expect(menu({ message: message({ createdAt: at(15 * 60_000) }) })).not.toContain("delete");
+  });
+});
+
+describe("continuing an agent's session from its reply", () => {
+  const resumable = { status: "succeeded" as const, session: { mode: "headless", runtime: "codex", sessionId: "abc123", workdir: "/src/app" } };
+  it.each<[string, Parameters<typeof continueRuntime>, string | null]>([
+    ["the user's own agent, run on this computer", [resumable, true, "desk", "desk"], "Codex"],
+    ["someone else's agent", [resumable, false, "desk", "desk"], null],
+    ["a run on another computer", [resumable, true, "laptop", "desk"], null],
+    ["a plain browser, which knows no computer", [resumable, true, "desk", null], null],
+    ["a hidden session still running", [{ ...resumable, status: "running" as const }, true, "desk", "desk"], null],
+    ["a run that kept no folder", [{ ...resumable, session: { ...resumable.session, workdir: undefined } }, true, "desk", "desk"], null],
+    ["no run behind the reply", [undefined, true, "desk", "desk"], null],
+  ])("for %s", (_name, args, runtime) => {
+    expect(continueRuntime(...args)).toBe(runtime);
   });
 });
 

@@ -1,4 +1,6 @@
-import type { Conversation, Message } from "../api/types";
+import type { Conversation, Message, Run } from "../api/types";
+import { runSessionTarget } from "../agents/runs/runWords";
+import { runtimeLabel } from "../computers/sessions";
 import { canEditMessage, isSpecialMessage } from "../workspace/rules";
 
 /*
@@ -84,6 +86,15 @@ export function isPlainMessage(message: Message): boolean {
 
 function hasTaskCard(message: Message): boolean {
   return Array.isArray(message.blocks) && message.blocks.some((b) => Boolean(b) && typeof b === "object" && (b as { type?: unknown }).type === "task");
+}
+
+/**
+ * The runtime named by "Continue in …" under an agent's reply: only for the user's own agent, whose
+ * run left a session that opens from here (its computer is this one); null otherwise.
+ */
+export function continueRuntime(run: Pick<Run, "session" | "status"> | undefined, ownAgent: boolean, runHost: string | null | undefined, localHost: string | null): string | null {
+  if (!run || !ownAgent || !localHost || runHost !== localHost || !runSessionTarget(run)) return null;
+  return runtimeLabel(run.session?.runtime);
 }
 
 /** The entries of the "More actions" menu, in their order. */
