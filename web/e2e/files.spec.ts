@@ -61,6 +61,15 @@ test("files: search, the PDF's second page zoomed, the CSV table, arrow keys, an
   await page.getByRole("button", { name: "Files", exact: true }).first().click();
   await page.getByLabel("Search file names").fill("sketch");
   await expect(list.getByRole("option", { name: /sketch-notes\.txt/ })).toBeVisible();
+
+  // The room's header opens the files of that room alone, and goes back to it.
+  await openRoom(page, "design");
+  await page.locator(".qv-paneheader").getByRole("button", { name: "Files in this conversation" }).click();
+  await expect(page.getByRole("region", { name: /^Files in .*design/ })).toBeVisible();
+  await expect(list.getByRole("option", { name: /sketch-notes\.txt/ })).toBeVisible();
+  await expect(list.getByRole("option", { name: /roadmap\.pdf/ })).toHaveCount(0);
+  await page.getByRole("button", { name: /^Back to/ }).click();
+  await expect(page.locator(".qv-paneheader h2")).toHaveText("design");
 });
 
 test("files: a hostile HTML page, viewed, runs nothing and sends nothing outside", async ({ page, request }) => {

@@ -22,6 +22,7 @@ import { RoomHeaderActions, type LifecycleAction } from "./RoomHeaderActions";
 import { AddPeopleDialog, EditRoomDialog, NewPollDialog, RoomDetailsDialog, RoomLifecycleDialog } from "./roomLazy";
 import { isPrivateConversation, roomResponder } from "./roomRules";
 import { DmHeaderActions } from "./DmHeaderActions";
+import { RoomFilesButton } from "../files/RoomFilesButton";
 import { HuddleHeaderSlot } from "../huddles/slots";
 import { isNotesConversation, SelfDmEmptyState } from "./notes";
 import { ParticipantsPopover } from "./ParticipantsPopover";
@@ -348,6 +349,7 @@ export function ConversationView(props: ConversationViewProps) {
             {roomProject ? <RoomTasksButton active={showTasks} onToggle={() => setShowTasks((on) => !on)} /> : null}
             {appsButton}
             {!archived && hasFeature(state.workspace, "automations") ? <RoomAutomationsButton onOpen={() => setDialog("automations")} /> : null}
+            <RoomFilesButton conversationId={conversation.id} />
             <RoomHeaderActions
               room={conversation}
               compact={compact}
@@ -371,6 +373,7 @@ export function ConversationView(props: ConversationViewProps) {
           ) : (
             <>
               {appsButton}
+              <RoomFilesButton conversationId={conversation.id} />
               {conversation.kind === "dm" && !conversation.purpose ? <DmHeaderActions conversation={conversation} onBring={() => onBring()} /> : null}
               <IconButton icon="search" label="Search this conversation" onClick={onSearchRoom} />
             </>

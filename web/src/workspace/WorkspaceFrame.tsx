@@ -163,6 +163,8 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   const [knowledgeTarget, setKnowledgeTarget] = useState(takeKnowledgeRequest);
   const [automationFocus, setAutomationFocus] = useState<AutomationFocus | null>(null);
   const [page, setPage] = useState<AreaPage | null>(() => (knowledgeTarget ? "knowledge" : null));
+  // The conversation the Files page is narrowed to, when a conversation's header opened it.
+  const [filesRoom, setFilesRoom] = useState<string | null>(null);
   // A request is for one visit: coming back from the sidebar starts at the index page.
   useEffect(() => {
     if (page !== "knowledge") setKnowledgeTarget(null);
@@ -278,6 +280,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     setPage(next);
     setThread(null);
     if (next !== "apps") setAppTarget(null);
+    if (next === "files") setFilesRoom(null);
   }, []);
 
   const closeThread = useCallback(() => {
@@ -388,7 +391,14 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
       ["quorvane:jump", onJump],
       ["quorvane:open-conversation", onOpen],
       ["quorvane:open-search", onSearch],
-      ["quorvane:open-files", pageOn("files")],
+      [
+        "quorvane:open-files",
+        (event: Event) => {
+          const roomId = ((event as CustomEvent).detail ?? {}).roomId;
+          openPage("files");
+          setFilesRoom(typeof roomId === "string" ? roomId : null);
+        },
+      ],
       [
         "quorvane:open-knowledge",
         () => {
@@ -536,7 +546,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
           </Suspense>
         ) : content.page === "files" ? (
           <Suspense fallback={<AreaPlaceholder page="files" />}>
-            <FilesPage compact={compact} onJump={jump} openSettings={openSettings} />
+            <FilesPage compact={compact} onJump={jump} openSettings={openSettings} roomId={filesRoom} onScope={setFilesRoom} onBack={openConversation} />
           </Suspense>
         ) : content.page === "todos" ? (
           <Suspense fallback={<AreaPlaceholder page="todos" />}>

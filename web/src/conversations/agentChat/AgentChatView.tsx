@@ -31,6 +31,7 @@ import "../actions.css";
 import "./agentChat.css";
 import { errorText } from "../../api/errors";
 import { CallBarSlot, CallButtonSlot } from "../../voice/slots";
+import { RoomFilesButton } from "../../files/RoomFilesButton";
 
 const ChatMemoryButton = lazy(() => import("../../memory/ChatMemoryButton").then((m) => ({ default: m.ChatMemoryButton })));
 const LazyHistoryImportDialog = lazy(() => import("./HistoryImportDialog").then((m) => ({ default: m.HistoryImportDialog })));
@@ -233,6 +234,7 @@ export function AgentChatView({ conversation: chat, compact, composerKey, compos
     <>
       <AgentStatusChip status={status} />
       <CallButtonSlot chat={chat} agent={agent} hidden={Boolean(earlier)} offline={connection === "offline"} />
+      <RoomFilesButton conversationId={chat.id} />
       {agent && canUse && hasFeature(state.workspace, "agent-memory") ? (
         <Suspense fallback={null}>
           <ChatMemoryButton key={chat.id} agent={agent} chatId={chat.id} onOpenMemory={() => openSettings({ tab: "agents", agentId: agent.id, agentTab: "memory" })} />
