@@ -1,5 +1,5 @@
 /* The blocks under a message: drawing them and running their actions. */
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { Message } from "../api/types";
 import { copyText, openExternal } from "../lib/shell";
 import { renderMarkdown } from "../markdown";
@@ -161,6 +161,15 @@ export interface MessageBlocksProps {
   keepLinks?: boolean;
 }
 
+const GithubLinkPrompt = lazy(() => import("./GithubLinkPrompt"));
+
+/** Code-hosting logins a GitHub update names that no member has linked. */
+function unlinkedLogins(message: Message): string[] {
+  const unlinked = record(message.card)?.unlinked;
+  if (message.bot?.kind !== "github" || !Array.isArray(unlinked)) return [];
+  return unlinked.filter((login): login is string => typeof login === "string" && login.length > 0);
+}
+
 export function MessageBlocks({ message, only, bare, keepLinks = true }: MessageBlocksProps) {
   const ws = useWorkspace();
   const toast = useToast();
@@ -301,7 +310,8 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
   const card = record(message.card);
   const framed = Boolean(message.bot && card && !hasEventBlock(message) && !bare);
   const tone = framed ? safeTone(card!.tone ?? record(card!.state)?.tone) : "";
-  if (shown.length === 0 && answers.length === 0 && !modal) return null;
+  const unlinked = unlinkedLogins(message);
+  if (shown.length === 0 && answers.length === 0 && !modal && unlinked.length === 0) return null;
   return (
     <BlockContext.Provider value={ctx}>
       <div className={framed ? `qv-blocks qv-relaycard qv-relaycard--${tone}` : "qv-blocks"}>
@@ -310,6 +320,11 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
             <BlockView block={block} id={id} />
           </div>
         ))}
+        {unlinked.length > 0 ? (
+          <Suspense fallback={null}>
+            <GithubLinkPrompt logins={unlinked} />
+          </Suspense>
+        ) : null}
         {answers.map((answer) => (
           <div key={answer.key} role="status" className="qv-bk-private">
             <div className="qv-bk-private__head">
