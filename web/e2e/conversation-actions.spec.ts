@@ -116,3 +116,15 @@ test("a new group, an agent brought in with a brief, and the private chat's conv
   await expect(page.locator(".qv-earlier")).toHaveCount(0);
   await expect(page.getByText("The cancel fix is merged; the progress bar resets now.")).toBeVisible();
 });
+
+test("Import history on Scout's page opens the private chat with its import dialog", async ({ page }) => {
+  await signIn(page);
+  await page.keyboard.press("Control+,");
+  await page.getByRole("searchbox", { name: "Search settings" }).fill("agent");
+  await page.locator(".st-nav__results .st-navitem", { hasText: "Agents" }).first().click();
+  await page.locator(".ag-who").click();
+  await page.getByRole("dialog", { name: "Switch agent" }).getByRole("option", { name: /Scout/ }).click();
+  await page.getByRole("button", { name: "Import history…" }).click();
+  await expect(page.getByRole("region", { name: "Private chat with Scout" })).toBeVisible();
+  await expect(page.getByRole("dialog", { name: "Import history" })).toBeVisible();
+});

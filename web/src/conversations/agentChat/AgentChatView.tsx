@@ -32,6 +32,7 @@ import "./agentChat.css";
 import { errorText } from "../../api/errors";
 import { CallBarSlot, CallButtonSlot } from "../../voice/slots";
 import { RoomFilesButton } from "../../files/RoomFilesButton";
+import { onHistoryImportRequest, takeHistoryImportRequest } from "../../agents/pageRules";
 
 const ChatMemoryButton = lazy(() => import("../../memory/ChatMemoryButton").then((m) => ({ default: m.ChatMemoryButton })));
 const LazyHistoryImportDialog = lazy(() => import("./HistoryImportDialog").then((m) => ({ default: m.HistoryImportDialog })));
@@ -85,6 +86,15 @@ export function AgentChatView({ conversation: chat, compact, composerKey, compos
   const [earlier, setEarlier] = useState<Earlier | null>(null);
   const [sharing, setSharing] = useState<Message | null>(null);
   const picking = useRef(0);
+
+  // The agent's page asks for the import dialog by opening this chat: take that ask once, and any later one.
+  useEffect(() => {
+    if (!canImport) return undefined;
+    if (takeHistoryImportRequest(chat.id)) setDialog("import");
+    return onHistoryImportRequest((id) => {
+      if (id === chat.id && takeHistoryImportRequest(id)) setDialog("import");
+    });
+  }, [canImport, chat.id]);
 
   const all = state.messages[chat.id];
   const messages = useMemo(() => all?.filter((m) => !(m.kind === "system" && m.system?.event === "chat_reset")), [all]);
