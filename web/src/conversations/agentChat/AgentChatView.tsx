@@ -33,6 +33,7 @@ import { errorText } from "../../api/errors";
 import { CallBarSlot, CallButtonSlot } from "../../voice/slots";
 import { RoomFilesButton } from "../../files/RoomFilesButton";
 import { onHistoryImportRequest, takeHistoryImportRequest } from "../../agents/pageRules";
+import { PermissionRequestCard } from "../../agents/runs/PermissionCards";
 
 const ChatMemoryButton = lazy(() => import("../../memory/ChatMemoryButton").then((m) => ({ default: m.ChatMemoryButton })));
 const LazyHistoryImportDialog = lazy(() => import("./HistoryImportDialog").then((m) => ({ default: m.HistoryImportDialog })));
@@ -500,7 +501,9 @@ export function ElsewhereApprovals({ agentId }: { agentId: string }) {
   const ws = useWorkspace();
   const toast = useToast();
   const waiting = ws.state.approvals.filter((a) => a.run.agentMemberId === agentId && !findConversation(ws.state, a.run.roomId));
-  if (waiting.length === 0) return null;
+  // Steps it asks to take in conversations the owner isn't in would otherwise reach them nowhere.
+  const asking = ws.state.permissions.filter((p) => p.status === "pending" && p.agentMemberId === agentId && !findConversation(ws.state, p.roomId));
+  if (waiting.length === 0 && asking.length === 0) return null;
   const name = ws.displayName(agentId);
   const decide = async (runId: string, approve: boolean) => {
     try {
@@ -529,6 +532,9 @@ export function ElsewhereApprovals({ agentId }: { agentId: string }) {
         >
           {firstName(ws.displayName(approval.run.requestedBy))} asks {name} in {approval.where}: “{markdownToPlainText(approval.text).slice(0, REQUEST_QUOTE)}”
         </Banner>
+      ))}
+      {asking.map((request) => (
+        <PermissionRequestCard key={request.id} request={request} agentName={name} />
       ))}
     </>
   );
