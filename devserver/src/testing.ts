@@ -39,6 +39,26 @@ export async function startServer(options: Partial<ServerOptions> = {}) {
   return { server, base, port, call, login, close: () => server.close() };
 }
 
+export type Started = Awaited<ReturnType<typeof startServer>>;
+/** A loose record for answers a test reads only a few fields of. */
+export type Row = Record<string, any>;
+
+/**
+ * Signs in as a demo person (Maya unless another email is given): `call` sends as them in their
+ * workspace; `room` and `member` look up by name or handle at the time they are asked.
+ */
+export async function signedIn(s: Started, email?: string) {
+  const token = await s.login(email);
+  const me = (await s.call("GET", "/api/me", { token })).body;
+  const workspaceId = me.workspace.id as string;
+  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
+  const conversations = async () => (await call("GET", "/api/conversations")).body as Row[];
+  const room = async (name: string) => (await conversations()).find((c) => c.name === name)!;
+  const member = async (handle: string) => ((await call("GET", "/api/members")).body as Row[]).find((m) => m.handle === handle)!;
+  return { token, workspaceId, memberId: me.member?.id as string, call, conversations, room, member };
+}
+export type SignedIn = Awaited<ReturnType<typeof signedIn>>;
+
 /** A signed-in event-stream socket that collects what it receives. */
 export function openSocket(base: string) {
   const ws = new WebSocket(base.replace(/^http/, "ws") + "/api/ws");

@@ -1,19 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
+import { openSocket, signedIn, type Started, startServer } from "../testing.ts";
 import { previewKey } from "./linkPreviews.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  const rooms = (await call("GET", "/api/conversations")).body as { id: string; name: string }[];
-  const room = (name: string) => rooms.find((c) => c.name === name)!;
-  return { token, workspaceId, call, room };
-}
 
 describe("link previews", () => {
   let s: Started;
@@ -70,8 +58,8 @@ describe("typing relay", () => {
     // A round trip through the test controls orders the accepts before the typing.
     await s.call("GET", "/api/_test/state");
 
-    const release = maya.room("release-planning"); // private: Maya and Priya
-    const general = maya.room("general");
+    const release = await maya.room("release-planning"); // private: Maya and Priya
+    const general = await maya.room("general");
     const root = (await maya.call("POST", `/api/rooms/${general.id}/messages`, { body: "a thread", parentId: null })).body;
     const rootId = (root.message ?? root).id as string;
     const elsewhere = (await maya.call("POST", `/api/rooms/${release.id}/messages`, { body: "private", parentId: null })).body;

@@ -1,8 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
+import { openSocket, type Started, startServer } from "../testing.ts";
 
 describe("agent computers", () => {
   let s: Started;

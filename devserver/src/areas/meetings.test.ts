@@ -1,9 +1,8 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
+import { openSocket, type Started, startServer } from "../testing.ts";
 import { instantOf, occurrenceStarts, wallIn } from "./meetings.ts";
 
-type Started = Awaited<ReturnType<typeof startServer>>;
 const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function listen(s: Started, token: string, workspaceId: string) {

@@ -1,17 +1,8 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
+import { openSocket, signedIn, type Started, startServer } from "../testing.ts";
 
-type Started = Awaited<ReturnType<typeof startServer>>;
 type Item = { task: { id: string; title: string; ref?: string; stage: string; statusId: string; canEdit: boolean; status: string }; needsYou: string | null; statusName: string };
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  return { call, token, workspaceId, memberId: me.body.member.id as string };
-}
 
 async function launch(who: Awaited<ReturnType<typeof signedIn>>) {
   const projects = (await who.call("GET", "/api/projects")).body.projects as { id: string; name: string; myRole: string }[];

@@ -1,17 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
+import { openSocket, signedIn, type Started, startServer } from "../testing.ts";
 import { nextOccurrence } from "./todos.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  return { call, token, workspaceId, memberId: me.body.member.id as string };
-}
 
 const local = (y: number, m: number, d: number, h = 9) => new Date(y, m - 1, d, h, 30).toISOString();
 
