@@ -59,6 +59,16 @@ export async function signedIn(s: Started, email?: string) {
 }
 export type SignedIn = Awaited<ReturnType<typeof signedIn>>;
 
+/** An event-stream socket signed in as `who` and ready, taking the optional `accept` events when given. */
+export async function listenAs(s: Started, who: { token: string; workspaceId: string }, accept?: string[]) {
+  const socket = openSocket(s.base);
+  await socket.opened;
+  socket.send({ type: "auth", token: who.token, workspaceId: who.workspaceId });
+  await socket.next("ready");
+  if (accept) socket.send({ type: "accept", events: accept });
+  return socket;
+}
+
 /** A signed-in event-stream socket that collects what it receives. */
 export function openSocket(base: string) {
   const ws = new WebSocket(base.replace(/^http/, "ws") + "/api/ws");
@@ -85,6 +95,16 @@ export function openSocket(base: string) {
     opened,
     closed,
     send: (message: unknown) => ws.send(JSON.stringify(message)),
+    close: () => ws.close(),
+    /** The first event received so far that passes `test`, waiting up to 4 s for one (not taken off `received`). */
+    async waitFor(test: (m: Record<string, any>) => boolean): Promise<Record<string, any>> {
+      for (let i = 0; i < 200; i++) {
+        const found = received.find(test);
+        if (found) return found;
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      throw new Error("the event never came");
+    },
     next(type: string): Promise<Record<string, unknown>> {
       const seen = received.find((m) => m.type === type);
       if (seen) {

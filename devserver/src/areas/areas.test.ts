@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, signedIn, type Started, startServer } from "../testing.ts";
+import { listenAs, openSocket, signedIn, type Started, startServer } from "../testing.ts";
 
 interface Conversation {
   id: string;
@@ -179,10 +179,7 @@ describe("members and presence", () => {
       const asMaya = (await maya.call("GET", "/api/members")).body as { handle: string; email: string }[];
       assert.equal(asMaya.find((m) => m.handle === "priya")!.email, "priya@example.com");
 
-      const socket = openSocket(s.base);
-      await socket.opened;
-      socket.send({ type: "auth", token: theo.token, workspaceId: theo.workspaceId });
-      await socket.next("ready");
+      const socket = await listenAs(s, theo);
       socket.send({ type: "presence", client: "desktop", active: false, available: true });
       await s.call("GET", "/api/_test/state");
       const presence = (await maya.call("GET", "/api/members/presence")).body;

@@ -1,28 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import { openSocket, signedIn, type Started, startServer } from "../testing.ts";
+import { listenAs, signedIn, type Started, startServer } from "../testing.ts";
 import { badgePng } from "./emoji.ts";
-
-const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-
-/** A signed-in event stream and a way to wait for an event. */
-async function events(s: Started, token: string, workspaceId: string) {
-  const socket = openSocket(s.base);
-  await socket.opened;
-  socket.send({ type: "auth", token, workspaceId, features: [] });
-  await socket.next("ready");
-  return {
-    async waitFor(test: (event: Record<string, unknown>) => boolean): Promise<Record<string, unknown>> {
-      for (let i = 0; i < 200; i++) {
-        const found = socket.received.find(test);
-        if (found) return found;
-        await wait(20);
-      }
-      throw new Error("the event never came");
-    },
-    close: () => socket.ws.close(),
-  };
-}
 
 describe("slash commands", () => {
   let s: Started;
@@ -55,7 +34,7 @@ describe("slash commands", () => {
 
   it("runs a one-off private run from queued to succeeded with its result", async () => {
     const maya = await signedIn(s);
-    const socket = await events(s, maya.token, maya.workspaceId);
+    const socket = await listenAs(s, maya);
     const roomId = (await maya.room("general")).id;
     const answer = await maya.call("POST", "/api/commands/ephemeral", { kind: "tldr", roomId, messageId: "x", agentId: (await maya.member("scout")).id });
     assert.equal(answer.status, 200);
@@ -98,7 +77,7 @@ describe("scheduled messages", () => {
 
   it("posts at its time and tells its author", async () => {
     const maya = await signedIn(s);
-    const socket = await events(s, maya.token, maya.workspaceId);
+    const socket = await listenAs(s, maya);
     const roomId = (await maya.room("design")).id;
     assert.equal((await maya.call("GET", "/api/scheduled")).body.length, 1);
     const made = await maya.call("POST", "/api/scheduled", { roomId, parentId: null, body: "Standup", sendAt: new Date(Date.now() + 400).toISOString() });
@@ -137,7 +116,7 @@ describe("custom emoji", () => {
 
   it("lists the demo's two, takes an upload by the name rule and size, and announces the whole list", async () => {
     const maya = await signedIn(s);
-    const socket = await events(s, maya.token, maya.workspaceId);
+    const socket = await listenAs(s, maya);
     const list = (await maya.call("GET", "/api/emoji")).body as { name: string; url: string }[];
     assert.deepEqual(list.map((e) => e.name), ["lgtm", "shipit"]);
     assert.equal((await fetch(list[0]!.url)).headers.get("content-type"), "image/png");

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, signedIn, type Started, startServer } from "../testing.ts";
+import { listenAs, signedIn, type SignedIn, type Started, startServer } from "../testing.ts";
 import { previewKey } from "./linkPreviews.ts";
 
 describe("link previews", () => {
@@ -41,14 +41,7 @@ describe("typing relay", () => {
   before(async () => (s = await startServer()));
   after(() => s.close());
 
-  async function stream(person: Awaited<ReturnType<typeof signedIn>>) {
-    const socket = openSocket(s.base);
-    await socket.opened;
-    socket.send({ type: "auth", token: person.token, workspaceId: person.workspaceId });
-    await socket.next("ready");
-    socket.send({ type: "accept", events: ["conversation.typing"] });
-    return socket;
-  }
+  const stream = (person: SignedIn) => listenAs(s, person, ["conversation.typing"]);
 
   it("reaches readers of the room only, and names threads by a root of that room", async () => {
     const maya = await signedIn(s);

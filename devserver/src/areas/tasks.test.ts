@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import { openSocket, signedIn, type Started, startServer } from "../testing.ts";
+import { listenAs, signedIn, type Started, startServer } from "../testing.ts";
 
 type Item = { task: { id: string; title: string; ref?: string; stage: string; statusId: string; canEdit: boolean; status: string }; needsYou: string | null; statusName: string };
 
@@ -56,10 +56,7 @@ describe("project tasks", () => {
     assert.equal(noNeed.status, 400);
     assert.match(noNeed.body.error ?? noNeed.body.message, /Say what it needs first/);
 
-    const socket = openSocket(s.base);
-    await socket.opened;
-    socket.send({ type: "auth", token: theo.token, workspaceId: theo.workspaceId });
-    await socket.next("ready");
+    const socket = await listenAs(s, theo);
     await maya.call("POST", `/api/todos/${draft.id}/move`, { statusId: blocked.id, blocked: { needs: "The final logo", onMemberId: theo.memberId } });
     const told = await socket.next("todo.updated");
     assert.equal((told.todo as { stage: string }).stage, "blocked");

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, signedIn, type Started, startServer } from "../testing.ts";
+import { listenAs, signedIn, type Started, startServer } from "../testing.ts";
 import { nextOccurrence } from "./todos.ts";
 
 const local = (y: number, m: number, d: number, h = 9) => new Date(y, m - 1, d, h, 30).toISOString();
@@ -86,15 +86,7 @@ describe("to-dos", () => {
   it("sends the change to those involved, its notice only to the others", async () => {
     const maya = await signedIn(s);
     const theo = await signedIn(s, "theo@example.com");
-    const sockets = await Promise.all(
-      [maya, theo].map(async (who) => {
-        const socket = openSocket(s.base);
-        await socket.opened;
-        socket.send({ type: "auth", token: who.token, workspaceId: who.workspaceId });
-        await socket.next("ready");
-        return socket;
-      }),
-    );
+    const sockets = await Promise.all([maya, theo].map((who) => listenAs(s, who)));
     const made = (await maya.call("POST", "/api/todos", { title: "Pick the colours" })).body;
     await sockets[0]!.next("todo.updated");
     await maya.call("PATCH", `/api/todos/${made.id}`, { assigneeId: theo.memberId });
