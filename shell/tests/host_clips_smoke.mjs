@@ -56,7 +56,9 @@ await runSmoke(async ({ check, home, startHost, startDevserver }) => {
   const arrived = await waitFor(page, `/^Voice message, 0:0[1-9]$/.test([...document.querySelectorAll("article.qv-msg")].at(-1)?.querySelector(".qv-clip--voice [role=group]")?.getAttribute("aria-label") ?? "")`, 30000);
   check("the clip is sent with its length", arrived);
 
-  await press(page, `${sent} button`, "Transcribe");
+  await press(page, `${sent} button`, "Transcribe", {
+    until: `![...document.querySelectorAll('${sent} button')].some((b) => b.textContent.trim() === "Transcribe")`,
+  });
   const transcribed = await waitFor(
     page,
     `(() => { const clip = [...document.querySelectorAll("article.qv-msg")].at(-1)?.querySelector(".qv-clip--voice");

@@ -89,17 +89,26 @@ export function shows(page, selector, text, within) {
   return page.evaluate(`!!${find(selector, pattern(text), within)}`);
 }
 
-// A real click (or double click) at the middle of that element, once it shows. With `until` (a page
-// expression), a click the page did not take (one landing while the frame still settles) is made
-// again, up to `tries` clicks each given `untilMs` to take effect: it answers whether it took.
-// Only for presses that are safe to repeat, such as opening a room.
+// A real click (or double click) at the middle of that element, once it shows and has stopped moving
+// (a list still scrolling or a frame still laying out moves it from under the pointer). With `until`
+// (a page expression), a click the page did not take is made again, up to `tries` clicks each given
+// `untilMs` to take effect: it answers whether it took. Only for presses that are safe to repeat.
 export async function press(page, selector, text, { within, count = 1, timeoutMs = 15000, until, tries = 3, untilMs = 10000 } = {}) {
-  const expression = `(() => {
+  const expression = `(async () => {
     const el = ${find(selector, pattern(text), within)};
     if (!el) return null;
     el.scrollIntoView({ block: "center" });
-    const r = el.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    let last = null;
+    for (let i = 0; i < 20 && el.isConnected; i++) {
+      await frame();
+      const r = el.getBoundingClientRect();
+      if (last && r.left === last.left && r.top === last.top && r.width === last.width && r.height === last.height) {
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      }
+      last = r;
+    }
+    return null;
   })()`;
   for (let attempt = 1; ; attempt++) {
     const deadline = Date.now() + timeoutMs;
