@@ -69,7 +69,7 @@ export async function listenAs(s: Started, who: { token: string; workspaceId: st
   return socket;
 }
 
-/** A signed-in event-stream socket that collects what it receives. */
+/** An event-stream socket that collects what it receives (it signs in with an "auth" message). */
 export function openSocket(base: string) {
   const ws = new WebSocket(base.replace(/^http/, "ws") + "/api/ws");
   const received: Record<string, unknown>[] = [];
