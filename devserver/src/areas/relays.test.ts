@@ -98,8 +98,8 @@ describe("relays", () => {
       const made = await maya.call("POST", "/api/workspace/bots", { name: "Bouncer", permissions: ["post"] });
       const id = made.body.id as string;
       await maya.call("PUT", `/api/workspace/bots/${id}/events`, { eventUrl: `http://127.0.0.1:${(bouncer.address() as AddressInfo).port}/hook`, events: ["mention"] });
-      await maya.call("PUT", `/api/workspace/bots/${id}/rooms`, { roomIds: [maya.room("general").id] });
-      await maya.call("POST", `/api/rooms/${maya.room("general").id}/messages`, { body: "@bouncer hello" });
+      await maya.call("PUT", `/api/workspace/bots/${id}/rooms`, { roomIds: [(await maya.room("general")).id] });
+      await maya.call("POST", `/api/rooms/${(await maya.room("general")).id}/messages`, { body: "@bouncer hello" });
       let refused = false;
       for (let i = 0; i < 100 && !refused; i++) {
         await new Promise((r) => setTimeout(r, 30));
@@ -117,7 +117,7 @@ describe("relays", () => {
     const maya = await signedIn(s);
     const hook = await receiver();
     try {
-      const general = maya.room("general").id;
+      const general = (await maya.room("general")).id;
       const made = await maya.call("POST", "/api/workspace/bots", { name: "Desk Two", permissions: ["post"] });
       const id = made.body.id as string;
       await maya.call("PUT", `/api/workspace/bots/${id}/message-actions`, { actions: [{ id: "file_issue", label: "File an issue" }] });
@@ -128,7 +128,7 @@ describe("relays", () => {
       assert.deepEqual(await ours(), []);
       await maya.call("PATCH", `/api/workspace/bots/${id}`, { permissions: ["post", "message-actions"] });
       assert.deepEqual(await ours(), [{ id: "file_issue", label: "File an issue", relayId: id, relayName: "Desk Two" }]);
-      assert.deepEqual(((await maya.call("GET", `/api/rooms/${maya.room("design").id}/message-actions`)).body.actions as { relayId: string }[]).filter((a) => a.relayId === id), []);
+      assert.deepEqual(((await maya.call("GET", `/api/rooms/${(await maya.room("design")).id}/message-actions`)).body.actions as { relayId: string }[]).filter((a) => a.relayId === id), []);
 
       const posted = await maya.call("POST", `/api/rooms/${general}/messages`, { body: "The export button is gone" });
       const unknown = await maya.call("POST", `/api/messages/${posted.body.id}/message-actions/${id}`, { actionId: "nope", clickId: "c0" });
