@@ -463,9 +463,4 @@ export function registerAgents(router: Router<Handler>): void {
     areaState(store).rules.set(agent.id, list.filter((r) => r.id !== ctx.params.ruleId));
     return permissionRules(store, agent);
   });
-
-  router.get("/api/status-reporters", (ctx) => {
-    ctx.membership();
-    return [];
-  });
 }

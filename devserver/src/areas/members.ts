@@ -1,6 +1,7 @@
 import type { Handler } from "../app.ts";
 import type { Router } from "../router.ts";
 import { huddleMembers } from "./huddles.ts";
+import { seesAgent } from "./premade.ts";
 
 /** Members of the workspace, their presence, and free handles. */
 export function registerMembers(router: Router<Handler>): void {
@@ -8,7 +9,7 @@ export function registerMembers(router: Router<Handler>): void {
     const { member: me, workspace } = ctx.membership();
     const store = ctx.app.store;
     // E-mail addresses go to owners only (and to each person about themselves).
-    return store.membersOf(workspace.id).map((m) => {
+    return store.membersOf(workspace.id).filter((m) => seesAgent(m, me)).map((m) => {
       const view = store.memberView(m);
       return me.role === "owner" || m.id === me.id ? view : { ...view, email: "" };
     });
