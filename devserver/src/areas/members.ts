@@ -16,7 +16,7 @@ export function registerMembers(router: Router<Handler>): void {
   });
 
   router.get("/api/members/presence", (ctx) => {
-    const { workspace } = ctx.membership();
+    const { member: me, workspace } = ctx.membership();
     const store = ctx.app.store;
     const connected = ctx.app.hub.connectedMembers(workspace.id);
     const online: string[] = [];
@@ -24,6 +24,7 @@ export function registerMembers(router: Router<Handler>): void {
     for (const member of store.membersOf(workspace.id)) {
       if (member.removedAt) continue;
       if (member.kind === "agent") {
+        if (!seesAgent(member, me)) continue;
         const gateway = member.agent?.gatewayId ? store.gateways.get(member.agent.gatewayId) : undefined;
         if (gateway?.online) online.push(member.id);
         continue;

@@ -47,10 +47,23 @@ describe("built-in agents", () => {
     const list = (await s.call("GET", "/api/status-reporters", theo)).body as { agentId: string; youMayAsk: boolean; projects?: unknown }[];
     assert.deepEqual(list.find((r) => r.agentId === id), { agentId: id, enabled: true, youMayAsk: false, canAsk: false });
 
+    const handle = made.body.member.handle as string;
+    const roomName = ((await s.call("GET", "/api/conversations", maya)).body as { id: string; name: string }[]).find((c) => c.id === roomId)!.name;
+    const askAsTheo = async (text: string) => {
+      const posted = (await s.call("POST", "/api/_test/message", { body: { room: roomName, author: "theo", body: `@${handle} ${text}` } })).body as { id: string };
+      const thread = (await s.call("GET", `/api/messages/${posted.id}/thread`, maya)).body as { replies: { body: string }[] };
+      return thread.replies.map((r) => r.body).join("\n");
+    };
+    assert.match(await askAsTheo("how is vela going?"), /hasn't set me up to answer you/);
+
     const theoId = (await s.call("GET", "/api/me", theo)).body.member.id as string;
     const changed = await s.call("PUT", `/api/status-reporters/${id}`, { ...maya, body: { askers: "people", askerMembers: [theoId, "mem-nobody"], askerRooms: [roomId] } });
     assert.deepEqual([changed.body.askerMembers, changed.body.askerRooms], [[theoId], []]);
     assert.equal(((await s.call("GET", "/api/status-reporters", theo)).body as { agentId: string; youMayAsk: boolean }[]).find((r) => r.agentId === id)!.youMayAsk, true);
+    assert.match(await askAsTheo("and now?"), /\*\*vela-svc\*\*: latest work is “Health check answers 503 while draining”/);
+    const log = (await s.call("GET", `/api/agents/${id}/job-log`, maya)).body as { outcome: string }[];
+    assert.deepEqual(log.map((e) => e.outcome), ["answered", "refused"]);
+    assert.equal(((await s.call("GET", `/api/rooms/${roomId}/runs`, maya)).body as { agentMemberId: string }[]).some((r) => r.agentMemberId === id), false);
     // A refused field leaves the whole record as it was.
     assert.equal((await s.call("PUT", `/api/status-reporters/${id}`, { ...maya, body: { enabled: false, projects: [{ path: "rel" }] } })).status, 400);
     assert.equal((await s.call("GET", `/api/status-reporters/${id}`, maya)).body.enabled, true);

@@ -1,9 +1,9 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../app.ts";
 import { HttpError, Reply } from "../http.ts";
-import { newMessageRecord, publishConversation, publishMessage } from "../messaging.ts";
+import { newMessageRecord, postMessage, publishConversation, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
-import type { GatewayRecord, MemberRecord } from "../types.ts";
+import type { ConversationRecord, GatewayRecord, MemberRecord, MessageRecord } from "../types.ts";
 import { handleFromName, newAgentRecord } from "./agents.ts";
 import { notFound } from "./util.ts";
 
@@ -564,4 +564,45 @@ export function registerJobLog(router: Router<Handler>): void {
       .slice(0, PAGE)
       .map(({ agentId: _a, ...view }) => view);
   });
+}
+
+/**
+ * A message that asks a built-in agent: a stand-in never answers it (it replies for its owner
+ * elsewhere), and a status reporter answers from its last look, or politely says no to someone its
+ * owner didn't choose. Answers whether it took the message, so no ordinary run is made.
+ */
+export function answerAsBuiltIn(app: DevServer, agent: MemberRecord, conversation: ConversationRecord, message: MessageRecord, asker: MemberRecord): boolean {
+  const job = agent.agent?.job;
+  if (job === "stand_in") return true;
+  if (job !== "status_reporter") return false;
+  const store = app.store;
+  const record = premadeState(store).reporters.get(agent.id);
+  if (!record) return false;
+  const owner = store.members.get(agent.agent!.ownerMemberId);
+  const first = owner?.displayName.split(/\s+/)[0] ?? "its owner";
+  let outcome: string;
+  let text: string;
+  if (!record.enabled) {
+    outcome = "off";
+    text = `I'm switched off right now, so I can't say how ${first}'s work is going. Ask ${first} directly.`;
+  } else if (!mayAsk(store, record, agent.agent!.ownerMemberId, asker)) {
+    outcome = "refused";
+    text = `Sorry, ${first} hasn't set me up to answer you. Ask ${first} directly.`;
+  } else {
+    const gateway = agent.agent!.gatewayId ? store.gateways.get(agent.agent!.gatewayId) : undefined;
+    outcome = gateway?.online ? "answered" : "snapshot";
+    const lines = record.projects.map((p) => {
+      const snap = record.snapshots.find((s) => s.projectId === p.id)?.snapshot as { repos?: { commits?: { subject: string }[] }[]; notes?: { open: number; done: number }[] } | null | undefined;
+      if (!snap) return `- **${p.name}**: not looked at yet.`;
+      const latest = snap.repos?.[0]?.commits?.[0]?.subject;
+      const open = (snap.notes ?? []).reduce((n, f) => n + f.open, 0);
+      const done = (snap.notes ?? []).reduce((n, f) => n + f.done, 0);
+      return `- **${p.name}**: ${latest ? `latest work is “${latest}”` : "no recent commits"}; ${done} done, ${open} open in the notes.`;
+    });
+    text = `${gateway?.online ? "Here's where things stand" : `From my last look (${gateway?.name ?? "the computer"} is offline)`}:\n${lines.join("\n")}`;
+  }
+  const root = conversation.kind === "agent" ? null : (message.parentId ? store.messages.get(message.parentId) : message) ?? null;
+  const answer = postMessage(app, conversation, agent, text, root);
+  addJobLogEntry(store, { agentId: agent.id, question: message.body, askedBy: asker.id, roomId: conversation.id, outcome, note: outcome === "refused" ? `${asker.displayName} isn't among the people who may ask it.` : null, answer: answer.body });
+  return true;
 }
