@@ -8,6 +8,7 @@ import { JOB_CHIPS } from "./model";
 import { agentReadiness } from "./pageRules";
 import { runtimeName } from "./rules";
 import { premadeAgents, type PremadeAgent, type PremadeId } from "./premade/premadeAgents";
+import { useStatusReporters } from "./premade/hooks";
 
 /* The agent page's header: who the agent is, and a menu to switch to another one. */
 
@@ -131,6 +132,7 @@ function AgentSwitcherMenu({
   const search = agents.length > 6;
   const [query, setQuery] = useState("");
   const groups = useMemo(() => switcherGroups(agents, ws.me.id, query), [agents, ws.me.id, query]);
+  const reporters = useStatusReporters(agents.some((a) => a.agent?.job === "status_reporter"));
   const items: SwitcherItem[] = [
     ...groups.flatMap((g) => g.agents.map((a) => ({ kind: "agent" as const, agent: a, label: a.displayName }))),
     { kind: "new", label: "New agent" },
@@ -204,7 +206,7 @@ function AgentSwitcherMenu({
     else if (m.agent?.job === "status_reporter") parts.push("Answers teammates", ...(computer ? [computer] : []));
     else if (m.agent?.job === "stand_in") parts.push("Only you see it", ...(computer ? [computer] : []));
     else parts.push(runtimeName(m.agent?.runtime, m.agent?.acp), ...(computer ? [computer] : []));
-    parts.push(r.word);
+    parts.push(m.agent?.job === "status_reporter" && reporters.get(m.id)?.enabled === false ? "Switched off" : r.word);
     return { line: parts.join(" · "), dot: r.busy ? "working" : r.online ? "ready" : "off" };
   };
 

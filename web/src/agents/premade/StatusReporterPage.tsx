@@ -14,7 +14,7 @@ import { AgentSwitcher } from "../AgentSwitcher";
 import { SaveBar, SettingsRowGroup, SwitchRow } from "../kit";
 import { AgentActivityTab, useAgentStats } from "../runs/AgentActivity";
 import type { StatusReporter } from "../thinClients";
-import { useStatusReportersApi } from "./hooks";
+import { useStatusReporters, useStatusReportersApi } from "./hooks";
 import { JobLogList } from "./JobLogList";
 import { AskersChoice, FixedRows, ProjectSnapshot, ReporterFolders } from "./parts";
 import {
@@ -94,23 +94,14 @@ export function StatusReporterPage({
 }) {
   const ws = useWorkspace();
   const toast = useToast();
-  const api = useStatusReportersApi();
   const owner = agent.agent?.ownerMemberId === ws.me.id;
   const { record, setRecord, error, reload } = useReporter(agent.id, owner);
   const stats = useAgentStats(agent);
   const form = useAgentForm(agent);
-  const [mayAsk, setMayAsk] = useState<boolean | null>(null);
-  useEffect(() => {
-    if (owner) return;
-    let live = true;
-    api.list().then(
-      (list) => live && setMayAsk(Boolean((list ?? []).find((r) => r.agentId === agent.id)?.youMayAsk)),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, [api, agent.id, owner]);
+  const listed = useStatusReporters(!owner);
+  const entry = owner ? null : listed.get(agent.id);
+  const mayAsk = entry ? Boolean(entry.youMayAsk) : null;
+  const enabled = owner ? record?.enabled : entry?.enabled;
 
   const tabs = REPORTER_TABS.filter((t) => owner || OTHERS_SEE.has(t.id));
   const [active, choose] = useRememberedSection(
@@ -124,7 +115,7 @@ export function StatusReporterPage({
   const running = ws.agentRunning(agent.id);
 
   const status: string[] = [];
-  if (record && !record.enabled) status.push("Switched off");
+  if (enabled === false) status.push("Switched off");
   else if (running) status.push("Looking now");
   else if (computer?.online) status.push("Ready");
   else if (computer) status.push(`${computer.name} is offline: answers from its last look`);

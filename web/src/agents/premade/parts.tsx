@@ -4,7 +4,7 @@ import { formatWhenToday } from "../../lib/format";
 import { Button, Field, IconButton, Select, TextInput } from "../../ui";
 import { useWorkspace } from "../../workspace/context";
 import { AgentFolderField } from "../acpFields";
-import { CheckRow, RadioRows, SettingsRowGroup, ValueRow } from "../kit";
+import { CheckRow, RadioRows, SettingsRowGroup } from "../kit";
 import { folderName, newRowKey, snapshotWords, type AskersMode, type FolderRow, type ReporterProject, type SnapshotRecord } from "./reporterRules";
 import "./premade.css";
 
@@ -115,9 +115,14 @@ export function FixedRows({ title, sub, rows, foot }: { title: string; sub?: str
   return (
     <>
       <SettingsRowGroup title={title} sub={sub}>
-        {rows.map((row) => (
-          <ValueRow key={row.label} label={row.label} value={row.value} />
-        ))}
+        <dl className="qv-fixed">
+          {rows.map((row) => (
+            <div key={row.label} className="qv-fixed__row">
+              <dt className="qv-fixed__label">{row.label}</dt>
+              <dd className="qv-fixed__value">{row.value}</dd>
+            </div>
+          ))}
+        </dl>
       </SettingsRowGroup>
       {foot ? <p className="ag-hint">{foot}</p> : null}
     </>
