@@ -54,6 +54,7 @@ test("a status reporter set up from the wizard's premade rows opens on its Repor
   await expect(page.locator(".qv-toast-region")).toContainText("Created Status");
   await expect(page.getByRole("heading", { name: "Reporting" })).toBeVisible();
   await expect(page.locator(".qv-snap").first()).toContainText("Latest: Health check answers 503 while draining");
+  await page.locator(".qv-snap").first().scrollIntoViewIfNeeded();
   await shot(page, "reporter-reporting");
 
   await page.locator(".ag-switch", { hasText: "Answer questions" }).click();
@@ -62,6 +63,7 @@ test("a status reporter set up from the wizard's premade rows opens on its Repor
   await expect(page.getByText("Nobody has asked it anything yet.")).toBeVisible();
   await page.getByRole("tab", { name: /Controls/ }).click();
   await expect(page.getByText("These are fixed. No rule, tool, grant or sharing setting changes them.")).toBeVisible();
+  await shot(page, "reporter-controls");
 });
 
 test("a stand-in is tried before it exists, then stands in from its page, where its tries show under What it did", async ({ page }) => {

@@ -338,12 +338,14 @@ export function ReportingSection({
           <span className="sec-row__main">
             <span className="sec-row__title">How often it looks</span>
           </span>
-          <Select
-            aria-label="How often it looks"
-            value={String(minutes)}
-            options={REPORTER_INTERVALS.map((i) => ({ value: String(i.minutes), label: i.label }))}
-            onChange={(e) => setMinutes(Number(e.target.value))}
-          />
+          <div className="qv-lookevery">
+            <Select
+              aria-label="How often it looks"
+              value={String(minutes)}
+              options={REPORTER_INTERVALS.map((i) => ({ value: String(i.minutes), label: i.label }))}
+              onChange={(e) => setMinutes(Number(e.target.value))}
+            />
+          </div>
         </div>
         {record.projects.map((p) => (
           <ProjectSnapshot key={p.id ?? p.path} project={p} record={(record.snapshots ?? []).find((s) => s.projectId === p.id)} onNotes={p.id ? notes(p.id) : undefined} />
