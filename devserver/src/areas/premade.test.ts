@@ -1,8 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { startServer } from "../testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
+import { signedIn, startServer, type Started } from "../testing.ts";
 
 describe("built-in agents", () => {
   let s: Started;
@@ -12,10 +10,9 @@ describe("built-in agents", () => {
   let roomId: string;
   before(async () => {
     s = await startServer();
-    const token = await s.login();
-    const workspaceId = (await s.call("GET", "/api/me", { token })).body.workspace.id as string;
+    const { token, workspaceId } = await signedIn(s);
     maya = { token, workspaceId };
-    theo = { token: await s.login("theo@example.com"), workspaceId };
+    theo = { token: (await signedIn(s, "theo@example.com")).token, workspaceId };
     gatewayId = ((await s.call("GET", "/api/gateways", maya)).body as { id: string; name: string }[]).find((g) => g.name === "maya-workstation")!.id;
     roomId = ((await s.call("GET", "/api/conversations", maya)).body as { id: string; kind: string }[]).find((c) => c.kind === "room")!.id;
   });
