@@ -4,6 +4,7 @@ import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { AgentSettings, GatewayRecord, MemberRecord } from "../types.ts";
 import { notFound } from "./util.ts";
+import { seesAgent } from "./premade.ts";
 
 /*
  * Agents: what they may be made from, creating, changing, sharing, pausing and removing them,
@@ -82,7 +83,7 @@ function managed(ctx: Ctx, id: string) {
 }
 
 function publish(ctx: Ctx, agent: MemberRecord) {
-  ctx.app.hub.publish(agent.workspaceId, { type: "member.updated", member: ctx.app.store.memberView(agent) });
+  ctx.app.hub.publish(agent.workspaceId, { type: "member.updated", member: ctx.app.store.memberView(agent) }, (m) => seesAgent(agent, m));
   return ctx.app.store.memberView(agent);
 }
 
@@ -462,10 +463,5 @@ export function registerAgents(router: Router<Handler>): void {
     if (!list.some((r) => r.id === ctx.params.ruleId)) throw new HttpError(404, "That rule isn't one that can be removed.");
     areaState(store).rules.set(agent.id, list.filter((r) => r.id !== ctx.params.ruleId));
     return permissionRules(store, agent);
-  });
-
-  router.get("/api/status-reporters", (ctx) => {
-    ctx.membership();
-    return [];
   });
 }

@@ -65,7 +65,6 @@ describe("slash commands", () => {
     await maya.call("POST", `/api/rooms/${roomId}/github`, { repository: "acme/atlas", features: ["reviews"] });
     const left = await maya.call("POST", `/api/rooms/${roomId}/github/unsubscribe`, { repository: "acme/atlas", features: ["commits"] });
     assert.deepEqual(left.body.subscription.features, ["issues", "pulls", "releases", "deployments", "reviews"]);
-    assert.equal((await maya.call("POST", "/api/away", { until: new Date().toISOString(), note: "" })).status, 404);
   });
 });
 

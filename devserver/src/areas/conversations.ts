@@ -4,6 +4,7 @@ import { publishConversation, publishConversationTo } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { ConversationRecord, MemberRecord, NotifyLevel } from "../types.ts";
 import { notFound } from "./util.ts";
+import { seesAgent } from "./premade.ts";
 
 /** The conversation with that id if the signed-in member may read it; 404 otherwise. */
 export function readableConversation(ctx: Ctx, id: string) {
@@ -173,7 +174,7 @@ export function registerConversations(router: Router<Handler>): void {
     const { member, workspace } = ctx.membership();
     const store = ctx.app.store;
     const agent = store.members.get(ctx.params.agentId!);
-    if (!agent || agent.workspaceId !== workspace.id || agent.kind !== "agent" || agent.removedAt) throw notFound("agent");
+    if (!agent || agent.workspaceId !== workspace.id || agent.kind !== "agent" || agent.removedAt || !seesAgent(agent, member)) throw notFound("agent");
     const existing = store
       .conversationsOf(workspace.id)
       .find((c) => c.kind === "agent" && c.agentId === agent.id && c.memberIds.includes(member.id));

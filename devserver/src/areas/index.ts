@@ -3,7 +3,7 @@ import type { Router } from "../router.ts";
 import { registerApps, registerAppTestControls } from "./apps.ts";
 import { registerBlocks, registerBlockTestControls } from "./blocks.ts";
 import { registerDecisions } from "./decisions.ts";
-import { registerJobLog } from "./premade.ts";
+import { registerJobLog, registerStandIns, registerStatusReporters } from "./premade.ts";
 import { registerAgentAskTestControls, registerCapabilityRequests, registerFollowups, registerOwnerAccess } from "./agentAsks.ts";
 import { registerCommands, registerCommandTargets, registerCommandTestControls } from "./commands.ts";
 import { registerActivity, registerActivityTestControls } from "./activity.ts";
@@ -89,6 +89,8 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerCapabilityRequests(router);
   registerFollowups(router);
   registerJobLog(router);
+  registerStatusReporters(router);
+  registerStandIns(router);
   registerAgentActivity(router);
   registerGrants(router);
   registerTodos(router);

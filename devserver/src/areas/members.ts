@@ -1,6 +1,7 @@
 import type { Handler } from "../app.ts";
 import type { Router } from "../router.ts";
 import { huddleMembers } from "./huddles.ts";
+import { seesAgent } from "./premade.ts";
 
 /** Members of the workspace, their presence, and free handles. */
 export function registerMembers(router: Router<Handler>): void {
@@ -8,14 +9,14 @@ export function registerMembers(router: Router<Handler>): void {
     const { member: me, workspace } = ctx.membership();
     const store = ctx.app.store;
     // E-mail addresses go to owners only (and to each person about themselves).
-    return store.membersOf(workspace.id).map((m) => {
+    return store.membersOf(workspace.id).filter((m) => seesAgent(m, me)).map((m) => {
       const view = store.memberView(m);
       return me.role === "owner" || m.id === me.id ? view : { ...view, email: "" };
     });
   });
 
   router.get("/api/members/presence", (ctx) => {
-    const { workspace } = ctx.membership();
+    const { member: me, workspace } = ctx.membership();
     const store = ctx.app.store;
     const connected = ctx.app.hub.connectedMembers(workspace.id);
     const online: string[] = [];
@@ -23,6 +24,7 @@ export function registerMembers(router: Router<Handler>): void {
     for (const member of store.membersOf(workspace.id)) {
       if (member.removedAt) continue;
       if (member.kind === "agent") {
+        if (!seesAgent(member, me)) continue;
         const gateway = member.agent?.gatewayId ? store.gateways.get(member.agent.gatewayId) : undefined;
         if (gateway?.online) online.push(member.id);
         continue;

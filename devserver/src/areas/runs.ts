@@ -6,6 +6,7 @@ import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord, PermissionRecord, RunRecord } from "../types.ts";
 import { checkBackDelay, scheduleFollowup } from "./agentAsks.ts";
+import { answerAsBuiltIn } from "./premade.ts";
 import { notFound } from "./util.ts";
 
 /*
@@ -254,7 +255,9 @@ function heard(app: DevServer, message: MessageRecord): void {
   const author = store.members.get(message.authorMemberId);
   const conversation = store.conversations.get(message.roomId);
   if (!author || author.kind !== "human" || !conversation) return;
-  for (const agent of askedAgents(store, conversation, message)) createRun(app, agent, conversation, message, author);
+  for (const agent of askedAgents(store, conversation, message)) {
+    if (!answerAsBuiltIn(app, agent, conversation, message, author)) createRun(app, agent, conversation, message, author);
+  }
 }
 onMessagePosted(heard);
 

@@ -7,15 +7,19 @@ import { useWorkspace } from "../workspace/context";
 import { JOB_CHIPS } from "./model";
 import { agentReadiness } from "./pageRules";
 import { runtimeName } from "./rules";
+import { premadeAgents, type PremadeAgent, type PremadeId } from "./premade/premadeAgents";
+import { useStatusReporters } from "./premade/hooks";
 
 /* The agent page's header: who the agent is, and a menu to switch to another one. */
 
 const TYPE_AHEAD_MS = 700;
 
 export interface SwitcherItem {
-  kind: "agent" | "new" | "directory";
+  kind: "agent" | "new" | "directory" | "premade";
   agent?: Member;
   label: string;
+  job?: PremadeAgent;
+  disabled?: boolean;
 }
 
 /** Mine without a job, mine with a job, and others', each only when not empty. */
@@ -36,12 +40,14 @@ export function AgentSwitcher({
   agents,
   onPick,
   onNew,
+  onNewPremade,
   onDirectory,
 }: {
   agent: Member;
   agents: readonly Member[];
   onPick: (id: string) => void;
   onNew: () => void;
+  onNewPremade?: (job: PremadeId) => void;
   onDirectory?: () => void;
 }) {
   const ws = useWorkspace();
@@ -88,6 +94,14 @@ export function AgentSwitcher({
                 }
               : undefined
           }
+          onNewPremade={
+            onNewPremade
+              ? (job) => {
+                  close();
+                  onNewPremade(job);
+                }
+              : undefined
+          }
         />
       ) : null}
     </>
@@ -101,6 +115,7 @@ function AgentSwitcherMenu({
   onClose,
   onPick,
   onNew,
+  onNewPremade,
   onDirectory,
 }: {
   anchor: HTMLElement | null;
@@ -109,6 +124,7 @@ function AgentSwitcherMenu({
   onClose: () => void;
   onPick: (id: string) => void;
   onNew: () => void;
+  onNewPremade?: (job: PremadeId) => void;
   onDirectory?: () => void;
 }) {
   const ws = useWorkspace();
@@ -116,11 +132,19 @@ function AgentSwitcherMenu({
   const search = agents.length > 6;
   const [query, setQuery] = useState("");
   const groups = useMemo(() => switcherGroups(agents, ws.me.id, query), [agents, ws.me.id, query]);
+  const reporters = useStatusReporters(agents.some((a) => a.agent?.job === "status_reporter"));
   const items: SwitcherItem[] = [
     ...groups.flatMap((g) => g.agents.map((a) => ({ kind: "agent" as const, agent: a, label: a.displayName }))),
     { kind: "new", label: "New agent" },
     ...(onDirectory ? [{ kind: "directory" as const, label: "Agent directory" }] : []),
   ];
+  // One stand-in per person: its link stays, switched off, once I have one.
+  const haveStandIn = ws.agents.some((a) => a.agent?.job === "stand_in" && a.agent.ownerMemberId === ws.me.id && !a.removedAt);
+  const premadeItems: SwitcherItem[] = onNewPremade
+    ? premadeAgents.map((job) => ({ kind: "premade" as const, label: job.label, job, disabled: job.id === "stand_in" && haveStandIn }))
+    : [];
+  const actionCount = items.length - groups.reduce((n, g) => n + g.agents.length, 0);
+  items.push(...premadeItems.filter((i) => !i.disabled));
   const [active, setActive] = useState(() => Math.max(0, items.findIndex((i) => i.agent?.id === current.id)));
   const typed = useRef({ text: "", at: 0 });
   const [place, setPlace] = useState<{ top: number; left: number; width: number } | null>(null);
@@ -149,7 +173,9 @@ function AgentSwitcherMenu({
     if (!item) return;
     if (item.kind === "agent") onPick(item.agent!.id);
     else if (item.kind === "new") onNew();
-    else onDirectory?.();
+    else if (item.kind === "premade") {
+      if (!item.disabled) onNewPremade?.(item.job!.id);
+    } else onDirectory?.();
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
@@ -180,7 +206,7 @@ function AgentSwitcherMenu({
     else if (m.agent?.job === "status_reporter") parts.push("Answers teammates", ...(computer ? [computer] : []));
     else if (m.agent?.job === "stand_in") parts.push("Only you see it", ...(computer ? [computer] : []));
     else parts.push(runtimeName(m.agent?.runtime, m.agent?.acp), ...(computer ? [computer] : []));
-    parts.push(r.word);
+    parts.push(m.agent?.job === "status_reporter" && reporters.get(m.id)?.enabled === false ? "Switched off" : r.word);
     return { line: parts.join(" · "), dot: r.busy ? "working" : r.online ? "ready" : "off" };
   };
 
@@ -243,7 +269,7 @@ function AgentSwitcherMenu({
         {groups.length === 0 ? <p className="ag-hint">No agents match “{query.trim()}”.</p> : null}
       </div>
       <div className="ag-switcher__foot">
-        {items.slice(items.length - (onDirectory ? 2 : 1)).map((item) => {
+        {items.slice(items.length - actionCount - premadeItems.filter((i) => !i.disabled).length, items.length - premadeItems.filter((i) => !i.disabled).length).map((item) => {
           const at = items.indexOf(item);
           return (
             <div
@@ -256,6 +282,25 @@ function AgentSwitcherMenu({
               onClick={() => run(item)}
             >
               <Icon name={item.kind === "new" ? "plus" : "book-open"} size={14} /> {item.label}
+            </div>
+          );
+        })}
+        {premadeItems.length > 0 ? <p className="ag-switcher__group">Premade</p> : null}
+        {premadeItems.map((item) => {
+          const at = items.indexOf(item);
+          return (
+            <div
+              key={item.job!.id}
+              role="option"
+              aria-selected={at >= 0 && at === active}
+              aria-disabled={item.disabled || undefined}
+              data-index={at >= 0 ? at : undefined}
+              title={item.disabled ? "You already have a stand-in: there's one per person." : `Set up a ${item.label.toLowerCase()}`}
+              className={`ag-switcher__row${at >= 0 && at === active ? " ag-switcher__row--active" : ""}${item.disabled ? " ag-switcher__row--off" : ""}`}
+              onMouseEnter={() => at >= 0 && setActive(at)}
+              onClick={() => run(item)}
+            >
+              <Icon name={item.job!.icon} size={14} /> {item.label}
             </div>
           );
         })}

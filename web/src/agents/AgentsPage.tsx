@@ -28,6 +28,7 @@ import { AgentMemoryTab } from "../memory/lazy";
 import { useAgentMemory } from "../memory/useAgentMemory";
 import { AgentActivityTab } from "./runs/AgentActivity";
 import { GrantsSection } from "./runs/GrantsSection";
+import { StandInPage, StatusReporterPage } from "./premade/lazy";
 import "./agents.css";
 
 const AgentVoiceSettings = lazy(() => import("../voice/VoiceSettings").then((m) => ({ default: m.AgentVoiceSettings })));
@@ -54,6 +55,15 @@ export function AgentsPage({ target, onNavigate, onOpenConversation }: SectionPr
   if (target.agentId === "directory" && hasFeature(ws.state.workspace, "agent-configs")) return <AgentDirectory onNavigate={onNavigate} />;
   if (agents.length === 0) return <FirstAgentGuide onNavigate={onNavigate} />;
   const agent = agents.find((a) => a.id === target.agentId) ?? agents[0]!;
+  const job = agent.agent?.job;
+  if (job === "status_reporter" || job === "stand_in") {
+    const Page = job === "status_reporter" ? StatusReporterPage : StandInPage;
+    return (
+      <Suspense fallback={null}>
+        <Page key={agent.id} agent={agent} agents={agents} requested={target.agentTab} onNavigate={onNavigate} onOpenConversation={onOpenConversation} />
+      </Suspense>
+    );
+  }
   return (
     <AgentPage
       key={agent.id}
@@ -202,6 +212,7 @@ export function AgentPage({
           agents={agents}
           onPick={(id) => onNavigate({ tab: "agents", agentId: id, agentTab: active })}
           onNew={() => onNavigate({ tab: "agents", agentId: "new" })}
+          onNewPremade={(premade) => onNavigate({ tab: "agents", agentId: "new", premade })}
           onDirectory={hasFeature(ws.state.workspace, "agent-configs") ? () => onNavigate({ tab: "agents", agentId: "directory" }) : undefined}
         />
       }

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
+import { Suspense, useEffect, useMemo, useRef, useState, type FormEvent } from "react";
 import { randomPortraitId, type AgentAppearance } from "../api/agentAvatars";
 import { hasFeature } from "../api/features";
 import type { SettingsTarget } from "../app/navigation";
@@ -6,7 +6,7 @@ import { PORTRAIT_ASSETS } from "../lib/portraits";
 import { AgentPicturePicker } from "../onboarding/AgentPicturePicker";
 import { computerWord, inShell } from "../lib/shell";
 import { hasBody } from "../settings/bodies";
-import { Banner, Button, Field, IconButton, Select, TextInput, useToast } from "../ui";
+import { Banner, Button, Field, Icon, IconButton, Select, TextInput, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { AgentSetupHandle } from "../voice/session";
 import { useVoiceOptional } from "../voice/context";
@@ -37,6 +37,8 @@ import {
   type AgentFormValues,
   type Runtime,
 } from "./model";
+import { premadeAgent, premadeAgents, type PremadeAgent } from "./premade/premadeAgents";
+import { StandInWizard, StatusReporterWizard } from "./premade/lazy";
 import "./agents.css";
 
 /*
@@ -92,7 +94,25 @@ export interface NewAgentWizardProps {
   initialPremade?: string | null;
 }
 
-export function NewAgentWizard({ onNavigate, onCancel, onOpenConversation }: NewAgentWizardProps) {
+export function NewAgentWizard({ onNavigate, onCancel, onOpenConversation, initialPremade }: NewAgentWizardProps) {
+  const [premade, setPremade] = useState<PremadeAgent | null>(() => premadeAgent(initialPremade) ?? null);
+  if (premade) {
+    const Setup = premade.id === "status_reporter" ? StatusReporterWizard : StandInWizard;
+    return (
+      <Suspense fallback={null}>
+        <Setup onNavigate={onNavigate} onCancel={() => setPremade(null)} />
+      </Suspense>
+    );
+  }
+  return <PersonalAgentWizard onNavigate={onNavigate} onCancel={onCancel} onOpenConversation={onOpenConversation} onPremade={setPremade} />;
+}
+
+function PersonalAgentWizard({
+  onNavigate,
+  onCancel,
+  onOpenConversation,
+  onPremade,
+}: Omit<NewAgentWizardProps, "initialPremade"> & { onPremade: (entry: PremadeAgent) => void }) {
   const ws = useWorkspace();
   const toast = useToast();
   const caps = useAgentCapabilities();
@@ -406,6 +426,17 @@ export function NewAgentWizard({ onNavigate, onCancel, onOpenConversation }: New
                   value={values.template}
                   onChange={pickTemplate}
                 />
+                <SettingsRowGroup title="Or a premade agent" sub="Made for one job, with what it can do fixed so it can't be loosened.">
+                  {premadeAgents.map((entry) => (
+                    <button key={entry.id} type="button" className="sec-row sec-row--link ag-premade-row" onClick={() => onPremade(entry)}>
+                      <Icon name={entry.icon} size={18} />
+                      <span className="sec-row__main">
+                        <span className="sec-row__title">{entry.label}</span>
+                        <span className="sec-row__detail">{entry.description}</span>
+                      </span>
+                    </button>
+                  ))}
+                </SettingsRowGroup>
               </>
             ) : null}
             {step === "where" ? (

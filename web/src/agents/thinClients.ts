@@ -44,6 +44,10 @@ export function statusReportersApi(server: string, token: string | null, workspa
   const req = bind(server, token, workspaceId);
   return {
     list: () => req<StatusReporter[]>("GET", "/api/status-reporters"),
+    create: (body: Record<string, unknown>) => req<{ member: Member } & StatusReporter>("POST", "/api/status-reporters", body),
+    get: (agentId: string) => req<StatusReporter>("GET", `/api/status-reporters/${enc(agentId)}`),
+    update: (agentId: string, body: Record<string, unknown>) => req<StatusReporter>("PUT", `/api/status-reporters/${enc(agentId)}`, body),
+    refresh: (agentId: string) => req<{ asked?: boolean }>("POST", `/api/status-reporters/${enc(agentId)}/refresh`, {}),
   };
 }
 
@@ -59,8 +63,14 @@ export function standInsApi(server: string, token: string | null, workspaceId: s
   const req = bind(server, token, workspaceId);
   return {
     mine: () => req<{ agentId?: string | null; enabled?: boolean } | null>("GET", "/api/stand-ins/mine"),
+    create: (body: Record<string, unknown>) => req<{ member: Member }>("POST", "/api/stand-ins", body),
+    get: (agentId: string) => req("GET", `/api/stand-ins/${enc(agentId)}`),
+    update: (agentId: string, body: Record<string, unknown>) => req("PUT", `/api/stand-ins/${enc(agentId)}`, body),
+    addPeriod: (agentId: string, body: Record<string, unknown>) => req("POST", `/api/stand-ins/${enc(agentId)}/periods`, body),
+    updatePeriod: (agentId: string, periodId: string, body: Record<string, unknown>) => req("PATCH", `/api/stand-ins/${enc(agentId)}/periods/${enc(periodId)}`, body),
     away: (until: string, note: string) => req<{ id: string; agentId?: string } | null>("POST", "/api/away", { until, note }),
-    endPeriod: (agentId: string, periodId: string) => req("POST", `/api/stand-ins/${enc(agentId)}/periods/${enc(periodId)}/end`, {}),
+    endPeriod: (agentId: string, periodId: string) => req<{ removed?: boolean }>("POST", `/api/stand-ins/${enc(agentId)}/periods/${enc(periodId)}/end`, {}),
+    preview: (body: Record<string, unknown>) => req("POST", "/api/stand-ins/preview", body),
   };
 }
 

@@ -53,7 +53,7 @@ function setup(overrides: Partial<CommandDeps> = {}, apiOverrides: Record<string
       }),
       mine: vi.fn(async () => null),
       endPeriod: vi.fn(),
-    },
+    } as never,
     conversation: room,
     threadRootId: null,
     context: { place: "room", inThread: false, roomId: "r1", decisions: 0, running: 0, canAttach: true },

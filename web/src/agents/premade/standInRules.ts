@@ -55,3 +55,70 @@ export function dayAndTime(at: Date, now: Date = new Date()): string {
 export function periodSpan(start: Date, end: Date, now: Date = new Date()): string {
   return dayOffset(start, end) === 0 ? `${dayAndTime(start, now)} – ${timeOfDay(end)}` : `${dayAndTime(start, now)} – ${dayAndTime(end, now)}`;
 }
+
+export const STAND_IN_MODES: readonly { id: StandInMode; label: string; detail: string }[] = [
+  { id: "away", label: "While my status says I'm away", detail: "Away, Out of office, Do not disturb, on leave or sick. It stops as soon as you clear your status." },
+  { id: "always", label: "The whole time", detail: "Every mention or message from the start to the end, even if you're around." },
+  { id: "unanswered", label: "When I haven't answered", detail: "Only if you haven't replied, reacted or read it after the wait you pick." },
+];
+
+export const STAND_IN_WAITS: readonly { minutes: number; label: string }[] = [
+  { minutes: 10, label: "10 minutes" },
+  { minutes: 30, label: "30 minutes" },
+  { minutes: 60, label: "1 hour" },
+  { minutes: 120, label: "2 hours" },
+  { minutes: 240, label: "4 hours" },
+];
+
+/** The waits offered: the list, plus a saved wait that isn't in it. */
+export function waitChoices(saved: number): { minutes: number; label: string }[] {
+  return STAND_IN_WAITS.some((w) => w.minutes === saved) ? [...STAND_IN_WAITS] : [...STAND_IN_WAITS, { minutes: saved, label: `${saved} minutes` }].sort((a, b) => a.minutes - b.minutes);
+}
+
+export const STAND_IN_FIXED: readonly { label: string; value: string }[] = [
+  { label: "Seen by", value: "Only you. Nobody else can mention it, message it, or see it in a list" },
+  { label: "Replies", value: "Under your name with a \u201cStand-in for you\u201d tag, never as you typing. Never to agents, once per message, at most 3 times in 30 minutes per conversation" },
+  { label: "Knows", value: "The conversation it replies in, your status, your instructions for that time, and its own earlier replies there. Nothing from your other conversations" },
+  { label: "Tools", value: "None: it can't read files, run commands, use the web or reach any MCP server. Claude Code, with nothing from your computer's setup" },
+  { label: "Checked", value: "Every reply before it's posted: secrets and diffs are held back. You see everything it did" },
+];
+
+export interface StandInPeriod extends StandInPlan {
+  id: string;
+  startsAt: string;
+  endsAt: string;
+  endedAt?: string | null;
+  active?: boolean;
+  replies?: number;
+}
+
+export interface StandInRecord {
+  agentId: string;
+  enabled: boolean;
+  defaults: StandInPlan;
+  periods: StandInPeriod[];
+  gatewayReady?: boolean;
+  waiting?: number;
+  computersOnline?: number;
+  alwaysOn?: { enabled: boolean; computer?: { name: string; online: boolean } | null } | null;
+}
+
+/** Times not ended whose end is ahead ("Now and coming up"), and the rest ("Past"). */
+export function splitPeriods(periods: readonly StandInPeriod[], now: Date = new Date()): { coming: StandInPeriod[]; past: StandInPeriod[] } {
+  const coming = periods.filter((p) => !p.endedAt && Date.parse(p.endsAt) > now.getTime());
+  return { coming, past: periods.filter((p) => !coming.includes(p)).reverse() };
+}
+
+/** The computer note above the times, first match; null when none applies. */
+export function standInComputerNote(record: Pick<StandInRecord, "gatewayReady" | "waiting" | "computersOnline">, computer: string): string | null {
+  if (record.gatewayReady === false) return `${computer}'s gateway is too old to run stand-ins. Update it: until then it only posts your away note.`;
+  const waiting = record.waiting ?? 0;
+  if (waiting > 0) return `${waiting === 1 ? "A reply is" : `${waiting} replies are`} waiting for one of your computers. Your away note went up; turn a computer on and it replies.`;
+  if (record.computersOnline === 0) return "None of your computers is on right now. It posts your away note at once, and replies when one is back.";
+  return null;
+}
+
+/** Tomorrow at 09:00, where a new time ends unless changed. */
+export function tomorrowNine(now: Date = new Date()): Date {
+  return new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1, 9, 0);
+}
