@@ -1057,4 +1057,14 @@ export function seedTodos(
 }
 
 // The pieces the to-do's agent-work records share with this file.
-export { canSee as canSeeTodo, canEdit as canEditTodo, logEvent as logTodoEvent, touch as touchTodo, testTodo as findTestTodo };
+export {
+  canSee as canSeeTodo,
+  canEdit as canEditTodo,
+  logEvent as logTodoEvent,
+  touch as touchTodo,
+  testTodo as findTestTodo,
+  detailView as todoDetailView,
+  agentOf as usableAgent,
+  handOff as handOffTodo,
+  stopRun as stopTodoRun,
+};
