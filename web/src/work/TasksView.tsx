@@ -7,6 +7,7 @@ import { markdownToPlainText } from "../markdown";
 import { Button, Icon, Select, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { Project } from "./project";
+import { Growing } from "./growing";
 import { useTodos } from "./store";
 import { TaskAdder } from "./TaskAdder";
 import { TaskBoard } from "./TaskBoard";
@@ -268,9 +269,12 @@ export function TasksView({ openId, onOpen, compact }: TasksViewProps) {
                       </span>
                     </div>
                   ))}
-                  {section.items.map((item) => (
-                    <TaskRow key={item.task.id} item={item} active={item.task.id === openId} inProject={Boolean(projectId)} onOpen={onOpen} onDecide={decide} onToggled={() => void list.reload()} />
-                  ))}
+                  <Growing
+                    items={section.items}
+                    render={(item) => (
+                      <TaskRow key={item.task.id} item={item} active={item.task.id === openId} inProject={Boolean(projectId)} onOpen={onOpen} onDecide={decide} onToggled={() => void list.reload()} />
+                    )}
+                  />
                   {section.add && canAdd && !searching ? (
                     <TaskAdder
                       id={`sec:${section.key}`}
