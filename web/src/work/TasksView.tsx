@@ -211,12 +211,12 @@ export function TasksView({ openId, onOpen, compact }: TasksViewProps) {
     setAdding(`${view === "board" ? "col" : "sec"}:${first?.key ?? "todo"}`);
   };
 
-  const sections: TaskSection[] = scope === "you" ? taskSections(items, me, filters, Date.now()) : columnSections(items, columns);
-  if (scope === "you" && !search.trim() && freeApprovals.length && !sections.some((s) => s.key === "needs")) {
-    sections.unshift({ key: "needs", title: "Needs you", items: [], tone: "warning", collapsible: false });
-  }
-
   const renderList = () => {
+    // Only the list has sections: a board or calendar of a thousand tasks doesn't sort them.
+    const sections: TaskSection[] = scope === "you" ? taskSections(items, me, filters, Date.now()) : columnSections(items, columns);
+    if (scope === "you" && !search.trim() && freeApprovals.length && !sections.some((s) => s.key === "needs")) {
+      sections.unshift({ key: "needs", title: "Needs you", items: [], tone: "warning", collapsible: false });
+    }
     const searching = Boolean(search.trim());
     const shownSections = searching ? sections.filter((s) => s.items.length > 0) : sections;
     const allEmpty = shownSections.every((s) => s.items.length === 0) && !(scope === "you" && !searching && freeApprovals.length);
