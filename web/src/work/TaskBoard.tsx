@@ -79,6 +79,8 @@ export interface BoardCardProps {
   onDragStart?: () => void;
   /** Where it came from: "#<room>" or "a message"; the board works it out so a card needn't read the workspace. */
   where?: string;
+  /** Today's date: a card's day words ("Today", "Tomorrow") are drawn again when it changes. */
+  day?: string;
 }
 
 export const BoardCard = memo(function BoardCard({ item, active, inProject, ownColumns, onOpen, onDragStart, where }: BoardCardProps) {
@@ -188,10 +190,11 @@ interface ColumnCardsProps {
   onOpen: (id: string) => void;
   onDragStart: () => void;
   whereOf: (item: TaskItem) => string | undefined;
+  day: string;
 }
 
 /** A column's cards; a long column draws its first cards at once and the rest just after. */
-function ColumnCards({ cards, openId, inProject, ownColumns, onOpen, onDragStart, whereOf }: ColumnCardsProps) {
+function ColumnCards({ cards, openId, inProject, ownColumns, onOpen, onDragStart, whereOf, day }: ColumnCardsProps) {
   const drawn = useGrowingCount(cards.length);
   return (
     <div className="w1-column__cards" data-more={drawn < cards.length || undefined}>
@@ -206,6 +209,7 @@ function ColumnCards({ cards, openId, inProject, ownColumns, onOpen, onDragStart
             onOpen={onOpen}
             onDragStart={onDragStart}
             where={whereOf(item)}
+            day={day}
           />
         ))
       ) : (
@@ -439,7 +443,7 @@ export function TaskBoard({ items, columns, openId, inProject, ownColumns, pick,
                     />
                   ) : null}
                 </header>
-                <ColumnCards cards={cards} openId={openId} inProject={inProject} ownColumns={ownColumns} onOpen={openCard} onDragStart={dragStarted} whereOf={whereOf} />
+                <ColumnCards cards={cards} openId={openId} inProject={inProject} ownColumns={ownColumns} onOpen={openCard} onDragStart={dragStarted} whereOf={whereOf} day={new Date().toDateString()} />
                 {canAdd ? (
                   <TaskAdder
                     id={`col:${column.key}`}
