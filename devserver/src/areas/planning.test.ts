@@ -1,20 +1,10 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import { startServer } from "../testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  return { call, memberId: me.body.member.id as string };
-}
+import { signedIn, type SignedIn, type Started, startServer } from "../testing.ts";
 
 describe("planning rounds", () => {
   let s: Started;
-  let maya: Awaited<ReturnType<typeof signedIn>>;
+  let maya: SignedIn;
   let agents: Record<string, string>;
   let taskId: string;
   const start = (body: Record<string, unknown> = {}) =>
