@@ -2,7 +2,8 @@ import { expect, test, type Browser, type Page } from "@playwright/test";
 import { signIn } from "./support";
 
 // Project work between Maya and Theo: the board follows moves made elsewhere, a blocked task waits
-// on Theo until he answers it, a task is added on a calendar day, and a task opens wide.
+// on Theo until he answers it, a task is added on a calendar day, a task opens wide, and agents plan
+// a task before one of them carries it out.
 
 test.describe.configure({ timeout: 180_000 });
 
@@ -119,4 +120,47 @@ test("a task added on a calendar day shows there, and a task opens wide and Esca
   await expect(side).toBeVisible();
   await page.keyboard.press("Escape");
   await expect(side).toBeHidden();
+});
+
+test("agents plan a task first: Maya approves their plan without one step, and settles a disagreement", async ({ page, request }) => {
+  await page.setViewportSize({ width: 1400, height: 1000 });
+  await signIn(page);
+  await openWork(page);
+  await page.locator(".w1-row__main", { hasText: "Draft the launch announcement" }).click();
+  const pane = page.locator("aside.w1-pane");
+  await pane.getByRole("button", { name: "Plan it first" }).click();
+  const setup = pane.getByRole("region", { name: "Plan it first" });
+  for (const agent of ["Scout", "Quill"]) {
+    await setup.getByRole("button", { name: "Add an agent to plan it" }).click();
+    await page.getByRole("option", { name: agent }).click();
+  }
+  await setup.getByRole("button", { name: /Its project's repository/ }).click();
+  await setup.getByLabel("What they should weigh").fill("Keep it under 300 words.");
+  await setup.getByRole("button", { name: "Start planning" }).click();
+  const underWay = pane.getByRole("region", { name: "Planning" });
+  await expect(underWay).toContainText("Round 1 of 7");
+  await expect(underWay).toContainText("Scout has the floor.");
+
+  // The planners agree; Maya leaves the middle step out and hands it to Quill.
+  expect((await request.post("/api/_test/todos/planning", { data: { title: "Draft the launch announcement", outcome: "proposal" } })).ok()).toBe(true);
+  const proposal = pane.getByRole("region", { name: "Plan to approve" });
+  await expect(proposal).toContainText("Tighten the copy");
+  await expect(pane.getByText("Plan to approve", { exact: true }).first()).toBeVisible();
+  await proposal.getByLabel("Leave out step 2").click();
+  await proposal.getByRole("button", { name: "Who carries it out" }).click();
+  await page.getByRole("option", { name: /^Quill/ }).click();
+  await proposal.getByRole("button", { name: "Approve and hand off" }).click();
+  const approved = pane.getByRole("region", { name: "The approved plan" });
+  await expect(approved).toContainText("0 of 2 done");
+  await expect(approved).toContainText("Quill carries it out.");
+  await expect(approved).not.toContainText("Fit the layout to it");
+  await shot(page, "tasks-planning");
+
+  // The press kit's planners stop without agreeing: Maya goes with one option, then approves it.
+  await page.locator(".w1-row__main", { hasText: "Plan the press kit" }).click();
+  expect((await request.post("/api/_test/todos/planning", { data: { title: "Plan the press kit", outcome: "escalation" } })).ok()).toBe(true);
+  const decision = pane.getByRole("region", { name: "Planning needs a decision" });
+  await expect(decision).toContainText("They used every round without all agreeing.");
+  await decision.locator(".w1-plan__option", { hasText: "Layout first" }).getByRole("button", { name: "Go with this" }).click();
+  await expect(pane.getByRole("region", { name: "Plan to approve" })).toContainText("Layout first");
 });

@@ -51,6 +51,7 @@ import { registerWork } from "./work.ts";
 import { registerTodos, registerTodoTestControls } from "./todos.ts";
 import { registerTodoWork, registerTodoWorkTestControls } from "./todoWork.ts";
 import { registerTasks, registerTaskTestControls } from "./tasks.ts";
+import { registerPlanning, registerPlanningTestControls } from "./planning.ts";
 import { registerProjects } from "./projects.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
@@ -96,6 +97,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerTodos(router);
   registerTodoWork(router);
   registerTasks(router);
+  registerPlanning(router);
   registerProjects(router);
   registerWatching(router);
   registerDisclosure(router);
@@ -146,6 +148,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerTodoTestControls(router);
     registerTodoWorkTestControls(router);
     registerTaskTestControls(router);
+    registerPlanningTestControls(router);
     registerMeetingTestControls(router);
     registerTranscriptionTestControls(router);
     registerVoiceTestControls(router);

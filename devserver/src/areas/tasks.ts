@@ -25,8 +25,10 @@ import {
   publishTodo,
   text,
   timeOrNull,
+  todoLinks,
   todosState,
   todoView,
+  type TodoLinks,
   touch,
   visibleTodo,
   type Notice,
@@ -135,9 +137,9 @@ export function needsYouReason(store: Store, todo: TodoRecord, viewer: MemberRec
   return null;
 }
 
-function taskItem(store: Store, todo: TodoRecord, viewer: MemberRecord) {
+function taskItem(store: Store, todo: TodoRecord, viewer: MemberRecord, links: TodoLinks) {
   return {
-    task: todoView(store, todo, viewer),
+    task: todoView(store, todo, viewer, links),
     projectName: projectOfTask(todo)?.name ?? null,
     statusName: statusName(todo),
     needsYou: needsYouReason(store, todo, viewer),
@@ -179,13 +181,14 @@ export function taskList(ctx: Ctx, scope: string) {
   const personId = ctx.query.get("personId");
   const agentId = ctx.query.get("agentId");
   const attention = ctx.query.get("attention") === "1";
+  const links = todoLinks(store);
   return [...todosState(store).todos.values()]
     .filter((t) => canSeeHere(t, member) && pick(t))
     .filter((t) => !q || t.title.toLowerCase().includes(q) || (t.ref ?? "").toLowerCase().includes(q))
     .filter((t) => !personId || t.ownerId === personId || assigneesOf(t).includes(personId))
     .filter((t) => !agentId || t.agent?.memberId === agentId || ((t.planning as { agentIds?: string[] } | null)?.agentIds ?? []).includes(agentId))
     .filter((t) => !attention || needsYouReason(store, t, member) !== null)
-    .map((t) => taskItem(store, t, member));
+    .map((t) => taskItem(store, t, member, links));
 }
 
 function giveRef(project: ProjectRecord, todo: TodoRecord): void {

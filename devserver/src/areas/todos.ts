@@ -200,9 +200,28 @@ function linked(store: Store, id: string, viewer: MemberRecord) {
   };
 }
 
-export function todoView(store: Store, todo: TodoRecord, viewer: MemberRecord) {
-  const all = [...todosState(store).todos.values()];
-  const children = all.filter((t) => t.parentId === todo.id);
+/** Sub-tasks and waiting records by id, worked out once for a whole list instead of once per record. */
+export interface TodoLinks {
+  children: Map<string, TodoRecord[]>;
+  waitingOn: Map<string, TodoRecord[]>;
+}
+
+export function todoLinks(store: Store): TodoLinks {
+  const links: TodoLinks = { children: new Map(), waitingOn: new Map() };
+  const add = (map: Map<string, TodoRecord[]>, key: string, todo: TodoRecord) => {
+    const list = map.get(key);
+    if (list) list.push(todo);
+    else map.set(key, [todo]);
+  };
+  for (const t of todosState(store).todos.values()) {
+    if (t.parentId) add(links.children, t.parentId, t);
+    for (const id of t.dependsOn) add(links.waitingOn, id, t);
+  }
+  return links;
+}
+
+export function todoView(store: Store, todo: TodoRecord, viewer: MemberRecord, links: TodoLinks = todoLinks(store)) {
+  const children = links.children.get(todo.id) ?? [];
   const run = todo.agent?.runId ? store.runs.get(todo.agent.runId) : undefined;
   const seen = todo.seenAt[viewer.id];
   return {
@@ -247,7 +266,7 @@ export function todoView(store: Store, todo: TodoRecord, viewer: MemberRecord) {
       ? { done: children.filter((c) => c.status === "done").length, total: children.length, blocked: children.some((c) => c.agent?.state === "blocked") }
       : null,
     dependsOn: todo.dependsOn.map((id) => linked(store, id, viewer)).filter(Boolean),
-    blocking: all.filter((t) => t.dependsOn.includes(todo.id)).map((t) => linked(store, t.id, viewer)).filter(Boolean),
+    blocking: (links.waitingOn.get(todo.id) ?? []).map((t) => linked(store, t.id, viewer)).filter(Boolean),
     related: todo.related.map((id) => linked(store, id, viewer)).filter(Boolean),
     position: todo.position,
     unread: todo.ownerId !== viewer.id && (!seen || Date.parse(seen) < Date.parse(todo.updatedAt)),
@@ -618,7 +637,8 @@ export function registerTodos(router: Router<Handler>): void {
     const store = ctx.app.store;
     const scope = ctx.query.get("scope");
     if (scope) return { tasks: taskList(ctx, scope) };
-    return { todos: list(ctx).map((t) => todoView(store, t, member)) };
+    const links = todoLinks(store);
+    return { todos: list(ctx).map((t) => todoView(store, t, member, links)) };
   });
 
   router.post("/api/todos", async (ctx) => {
@@ -1057,4 +1077,14 @@ export function seedTodos(
 }
 
 // The pieces the to-do's agent-work records share with this file.
-export { canSee as canSeeTodo, canEdit as canEditTodo, logEvent as logTodoEvent, touch as touchTodo, testTodo as findTestTodo };
+export {
+  canSee as canSeeTodo,
+  canEdit as canEditTodo,
+  logEvent as logTodoEvent,
+  touch as touchTodo,
+  testTodo as findTestTodo,
+  detailView as todoDetailView,
+  agentOf as usableAgent,
+  handOff as handOffTodo,
+  stopRun as stopTodoRun,
+};

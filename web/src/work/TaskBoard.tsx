@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
+import { createContext, memo, useCallback, useContext, useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
+import type { Member } from "../api/types";
 import { errorText } from "../api/errors";
 import { StageIcon } from "../blocks/StageIcon";
 import { markdownToPlainText } from "../markdown";
@@ -9,6 +10,7 @@ import { todoAgentStatus } from "./listRules";
 import type { Project } from "./project";
 import { useTodos } from "./store";
 import { BlockedForm, type BlockedNeed } from "./taskSections";
+import { useGrowingCount } from "./growing";
 import { OptionsMenu, TaskAdder } from "./TaskAdder";
 import { ProjectTile } from "./TaskRow";
 import { assigneesOf, columnOfTask, needsYouWords, STAGE_WORDS, taskNeedsYou, taskOverdue, taskStage, taskWhen, topLevelItems, type Stage, type TaskColumn, type TaskItem } from "./taskModel";
@@ -39,9 +41,33 @@ export function dropAction(item: TaskItem, target: TaskColumn, columns: readonly
   return "move";
 }
 
+/** Where a task from a message came from, as a card shows it. */
+function roomWord(state: Parameters<typeof findConversation>[0], roomId: string | null | undefined): string {
+  const room = findConversation(state, roomId);
+  return room?.kind === "room" ? `#${room.name}` : "a message";
+}
+
 /** The name of the built-in column of a kind, else the kind's words. */
 function kindHome(columns: readonly TaskColumn[], kind: Stage): string {
   return columns.find((c) => c.builtIn && c.kind === kind)?.name ?? STAGE_WORDS[kind];
+}
+
+/**
+ * Who is who, for the cards. The workspace's context changes with every event (a message, a run);
+ * the cards read only the members, so they draw again only when those change.
+ */
+type MemberLookup = (id: string | null | undefined) => Member | undefined;
+const CardMembers = createContext<MemberLookup | null>(null);
+
+/** Each item's column key, in one pass; items in no column are left out. */
+export function cardsByColumn(items: readonly TaskItem[], columns: readonly TaskColumn[]): Map<string, TaskItem[]> {
+  const byColumn = new Map<string, TaskItem[]>(columns.map((c) => [c.key, []]));
+  for (const item of topLevelItems(items)) {
+    if (item.task.suggestion === "pending") continue;
+    const key = columnOfTask(item.task, columns)?.key;
+    if (key !== undefined) byColumn.get(key)?.push(item);
+  }
+  return byColumn;
 }
 
 export interface BoardCardProps {
@@ -51,10 +77,14 @@ export interface BoardCardProps {
   ownColumns?: boolean;
   onOpen: (id: string) => void;
   onDragStart?: () => void;
+  /** Where it came from: "#<room>" or "a message"; the board works it out so a card needn't read the workspace. */
+  where?: string;
+  /** Today's date: a card's day words ("Today", "Tomorrow") are drawn again when it changes. */
+  day?: string;
 }
 
-export function BoardCard({ item, active, inProject, ownColumns, onOpen, onDragStart }: BoardCardProps) {
-  const ws = useWorkspace();
+export const BoardCard = memo(function BoardCard({ item, active, inProject, ownColumns, onOpen, onDragStart, where }: BoardCardProps) {
+  const member = useContext(CardMembers) ?? NO_MEMBERS;
   const [dragged, setDragged] = useState(false);
   const task = item.task;
   const now = Date.now();
@@ -62,8 +92,7 @@ export function BoardCard({ item, active, inProject, ownColumns, onOpen, onDragS
   const draggable = task.canEdit !== false;
   const notes = task.notes ? markdownToPlainText(task.notes).slice(0, 220) : "";
   const when = taskWhen(task, now);
-  const room = task.source?.roomId ? findConversation(ws.state, task.source.roomId) : undefined;
-  const status = todoAgentStatus(task, (id) => ws.member(id));
+  const status = todoAgentStatus(task, member);
   const needs = taskNeedsYou(item) ? needsYouWords(item) : "";
   const planners = task.planning && ["planning", "proposed", "escalated"].includes(task.planning.state ?? "") ? task.planning.agentIds ?? [] : [];
   const people = assigneesOf(task);
@@ -112,7 +141,7 @@ export function BoardCard({ item, active, inProject, ownColumns, onOpen, onDragS
         ) : null}
         {task.source ? (
           <span>
-            <Icon name="message-square" size={11} /> {room?.kind === "room" ? `#${room.name}` : "a message"}
+            <Icon name="message-square" size={11} /> {where ?? "a message"}
           </span>
         ) : null}
         {task.subtasks && task.subtasks.total ? (
@@ -132,7 +161,7 @@ export function BoardCard({ item, active, inProject, ownColumns, onOpen, onDragS
             <span className="w1-badge w1-badge--warning">{needs}</span>
           ) : status && task.agent ? (
             <span className="w1-meta__agent">
-              ✦ {ws.member(task.agent.memberId)?.displayName ?? "An agent"} · {status.label.toLowerCase()}
+              ✦ {member(task.agent.memberId)?.displayName ?? "An agent"} · {status.label.toLowerCase()}
             </span>
           ) : planners.length ? (
             <span className="w1-meta__agent">✦ Planning</span>
@@ -141,7 +170,7 @@ export function BoardCard({ item, active, inProject, ownColumns, onOpen, onDragS
           )}
           <span className="w1-faces">
             {faces.map((id, i) => (
-              <Avatar key={`${id}-${i}`} name={ws.member(id)?.displayName ?? "?"} memberId={id} kind={ws.member(id)?.kind === "agent" ? "agent" : "human"} size={18} />
+              <Avatar key={`${id}-${i}`} name={member(id)?.displayName ?? "?"} memberId={id} kind={member(id)?.kind === "agent" ? "agent" : "human"} size={18} />
             ))}
             {planners.length > 3 ? <span className="w1-faces__more">+{planners.length - 3}</span> : null}
             {people.length > 3 ? <span className="w1-faces__more">+{people.length - 3}</span> : null}
@@ -149,6 +178,44 @@ export function BoardCard({ item, active, inProject, ownColumns, onOpen, onDragS
         </div>
       ) : null}
     </article>
+  );
+});
+const NO_MEMBERS: MemberLookup = () => undefined;
+
+interface ColumnCardsProps {
+  cards: TaskItem[];
+  openId: string | null;
+  inProject?: boolean;
+  ownColumns?: boolean;
+  onOpen: (id: string) => void;
+  onDragStart: () => void;
+  whereOf: (item: TaskItem) => string | undefined;
+  day: string;
+}
+
+/** A column's cards; a long column draws its first cards at once and the rest just after. */
+function ColumnCards({ cards, openId, inProject, ownColumns, onOpen, onDragStart, whereOf, day }: ColumnCardsProps) {
+  const drawn = useGrowingCount(cards.length);
+  return (
+    <div className="w1-column__cards" data-more={drawn < cards.length || undefined}>
+      {cards.length ? (
+        cards.slice(0, drawn).map((item) => (
+          <BoardCard
+            key={item.task.id}
+            item={item}
+            active={item.task.id === openId}
+            inProject={inProject}
+            ownColumns={ownColumns}
+            onOpen={onOpen}
+            onDragStart={onDragStart}
+            where={whereOf(item)}
+            day={day}
+          />
+        ))
+      ) : (
+        <p className="w1-column__empty">Drop a task here</p>
+      )}
+    </div>
   );
 }
 
@@ -179,7 +246,16 @@ export function TaskBoard({ items, columns, openId, inProject, ownColumns, pick,
   const [renaming, setRenaming] = useState<{ key: string; name: string } | null>(null);
   const [newColumn, setNewColumn] = useState<{ name: string; kind: Stage; error: string | null } | null>(null);
   const [shadows, setShadows] = useState({ left: false, right: false });
-  const shown = topLevelItems(items).filter((i) => i.task.suggestion !== "pending");
+  const byColumn = useMemo(() => cardsByColumn(items, columns), [items, columns]);
+  const members = ws.state.members;
+  const memberOf = useMemo<MemberLookup>(() => (id) => (id ? members[id] : undefined), [members]);
+  // The cards keep the same handlers from one draw to the next, so a draw of the board alone
+  // (a hovered column, the scroll shadows) leaves them be.
+  const latest = useRef({ onOpen, startScroll: () => undefined as void });
+  latest.current.onOpen = onOpen;
+  const openCard = useCallback((id: string) => latest.current.onOpen(id), []);
+  const dragStarted = useCallback(() => latest.current.startScroll(), []);
+  const whereOf = (item: TaskItem) => (item.task.source ? roomWord(ws.state, item.task.source.roomId) : undefined);
 
   const measure = useCallback(() => {
     const el = scroller.current;
@@ -244,10 +320,12 @@ export function TaskBoard({ items, columns, openId, inProject, ownColumns, pick,
     };
     drag.current.frame = requestAnimationFrame(tick);
   };
+  latest.current.startScroll = startScroll;
   useEffect(() => stopScroll, [stopScroll]);
 
   const drop = (column: TaskColumn, id: string) => {
-    const item = shown.find((i) => i.task.id === id);
+    let item: TaskItem | undefined;
+    for (const cards of byColumn.values()) item ??= cards.find((i) => i.task.id === id);
     if (!item) return;
     const action = dropAction(item, column, columns);
     if (action === "ask") setAsking({ item, column });
@@ -294,158 +372,154 @@ export function TaskBoard({ items, columns, openId, inProject, ownColumns, pick,
     <div className={["w1-board", shadows.left ? "w1-board--more-left" : "", shadows.right ? "w1-board--more-right" : ""].join(" ").trim()}>
       {shadows.left ? <IconButton className="w1-board__scroll w1-board__scroll--left" icon="chevron-left" label="Scroll the board left" onClick={() => scroller.current?.scrollBy({ left: -SCROLL_STEP, behavior: "smooth" })} /> : null}
       {shadows.right ? <IconButton className="w1-board__scroll w1-board__scroll--right" icon="chevron-right" label="Scroll the board right" onClick={() => scroller.current?.scrollBy({ left: SCROLL_STEP, behavior: "smooth" })} /> : null}
-      <div ref={scroller} className="w1-board__columns" onScroll={measure}>
-        {columns.map((column, index) => {
-          const cards = shown.filter((i) => columnOfTask(i.task, columns)?.key === column.key);
-          const managed = Boolean(manage && column.statusId);
-          return (
-            <section
-              key={column.key}
-              className={hover === column.key ? "w1-column w1-column--hover" : "w1-column"}
-              aria-label={column.name}
-              data-column={column.key}
-              onDragOver={(event: DragEvent) => {
-                if (!event.dataTransfer.types.includes(TASK_DRAG_TYPE)) return;
-                event.preventDefault();
-                event.dataTransfer.dropEffect = "move";
-                if (hover !== column.key) setHover(column.key);
-              }}
-              onDragLeave={(event: DragEvent) => {
-                if (event.relatedTarget instanceof Node && event.currentTarget.contains(event.relatedTarget)) return;
-                setHover((now) => (now === column.key ? null : now));
-              }}
-              onDrop={(event: DragEvent) => {
-                if (!event.dataTransfer.types.includes(TASK_DRAG_TYPE)) return;
-                event.preventDefault();
-                setHover(null);
-                drop(column, event.dataTransfer.getData(TASK_DRAG_TYPE));
-              }}
-            >
-              <header className="w1-column__head">
-                <StageIcon stage={column.kind} size={14} />
-                {renaming?.key === column.key ? (
-                  <input
-                    className="w1-input w1-column__rename"
-                    aria-label="Column name"
-                    maxLength={30}
-                    autoFocus
-                    value={renaming.name}
-                    onFocus={(event) => event.currentTarget.select()}
-                    onChange={(event) => setRenaming({ key: column.key, name: event.target.value })}
-                    onBlur={() => saveRename(column)}
-                    onKeyDown={(event: KeyboardEvent<HTMLInputElement>) => {
-                      if (event.key === "Enter") saveRename(column);
-                      else if (event.key === "Escape") {
-                        event.stopPropagation();
-                        setRenaming(null);
-                      }
-                    }}
-                  />
-                ) : (
-                  <h3 className="w1-column__name">{column.name}</h3>
-                )}
-                <span className="w1-column__count">{cards.length}</span>
-                {managed ? (
-                  <OptionsMenu
-                    label={`Options for ${column.name}`}
-                    options={[
-                      { value: "rename", label: "Rename" },
-                      { value: "left", label: "Move left", disabled: index === 0 },
-                      { value: "right", label: "Move right", disabled: index === columns.length - 1 },
-                      { value: "delete", label: "Delete column", disabled: column.builtIn, hint: column.builtIn ? "Built-in columns stay" : `Its tasks go to ${kindHome(columns, column.kind)}` },
-                    ]}
-                    onPick={(value) => {
-                      if (value === "rename") setRenaming({ key: column.key, name: column.name });
-                      else if (value === "left") swap(index, -1);
-                      else if (value === "right") swap(index, 1);
-                      else if (value === "delete")
-                        void manageCall(() => ws.api.removeProjectStatus(manage!.projectId, column.statusId!), `Deleted “${column.name}”. Its tasks moved to ${kindHome(columns, column.kind)}.`);
-                    }}
-                  />
-                ) : null}
-              </header>
-              <div className="w1-column__cards">
-                {cards.length ? (
-                  cards.map((item) => <BoardCard key={item.task.id} item={item} active={item.task.id === openId} inProject={inProject} ownColumns={ownColumns} onOpen={onOpen} onDragStart={startScroll} />)
-                ) : (
-                  <p className="w1-column__empty">Drop a task here</p>
-                )}
-              </div>
-              {canAdd ? (
-                <TaskAdder
-                  id={`col:${column.key}`}
-                  label="Add task"
-                  adding={adding}
-                  onAdding={onAdding}
-                  pick={pick}
-                  onAdd={async (title) => {
-                    if (column.kind === "blocked") {
-                      const made = await onAdd(title, {});
-                      if (!made) return false;
-                      onAdding(null);
-                      setAsking({ item: { task: store.todos.get(made.id) ?? made }, column });
-                      return true;
-                    }
-                    return onAdd(title, column.statusId ? { statusId: column.statusId } : { stage: column.kind });
-                  }}
-                />
-              ) : null}
-            </section>
-          );
-        })}
-        {manage ? (
-          <section className="w1-column w1-column--new" aria-label="New column">
-            {newColumn ? (
-              <form
-                className="w1-newcolumn"
-                aria-label="New column"
-                onSubmit={(event) => {
+      <CardMembers.Provider value={memberOf}>
+        <div ref={scroller} className="w1-board__columns" onScroll={measure}>
+          {columns.map((column, index) => {
+            const cards = byColumn.get(column.key) ?? [];
+            const managed = Boolean(manage && column.statusId);
+            return (
+              <section
+                key={column.key}
+                className={hover === column.key ? "w1-column w1-column--hover" : "w1-column"}
+                aria-label={column.name}
+                data-column={column.key}
+                onDragOver={(event: DragEvent) => {
+                  if (!event.dataTransfer.types.includes(TASK_DRAG_TYPE)) return;
                   event.preventDefault();
-                  addColumn();
+                  event.dataTransfer.dropEffect = "move";
+                  if (hover !== column.key) setHover(column.key);
                 }}
-                onKeyDown={(event) => {
-                  if (event.key === "Escape") {
-                    event.stopPropagation();
-                    setNewColumn(null);
-                  }
+                onDragLeave={(event: DragEvent) => {
+                  if (event.relatedTarget instanceof Node && event.currentTarget.contains(event.relatedTarget)) return;
+                  setHover((now) => (now === column.key ? null : now));
+                }}
+                onDrop={(event: DragEvent) => {
+                  if (!event.dataTransfer.types.includes(TASK_DRAG_TYPE)) return;
+                  event.preventDefault();
+                  setHover(null);
+                  drop(column, event.dataTransfer.getData(TASK_DRAG_TYPE));
                 }}
               >
-                <input
-                  className="w1-input"
-                  aria-label="Column name"
-                  placeholder="For example: QA"
-                  maxLength={30}
-                  autoFocus
-                  value={newColumn.name}
-                  onChange={(event) => setNewColumn({ ...newColumn, name: event.target.value, error: null })}
-                />
-                {newColumn.error ? (
-                  <p className="w1-problem" role="alert">
-                    {newColumn.error}
-                  </p>
+                <header className="w1-column__head">
+                  <StageIcon stage={column.kind} size={14} />
+                  {renaming?.key === column.key ? (
+                    <input
+                      className="w1-input w1-column__rename"
+                      aria-label="Column name"
+                      maxLength={30}
+                      autoFocus
+                      value={renaming.name}
+                      onFocus={(event) => event.currentTarget.select()}
+                      onChange={(event) => setRenaming({ key: column.key, name: event.target.value })}
+                      onBlur={() => saveRename(column)}
+                      onKeyDown={(event: KeyboardEvent<HTMLInputElement>) => {
+                        if (event.key === "Enter") saveRename(column);
+                        else if (event.key === "Escape") {
+                          event.stopPropagation();
+                          setRenaming(null);
+                        }
+                      }}
+                    />
+                  ) : (
+                    <h3 className="w1-column__name">{column.name}</h3>
+                  )}
+                  <span className="w1-column__count">{cards.length}</span>
+                  {managed ? (
+                    <OptionsMenu
+                      label={`Options for ${column.name}`}
+                      options={[
+                        { value: "rename", label: "Rename" },
+                        { value: "left", label: "Move left", disabled: index === 0 },
+                        { value: "right", label: "Move right", disabled: index === columns.length - 1 },
+                        { value: "delete", label: "Delete column", disabled: column.builtIn, hint: column.builtIn ? "Built-in columns stay" : `Its tasks go to ${kindHome(columns, column.kind)}` },
+                      ]}
+                      onPick={(value) => {
+                        if (value === "rename") setRenaming({ key: column.key, name: column.name });
+                        else if (value === "left") swap(index, -1);
+                        else if (value === "right") swap(index, 1);
+                        else if (value === "delete")
+                          void manageCall(() => ws.api.removeProjectStatus(manage!.projectId, column.statusId!), `Deleted “${column.name}”. Its tasks moved to ${kindHome(columns, column.kind)}.`);
+                      }}
+                    />
+                  ) : null}
+                </header>
+                <ColumnCards cards={cards} openId={openId} inProject={inProject} ownColumns={ownColumns} onOpen={openCard} onDragStart={dragStarted} whereOf={whereOf} day={new Date().toDateString()} />
+                {canAdd ? (
+                  <TaskAdder
+                    id={`col:${column.key}`}
+                    label="Add task"
+                    adding={adding}
+                    onAdding={onAdding}
+                    pick={pick}
+                    onAdd={async (title) => {
+                      if (column.kind === "blocked") {
+                        const made = await onAdd(title, {});
+                        if (!made) return false;
+                        onAdding(null);
+                        setAsking({ item: { task: store.todos.get(made.id) ?? made }, column });
+                        return true;
+                      }
+                      return onAdd(title, column.statusId ? { statusId: column.statusId } : { stage: column.kind });
+                    }}
+                  />
                 ) : null}
-                <div className="w1-blockform__label">
-                  Counts as
-                  <Select aria-label="Counts as" value={newColumn.kind} options={COLUMN_KINDS} onChange={(event) => setNewColumn({ ...newColumn, kind: event.target.value as Stage })} />
-                </div>
-                <p className="w1-hint">This tells Quorvane where a task in this column stands, so agents, Needs you, the calendar and the Team view keep working.</p>
-                <div className="w1-blockform__actions">
-                  <Button size="sm" type="submit">
-                    Add column
-                  </Button>
-                  <Button size="sm" variant="ghost" onClick={() => setNewColumn(null)}>
-                    Cancel
-                  </Button>
-                </div>
-              </form>
-            ) : (
-              <button type="button" className="w1-adder w1-adder--closed" onClick={() => setNewColumn({ name: "", kind: "doing", error: null })}>
-                <Icon name="plus" size={14} /> Add column
-              </button>
-            )}
-          </section>
-        ) : null}
-      </div>
+              </section>
+            );
+          })}
+          {manage ? (
+            <section className="w1-column w1-column--new" aria-label="New column">
+              {newColumn ? (
+                <form
+                  className="w1-newcolumn"
+                  aria-label="New column"
+                  onSubmit={(event) => {
+                    event.preventDefault();
+                    addColumn();
+                  }}
+                  onKeyDown={(event) => {
+                    if (event.key === "Escape") {
+                      event.stopPropagation();
+                      setNewColumn(null);
+                    }
+                  }}
+                >
+                  <input
+                    className="w1-input"
+                    aria-label="Column name"
+                    placeholder="For example: QA"
+                    maxLength={30}
+                    autoFocus
+                    value={newColumn.name}
+                    onChange={(event) => setNewColumn({ ...newColumn, name: event.target.value, error: null })}
+                  />
+                  {newColumn.error ? (
+                    <p className="w1-problem" role="alert">
+                      {newColumn.error}
+                    </p>
+                  ) : null}
+                  <div className="w1-blockform__label">
+                    Counts as
+                    <Select aria-label="Counts as" value={newColumn.kind} options={COLUMN_KINDS} onChange={(event) => setNewColumn({ ...newColumn, kind: event.target.value as Stage })} />
+                  </div>
+                  <p className="w1-hint">This tells Quorvane where a task in this column stands, so agents, Needs you, the calendar and the Team view keep working.</p>
+                  <div className="w1-blockform__actions">
+                    <Button size="sm" type="submit">
+                      Add column
+                    </Button>
+                    <Button size="sm" variant="ghost" onClick={() => setNewColumn(null)}>
+                      Cancel
+                    </Button>
+                  </div>
+                </form>
+              ) : (
+                <button type="button" className="w1-adder w1-adder--closed" onClick={() => setNewColumn({ name: "", kind: "doing", error: null })}>
+                  <Icon name="plus" size={14} /> Add column
+                </button>
+              )}
+            </section>
+          ) : null}
+        </div>
+      </CardMembers.Provider>
       {asking ? (
         <Modal width={440} header={`Blocked: “${asking.item.task.title}”`} onClose={() => setAsking(null)}>
           <BlockedForm

@@ -10,6 +10,7 @@ import { Avatar, Badge, Button, Icon, IconButton, Select, TextArea, useDismiss, 
 import { useWorkspace } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
 import { EvidenceList, HandOffForm, TodoAgentCard } from "./agentWork";
+import { PlanItFirst, PlanningCard } from "./planning";
 import { formatDueWhen, formatRemindPhrase, quickDue, recurrenceWords, todoOverdue, tomorrowAtNine } from "./listRules";
 import { DueField, LabelsEditor } from "./paneParts";
 import { useTodos } from "./store";
@@ -91,7 +92,7 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   const [menu, setMenu] = useState(false);
   const [blocking, setBlocking] = useState<TaskColumn | null>(null);
   const [moreFields, setMoreFields] = useState(false);
-  const [offer, setOffer] = useState<"hand" | null>(null);
+  const [offer, setOffer] = useState<"hand" | "plan" | null>(null);
   const menuAnchor = useRef<HTMLSpanElement>(null);
   const widenedByEdit = useRef(false);
   useDismiss(menu, () => setMenu(false), menuAnchor);
@@ -536,6 +537,7 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
           )}
         </section>
       ) : null}
+      {planningOn ? <PlanningCard todo={todo} detail={detail} apply={apply} canEdit={canEdit} /> : null}
     </>
   );
 
@@ -552,12 +554,19 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
           <section className="w1-section" aria-label="Hand to an agent">
             <HandOffForm todo={todo} apply={apply} onCancel={() => setOffer(null)} />
           </section>
+        ) : offer === "plan" ? (
+          <PlanItFirst todo={todo} apply={apply} onCancel={() => setOffer(null)} />
         ) : (
           <section className="w1-section w1-offer">
-            <Button size="sm" variant="agent" onClick={() => setOffer("hand")}>
-              ✦ Hand to an agent
-            </Button>
-            <p className="w1-hint">Hand it over, and its agent reports back here.</p>
+            <span className="w1-blockform__actions">
+              <Button size="sm" variant="agent" onClick={() => setOffer("hand")}>
+                ✦ Hand to an agent
+              </Button>
+              <Button size="sm" variant="secondary" onClick={() => setOffer("plan")}>
+                Plan it first
+              </Button>
+            </span>
+            <p className="w1-hint">Hand it over, or have agents work out how and approve their plan before anything is done.</p>
           </section>
         )
       ) : canEdit ? (
@@ -571,7 +580,7 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
           <EvidenceList evidence={detail?.evidence ?? []} />
         </section>
       ) : null}
-      {planningOn && todo.planning ? <PlanningNote todo={todo} /> : null}
+      {!planningOn ? <PlanningCard todo={todo} detail={detail} apply={apply} canEdit={canEdit} /> : null}
     </>
   );
 
@@ -637,40 +646,6 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
         {rest}
       </div>
     </aside>
-  );
-}
-
-/** A planning under way, read-only: who plans it and where it stands. */
-function PlanningNote({ todo }: { todo: Todo }) {
-  const ws = useWorkspace();
-  const planning = todo.planning!;
-  const left = planning.deadlineAt ? Math.max(0, Math.ceil((Date.parse(planning.deadlineAt) - Date.now()) / 60_000)) : null;
-  return (
-    <section className="w1-section" aria-label="Planning">
-      <h3 className="w1-section__head">
-        Planning
-        <Badge tone="info">
-          Round {planning.round ?? 1} of {planning.roundsLimit ?? 1}
-        </Badge>
-        {left !== null ? (
-          <Badge tone="muted">
-            <Icon name="clock" size={11} /> {left} min left
-          </Badge>
-        ) : null}
-      </h3>
-      <p>
-        {(planning.agentIds ?? []).map((a) => (
-          <span key={a} className="w1-chip">
-            <Avatar name={ws.member(a)?.displayName ?? "An agent"} memberId={a} kind="agent" size={16} /> {ws.member(a)?.displayName ?? "An agent"}
-            {planning.turnAgentId === a ? " · its turn" : (planning.agreedBy ?? []).includes(a) ? " · backs the plan" : ""}
-          </span>
-        ))}
-      </p>
-      <p className="w1-hint">
-        {planning.turnAgentId ? `${ws.member(planning.turnAgentId)?.displayName ?? "A planner"} has the floor.` : "Waiting for the next turn."} Nothing is done to the task until you approve a plan. It ends by
-        itself when the rounds or the time run out.
-      </p>
-    </section>
   );
 }
 

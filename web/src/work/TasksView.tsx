@@ -7,6 +7,7 @@ import { markdownToPlainText } from "../markdown";
 import { Button, Icon, Select, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { Project } from "./project";
+import { Growing } from "./growing";
 import { useTodos } from "./store";
 import { TaskAdder } from "./TaskAdder";
 import { TaskBoard } from "./TaskBoard";
@@ -210,12 +211,12 @@ export function TasksView({ openId, onOpen, compact }: TasksViewProps) {
     setAdding(`${view === "board" ? "col" : "sec"}:${first?.key ?? "todo"}`);
   };
 
-  const sections: TaskSection[] = scope === "you" ? taskSections(items, me, filters, Date.now()) : columnSections(items, columns);
-  if (scope === "you" && !search.trim() && freeApprovals.length && !sections.some((s) => s.key === "needs")) {
-    sections.unshift({ key: "needs", title: "Needs you", items: [], tone: "warning", collapsible: false });
-  }
-
   const renderList = () => {
+    // Only the list has sections: a board or calendar of a thousand tasks doesn't sort them.
+    const sections: TaskSection[] = scope === "you" ? taskSections(items, me, filters, Date.now()) : columnSections(items, columns);
+    if (scope === "you" && !search.trim() && freeApprovals.length && !sections.some((s) => s.key === "needs")) {
+      sections.unshift({ key: "needs", title: "Needs you", items: [], tone: "warning", collapsible: false });
+    }
     const searching = Boolean(search.trim());
     const shownSections = searching ? sections.filter((s) => s.items.length > 0) : sections;
     const allEmpty = shownSections.every((s) => s.items.length === 0) && !(scope === "you" && !searching && freeApprovals.length);
@@ -268,9 +269,12 @@ export function TasksView({ openId, onOpen, compact }: TasksViewProps) {
                       </span>
                     </div>
                   ))}
-                  {section.items.map((item) => (
-                    <TaskRow key={item.task.id} item={item} active={item.task.id === openId} inProject={Boolean(projectId)} onOpen={onOpen} onDecide={decide} onToggled={() => void list.reload()} />
-                  ))}
+                  <Growing
+                    items={section.items}
+                    render={(item) => (
+                      <TaskRow key={item.task.id} item={item} active={item.task.id === openId} inProject={Boolean(projectId)} onOpen={onOpen} onDecide={decide} onToggled={() => void list.reload()} />
+                    )}
+                  />
                   {section.add && canAdd && !searching ? (
                     <TaskAdder
                       id={`sec:${section.key}`}

@@ -36,7 +36,7 @@ export function createTodosApi(server: string, token: string | null, workspaceId
     create: (body: CreateTodoBody) => req<Todo>("POST", "/api/todos", body),
     move: (id: string, target: MoveTarget) => req<Todo>("POST", at(id, "/move"), target),
     unblock: (id: string, answer = "") => req<Todo | Record<string, unknown>>("POST", at(id, "/unblock"), { answer }),
-    startPlanning: (id: string, body: { agentIds: string[]; brief: string; context: string; rounds: number; minutes: number }) =>
+    startPlanning: (id: string, body: { agentIds: string[]; brief: string; context: Record<string, boolean>; rounds: number; minutes: number }) =>
       req<TodoDetail>("POST", at(id, "/planning"), body),
     approvePlanning: (id: string, agentId: string, keep?: number[]) =>
       req<TodoDetail>("POST", at(id, "/planning/approve"), keep === undefined ? { agentId } : { agentId, keep }),

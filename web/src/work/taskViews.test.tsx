@@ -1,5 +1,5 @@
 import "../commands/pinnedClock";
-import { fireEvent, screen, within } from "@testing-library/react";
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { Todo } from "../api/types";
 import { fakeWorkspace, mountTodos, todo } from "./testKit";
@@ -63,6 +63,21 @@ describe("dropping a card", () => {
     drop(columnEl("Waiting on legal"), "Sign the lease");
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(onMove).toHaveBeenCalledWith(expect.objectContaining({ task: expect.objectContaining({ id: "Sign the lease" }) }), expect.objectContaining({ key: "s-waiting" }));
+  });
+});
+
+describe("a long column", () => {
+  it("counts every card at once, draws the first screen, then the rest, and a drop finds a card not drawn yet", async () => {
+    const many = Array.from({ length: 300 }, (_, i) => item(`Task ${i + 1}`, { statusId: "s-todo", stage: "todo" }));
+    const { onMove } = mountBoard(many);
+    const todoColumn = columnEl("To do");
+    expect(todoColumn.querySelector(".w1-column__count")).toHaveTextContent("300");
+    expect(todoColumn.querySelectorAll("article.w1-card").length).toBeLessThan(300);
+    drop(columnEl("QA"), "Task 300");
+    expect(onMove).toHaveBeenCalledWith(expect.objectContaining({ task: expect.objectContaining({ id: "Task 300" }) }), expect.objectContaining({ key: "s-qa" }));
+    await waitFor(() => expect(todoColumn.querySelectorAll("article.w1-card")).toHaveLength(300), { timeout: 10_000 });
+    expect(todoColumn.querySelector("[data-more]")).toBeNull();
+    expect([...todoColumn.querySelectorAll("article.w1-card")].slice(-1)[0]).toHaveAttribute("aria-label", "Task 300");
   });
 });
 
