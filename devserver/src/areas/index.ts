@@ -52,6 +52,8 @@ import { registerTodos, registerTodoTestControls } from "./todos.ts";
 import { registerTodoWork, registerTodoWorkTestControls } from "./todoWork.ts";
 import { registerTasks, registerTaskTestControls } from "./tasks.ts";
 import { registerProjects } from "./projects.ts";
+import { registerProjectEdits } from "./projectEdits.ts";
+import { registerProjectGithub, registerProjectGithubTestControls } from "./projectGithub.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 import { registerUsage, registerUsageTestControls } from "./usage.ts";
@@ -95,6 +97,8 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerTodoWork(router);
   registerTasks(router);
   registerProjects(router);
+  registerProjectEdits(router);
+  registerProjectGithub(router);
   registerWatching(router);
   registerDisclosure(router);
   registerCommands(router);
@@ -144,6 +148,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerTodoTestControls(router);
     registerTodoWorkTestControls(router);
     registerTaskTestControls(router);
+    registerProjectGithubTestControls(router);
     registerMeetingTestControls(router);
     registerTranscriptionTestControls(router);
     registerVoiceTestControls(router);
