@@ -1,20 +1,9 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
+import { listenAs, signedIn, type SignedIn, type Started, startServer } from "../testing.ts";
 import { remoteKeyOf } from "./projectEdits.ts";
 
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  return { call, token, workspaceId, memberId: me.body.member.id as string };
-}
-
-const memberId = async (who: Awaited<ReturnType<typeof signedIn>>, handle: string) =>
-  ((await who.call("GET", "/api/members")).body as { id: string; handle: string }[]).find((m) => m.handle === handle)!.id;
+const memberId = async (who: SignedIn, handle: string) => (await who.member(handle)).id as string;
 
 describe("projects", () => {
   let s: Started;
@@ -72,14 +61,9 @@ describe("projects", () => {
     const id = (await maya.call("POST", "/api/projects", { name: "Docs", key: "DOC" })).body.id as string;
     const theoId = await memberId(maya, "theo");
     const scoutId = await memberId(maya, "scout");
-    const rooms = (await maya.call("GET", "/api/conversations")).body as { id: string; name: string; kind: string }[];
-    const design = (Array.isArray(rooms) ? rooms : (rooms as unknown as { conversations: typeof rooms }).conversations).find((r) => r.name === "design")!;
+    const design = await maya.room("design");
 
-    const socket = openSocket(s.base);
-    await socket.opened;
-    socket.send({ type: "auth", token: theo.token, workspaceId: theo.workspaceId });
-    await socket.next("ready");
-    socket.send({ type: "accept", events: ["project.changed"] });
+    const socket = await listenAs(s, theo, ["project.changed"]);
     await maya.call("PUT", `/api/projects/${id}/members/${theoId}`, { role: "member" });
     assert.equal((await socket.next("project.changed")).projectId, id);
 
