@@ -21,6 +21,8 @@ import { newInviteCode } from "./areas/workspaces.ts";
 import { seedKnowledge } from "./areas/knowledge.ts";
 import { seedTodos } from "./areas/todos.ts";
 import { seedTasks } from "./areas/tasks.ts";
+import { seedListedProject } from "./areas/projectEdits.ts";
+import { seedProjectGithub } from "./areas/projectGithub.ts";
 import { hashPassword } from "./auth.ts";
 import { DEFAULT_CAPABILITIES, Store } from "./store.ts";
 import type { AgentSettings, ConversationRecord, MemberRecord, MessageRecord, UserRecord, RunRecord } from "./types.ts";
@@ -99,6 +101,10 @@ export const DEMO_FEATURES: readonly string[] = [
   "git-links",
   "task-cards",
   "projects",
+  "project-tasks",
+  "github-repositories",
+  "git-rules",
+  "work-view",
 ];
 
 /** Fills a fresh store with the demo workspace. Every demo person signs in with the demo password. */
@@ -467,7 +473,9 @@ export function seedStore(options: SeedOptions): Store {
   store.held.set(held.id, held);
   seedKnowledge(store, { workspaceId: workspace.id, owner: mayaM, member: theoM, agent: scout, privateRoomId: release.id });
   seedTodos(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, scout, room: general, messageId: question.id });
-  seedTasks(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, scout, quill, design });
+  const launch = seedTasks(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, scout, quill, design });
+  seedProjectGithub(store, launch, { theo: theoM, scout });
+  seedListedProject(store, workspace.id, { theo: theoM, priya: priyaM });
   const ask = {
     id: store.newId("ask"),
     workspaceId: workspace.id,

@@ -390,6 +390,8 @@ function ready(app: DevServer): AutomationsState {
   return state;
 }
 
+export { ready as automationsReady };
+
 function roomOf(store: Store, record: { roomId: string }): ConversationRecord | undefined {
   return store.conversations.get(record.roomId);
 }

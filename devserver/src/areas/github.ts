@@ -90,6 +90,12 @@ function linksOf(store: Store, workspaceId: string): GithubLinkRecord[] {
   return links;
 }
 
+/** The GitHub login a member linked here, and whether a workspace owner confirmed it. */
+export function githubLoginOf(store: Store, workspaceId: string, memberId: string): { login: string; confirmed: boolean } | null {
+  const link = linksOf(store, workspaceId).find((l) => l.memberId === memberId);
+  return link ? { login: link.login, confirmed: link.status === "confirmed" } : null;
+}
+
 const sha256 = (text: string) => createHash("sha256").update(text).digest("hex");
 const appSlug = (app: GithubAppRecord) => `quorvane-${app.appId ?? "app"}`;
 

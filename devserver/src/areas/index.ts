@@ -53,6 +53,8 @@ import { registerTodoWork, registerTodoWorkTestControls } from "./todoWork.ts";
 import { registerTasks, registerTaskTestControls } from "./tasks.ts";
 import { registerPlanning, registerPlanningTestControls } from "./planning.ts";
 import { registerProjects } from "./projects.ts";
+import { registerProjectEdits } from "./projectEdits.ts";
+import { registerProjectGithub, registerProjectGithubTestControls } from "./projectGithub.ts";
 import { registerWorkspaceSettings, registerWorkspaceSettingsTestControls } from "./workspaceSettings.ts";
 import { registerWorkspaces } from "./workspaces.ts";
 import { registerUsage, registerUsageTestControls } from "./usage.ts";
@@ -99,6 +101,8 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
   registerTasks(router);
   registerPlanning(router);
   registerProjects(router);
+  registerProjectEdits(router);
+  registerProjectGithub(router);
   registerWatching(router);
   registerDisclosure(router);
   registerCommands(router);
@@ -149,6 +153,7 @@ export function registerAreas(router: Router<Handler>, options: ServerOptions): 
     registerTodoWorkTestControls(router);
     registerTaskTestControls(router);
     registerPlanningTestControls(router);
+    registerProjectGithubTestControls(router);
     registerMeetingTestControls(router);
     registerTranscriptionTestControls(router);
     registerVoiceTestControls(router);

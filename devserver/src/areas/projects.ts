@@ -40,9 +40,19 @@ export interface ProjectRecord {
   agentIds: string[];
   roomIds: string[];
   statuses: StatusRecord[];
+  repositories: RepositoryRecord[];
   /** The number of the project's last task reference. */
   lastRef: number;
   createdAt: string;
+}
+
+export interface RepositoryRecord {
+  id: string;
+  remoteKey: string;
+  remoteUrl: string;
+  defaultBranch: string;
+  provider: string;
+  github: { installationId: number | null; agentId: string | null; rules: Record<string, unknown>[] } | null;
 }
 
 const states = new WeakMap<Store, Map<string, ProjectRecord>>();
@@ -82,6 +92,7 @@ export function newProject(
     state: "active",
     agentIds: [],
     roomIds: [],
+    repositories: [],
     statuses: STAGES.map((kind, position) => ({ id: store.newId("st"), name: STAGE_WORDS[kind], kind, position, builtIn: true })),
     lastRef: 0,
     createdAt: store.now(at),
@@ -91,9 +102,13 @@ export function newProject(
   return project;
 }
 
-/** Tells the project's members, and everyone when it is listed, that it changed. */
-export function publishProject(app: DevServer, project: ProjectRecord): void {
-  app.hub.publish(project.workspaceId, { type: "project.changed", projectId: project.id }, (m) => project.visibility === "listed" || inProject(project, m));
+/** Tells the project's members, and everyone when it is listed, that it changed; `alsoTo` reaches those just taken out. */
+export function publishProject(app: DevServer, project: ProjectRecord, alsoTo: readonly string[] = []): void {
+  app.hub.publish(
+    project.workspaceId,
+    { type: "project.changed", projectId: project.id },
+    (m) => project.visibility === "listed" || inProject(project, m) || alsoTo.includes(m.id),
+  );
 }
 
 /** How many of the project's top-level tasks are open; filled in by the tasks area. */
@@ -130,12 +145,12 @@ function fullView(store: Store, project: ProjectRecord, viewer: MemberRecord) {
     agentIds: [...project.agentIds],
     rooms: readable.map((r) => ({ roomId: r.id, name: r.name ?? "", shared: shared(r.id) })),
     otherRooms: rooms.length - readable.length,
-    repositories: [],
+    repositories: project.repositories.map((r) => ({ ...r, github: r.github ? { ...r.github, rules: r.github.rules.map((rule) => ({ ...rule })) } : null })),
     statuses: statusesView(project),
   };
 }
 
-function visibleProject(ctx: Ctx, id: string): { project: ProjectRecord; member: MemberRecord } {
+export function visibleProject(ctx: Ctx, id: string): { project: ProjectRecord; member: MemberRecord } {
   const { member, workspace } = ctx.membership();
   const project = projectsOf(ctx.app.store).get(id);
   if (!project || project.workspaceId !== workspace.id) throw notFound("project");
@@ -143,17 +158,19 @@ function visibleProject(ctx: Ctx, id: string): { project: ProjectRecord; member:
   return { project, member };
 }
 
-function memberProject(ctx: Ctx, id: string): { project: ProjectRecord; member: MemberRecord } {
+export function memberProject(ctx: Ctx, id: string): { project: ProjectRecord; member: MemberRecord } {
   const found = visibleProject(ctx, id);
   if (!inProject(found.project, found.member)) throw new HttpError(403, "Only the project's members see inside it.");
   return found;
 }
 
-function maintainedProject(ctx: Ctx, id: string): { project: ProjectRecord; member: MemberRecord } {
+export function maintainedProject(ctx: Ctx, id: string, what = "its columns"): { project: ProjectRecord; member: MemberRecord } {
   const found = memberProject(ctx, id);
-  if (roleIn(found.project, found.member.id) !== "maintainer") throw new HttpError(403, "Only the project's maintainers can change its columns.");
+  if (roleIn(found.project, found.member.id) !== "maintainer") throw new HttpError(403, `Only the project's maintainers can change ${what}.`);
   return found;
 }
+
+export { fullView as projectView };
 
 function columnName(value: unknown, project: ProjectRecord, except?: string): string {
   if (typeof value !== "string" || !value.trim()) throw new HttpError(400, "Give the column a name.");

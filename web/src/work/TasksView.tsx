@@ -31,6 +31,7 @@ import {
 } from "./taskModel";
 import type { BlockedNeed } from "./taskSections";
 import { ProjectTile, TaskRow } from "./TaskRow";
+import { NewProjectHost, ProjectOverviewTab } from "./projectParts";
 import { TodoNotifyChoices } from "./TodoNotifyChoices";
 import type { Todo } from "./types";
 import "./work.css";
@@ -96,7 +97,7 @@ export interface TasksViewProps {
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
 
 /** The Work view: For you, Team and each project's tasks as a list, a board or a calendar. */
-export function TasksView({ openId, onOpen, compact }: TasksViewProps) {
+export function TasksView({ openId, onOpen, onOpenConversation, compact }: TasksViewProps) {
   const ws = useWorkspace();
   const store = useTodos();
   const toast = useToast();
@@ -111,6 +112,8 @@ export function TasksView({ openId, onOpen, compact }: TasksViewProps) {
   const [filters, setFilters] = useState<TaskFilters>(DEFAULT_TASK_FILTERS);
   const [team, setTeam] = useState<{ project: string; who: string; needs: boolean; addTo: string }>({ project: "", who: "", needs: false, addTo: "" });
   const [adding, setAdding] = useState<string | null>(null);
+  const [projectTab, setProjectTab] = useState<"tasks" | "overview">("tasks");
+  const [newProject, setNewProject] = useState(false);
   const projects = useProjects();
   const projectId = projectOfScope(scope);
   const view: View = scope === "you" ? "list" : scope === "team" ? stored.views.team : stored.views.project;
@@ -123,6 +126,7 @@ export function TasksView({ openId, onOpen, compact }: TasksViewProps) {
     });
   };
   const goScope = (next: string) => {
+    setProjectTab("tasks");
     setShowTable(false);
     setPeek(null);
     setSearch("");
@@ -198,6 +202,7 @@ export function TasksView({ openId, onOpen, compact }: TasksViewProps) {
   };
 
   const newTask = () => {
+    setProjectTab("tasks");
     setPeek(null);
     setShowTable(false);
     setSearch("");
@@ -376,7 +381,7 @@ export function TasksView({ openId, onOpen, compact }: TasksViewProps) {
 
   let body: React.ReactNode;
   if (showTable) {
-    body = <ProjectsTable projects={projects.mine} listed={projects.listed} onOpen={goScope} onPeek={(id) => {
+    body = <ProjectsTable projects={projects.mine} listed={projects.listed} onOpen={goScope} onNewProject={() => setNewProject(true)} onPeek={(id) => {
       setShowTable(false);
       setPeek(id);
     }} />;
@@ -473,18 +478,31 @@ export function TasksView({ openId, onOpen, compact }: TasksViewProps) {
             ) : null}
           </h3>
           {current?.description ? <p className="w1-project__about">{current.description}</p> : null}
-          {!search.trim() && list.items ? (
+          {!search.trim() && list.items && projectTab === "tasks" ? (
             <div className="w1-progress">
               {doneCount} of {projectItems.length} done
               <meter aria-label={`${doneCount} of ${projectItems.length} tasks done`} min={0} max={Math.max(1, projectItems.length)} value={doneCount} />
             </div>
           ) : null}
         </div>
-        <div className="w1-bar-row">
-          {viewSwitch}
-          {searchField(`Search ${current?.name ?? "this project"}`)}
+        <div className="w1-tabs w1-tabs--project" role="tablist" aria-label="Project">
+          {(["tasks", "overview"] as const).map((tab) => (
+            <button key={tab} type="button" role="tab" className={projectTab === tab ? "w1-tab w1-tab--on" : "w1-tab"} aria-selected={projectTab === tab} onClick={() => setProjectTab(tab)}>
+              {tab === "tasks" ? "Tasks" : "Overview"}
+            </button>
+          ))}
         </div>
-        {renderTasks()}
+        {projectTab === "overview" && projectId ? (
+          <ProjectOverviewTab projectId={projectId} onChanged={() => void projects.reload()} onGone={() => goScope("you")} onOpenRoom={onOpenConversation} />
+        ) : (
+          <>
+            <div className="w1-bar-row">
+              {viewSwitch}
+              {searchField(`Search ${current?.name ?? "this project"}`)}
+            </div>
+            {renderTasks()}
+          </>
+        )}
       </>
     );
   }
@@ -524,8 +542,17 @@ export function TasksView({ openId, onOpen, compact }: TasksViewProps) {
           setPeek(null);
           setShowTable(true);
         }}
+        onNewProject={() => setNewProject(true)}
       />
       <div className="w1-view__body">{body}</div>
+      <NewProjectHost
+        open={newProject}
+        onClose={() => setNewProject(false)}
+        onCreated={(made) => {
+          setNewProject(false);
+          void projects.reload().then(() => goScope(`project:${made.id}`));
+        }}
+      />
     </section>
   );
 }
@@ -540,9 +567,10 @@ export interface WorkTabsProps {
   onScope: (scope: string) => void;
   onPeek: (id: string) => void;
   onProjects: () => void;
+  onNewProject?: () => void;
 }
 
-export function WorkTabs({ scope, projects, listed, peek, needsYou, listing, onScope, onPeek, onProjects }: WorkTabsProps) {
+export function WorkTabs({ scope, projects, listed, peek, needsYou, listing, onScope, onPeek, onProjects, onNewProject }: WorkTabsProps) {
   const [open, setOpen] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
@@ -640,6 +668,22 @@ export function WorkTabs({ scope, projects, listed, peek, needsYou, listing, onS
                 </span>
               </button>
             ))}
+            {onNewProject ? (
+              <>
+                <hr className="w1-menu__separator" />
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="w1-menu__item"
+                  onClick={() => {
+                    setOpen(false);
+                    onNewProject();
+                  }}
+                >
+                  <span>New project</span>
+                </button>
+              </>
+            ) : null}
           </div>
         ) : null}
       </span>
@@ -647,7 +691,19 @@ export function WorkTabs({ scope, projects, listed, peek, needsYou, listing, onS
   );
 }
 
-export function ProjectsTable({ projects, listed, onOpen, onPeek }: { projects: Project[]; listed: Project[]; onOpen: (scope: string) => void; onPeek: (id: string) => void }) {
+export function ProjectsTable({
+  projects,
+  listed,
+  onOpen,
+  onPeek,
+  onNewProject,
+}: {
+  projects: Project[];
+  listed: Project[];
+  onOpen: (scope: string) => void;
+  onPeek: (id: string) => void;
+  onNewProject?: () => void;
+}) {
   const open = projects.reduce((sum, p) => sum + (p.openTasks ?? 0), 0);
   const all = [...projects, ...listed];
   return (
@@ -655,6 +711,11 @@ export function ProjectsTable({ projects, listed, onOpen, onPeek }: { projects: 
       <h3 className="w1-projects__title">Projects</h3>
       <p className="w1-hint">
         {plural(projects.length, "project")} · {plural(open, "open task")}
+        {onNewProject ? (
+          <Button size="sm" variant="secondary" icon="plus" onClick={onNewProject}>
+            New project
+          </Button>
+        ) : null}
       </p>
       {all.length === 0 ? (
         <p className="w1-empty">No projects yet. A project gathers its tasks, rooms and agents in one place.</p>

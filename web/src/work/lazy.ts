@@ -7,3 +7,8 @@ export const LazyTodoPane = lazy(() => import("./TodoPane"));
 export const LazyTasksView = lazy(() => import("./TasksView"));
 export const LazyTaskPane = lazy(() => import("./TaskPane"));
 export const LazyRoomTasksPanel = lazy(() => import("./RoomTasksPanel"));
+// Projects: the overview tab, the new project dialog, the Projects page and the Work page, each on first use.
+export const LazyProjectOverview = lazy(() => import("./ProjectOverview"));
+export const LazyNewProjectDialog = lazy(() => import("./NewProjectDialog"));
+export const LazyProjectsPage = lazy(() => import("./ProjectsPage"));
+export const LazyWorkPage = lazy(() => import("./WorkPage"));

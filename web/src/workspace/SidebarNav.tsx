@@ -28,6 +28,7 @@ import { shellOf, WorkspaceHeader } from "./WorkspaceSwitcher";
 import { KnowledgeNavItem } from "../knowledge/KnowledgeNavItem";
 import { AutomationsNavItem } from "../work/automations/AutomationsNavItem";
 import { TodosNavItem } from "../work/TodosNavItem";
+import { ProjectsNavItem, WorkNavItem } from "../work/WorkNavItem";
 
 export const MORE_KEY = "quorvane.sidebar.more";
 
@@ -286,7 +287,7 @@ export function SidebarNav(props: SidebarNavProps) {
             <NeedsNewerServerEntry rail={rail} icon="inbox" feature="inbox" active={activePage === "inbox"} onOpen={() => openPage("inbox")} />
           )}
           {workOne || feature("work-view") ? (
-            <AreaEntry rail={rail} icon="kanban" label="Work" active={activePage === "work"} onClick={() => openPage("work")} />
+            <WorkNavItem rail={rail} everything={workOne} active={activePage === "work"} onOpen={() => openPage("work")} />
           ) : null}
           <AreaEntry rail={rail} icon="folder" label="Files" title="Files you can open" active={activePage === "files"} onClick={() => openPage("files")} />
           {feature("knowledge") ? (
@@ -299,7 +300,7 @@ export function SidebarNav(props: SidebarNavProps) {
           <SidebarMore rail={rail} holdsActive={holdsActive} names={moreNames}>
             {!workOne ? <TodosNavItem rail={rail} active={activePage === "todos"} onClick={() => openPage("todos")} /> : null}
             {!workOne && feature("projects") ? (
-              <AreaEntry rail={rail} icon="briefcase" label="Projects" active={activePage === "projects"} onClick={() => openPage("projects")} />
+              <ProjectsNavItem rail={rail} active={activePage === "projects"} onOpen={() => openPage("projects")} />
             ) : null}
             {feature("automations") ? (
               <AutomationsNavItem rail={rail} active={activePage === "automations"} onOpen={() => openPage("automations")} />

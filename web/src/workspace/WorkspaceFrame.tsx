@@ -62,7 +62,7 @@ import { TodoMessageParts } from "../work/messageParts";
 import { AutomationMessageParts } from "../work/automations/messageParts";
 import { LazyAutomationsPage } from "../work/automations/lazy";
 import { readFocus, type AutomationFocus } from "../work/automations/useAutomations";
-import { LazyTaskPane, LazyTasksView, LazyTodoPane, LazyTodosPage } from "../work/lazy";
+import { LazyProjectsPage, LazyTaskPane, LazyTasksView, LazyTodoPane, LazyTodosPage, LazyWorkPage } from "../work/lazy";
 
 export interface SidebarProps {
   openSettings: (target: SettingsTarget) => void;
@@ -555,6 +555,14 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         ) : content.page === "work" && hasFeature(state.workspace, "work-one") ? (
           <Suspense fallback={<AreaPlaceholder page="work" />}>
             <LazyTasksView openId={todoOpen} onOpen={setTodoOpen} onOpenConversation={openConversation} compact={compact} />
+          </Suspense>
+        ) : content.page === "work" ? (
+          <Suspense fallback={<AreaPlaceholder page="work" />}>
+            <LazyWorkPage compact={compact} />
+          </Suspense>
+        ) : content.page === "projects" ? (
+          <Suspense fallback={<AreaPlaceholder page="projects" />}>
+            <LazyProjectsPage compact={compact} />
           </Suspense>
         ) : content.page === "huddles" ? (
           <Suspense fallback={<AreaPlaceholder page="huddles" />}>
