@@ -307,6 +307,8 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
     else void h.notesOn().then((ok) => ok && onPane("notes"));
   };
   const toggle = (which: typeof popover) => setPopover((now) => (now === which ? null : which));
+  const markAuthor = (by: string) =>
+    by === ws.me.id ? "You" : firstName(by.startsWith("guest:") ? (record.webGuests.find((g) => g.identity === by)?.name ?? "Guest") : ws.displayName(by) || "Someone");
 
   return (
     <div className="hw-stage">
@@ -356,6 +358,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
                       drawing={live && view.allowed.reactions}
                       holding={drawingOn?.sid === screen.sid ? drawingOn.pen : null}
                       onHold={(pen) => setDrawingOn(pen ? { sid: screen.sid, pen } : null)}
+                      nameOf={markAuthor}
                     />
                     <span className="hw-screen__label" title={words?.hint ?? undefined}>
                       {words ? words.label : label}
@@ -399,7 +402,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
           </div>
         )}
         <FloatingReactions media={media} />
-        {marksSupported ? <ScreenMarksOverlay media={media} board={board} /> : null}
+        {marksSupported ? <ScreenMarksOverlay media={media} board={board} nameOf={markAuthor} /> : null}
       </div>
 
       <div className="hw-notices">
