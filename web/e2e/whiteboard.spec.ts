@@ -40,6 +40,11 @@ test("a whiteboard stroke reaches the other side, and undo takes it back for bot
 
   const canvas = mayaWindow.getByRole("img", { name: "Whiteboard" });
   const box = (await canvas.boundingBox())!;
+  // In the small 520 × 400 window the board keeps most of the height: one row of controls and of
+  // board tools, and a low strip of people.
+  expect((await mayaWindow.boundingBox())!.height).toBe(400);
+  expect(box.height).toBeGreaterThan(190);
+  expect(Math.round(box.width / box.height * 10)).toBe(16);
   await maya.page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.3);
   await maya.page.mouse.down();
   for (let i = 1; i <= 10; i++) await maya.page.mouse.move(box.x + box.width * (0.3 + i * 0.03), box.y + box.height * (0.3 + i * 0.02));

@@ -65,6 +65,34 @@ describe("agents and notes in huddles", () => {
     await end(huddleId);
   });
 
+  it("keeps who spoke each caller turn of an agent's call, only for people who took part", async () => {
+    await s.call("PUT", "/api/_test/voice", { body: { on: true } });
+    const huddleId = await start();
+    await s.call("POST", `/api/huddles/${huddleId}/join`, { ...as(theo), body: { client: "desktop" } });
+    const added = await s.call("POST", `/api/huddles/${huddleId}/agents`, { ...as(maya), body: { agentId: id("scout") } });
+    const callId = added.body.call.id;
+    await s.call("POST", `/api/voice/calls/${callId}/connected`, { ...as(maya), body: { providerCallId: "rtc_2" } });
+    const at = new Date().toISOString();
+    const sent = await s.call("POST", `/api/voice/calls/${callId}/transcript`, {
+      ...as(maya),
+      body: {
+        turns: [
+          { id: "c1", role: "caller", text: "Scout, check the build", at, speaker: id("theo") },
+          { id: "c2", role: "caller", text: "and the docs", at, speaker: id("priya") },
+          { id: "a1", role: "agent", text: "On it", at, speaker: id("theo") },
+        ],
+      },
+    });
+    const who = (turns: { id: string; speaker?: string; speakerName?: string }[]) => turns.map((t) => [t.id, t.speaker ?? null, t.speakerName ?? null]);
+    // Priya never joined this huddle, and agents' turns have no speaker.
+    assert.deepEqual(who(sent.body.transcript), [["c1", id("theo"), "Theo Park"], ["c2", null, null], ["a1", null, null]]);
+    // The end resends every turn; one sent without its speaker keeps the one already known.
+    await s.call("POST", `/api/voice/calls/${callId}/end`, { ...as(maya), body: { reason: "hung_up", turns: [{ id: "c1", role: "caller", text: "Scout, check the build", at }] } });
+    const call = (await s.call("GET", `/api/voice/calls/${callId}`, as(maya))).body;
+    assert.deepEqual(who(call.transcript)[0], ["c1", id("theo"), "Theo Park"]);
+    await end(huddleId);
+  });
+
   it("takes at most three agents, no job agents, and none from a guest", async () => {
     const huddleId = await start();
     const agents = members.filter((m) => m.kind === "agent");

@@ -651,6 +651,12 @@ setHuddleCallHooks({
     tell(app, h);
     return "The correction waits for someone in the huddle to accept it.";
   },
+  speakerName(app, huddleId, identity) {
+    const h = findLive(app, huddleId);
+    if (!h) return null;
+    if (identity.startsWith("guest:")) return h.webGuests.get(identity.slice(6))?.name ?? null;
+    return h.people.has(identity) ? speakerName(app.store, h, identity) : null;
+  },
 });
 
 function registerAgentsAndNotes(router: Router<Handler>, found: (ctx: Ctx) => { member: MemberRecord; h: Huddle }): void {

@@ -31,6 +31,9 @@ interface Turn {
   role: "caller" | "agent";
   text: string;
   at: string;
+  /** In a huddle, who spoke a caller turn: their identity there and their name. */
+  speaker?: string;
+  speakerName?: string;
 }
 
 interface Call {
@@ -172,22 +175,32 @@ function endCall(ctx: { app: Ctx["app"] }, call: Call, reason: EndReason) {
   if (call.huddleId && call.agentId) huddleHooks?.ended(ctx.app, call.huddleId, call.agentId, call.id);
 }
 
-const readTurns = (value: unknown): Turn[] =>
-  (Array.isArray(value) ? value : [])
+function readTurns(app: Ctx["app"], call: Call, value: unknown): Turn[] {
+  return (Array.isArray(value) ? value : [])
     .filter((t): t is Record<string, unknown> => Boolean(t) && typeof t === "object")
-    .map((t) => ({
-      id: String(t.id ?? "").slice(0, 80),
-      role: t.role === "agent" ? ("agent" as const) : ("caller" as const),
-      text: String(t.text ?? "").slice(0, 4000),
-      at: typeof t.at === "string" ? t.at : new Date().toISOString(),
-    }))
+    .map((t) => {
+      const turn: Turn = {
+        id: String(t.id ?? "").slice(0, 80),
+        role: t.role === "agent" ? "agent" : "caller",
+        text: String(t.text ?? "").slice(0, 4000),
+        at: typeof t.at === "string" ? t.at : new Date().toISOString(),
+      };
+      // Only someone who took part in the call's huddle can be named as a caller turn's speaker.
+      const name = turn.role === "caller" && typeof t.speaker === "string" && call.huddleId ? huddleHooks?.speakerName(app, call.huddleId, t.speaker) : null;
+      if (name) Object.assign(turn, { speaker: t.speaker as string, speakerName: name });
+      return turn;
+    })
     .filter((t) => t.id && t.text.trim());
+}
 
 function mergeTurns(call: Call, turns: Turn[]) {
   for (const turn of turns) {
     const at = call.transcript.findIndex((t) => t.id === turn.id);
-    if (at >= 0) call.transcript[at] = turn;
-    else call.transcript.push(turn);
+    const before = at >= 0 ? call.transcript[at]! : null;
+    // A later copy of a turn without its speaker keeps the one already known.
+    const merged = before?.speaker && !turn.speaker ? { ...turn, speaker: before.speaker, speakerName: before.speakerName } : turn;
+    if (at >= 0) call.transcript[at] = merged;
+    else call.transcript.push(merged);
   }
 }
 
@@ -199,6 +212,8 @@ export interface HuddleCallHooks {
   ended(app: Ctx["app"], huddleId: string, agentId: string, callId: string): void;
   readNotes(app: Ctx["app"], huddleId: string, after: number): unknown;
   suggest(app: Ctx["app"], huddleId: string, agentId: string, body: Record<string, unknown>): string;
+  /** The name of someone who took part in the huddle, by their identity there; null for anyone else. */
+  speakerName(app: Ctx["app"], huddleId: string, identity: string): string | null;
 }
 let huddleHooks: HuddleCallHooks | null = null;
 export function setHuddleCallHooks(hooks: HuddleCallHooks | null): void {
@@ -371,7 +386,7 @@ export function registerVoice(router: Router<Handler>): void {
   router.post("/api/voice/calls/:callId/transcript", async (ctx) => {
     const { call } = liveCall(ctx);
     const body = await ctx.json();
-    const turns = readTurns(body.turns);
+    const turns = readTurns(ctx.app, call, body.turns);
     if (turns.length) {
       mergeTurns(call, turns);
       refreshCard(ctx, call);
@@ -415,7 +430,7 @@ export function registerVoice(router: Router<Handler>): void {
   router.post("/api/voice/calls/:callId/end", async (ctx) => {
     const { call } = liveCall(ctx);
     const body = await ctx.json();
-    mergeTurns(call, readTurns(body.turns));
+    mergeTurns(call, readTurns(ctx.app, call, body.turns));
     const reasons: EndReason[] = ["hung_up", "time_limit", "daily_limit", "never_connected", "failed"];
     endCall(ctx, call, reasons.includes(body.reason as EndReason) ? (body.reason as EndReason) : "hung_up");
     return { endReason: call.endReason, actions: call.actions, durationSeconds: call.durationSeconds };

@@ -9,6 +9,8 @@ import { HuddleProvider } from "./HuddleProvider";
 import { LOST_CONNECTION, type HuddleMedia, type HuddleMediaView } from "./media";
 import type { HuddleJoinAnswer, HuddleRecord } from "./types";
 import { huddle } from "./testHuddle";
+import { useMeetings, type MeetingsContextValue } from "./meetingsContext";
+import type { Meeting } from "./meetingTypes";
 
 const side = vi.hoisted(() => ({ listeners: new Set<(event: ServerEvent) => void>() }));
 vi.mock("../api/events", () => ({
@@ -17,8 +19,9 @@ vi.mock("../api/events", () => ({
     return () => side.listeners.delete(listener);
   },
 }));
-const sounds = vi.hoisted(() => ({ ring: vi.fn(() => Promise.resolve(true)) }));
+const sounds = vi.hoisted(() => ({ ring: vi.fn(() => Promise.resolve(true)), notify: vi.fn(() => Promise.resolve()) }));
 vi.mock("../workspace/notify", () => ({
+  notify: sounds.notify,
   playHuddleRing: sounds.ring,
   playHuddleJoinLeave: vi.fn(() => Promise.resolve(true)),
   playNotificationSound: vi.fn(() => Promise.resolve(true)),
@@ -33,6 +36,7 @@ const api = vi.hoisted(() => ({
   get: vi.fn(),
 }));
 vi.mock("./api", () => ({ huddlesApi: () => api, keepAliveLeave: vi.fn() }));
+vi.mock("./meetingTypes", async (original) => ({ ...(await original<object>()), meetingsApi: () => ({ list: () => Promise.resolve([]) }) }));
 
 /** A media connection the test drives by hand. */
 class FakeMedia {
@@ -68,19 +72,23 @@ const ROOM = { id: "r1", kind: "room" as const, name: "general", memberIds: ["me
 function workspace(): WorkspaceValue {
   return {
     account: { server: "https://harbor.example", token: "tok", userId: "u", name: "Maya", email: "m@x" },
-    state: { workspace: { id: "w1" }, conversations: { r1: ROOM }, archived: {}, activeConversationId: "r1" },
+    state: { workspace: { id: "w1", capabilities: { features: ["scheduled-huddles"] } }, conversations: { r1: ROOM }, archived: {}, activeConversationId: "r1" },
     me: { id: "me", kind: "human", handle: "maya", displayName: "Maya Chen" },
     capabilities: { huddles: true, files: false, mail: false, maxUploadBytes: 0, transcription: "off" },
     connection: "online",
     api: { memberPresence: () => Promise.resolve({ onlineMemberIds: [], huddleMemberIds: [] }) },
-    displayName: (id: string) => ({ me: "Maya Chen", theo: "Theo Park" })[id] ?? "",
+    displayName: (id: string) => ({ me: "Maya Chen", theo: "Theo Park", scout: "Scout", quill: "Quill", reviewer: "Reviewer" })[id] ?? "",
+    member: (id: string) => (id === "theo" ? { id, displayName: "Theo Park" } : undefined),
+    agents: ["scout", "quill", "reviewer", "atlas"].map((id) => ({ id, kind: "agent", displayName: id[0]!.toUpperCase() + id.slice(1) })),
     conversationTitle: () => "dm",
   } as unknown as WorkspaceValue;
 }
 
 let context: HuddleContextValue;
+let meetings: MeetingsContextValue | null;
 function Probe() {
   context = useHuddles();
+  meetings = useMeetings();
   return <span data-testid="rings">{context.ringing.length}</span>;
 }
 
@@ -217,5 +225,33 @@ describe("the huddle session", () => {
     act(() => context.join("h1"));
     expect(api.join).not.toHaveBeenCalled();
     expect(context.windowOpen).toBe(true);
+  });
+});
+
+describe("agents in the huddle", () => {
+  it("refuses a fourth agent with the three-agent sentence", async () => {
+    renderProvider();
+    await flush();
+    const agents = ["scout", "quill", "reviewer"].map((agentId) => ({ agentId, addedBy: "theo", connected: true }));
+    await enter({ agents });
+    act(() => context.addAgent("atlas"));
+    expect(screen.getByText("Scout, Quill and Reviewer are in this huddle. A huddle has up to 3 agents at a time: remove one to add another.")).toBeTruthy();
+  });
+});
+
+describe("meeting reminders", () => {
+  const meeting = { id: "mt1", title: "Design review", roomId: "r1", hostId: "theo", huddleId: "h9", invitees: [], repeat: null } as unknown as Meeting;
+  const remind = (kind: "before" | "start") => emit({ type: "meeting.reminder", meeting, kind, occurrenceAt: "2026-03-10T09:00:00Z" });
+
+  it("a start reminder while rung for its huddle adds no card but still notifies; one before the start adds a card", async () => {
+    renderProvider();
+    await flush();
+    emit({ type: "huddle.ringing", huddle: huddle({ id: "h9", roomId: "r1", ringing: ["me"] }), invitedBy: "theo" });
+    remind("start");
+    expect(meetings?.reminders).toEqual([]);
+    expect(sounds.notify).toHaveBeenLastCalledWith(expect.objectContaining({ kind: "needsYou", title: "Design review", body: "Starting now" }));
+    remind("before");
+    expect(meetings?.reminders.map((r) => r.kind)).toEqual(["before"]);
+    expect(sounds.notify).toHaveBeenCalledTimes(2);
   });
 });

@@ -11,7 +11,7 @@ import { findConversation } from "../workspace/rules";
 import { huddlesApi, keepAliveLeave } from "./api";
 import { MeetingsContext, type MeetingsContextValue } from "./meetingsContext";
 import { meetingsApi } from "./meetingTypes";
-import { useMeetingsSession } from "./MeetingsProvider";
+import { MeetingsProvider, useMeetingsSession } from "./MeetingsProvider";
 import { HuddleContext, type HuddleContextValue, type OwnWindowHandle, type SwitchConfirm } from "./context";
 import { HuddleMedia, LOST_CONNECTION, OTHER_DEVICE, webRtcSupported, type HuddleMediaView } from "./media";
 import type { HuddleEvent, HuddleJoinAnswer, HuddleRecord, HuddleRing } from "./types";
@@ -819,13 +819,12 @@ export interface HuddleProviderProps extends HuddleSessionOptions {
 /** Provides the huddle session to its children. */
 export function HuddleProvider({ children, ...options }: HuddleProviderProps) {
   const { value, question } = useHuddleSession(options);
-  const meetings = useMeetingsSession(value);
   return (
     <HuddleContext.Provider value={value}>
-      <MeetingsContext.Provider value={meetings}>
+      <MeetingsProvider>
         {children}
         {question}
-      </MeetingsContext.Provider>
+      </MeetingsProvider>
     </HuddleContext.Provider>
   );
 }

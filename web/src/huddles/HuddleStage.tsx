@@ -2,12 +2,13 @@ import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactN
 import { joinMutedPref, setJoinMuted } from "../lib/preferences";
 import { Avatar, Icon, useDocument, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import { canManageRoom } from "../conversations/roomRules";
 import { formatCallClock } from "../voice/callClock";
 import { useHuddles } from "./context";
 import { drawingBoardFor } from "./drawing";
 import { useClock } from "./entry";
 import { InviteDialog } from "./InviteDialog";
-import { KnockPanel } from "./KnockPanel";
+import { KnockPanel, useGuestTools } from "./KnockPanel";
 import { useHuddleLookup } from "./lookup";
 import { HUDDLE_REACTIONS, NEWER_SERVER_TEXTS, canCaptureScreen, canChooseOutput, type HuddleMedia, type HuddleReaction, type VideoFeed } from "./media";
 import { LEAVE_SHORTCUT, MUTE_SHORTCUT } from "./shortcuts";
@@ -260,6 +261,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
   const [invite, setInvite] = useState<"people" | "agents" | null>(null);
   const [mode, setMode] = useState<ScreenMode>({ kind: "auto" });
   const order = useRef<string[]>([]);
+  const guests = useGuestTools(h.current);
 
   const { doc } = useDocument();
   const board = useMemo(() => drawingBoardFor(media, ws.me.id), [media, ws.me.id]);
@@ -285,7 +287,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
   const count = record.participants.length + record.webGuests.length;
   const othersSharing = screens.filter((s) => !s.local).length;
   const conversation = ws.state.conversations[record.roomId];
-  const manages = conversation?.kind === "room" && (conversation.createdBy === ws.me.id || ws.me.role === "owner");
+  const canEnd = Boolean(conversation && canManageRoom(conversation, ws.me));
   const tiles = people.map((person) => (
     <PersonTile
       key={person.id}
@@ -295,6 +297,8 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
       muted={person.me ? view.muted : view.silent.includes(person.id)}
       camera={cameras.get(person.id)}
       media={media}
+      canRemove={person.guest === "link" && guests.canManage}
+      onRemove={() => person.guestId && void guests.remove(person.guestId, person.name)}
     />
   )).concat(
     record.agents.map((entry) => <AgentTile key={`agent-${entry.agentId}`} entry={entry} compact={screens.length > 0 || whiteboard} />),
@@ -307,6 +311,8 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
     else void h.notesOn().then((ok) => ok && onPane("notes"));
   };
   const toggle = (which: typeof popover) => setPopover((now) => (now === which ? null : which));
+  const markAuthor = (by: string) =>
+    by === ws.me.id ? "You" : firstName(by.startsWith("guest:") ? (record.webGuests.find((g) => g.identity === by)?.name ?? "Guest") : ws.displayName(by) || "Someone");
 
   return (
     <div className="hw-stage">
@@ -356,6 +362,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
                       drawing={live && view.allowed.reactions}
                       holding={drawingOn?.sid === screen.sid ? drawingOn.pen : null}
                       onHold={(pen) => setDrawingOn(pen ? { sid: screen.sid, pen } : null)}
+                      nameOf={markAuthor}
                     />
                     <span className="hw-screen__label" title={words?.hint ?? undefined}>
                       {words ? words.label : label}
@@ -399,7 +406,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
           </div>
         )}
         <FloatingReactions media={media} />
-        {marksSupported ? <ScreenMarksOverlay media={media} board={board} /> : null}
+        {marksSupported ? <ScreenMarksOverlay media={media} board={board} nameOf={markAuthor} /> : null}
       </div>
 
       <div className="hw-notices">
@@ -538,15 +545,27 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
         ) : (
           <Control icon="message-square" label="Only people in the conversation see the huddle's thread" disabled onClick={() => undefined} />
         )}
-        {h.member ? (
+        {h.member || canEnd || guests.canManage ? (
           <Control icon="ellipsis" label="More" onClick={() => toggle("more")}>
             {popover === "more" ? (
               <HuddlePopover label="More" onClose={() => setPopover(null)}>
                 <div className="hw-menu" role="menu">
-                  <button type="button" role="menuitem" onClick={() => { setPopover(null); onGoTo(); }}>
-                    Go to {place}
-                  </button>
-                  {manages ? (
+                  {h.member ? (
+                    <button type="button" role="menuitem" onClick={() => { setPopover(null); onGoTo(); }}>
+                      Go to {place}
+                    </button>
+                  ) : null}
+                  {guests.link ? (
+                    <button type="button" role="menuitem" onClick={() => { setPopover(null); guests.copyLink(); }}>
+                      Copy the huddle's link{guests.linkOpen ? null : <small className="hw-menu__note"> · invitees only</small>}
+                    </button>
+                  ) : null}
+                  {guests.canManage && record.meetingId ? (
+                    <button type="button" role="menuitem" onClick={() => { setPopover(null); void guests.setLocked(!record.locked); }}>
+                      {record.locked ? "Unlock the huddle" : "Lock the huddle"}
+                    </button>
+                  ) : null}
+                  {canEnd ? (
                     <button type="button" role="menuitem" className="hw-menu__danger" onClick={() => { setPopover(null); h.end(record.id); }}>
                       End the huddle for everyone
                     </button>

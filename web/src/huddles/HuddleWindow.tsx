@@ -152,7 +152,8 @@ function InPageWindow() {
   };
 
   const classes = ["hw", "hw--inpage"];
-  if (h.expanded) classes.push("hw--expanded");
+  // The small window packs its bars tighter, so a whiteboard or a screen keeps its room.
+  classes.push(h.expanded ? "hw--expanded" : "hw--small");
   if (dragging) classes.push("hw--dragging");
   if (pane) classes.push("hw--thread");
   const style = h.expanded

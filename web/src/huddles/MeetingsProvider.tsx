@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { onSideEvent } from "../api/events";
 import { hasFeature } from "../api/features";
 import type { NotifyTarget } from "../api/types";
@@ -7,10 +7,10 @@ import { isQuiet } from "../lib/shell";
 import { useWorkspace, type WorkspaceValue } from "../workspace/context";
 import { notify, playHuddleRing } from "../workspace/notify";
 import { findConversation } from "../workspace/rules";
-import type { HuddleContextValue } from "./context";
+import { HuddleContext, type HuddleContextValue } from "./context";
 import { RING_EVERY_MS, RING_FOR_MS } from "./HuddleProvider";
 import { collectPassed, clockText, meetingWhen, repeatWords, type PassedMeeting } from "./meetingTime";
-import type { MeetingsContextValue, ScheduleTarget } from "./meetingsContext";
+import { MeetingsContext, type MeetingsContextValue, type ScheduleTarget } from "./meetingsContext";
 import { meetingsApi, type Meeting, type MeetingEvent, type MeetingReminder } from "./meetingTypes";
 
 export const REMINDER_LIVES_MS = 600_000;
@@ -72,6 +72,13 @@ export function changeBody(meeting: Meeting, change: string | undefined, edited:
   if (change === "invited") return edited ? `${hostName} updated it · ${whenWords(meeting)}` : `${hostName} invited you · ${whenWords(meeting)}`;
   if (change === "moved") return `Moved to ${whenWords(meeting)}`;
   return "Cancelled";
+}
+
+/** Scheduled huddles for its children, inside `HuddleProvider`. */
+export function MeetingsProvider({ children }: { children: ReactNode }) {
+  const h = useContext(HuddleContext);
+  if (!h) throw new Error("MeetingsProvider outside HuddleProvider");
+  return <MeetingsContext.Provider value={useMeetingsSession(h)}>{children}</MeetingsContext.Provider>;
 }
 
 /** Scheduled huddles, inside the huddle session: it reads the session's rings and live huddles. */

@@ -142,7 +142,7 @@ export class MarksSession {
  * The overlay while the user shares a screen in a huddle where drawing is allowed (only where the
  * shell offers overlays).
  */
-export function ScreenMarksOverlay({ media, board, supported = marksSupported }: { media: HuddleMedia; board: DrawingBoard; supported?: boolean }) {
+export function ScreenMarksOverlay({ media, board, nameOf, supported = marksSupported }: { media: HuddleMedia; board: DrawingBoard; nameOf?: (by: string) => string; supported?: boolean }) {
   const view = useSyncExternalStore(media.subscribe, media.snapshot);
   const [overlay, setOverlay] = useState<MarksWindow | null>(null);
   const sid = view.videos.find((v) => v.local && v.source === "screen")?.sid ?? null;
@@ -171,7 +171,7 @@ export function ScreenMarksOverlay({ media, board, supported = marksSupported }:
   if (!overlay || !sid || !size.width) return null;
   return createPortal(
     <DocumentProvider doc={overlay.doc}>
-      <DrawingCanvas board={board} name={`screen:${sid}`} width={size.width} height={size.height} pen={null} label="Drawings on your screen" />
+      <DrawingCanvas board={board} name={`screen:${sid}`} width={size.width} height={size.height} pen={null} label="Drawings on your screen" nameOf={nameOf} />
     </DocumentProvider>,
     overlay.root,
   );

@@ -34,6 +34,8 @@ export interface DrawingCanvasProps {
   onEditText?: (stroke: Stroke) => void;
   /** A stroke not painted (the text being retyped). */
   hiding?: string | null;
+  /** Who drew a mark ("You" or a first name), for the name tags on screen boards. */
+  nameOf?: (by: string) => string;
 }
 
 interface Gesture {
@@ -46,12 +48,15 @@ interface Gesture {
 }
 
 /** Paints a board and turns pointer gestures into board operations. */
-export function DrawingCanvas({ board, name, width, height, pen, label, selected = null, onSelect, onTextAt, onEditText, hiding = null }: DrawingCanvasProps) {
+export function DrawingCanvas({ board, name, width, height, pen, label, selected = null, onSelect, onTextAt, onEditText, hiding = null, nameOf }: DrawingCanvasProps) {
   const canvas = useRef<HTMLCanvasElement>(null);
   const version = useSyncExternalStore(board.subscribe, board.getVersion);
   const gesture = useRef<Gesture | null>(null);
   const [cursor, setCursor] = useState<string | undefined>(undefined);
   const aspect = width / Math.max(1, height);
+  // Names are read at paint time: a new function each render need not repaint.
+  const names = useRef(nameOf);
+  names.current = nameOf;
 
   useLayoutEffect(() => {
     const el = canvas.current;
@@ -62,7 +67,7 @@ export function DrawingCanvas({ board, name, width, height, pen, label, selected
     const paint = () => {
       ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
       const strokes = board.strokes(name);
-      drawStrokes(ctx, name, strokes, width, height, Date.now(), { hiding });
+      drawStrokes(ctx, name, strokes, width, height, Date.now(), { hiding, nameOf: names.current });
       const chosen = selected && selected !== hiding ? strokes.find((s) => s.id === selected) : undefined;
       if (chosen) paintSelection(ctx, chosen, width, height);
       // Marks on screens fade: keep painting while some still do.
@@ -460,7 +465,7 @@ export function WhiteboardPanel({ board, drawing, keys, target }: { board: Drawi
  * Marks over a shared screen: a canvas fitted to the picture, and, when drawing is offered, a pen
  * in the member's own colour. Marks fade a few seconds after they end.
  */
-export function ScreenDrawing({ board, sid, label, drawing, holding, onHold }: { board: DrawingBoard; sid: string; label: string; drawing: boolean; holding: Pen | null; onHold: (pen: Pen | null) => void }) {
+export function ScreenDrawing({ board, sid, label, drawing, holding, onHold, nameOf }: { board: DrawingBoard; sid: string; label: string; drawing: boolean; holding: Pen | null; onHold: (pen: Pen | null) => void; nameOf?: (by: string) => string }) {
   const ws = useWorkspace();
   const box = useRef<HTMLDivElement>(null);
   const size = useSize(box);
@@ -489,7 +494,7 @@ export function ScreenDrawing({ board, sid, label, drawing, holding, onHold }: {
     <div className="hw-marks" ref={box}>
       {fit.width > 0 ? (
         <div className="hw-marks__sheet" style={{ left: fit.x, top: fit.y, width: fit.width, height: fit.height }}>
-          <DrawingCanvas board={board} name={`screen:${sid}`} width={fit.width} height={fit.height} pen={holding} label={`Drawings on ${label}`} />
+          <DrawingCanvas board={board} name={`screen:${sid}`} width={fit.width} height={fit.height} pen={holding} label={`Drawings on ${label}`} nameOf={nameOf} />
         </div>
       ) : null}
       {drawing ? (

@@ -294,6 +294,27 @@ describe("HuddleAgentBridge", () => {
     expect(t.notes()).toContain("That was Maya Lind. They said your name: answer if they're talking to you, otherwise call stay_quiet.");
   });
 
+  it("sends who spoke each caller turn with the transcript, and again with the end", async () => {
+    const t = setup();
+    await t.bridge.start(t.media);
+    t.media.speak(["theo"]);
+    t.say("u1", "Scout, can you check the build?");
+    t.media.speak([]);
+    t.emit({ type: "response.output_item.added", item: { id: "a1", type: "message", role: "assistant" } });
+    t.emit({ type: "response.output_audio_transcript.done", item_id: "a1", transcript: "On it." });
+    await vi.advanceTimersByTimeAsync(3000);
+    const who = (turns: { id: string; speaker?: string }[]) => turns.map((turn) => [turn.id, turn.speaker ?? null]);
+    expect(who(t.voice.transcript.mock.calls.flatMap((call) => (call as unknown as [string, { id: string; speaker?: string }[]])[1]))).toEqual([
+      ["u1", "theo"],
+      ["a1", null],
+    ]);
+    await t.bridge.hangUp();
+    expect(who((t.voice.end.mock.calls[0] as unknown as [string, string, { id: string; speaker?: string }[]])[2])).toEqual([
+      ["u1", "theo"],
+      ["a1", null],
+    ]);
+  });
+
   it("hangs up when the record no longer lists it and the server agrees", async () => {
     const t = setup();
     await t.bridge.start(t.media);

@@ -7,7 +7,7 @@
 import { ApiError } from "../api/request";
 import { callsUnavailableReason, connectVoiceProvider, type VoiceLink } from "../voice/link";
 import { RESPONSE_CREATE, providerEvents, systemNoteMessage, toolOutputMessage } from "../voice/providerEvents";
-import { TranscriptBook } from "../voice/transcriptBook";
+import { TranscriptBook, type SentTurn } from "../voice/transcriptBook";
 import type { EndReason, VoiceApi, VoiceCallAction } from "../voice/voiceApi";
 import { ASK_FOR_MS, SpeakerTrail, classifyTurn, isAgentIdText, peopleChangeNote, turnNote, workUpdateNote, type AgentNames } from "./agentRules";
 import type { HuddlesApi } from "./api";
@@ -167,7 +167,7 @@ export class HuddleAgentBridge {
       const answer: AgentJoinAnswer = await this.o.huddles.addAgent(this.o.huddleId, this.o.agent.id);
       this.o.onHuddle(answer.huddle);
       if (this.hungUp || !this.open) {
-        this.o.voice.end(answer.call.id, "hung_up", this.book.everything()).catch(() => undefined);
+        this.o.voice.end(answer.call.id, "hung_up", this.withSpeakers(this.book.everything())).catch(() => undefined);
         return;
       }
       this.write({
@@ -538,10 +538,7 @@ export class HuddleAgentBridge {
     if (this.flushing || !call) return;
     this.flushing = true;
     this.lastSent = this.deps.now();
-    const turns = this.book.takeUnsent().map((t) => {
-      const speaker = t.role === "caller" ? this.turns.get(t.id)?.speaker : undefined;
-      return speaker ? { ...t, speaker } : t;
-    });
+    const turns = this.withSpeakers(this.book.takeUnsent());
     try {
       const answer = await this.o.voice.transcript(call, turns);
       if (this.open) this.onCall(answer.actions, answer.status);
@@ -553,6 +550,14 @@ export class HuddleAgentBridge {
     }
   }
 
+  /** Caller turns carry who spoke them, as remembered when each began. */
+  private withSpeakers(turns: SentTurn[]): SentTurn[] {
+    return turns.map((t) => {
+      const speaker = t.role === "caller" ? this.turns.get(t.id)?.speaker : undefined;
+      return speaker ? { ...t, speaker } : t;
+    });
+  }
+
   // ---- ending ----
 
   async hangUp(reason: EndReason = "hung_up"): Promise<void> {
@@ -561,7 +566,7 @@ export class HuddleAgentBridge {
     const call = this.view.callId;
     this.write({ phase: "ending" });
     this.stop();
-    if (call) await this.o.voice.end(call, reason, this.book.everything()).catch(() => undefined);
+    if (call) await this.o.voice.end(call, reason, this.withSpeakers(this.book.everything())).catch(() => undefined);
     this.write({ phase: "ended" });
   }
 
@@ -570,7 +575,7 @@ export class HuddleAgentBridge {
     const call = this.view.callId;
     this.stop();
     this.write({ phase: "failed", error });
-    if (call && reason) this.o.voice.end(call, reason, this.book.everything()).catch(() => undefined);
+    if (call && reason) this.o.voice.end(call, reason, this.withSpeakers(this.book.everything())).catch(() => undefined);
   }
 
   private stop(): void {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fitAspect, hitStroke, moveBy, resizeTo, snapPoint } from "./drawGeometry";
+import { drawStrokes, fitAspect, hitStroke, moveBy, resizeTo, snapPoint } from "./drawGeometry";
 import type { Stroke } from "./drawing";
 
 describe("board geometry", () => {
@@ -55,5 +55,75 @@ describe("board geometry", () => {
     expect(hitStroke(strokes, 500, 500, 10)?.id).toBe("over");
     expect(hitStroke(strokes, 1000, 500, 10)?.id).toBe("under");
     expect(hitStroke(strokes, 700, 300, 10)).toBeNull();
+  });
+});
+
+/** A 2D context that records the name tags painted: their text, pill colour, text colour, place and opacity. */
+function recordingContext() {
+  const tags: { text: string; pill: string; ink: string; x: number; y: number; alpha: number }[] = [];
+  let pill = "";
+  const ctx = {
+    globalAlpha: 1,
+    fillStyle: "",
+    strokeStyle: "",
+    lineWidth: 1,
+    lineCap: "",
+    lineJoin: "",
+    font: "",
+    textBaseline: "",
+    measureText: (text: string) => ({ width: text.length * 6 }),
+    fill() {
+      pill = String(ctx.fillStyle);
+    },
+    fillText(text: string, x: number, y: number) {
+      tags.push({ text, pill, ink: String(ctx.fillStyle), x, y, alpha: ctx.globalAlpha });
+    },
+  };
+  for (const noop of ["clearRect", "beginPath", "moveTo", "lineTo", "arc", "arcTo", "closePath", "stroke", "ellipse", "quadraticCurveTo"]) (ctx as Record<string, unknown>)[noop] = () => undefined;
+  return { ctx: ctx as unknown as CanvasRenderingContext2D, tags };
+}
+
+describe("name tags on screen marks", () => {
+  const mark = (id: string, by: string, color: number, points: number[], endedAt: number | null): Stroke => ({ id, by, kind: "pen", color, size: 48, points, done: endedAt !== null, endedAt });
+  const names = (by: string) => (by === "me" ? "You" : by === "theo" ? "Theo" : "Ana");
+
+  it("tags each author's latest mark once, and fades the tag with it", () => {
+    const { ctx, tags } = recordingContext();
+    const strokes = [mark("a", "me", 1, [1000, 1000, 2000, 2000], 0), mark("b", "theo", 5, [5000, 5000, 6000, 6000], 1000), mark("c", "me", 1, [3000, 3000, 4000, 4000], 2000)];
+    drawStrokes(ctx, "screen:TR_1", strokes, 1000, 500, 4350, { nameOf: names });
+    // Theo's mark ended 3.35 s ago: half faded; my latest ended 2.35 s ago: fully there.
+    expect(tags.map((t) => [t.text, t.alpha.toFixed(2)])).toEqual([
+      ["Theo", "0.50"],
+      ["You", "1.00"],
+    ]);
+    // "You" sits beside the end of the latest of my marks (400, 200), 10 px right and 12 px below.
+    expect(tags[1]).toMatchObject({ x: 416, y: 221 });
+    drawStrokes(ctx, "screen:TR_1", strokes, 1000, 500, 2000 + 3700, { nameOf: names });
+    expect(tags.slice(2)).toEqual([]);
+  });
+
+  it.each([
+    ["Yellow", 3, "#1C1B19"],
+    ["White", 7, "#1C1B19"],
+    ["Blue", 5, "#FFFFFF"],
+  ])("writes dark on light pills: %s", (_, color, ink) => {
+    const { ctx, tags } = recordingContext();
+    drawStrokes(ctx, "screen:TR_1", [mark("a", "ana", color, [0, 0, 10, 10], null)], 400, 300, 0, { nameOf: names });
+    expect(tags).toEqual([expect.objectContaining({ text: "Ana", ink })]);
+  });
+
+  it("keeps a tag inside the canvas near its right and bottom edges", () => {
+    const { ctx, tags } = recordingContext();
+    drawStrokes(ctx, "screen:TR_1", [mark("a", "theo", 1, [9000, 9000, 10000, 10000], null)], 400, 300, 0, { nameOf: names });
+    // Text 24 px wide: left at most 400 - 24 - 14, top at most 300 - 20 (text 6 px in, middle 9 px down).
+    expect(tags[0]).toMatchObject({ x: 362 + 6, y: 280 + 9 });
+  });
+
+  it("puts no tags on the whiteboard, nor without a name source", () => {
+    const { ctx, tags } = recordingContext();
+    const strokes = [mark("a", "theo", 1, [0, 0, 10, 10], null)];
+    drawStrokes(ctx, "wb", strokes, 400, 300, 0, { nameOf: names });
+    drawStrokes(ctx, "screen:TR_1", strokes, 400, 300, 0);
+    expect(tags).toEqual([]);
   });
 });

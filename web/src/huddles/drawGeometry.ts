@@ -143,8 +143,60 @@ export function hitStroke(strokes: Stroke[], x: number, y: number, r: number, as
   return null;
 }
 
-/** Paints a board's strokes on a 2D context of `width` × `height` CSS pixels. */
-export function drawStrokes(ctx: CanvasRenderingContext2D, board: string, strokes: Stroke[], width: number, height: number, now: number, options: { hiding?: string | null; opaque?: boolean } = {}): void {
+export const TAG_FONT = "600 11px system-ui, -apple-system, sans-serif";
+
+/** Each author's latest visible stroke on a board, in board order, with its opacity. */
+export function taggedStrokes(board: string, strokes: Stroke[], now: number): { stroke: Stroke; alpha: number }[] {
+  const latest = new Map<string, { stroke: Stroke; alpha: number }>();
+  for (const s of strokes) {
+    const alpha = strokeOpacity(board, s, now);
+    if (alpha <= 0 || s.points.length < 2) continue;
+    latest.delete(s.by);
+    latest.set(s.by, { stroke: s, alpha });
+  }
+  return [...latest.values()];
+}
+
+/** A pill with the author's name beside the end of their latest mark, kept inside the canvas. */
+function paintNameTag(ctx: CanvasRenderingContext2D, stroke: Stroke, alpha: number, name: string, width: number, height: number): void {
+  const p = stroke.points;
+  const x = (p[p.length - 2]! / 10000) * width;
+  const y = (p[p.length - 1]! / 10000) * height;
+  ctx.font = TAG_FONT;
+  const textWidth = ctx.measureText(name).width;
+  const left = Math.max(0, Math.min(x + 10, width - textWidth - 14));
+  const top = Math.max(0, Math.min(y + 12, height - 20));
+  const w = textWidth + 12;
+  const r = 9;
+  ctx.globalAlpha = alpha;
+  ctx.fillStyle = DRAW_COLORS[stroke.color]?.hex ?? DRAW_COLORS[1].hex;
+  ctx.beginPath();
+  ctx.moveTo(left + r, top);
+  ctx.arcTo(left + w, top, left + w, top + 18, r);
+  ctx.arcTo(left + w, top + 18, left, top + 18, r);
+  ctx.arcTo(left, top + 18, left, top, r);
+  ctx.arcTo(left, top, left + w, top, r);
+  ctx.closePath();
+  ctx.fill();
+  // Dark text on the light swatches (Yellow, White), white on the rest.
+  ctx.fillStyle = stroke.color === 3 || stroke.color === 7 ? "#1C1B19" : "#FFFFFF";
+  ctx.textBaseline = "middle";
+  ctx.fillText(name, left + 6, top + 9);
+}
+
+/**
+ * Paints a board's strokes on a 2D context of `width` × `height` CSS pixels. On screen boards, with
+ * `nameOf`, each author's latest mark carries their name.
+ */
+export function drawStrokes(
+  ctx: CanvasRenderingContext2D,
+  board: string,
+  strokes: Stroke[],
+  width: number,
+  height: number,
+  now: number,
+  options: { hiding?: string | null; opaque?: boolean; nameOf?: (by: string) => string } = {},
+): void {
   ctx.clearRect(0, 0, width, height);
   const X = (n: number) => (n / 10000) * width;
   const Y = (n: number) => (n / 10000) * height;
@@ -212,6 +264,11 @@ export function drawStrokes(ctx: CanvasRenderingContext2D, board: string, stroke
       ctx.lineTo(X(p[p.length - 2]!), Y(p[p.length - 1]!));
     }
     ctx.stroke();
+  }
+  if (options.nameOf && board !== "wb") {
+    for (const { stroke, alpha } of taggedStrokes(board, strokes, now)) {
+      if (stroke.id !== options.hiding) paintNameTag(ctx, stroke, alpha, options.nameOf(stroke.by), width, height);
+    }
   }
   ctx.globalAlpha = 1;
 }

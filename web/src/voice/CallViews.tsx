@@ -192,7 +192,7 @@ export function VoiceCallCard({ message }: { message: Message }) {
     <ol className="vc-card__turns" ref={list}>
       {shownTurns.map((t) => (
         <li key={t.id} className={`vc-card__turn vc-card__turn--${t.role}`}>
-          <b>{t.role === "caller" ? caller : agentName}</b> <span>{t.text}</span>
+          <b>{t.role === "agent" ? agentName : t.speakerName ? firstName(t.speakerName) : caller}</b> <span>{t.text}</span>
           {!live ? <time className="vc-card__when">{formatWhen(t.at)}</time> : null}
         </li>
       ))}

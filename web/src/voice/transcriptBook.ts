@@ -17,6 +17,9 @@ export interface SentTurn {
   role: TurnRole;
   text: string;
   at: string;
+  /** In a huddle, who spoke a caller turn (their identity there); the server adds their name. */
+  speaker?: string;
+  speakerName?: string;
 }
 
 /** The turns of one conversation with the voice provider, built from its word-by-word steps. */

@@ -75,6 +75,25 @@ describe("VoiceCallCard", () => {
     expect(screen.getByText("Maya")).toBeTruthy();
   });
 
+  it("names who spoke each caller turn of an agent's call in a huddle, else the caller", () => {
+    render(
+      <WorkspaceContext.Provider value={ws}>
+        <VoiceCallCard
+          message={cardOf({
+            status: "live",
+            transcript: [
+              { ...turn(0), speaker: "theo", speakerName: "Theo Park" },
+              turn(1),
+              { ...turn(2), speaker: "guest:g1", speakerName: "Ana Ruiz" },
+              turn(4),
+            ],
+          })}
+        />
+      </WorkspaceContext.Provider>,
+    );
+    expect(screen.getAllByRole("listitem").map((li) => li.querySelector("b")?.textContent)).toEqual(["Theo", "Scout", "Ana", "Maya"]);
+  });
+
   it("shows a call that never connected as missed", () => {
     const { container } = render(
       <WorkspaceContext.Provider value={ws}>
