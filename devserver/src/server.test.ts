@@ -1,9 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { CLOSE_AUTH_REFUSED } from "./events.ts";
-import { DEMO, openSocket, startServer } from "./testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
+import { DEMO, openSocket, type Started, startServer } from "./testing.ts";
 
 describe("sign-in and tokens", () => {
   let s: Started;

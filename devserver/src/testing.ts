@@ -39,7 +39,37 @@ export async function startServer(options: Partial<ServerOptions> = {}) {
   return { server, base, port, call, login, close: () => server.close() };
 }
 
-/** A signed-in event-stream socket that collects what it receives. */
+export type Started = Awaited<ReturnType<typeof startServer>>;
+/** A loose record for answers a test reads only a few fields of. */
+export type Row = Record<string, any>;
+
+/**
+ * Signs in as a demo person (Maya unless another email is given): `call` sends as them in their
+ * workspace; `room` and `member` look up by name or handle at the time they are asked.
+ */
+export async function signedIn(s: Started, email?: string) {
+  const token = await s.login(email);
+  const me = (await s.call("GET", "/api/me", { token })).body;
+  const workspaceId = me.workspace.id as string;
+  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
+  const conversations = async () => (await call("GET", "/api/conversations")).body as Row[];
+  const room = async (name: string) => (await conversations()).find((c) => c.name === name)!;
+  const member = async (handle: string) => ((await call("GET", "/api/members")).body as Row[]).find((m) => m.handle === handle)!;
+  return { token, workspaceId, memberId: me.member?.id as string, call, conversations, room, member };
+}
+export type SignedIn = Awaited<ReturnType<typeof signedIn>>;
+
+/** An event-stream socket signed in as `who` and ready, taking the optional `accept` events when given. */
+export async function listenAs(s: Started, who: { token: string; workspaceId: string }, accept?: string[]) {
+  const socket = openSocket(s.base);
+  await socket.opened;
+  socket.send({ type: "auth", token: who.token, workspaceId: who.workspaceId });
+  await socket.next("ready");
+  if (accept) socket.send({ type: "accept", events: accept });
+  return socket;
+}
+
+/** An event-stream socket that collects what it receives (it signs in with an "auth" message). */
 export function openSocket(base: string) {
   const ws = new WebSocket(base.replace(/^http/, "ws") + "/api/ws");
   const received: Record<string, unknown>[] = [];
@@ -65,6 +95,16 @@ export function openSocket(base: string) {
     opened,
     closed,
     send: (message: unknown) => ws.send(JSON.stringify(message)),
+    close: () => ws.close(),
+    /** The first event received so far that passes `test`, waiting up to 4 s for one (not taken off `received`). */
+    async waitFor(test: (m: Record<string, any>) => boolean): Promise<Record<string, any>> {
+      for (let i = 0; i < 200; i++) {
+        const found = received.find(test);
+        if (found) return found;
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      throw new Error("the event never came");
+    },
     next(type: string): Promise<Record<string, unknown>> {
       const seen = received.find((m) => m.type === type);
       if (seen) {

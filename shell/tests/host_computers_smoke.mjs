@@ -5,18 +5,12 @@
 // the computer runs agents, and "Stop using this computer" takes it offline again.
 //
 //   node host_computers_smoke.mjs <path to quorvane>
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { checklist, connect, pageTarget, startHost, stopHost, waitFor } from "./support/host_page.mjs";
-import { apiAs, fill, press, signIn, startDevserver } from "./support/host_workspace.mjs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { waitFor } from "./support/host_page.mjs";
+import { apiAs, fill, mainPage, press, programWithStandins, runSmoke, signIn } from "./support/host_workspace.mjs";
 
 const executable = process.argv[2];
-const here = dirname(fileURLToPath(import.meta.url));
-const home = mkdtempSync(join(tmpdir(), "qv-computers-smoke-"));
-const { check, fail, finish } = checklist();
-const mainPage = "quorvane://localhost/index.html";
 
 // The gateway's side: it keeps its one connection in a file, and plays connecting and
 // disconnecting against the devserver's test control (the server address is the one it is given).
@@ -50,67 +44,47 @@ async function ctrlKey(page, key, code, keyCode) {
   }
 }
 
-async function main() {
+await runSmoke(async ({ check, home, startHost, startDevserver }) => {
   // The program's copy with the stand-in sidecar beside it.
-  const program = join(home, "program");
+  const program = programWithStandins(home, executable, ["quorvane-gateway"]);
   const standins = join(home, "standins");
-  mkdirSync(program);
   mkdirSync(standins);
-  copyFileSync(executable, join(program, "quorvane"));
-  chmodSync(join(program, "quorvane"), 0o755);
-  copyFileSync(join(here, "standins/quorvane-gateway"), join(program, "quorvane-gateway"));
-  chmodSync(join(program, "quorvane-gateway"), 0o755);
   writeFileSync(join(standins, "quorvane-gateway.sh"), SCENARIO);
 
   const server = await startDevserver();
-  const host = await startHost(join(program, "quorvane"), home, { env: { QV_STANDIN_DIR: standins } });
-  try {
-    const page = await connect(await pageTarget(host.port, mainPage));
-    await signIn(page, server);
+  const host = await startHost(program, { ends: "the host ends cleanly", env: { QV_STANDIN_DIR: standins } });
+  const page = await mainPage(host);
+  await signIn(page, server);
 
-    await ctrlKey(page, ",", "Comma", 188);
-    if (!(await waitFor(page, `!!document.querySelector('[aria-label="Search settings"]')`, 15000))) throw new Error("Ctrl+, didn't open the settings");
-    await fill(page, "Search settings", "Computers");
-    await press(page, ".st-nav__results .st-navitem", /^Computers/);
-    const card = `section[aria-label="This computer"]`;
-    check("Settings › Computers shows this computer's card", await waitFor(page, `!!document.querySelector('${card} button')`, 20000));
+  await ctrlKey(page, ",", "Comma", 188);
+  if (!(await waitFor(page, `!!document.querySelector('[aria-label="Search settings"]')`, 15000))) throw new Error("Ctrl+, didn't open the settings");
+  await fill(page, "Search settings", "Computers");
+  await press(page, ".st-nav__results .st-navitem", /^Computers/);
+  const card = `section[aria-label="This computer"]`;
+  check("Settings › Computers shows this computer's card", await waitFor(page, `!!document.querySelector('${card} button')`, 20000));
 
-    await press(page, `${card} button`, "Use this computer");
-    const runs = await waitFor(
-      page,
-      `/ runs agents$/.test(document.querySelector('${card} h3')?.textContent ?? "") && (document.querySelector('${card}')?.textContent ?? "").includes("Online · running from a terminal")`,
-      30000,
-    );
-    const heading = await page.evaluate(`document.querySelector('${card} h3')?.textContent ?? ""`);
-    check("the card reads that this computer runs agents, online", runs, await page.evaluate(`document.querySelector('${card}')?.textContent ?? "no card"`));
-    const api = await apiAs(server);
-    const gateways = (await api("GET", "/api/gateways")).body;
-    const list = Array.isArray(gateways) ? gateways : (gateways?.gateways ?? []);
-    const made = list.find((g) => heading === `${g.name} runs agents`);
-    check("the server has the named computer online", made?.online === true, JSON.stringify(list.map((g) => [g.name, g.online])));
-    const calls = existsSync(join(standins, "quorvane-gateway.calls")) ? readFileSync(join(standins, "quorvane-gateway.calls"), "utf8") : "";
-    check("the token reached the gateway on its input, never its command line", !/qc_/.test(calls) && /^connect\x1f--server\x1f/m.test(calls), calls);
+  await press(page, `${card} button`, "Use this computer");
+  const runs = await waitFor(
+    page,
+    `/ runs agents$/.test(document.querySelector('${card} h3')?.textContent ?? "") && (document.querySelector('${card}')?.textContent ?? "").includes("Online · running from a terminal")`,
+    30000,
+  );
+  const heading = await page.evaluate(`document.querySelector('${card} h3')?.textContent ?? ""`);
+  check("the card reads that this computer runs agents, online", runs, await page.evaluate(`document.querySelector('${card}')?.textContent ?? "no card"`));
+  const api = await apiAs(server);
+  const gateways = (await api("GET", "/api/gateways")).body;
+  const list = Array.isArray(gateways) ? gateways : (gateways?.gateways ?? []);
+  const made = list.find((g) => heading === `${g.name} runs agents`);
+  check("the server has the named computer online", made?.online === true, JSON.stringify(list.map((g) => [g.name, g.online])));
+  const calls = existsSync(join(standins, "quorvane-gateway.calls")) ? readFileSync(join(standins, "quorvane-gateway.calls"), "utf8") : "";
+  check("the token reached the gateway on its input, never its command line", !/qc_/.test(calls) && /^connect\x1f--server\x1f/m.test(calls), calls);
 
-    await press(page, `${card} button`, "Stop using this computer");
-    await press(page, `${card} button`, "Stop; its agents pause");
-    const stopped = await waitFor(page, `(document.querySelector('${card}')?.textContent ?? "").includes("Use this computer again")`, 30000);
-    check("Stop using this computer turns it off", stopped, await page.evaluate(`document.querySelector('${card}')?.textContent ?? "no card"`));
-    const after = (await api("GET", "/api/gateways")).body;
-    const again = (Array.isArray(after) ? after : (after?.gateways ?? [])).find((g) => g.id === made?.id);
-    check("the server has it offline", again?.online === false, JSON.stringify(again ?? null));
-    page.close();
-  } finally {
-    const result = await stopHost(host);
-    check("the host ends cleanly", result !== null && result.code === 0, JSON.stringify(result));
-    await server.stop();
-  }
-}
-
-try {
-  await main();
-} catch (error) {
-  fail(error);
-} finally {
-  rmSync(home, { recursive: true, force: true });
-}
-finish();
+  await press(page, `${card} button`, "Stop using this computer");
+  await press(page, `${card} button`, "Stop; its agents pause");
+  const stopped = await waitFor(page, `(document.querySelector('${card}')?.textContent ?? "").includes("Use this computer again")`, 30000);
+  check("Stop using this computer turns it off", stopped, await page.evaluate(`document.querySelector('${card}')?.textContent ?? "no card"`));
+  const after = (await api("GET", "/api/gateways")).body;
+  const again = (Array.isArray(after) ? after : (after?.gateways ?? [])).find((g) => g.id === made?.id);
+  check("the server has it offline", again?.online === false, JSON.stringify(again ?? null));
+  page.close();
+}, { prefix: "qv-computers-smoke-" });

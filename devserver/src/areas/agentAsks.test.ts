@@ -1,10 +1,8 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { startServer } from "../testing.ts";
+import { type Started, startServer } from "../testing.ts";
 import { allowable, checkBackDelay } from "./agentAsks.ts";
 import { addJobLogEntry } from "./premade.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
 
 describe("agent asks", () => {
   let s: Started;

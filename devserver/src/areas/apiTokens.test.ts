@@ -1,16 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import { startServer } from "../testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  return Object.assign(call, { me: me.body.member as { id: string }, workspaceId });
-}
+import { signedIn, type Started, startServer } from "../testing.ts";
 
 describe("API tokens", () => {
   let s: Started;
@@ -23,29 +13,29 @@ describe("API tokens", () => {
   it("shows the secret once, reaches /api/me as its person, and stops when revoked, expired or switched off", async () => {
     const maya = await signedIn(s);
     const theo = await signedIn(s, "theo@example.com");
-    const made = await theo("POST", "/api/me/api-tokens", { name: "Laptop CLI", access: "write", areas: [], expiresAt: null });
+    const made = await theo.call("POST", "/api/me/api-tokens", { name: "Laptop CLI", access: "write", areas: [], expiresAt: null });
     assert.equal(made.status, 200);
     const secret = made.body.secret as string;
     assert.ok(secret.endsWith(made.body.token.hint));
-    assert.equal(JSON.stringify((await theo("GET", "/api/me/api-tokens")).body).includes(secret), false, "never answered again");
+    assert.equal(JSON.stringify((await theo.call("GET", "/api/me/api-tokens")).body).includes(secret), false, "never answered again");
     const me = await s.call("GET", "/api/me", { token: secret });
     assert.equal(me.status, 200);
     assert.equal(me.body.user.email, "theo@example.com");
-    const listed = (await theo("GET", "/api/me/api-tokens")).body;
+    const listed = (await theo.call("GET", "/api/me/api-tokens")).body;
     assert.ok(listed.tokens[0].lastUsedAt);
     assert.equal((await s.call("GET", "/api/me", { token: secret + "x" })).status, 401);
 
-    assert.equal((await theo("GET", "/api/workspace/api-tokens")).status, 403);
-    assert.equal((await maya("PUT", "/api/workspace/api-tokens/settings", { enabled: false })).status, 200);
+    assert.equal((await theo.call("GET", "/api/workspace/api-tokens")).status, 403);
+    assert.equal((await maya.call("PUT", "/api/workspace/api-tokens/settings", { enabled: false })).status, 200);
     assert.equal((await s.call("GET", "/api/me", { token: secret })).status, 401);
-    assert.equal((await theo("POST", "/api/me/api-tokens", { name: "x", access: "read", areas: [] })).status, 403);
-    await maya("PUT", "/api/workspace/api-tokens/settings", { enabled: true });
+    assert.equal((await theo.call("POST", "/api/me/api-tokens", { name: "x", access: "read", areas: [] })).status, 403);
+    await maya.call("PUT", "/api/workspace/api-tokens/settings", { enabled: true });
     assert.equal((await s.call("GET", "/api/me", { token: secret })).status, 200);
 
-    const all = (await maya("GET", "/api/workspace/api-tokens")).body;
+    const all = (await maya.call("GET", "/api/workspace/api-tokens")).body;
     assert.equal(all.tokens.length, 1);
-    const revoked = await maya("DELETE", `/api/workspace/api-tokens/${all.tokens[0].id}`);
-    assert.deepEqual([revoked.body.state, revoked.body.revokedBy], ["revoked", maya.me.id]);
+    const revoked = await maya.call("DELETE", `/api/workspace/api-tokens/${all.tokens[0].id}`);
+    assert.deepEqual([revoked.body.state, revoked.body.revokedBy], ["revoked", maya.memberId]);
     assert.equal((await s.call("GET", "/api/me", { token: secret })).status, 401);
   });
 
@@ -59,10 +49,10 @@ describe("API tokens", () => {
       { name: "x", access: "read", areas: ["secrets"] },
       { name: "x", access: "read", areas: [], expiresAt: "2001-01-01T00:00:00Z" },
     ]) {
-      assert.equal((await maya("POST", "/api/me/api-tokens", body)).status, 400, JSON.stringify(body));
+      assert.equal((await maya.call("POST", "/api/me/api-tokens", body)).status, 400, JSON.stringify(body));
     }
-    const made = await maya("POST", "/api/me/api-tokens", { name: "Mine", access: "read", areas: ["rooms"], expiresAt: new Date(Date.now() + 86_400_000).toISOString() });
-    assert.equal((await theo("DELETE", `/api/me/api-tokens/${made.body.token.id}`)).status, 404);
+    const made = await maya.call("POST", "/api/me/api-tokens", { name: "Mine", access: "read", areas: ["rooms"], expiresAt: new Date(Date.now() + 86_400_000).toISOString() });
+    assert.equal((await theo.call("DELETE", `/api/me/api-tokens/${made.body.token.id}`)).status, 404);
   });
 });
 
@@ -77,10 +67,10 @@ describe("what an API token may do", () => {
   it("keeps to its access, its areas and its workspace", async () => {
     const theo = await signedIn(s, "theo@example.com");
     const make = async (access: string, areas: string[]) =>
-      (await theo("POST", "/api/me/api-tokens", { name: `${access} ${areas.join(",")}`, access, areas, expiresAt: null })).body.secret as string;
-    const rooms = ((await theo("GET", "/api/conversations")).body as { id: string; kind: string; name?: string }[]).filter((c) => c.kind === "room");
+      (await theo.call("POST", "/api/me/api-tokens", { name: `${access} ${areas.join(",")}`, access, areas, expiresAt: null })).body.secret as string;
+    const rooms = ((await theo.call("GET", "/api/conversations")).body as { id: string; kind: string; name?: string }[]).filter((c) => c.kind === "room");
     const roomId = rooms[0]!.id;
-    const todo = async () => (await theo("POST", "/api/todos", { title: "Check the deploy" })).body.id as string;
+    const todo = async () => (await theo.call("POST", "/api/todos", { title: "Check the deploy" })).body.id as string;
     const secrets = {
       readRooms: await make("read", ["rooms"]),
       readAll: await make("read", []),
@@ -117,7 +107,7 @@ describe("what an API token may do", () => {
     }
 
     // Another workspace of the same person is out of reach, even when named.
-    const other = (await theo("POST", "/api/workspaces", { name: "Side project" })).body;
+    const other = (await theo.call("POST", "/api/workspaces", { name: "Side project" })).body;
     const otherId = (other.workspace?.id ?? other.id) as string;
     assert.ok(otherId);
     const elsewhere = await s.call("GET", "/api/conversations", { token: secrets.writeAll, workspaceId: otherId });
@@ -129,9 +119,9 @@ describe("what an API token may do", () => {
 
   it("a refused request doesn't count as a use", async () => {
     const theo = await signedIn(s, "theo@example.com");
-    const secret = (await theo("POST", "/api/me/api-tokens", { name: "Reader", access: "read", areas: ["rooms"], expiresAt: null })).body.secret as string;
+    const secret = (await theo.call("POST", "/api/me/api-tokens", { name: "Reader", access: "read", areas: ["rooms"], expiresAt: null })).body.secret as string;
     assert.equal((await s.call("GET", "/api/todos", { token: secret })).status, 403);
-    assert.equal((await theo("GET", "/api/me/api-tokens")).body.tokens[0].lastUsedAt, null);
+    assert.equal((await theo.call("GET", "/api/me/api-tokens")).body.tokens[0].lastUsedAt, null);
   });
 });
 
@@ -147,23 +137,23 @@ describe("memory settings", () => {
     const maya = await signedIn(s);
     const theo = await signedIn(s, "theo@example.com");
     const path = "/api/workspace/settings/memory";
-    assert.equal((await theo("PUT", path, { summaries: "off" })).status, 403);
-    assert.deepEqual((await maya("GET", "/api/workspace/settings")).body.memory, { summaries: "agents", provider: null, model: "", baseUrl: "", keySet: false });
+    assert.equal((await theo.call("PUT", path, { summaries: "off" })).status, 403);
+    assert.deepEqual((await maya.call("GET", "/api/workspace/settings")).body.memory, { summaries: "agents", provider: null, model: "", baseUrl: "", keySet: false });
     for (const [body, status] of [
       [{ summaries: "model", provider: "openai" }, 400],
       [{ summaries: "model", provider: "openai", apiKey: "sk-live-123456" }, 400],
       [{ summaries: "model", provider: "openai", apiKey: "sk-test-abcd", baseUrl: "http://models.example" }, 400],
       [{ summaries: "model", provider: "openai", apiKey: "sk-test-abcd", baseUrl: "http://127.0.0.1:8080/v1" }, 200],
     ] as const) {
-      assert.equal((await maya("PUT", path, body)).status, status, JSON.stringify(body));
+      assert.equal((await maya.call("PUT", path, body)).status, status, JSON.stringify(body));
     }
-    const saved = (await maya("GET", "/api/workspace/settings")).body;
+    const saved = (await maya.call("GET", "/api/workspace/settings")).body;
     assert.equal(saved.memory.keySet, true);
     assert.equal(JSON.stringify(saved).includes("sk-test-abcd"), false);
-    assert.equal((await maya("POST", `${path}/test`, {})).status, 200);
+    assert.equal((await maya.call("POST", `${path}/test`, {})).status, 200);
     // Another provider needs its own key.
-    assert.equal((await maya("PUT", path, { summaries: "model", provider: "anthropic" })).status, 400);
-    const removed = await maya("DELETE", path);
+    assert.equal((await maya.call("PUT", path, { summaries: "model", provider: "anthropic" })).status, 400);
+    const removed = await maya.call("DELETE", path);
     assert.deepEqual([removed.body.memory.summaries, removed.body.memory.keySet], ["agents", false]);
   });
 });

@@ -1,8 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
+import { listenAs, openSocket, signedIn, type Started, startServer } from "../testing.ts";
 
 interface Conversation {
   id: string;
@@ -11,16 +9,6 @@ interface Conversation {
   unread: number;
   mentions: number;
   lastReadAt: string | null;
-}
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  const conversations = async () => (await call("GET", "/api/conversations")).body as Conversation[];
-  const room = async (name: string) => (await conversations()).find((c) => c.name === name)!;
-  return { token, workspaceId, call, conversations, room, memberId: me.body.member.id as string };
 }
 
 describe("messages", () => {
@@ -191,10 +179,7 @@ describe("members and presence", () => {
       const asMaya = (await maya.call("GET", "/api/members")).body as { handle: string; email: string }[];
       assert.equal(asMaya.find((m) => m.handle === "priya")!.email, "priya@example.com");
 
-      const socket = openSocket(s.base);
-      await socket.opened;
-      socket.send({ type: "auth", token: theo.token, workspaceId: theo.workspaceId });
-      await socket.next("ready");
+      const socket = await listenAs(s, theo);
       socket.send({ type: "presence", client: "desktop", active: false, available: true });
       await s.call("GET", "/api/_test/state");
       const presence = (await maya.call("GET", "/api/members/presence")).body;

@@ -1,20 +1,8 @@
 import assert from "node:assert/strict";
 import { createHmac } from "node:crypto";
 import { after, before, describe, it } from "node:test";
-import { startServer } from "../testing.ts";
+import { signedIn, type Started, startServer } from "../testing.ts";
 import { nextRunAfter, signatureHeader, signatureMatches } from "./automations.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  const rooms = (await call("GET", "/api/conversations")).body as { id: string; name: string }[];
-  const members = (await call("GET", "/api/members")).body as { id: string; handle: string }[];
-  return { call, room: (name: string) => rooms.find((c) => c.name === name)!, member: (handle: string) => members.find((m) => m.handle === handle)! };
-}
 
 const until = async (test: () => Promise<boolean> | boolean) => {
   for (let i = 0; i < 200; i++) {
@@ -89,13 +77,13 @@ describe("automations", () => {
     assert.equal(list.find((a) => a.name === "Nightly build check")!.pausedReason, "failures");
     assert.equal(list.find((a) => a.name === "Deploy notes")!.hook!.held, 2);
 
-    const scout = maya.member("scout").id;
-    const preview = await maya.call("POST", "/api/automations/preview", { ...definition(scout, { name: "" }), roomId: maya.room("general").id });
+    const scout = (await maya.member("scout")).id;
+    const preview = await maya.call("POST", "/api/automations/preview", { ...definition(scout, { name: "" }), roomId: (await maya.room("general")).id });
     assert.deepEqual(preview.body.problems, ["Give it a name."]);
     assert.equal(preview.body.nextRuns.length, 3);
     assert.match(preview.body.prompt, /Say what was deployed\./);
 
-    const made = await maya.call("POST", "/api/automations", { ...definition(scout), roomId: maya.room("general").id, signed: true, tryOnce: false, authoringThreadId: null });
+    const made = await maya.call("POST", "/api/automations", { ...definition(scout), roomId: (await maya.room("general")).id, signed: true, tryOnce: false, authoringThreadId: null });
     assert.equal(made.status, 201);
     assert.match(made.body.secrets.url, /\/api\/hooks\//);
     assert.match(made.body.secrets.signingSecret, /^whsec_/);
@@ -110,8 +98,8 @@ describe("automations", () => {
 
   it("runs a signed call, refuses a badly signed one, holds calls while paused and replays them", async () => {
     const maya = await signedIn(s);
-    const scout = maya.member("scout").id;
-    const made = await maya.call("POST", "/api/automations", { ...definition(scout, { name: "Signed hook" }), roomId: maya.room("general").id, signed: true, tryOnce: false, authoringThreadId: null });
+    const scout = (await maya.member("scout")).id;
+    const made = await maya.call("POST", "/api/automations", { ...definition(scout, { name: "Signed hook" }), roomId: (await maya.room("general")).id, signed: true, tryOnce: false, authoringThreadId: null });
     const id = made.body.automation.id as string;
     const { url, signingSecret } = made.body.secrets as { url: string; signingSecret: string };
     const post = (payload: string, header: Record<string, string>) => fetch(url, { method: "POST", headers: { "Content-Type": "application/json", ...header }, body: payload });
@@ -127,7 +115,7 @@ describe("automations", () => {
     await until(async () => (await runs())[0]?.status === "completed");
     const [done] = await runs();
     assert.equal(done!.trigger, "webhook");
-    const messages = (await maya.call("GET", `/api/rooms/${maya.room("general").id}/messages`)).body;
+    const messages = (await maya.call("GET", `/api/rooms/${(await maya.room("general")).id}/messages`)).body;
     const list = (Array.isArray(messages) ? messages : messages.messages) as { id: string; automation?: { id: string } }[];
     assert.equal(list.find((m) => m.id === done!.replyMessageId)?.automation?.id, id);
 
@@ -146,10 +134,10 @@ describe("automations", () => {
 
   it("pauses after the failure limit and keeps revisions", async () => {
     const maya = await signedIn(s);
-    const scout = maya.member("scout").id;
+    const scout = (await maya.member("scout")).id;
     const made = await maya.call("POST", "/api/automations", {
       ...definition(scout, { name: "Flaky", webhook: false, failureLimit: 1 }),
-      roomId: maya.room("general").id,
+      roomId: (await maya.room("general")).id,
       signed: false,
       tryOnce: false,
       authoringThreadId: null,

@@ -1,42 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
+import { listenAs, signedIn, type Started, startServer } from "../testing.ts";
 import { badgePng } from "./emoji.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  const rooms = (await call("GET", "/api/conversations")).body as { id: string; name: string; kind: string }[];
-  const room = (name: string) => rooms.find((c) => c.name === name)!;
-  const members = (await call("GET", "/api/members")).body as { id: string; handle: string }[];
-  const member = (handle: string) => members.find((m) => m.handle === handle)!;
-  return { token, workspaceId, call, room, member, me: me.body };
-}
-
-const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-
-/** A signed-in event stream and a way to wait for an event. */
-async function events(s: Started, token: string, workspaceId: string) {
-  const socket = openSocket(s.base);
-  await socket.opened;
-  socket.send({ type: "auth", token, workspaceId, features: [] });
-  await socket.next("ready");
-  return {
-    async waitFor(test: (event: Record<string, unknown>) => boolean): Promise<Record<string, unknown>> {
-      for (let i = 0; i < 200; i++) {
-        const found = socket.received.find(test);
-        if (found) return found;
-        await wait(20);
-      }
-      throw new Error("the event never came");
-    },
-    close: () => socket.ws.close(),
-  };
-}
 
 describe("slash commands", () => {
   let s: Started;
@@ -48,30 +13,30 @@ describe("slash commands", () => {
     const maya = await signedIn(s);
     const catalog = (await maya.call("GET", "/api/commands")).body;
     assert.deepEqual(catalog.custom.map((c: { name: string }) => c.name), ["standup"]);
-    assert.deepEqual(catalog.skills[0].agentIds, [maya.member("scout").id]);
+    assert.deepEqual(catalog.skills[0].agentIds, [(await maya.member("scout")).id]);
     assert.equal(catalog.relays[0].name, "ticket");
-    const answer = await maya.call("POST", "/api/relay-commands/relay-cmd-ticket/run", { roomId: maya.room("general").id, threadId: null, text: "printer jammed" });
+    const answer = await maya.call("POST", "/api/relay-commands/relay-cmd-ticket/run", { roomId: (await maya.room("general")).id, threadId: null, text: "printer jammed" });
     assert.deepEqual(answer.body, { private: true, text: "Ticket **HD-1042** opened: printer jammed" });
   });
 
   it("asks for an agent to catch up until one is named, then remembers it", async () => {
     const maya = await signedIn(s);
-    const roomId = maya.room("general").id;
+    const roomId = (await maya.room("general")).id;
     const first = await maya.call("POST", "/api/commands/catchup", { roomId, since: null, agentId: null });
     assert.equal(first.status, 409);
-    const named = await maya.call("POST", "/api/commands/catchup", { roomId, since: null, agentId: maya.member("scout").id, remember: true });
+    const named = await maya.call("POST", "/api/commands/catchup", { roomId, since: null, agentId: (await maya.member("scout")).id, remember: true });
     assert.equal(named.status, 200);
     assert.ok(named.body.chatId);
     const again = await maya.call("POST", "/api/commands/catchup", { roomId, since: null, agentId: null });
     assert.equal(again.status, 200);
-    assert.equal((await maya.call("GET", "/api/commands")).body.catchup.yourAgentId, maya.member("scout").id);
+    assert.equal((await maya.call("GET", "/api/commands")).body.catchup.yourAgentId, (await maya.member("scout")).id);
   });
 
   it("runs a one-off private run from queued to succeeded with its result", async () => {
     const maya = await signedIn(s);
-    const socket = await events(s, maya.token, maya.workspaceId);
-    const roomId = maya.room("general").id;
-    const answer = await maya.call("POST", "/api/commands/ephemeral", { kind: "tldr", roomId, messageId: "x", agentId: maya.member("scout").id });
+    const socket = await listenAs(s, maya);
+    const roomId = (await maya.room("general")).id;
+    const answer = await maya.call("POST", "/api/commands/ephemeral", { kind: "tldr", roomId, messageId: "x", agentId: (await maya.member("scout")).id });
     assert.equal(answer.status, 200);
     const done = await socket.waitFor((e) => e.type === "run.updated" && (e.run as { id: string; status: string }).id === answer.body.runId && (e.run as { status: string }).status === "succeeded");
     assert.match((done.run as { ephemeral: { result: string } }).ephemeral.result, /In short/);
@@ -81,19 +46,19 @@ describe("slash commands", () => {
   it("keeps workspace commands to owners, and refuses built-in names", async () => {
     const maya = await signedIn(s);
     const theo = await signedIn(s, "theo@example.com");
-    const body = { name: "/Deploy-Staging", template: "Deploy {text}", agentId: maya.member("scout").id, audience: "people", audienceMembers: ["x"] };
+    const body = { name: "/Deploy-Staging", template: "Deploy {text}", agentId: (await maya.member("scout")).id, audience: "people", audienceMembers: ["x"] };
     assert.equal((await theo.call("POST", "/api/workspace/commands", body)).status, 403);
     const made = await maya.call("POST", "/api/workspace/commands", body);
     assert.equal(made.body.name, "deploy-staging");
     assert.equal((await maya.call("POST", "/api/workspace/commands", { ...body, name: "poll" })).body.error, "/poll is a built-in command.");
-    await maya.call("POST", `/api/commands/custom/${(await maya.call("GET", "/api/commands")).body.custom[0].id}`, { roomId: maya.room("general").id, text: "hi" });
+    await maya.call("POST", `/api/commands/custom/${(await maya.call("GET", "/api/commands")).body.custom[0].id}`, { roomId: (await maya.room("general")).id, text: "hi" });
     const list = (await maya.call("GET", "/api/workspace/commands")).body.commands;
     assert.deepEqual(list.map((c: { name: string; uses: number }) => [c.name, c.uses]), [["standup", 1], ["deploy-staging", 0]]);
   });
 
   it("follows GitHub only with the feature, and answers 404 for away", async () => {
     const maya = await signedIn(s);
-    const roomId = maya.room("general").id;
+    const roomId = (await maya.room("general")).id;
     await s.call("PUT", "/api/_test/features", { body: { features: [] } });
     assert.equal((await maya.call("POST", `/api/rooms/${roomId}/github`, { repository: "acme/atlas", features: [] })).status, 400);
     await s.call("PUT", "/api/_test/features", { body: { features: ["github-notifications", "feeds"] } });
@@ -112,8 +77,8 @@ describe("scheduled messages", () => {
 
   it("posts at its time and tells its author", async () => {
     const maya = await signedIn(s);
-    const socket = await events(s, maya.token, maya.workspaceId);
-    const roomId = maya.room("design").id;
+    const socket = await listenAs(s, maya);
+    const roomId = (await maya.room("design")).id;
     assert.equal((await maya.call("GET", "/api/scheduled")).body.length, 1);
     const made = await maya.call("POST", "/api/scheduled", { roomId, parentId: null, body: "Standup", sendAt: new Date(Date.now() + 400).toISOString() });
     assert.equal(made.status, 200);
@@ -130,7 +95,7 @@ describe("scheduled messages", () => {
     const sent = await maya.call("POST", `/api/scheduled/${demo.id}/send`);
     assert.equal(sent.status, 409);
     assert.deepEqual((await maya.call("GET", "/api/scheduled")).body.map((i: { status: string; error: string }) => [i.status, i.error]), [["failed", "The room is read-only."]]);
-    assert.equal((await maya.call("POST", "/api/scheduled", { roomId: maya.room("design").id, body: "x", sendAt: new Date(Date.now() - 1000).toISOString() })).status, 400);
+    assert.equal((await maya.call("POST", "/api/scheduled", { roomId: (await maya.room("design")).id, body: "x", sendAt: new Date(Date.now() - 1000).toISOString() })).status, 400);
     const theo = await signedIn(s, "theo@example.com");
     assert.equal((await theo.call("DELETE", `/api/scheduled/${demo.id}`)).status, 404);
   });
@@ -151,7 +116,7 @@ describe("custom emoji", () => {
 
   it("lists the demo's two, takes an upload by the name rule and size, and announces the whole list", async () => {
     const maya = await signedIn(s);
-    const socket = await events(s, maya.token, maya.workspaceId);
+    const socket = await listenAs(s, maya);
     const list = (await maya.call("GET", "/api/emoji")).body as { name: string; url: string }[];
     assert.deepEqual(list.map((e) => e.name), ["lgtm", "shipit"]);
     assert.equal((await fetch(list[0]!.url)).headers.get("content-type"), "image/png");

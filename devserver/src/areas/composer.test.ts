@@ -1,19 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
+import { listenAs, signedIn, type SignedIn, type Started, startServer } from "../testing.ts";
 import { previewKey } from "./linkPreviews.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  const rooms = (await call("GET", "/api/conversations")).body as { id: string; name: string }[];
-  const room = (name: string) => rooms.find((c) => c.name === name)!;
-  return { token, workspaceId, call, room };
-}
 
 describe("link previews", () => {
   let s: Started;
@@ -53,14 +41,7 @@ describe("typing relay", () => {
   before(async () => (s = await startServer()));
   after(() => s.close());
 
-  async function stream(person: Awaited<ReturnType<typeof signedIn>>) {
-    const socket = openSocket(s.base);
-    await socket.opened;
-    socket.send({ type: "auth", token: person.token, workspaceId: person.workspaceId });
-    await socket.next("ready");
-    socket.send({ type: "accept", events: ["conversation.typing"] });
-    return socket;
-  }
+  const stream = (person: SignedIn) => listenAs(s, person, ["conversation.typing"]);
 
   it("reaches readers of the room only, and names threads by a root of that room", async () => {
     const maya = await signedIn(s);
@@ -70,8 +51,8 @@ describe("typing relay", () => {
     // A round trip through the test controls orders the accepts before the typing.
     await s.call("GET", "/api/_test/state");
 
-    const release = maya.room("release-planning"); // private: Maya and Priya
-    const general = maya.room("general");
+    const release = await maya.room("release-planning"); // private: Maya and Priya
+    const general = await maya.room("general");
     const root = (await maya.call("POST", `/api/rooms/${general.id}/messages`, { body: "a thread", parentId: null })).body;
     const rootId = (root.message ?? root).id as string;
     const elsewhere = (await maya.call("POST", `/api/rooms/${release.id}/messages`, { body: "private", parentId: null })).body;

@@ -1,18 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { startServer } from "../testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
-type Row = Record<string, any>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  const conversations = async () => (await call("GET", "/api/conversations")).body as Row[];
-  return { call, conversations, memberId: me.body.member.id as string };
-}
+import { type Row, signedIn, type Started, startServer } from "../testing.ts";
 
 describe("message actions, direct messages and agent chats", () => {
   let s: Started;

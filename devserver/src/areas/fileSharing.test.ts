@@ -1,24 +1,19 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { startServer } from "../testing.ts";
+import { signedIn, type Row, type Started, startServer } from "../testing.ts";
 
-type Started = Awaited<ReturnType<typeof startServer>>;
-type Row = Record<string, any>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  const file = async (name: string) => ((await call("GET", `/api/files?q=${encodeURIComponent(name)}`)).body.files as Row[]).find((f) => f.name === name)!;
+/** A signed-in person who can also find a file by name and upload one. */
+async function withFiles(s: Started, email?: string) {
+  const who = await signedIn(s, email);
+  const file = async (name: string) => ((await who.call("GET", `/api/files?q=${encodeURIComponent(name)}`)).body.files as Row[]).find((f) => f.name === name)!;
   const upload = async (path: string, fields: Record<string, string>, blob: Blob, name: string) => {
     const form = new FormData();
     for (const [k, v] of Object.entries(fields)) form.append(k, v);
     form.append("file", blob, name);
-    const response = await fetch(`${s.base}${path}`, { method: "POST", headers: { Authorization: `Bearer ${token}`, "X-Workspace-Id": workspaceId }, body: form });
+    const response = await fetch(`${s.base}${path}`, { method: "POST", headers: { Authorization: `Bearer ${who.token}`, "X-Workspace-Id": who.workspaceId }, body: form });
     return { status: response.status, body: (await response.json()) as Row };
   };
-  return { call, file, upload, memberId: me.body.member.id as string };
+  return { ...who, file, upload };
 }
 
 const inAWeek = () => new Date(Date.now() + 7 * 86_400_000).toISOString();
@@ -29,7 +24,7 @@ describe("file discussion, versions and public links", () => {
   after(() => s.close());
 
   it("refuses a new version or a restore made on a stale base, and purges only with a reason of 4+ characters", async () => {
-    const maya = await signedIn(s);
+    const maya = await withFiles(s);
     const roadmap = await maya.file("roadmap.pdf");
     const record = (await maya.call("GET", `/api/files/${roadmap.id}/versions`)).body;
     assert.equal(record.current, 2);
@@ -59,7 +54,7 @@ describe("file discussion, versions and public links", () => {
   });
 
   it("makes a link to a file from a private DM only when it is confirmed, and only for whoever shared it", async () => {
-    const maya = await signedIn(s);
+    const maya = await withFiles(s);
     const plan = await maya.file("plan.md");
     const body = { expiresAt: inAWeek(), allowDownload: false };
     assert.equal((await maya.call("POST", `/api/files/${plan.id}/public-links`, body)).status, 400);
@@ -67,13 +62,13 @@ describe("file discussion, versions and public links", () => {
     assert.equal(link.status, 200);
     assert.equal(link.body.status, "active");
     assert.match(link.body.url, /\/p\//);
-    const priya = await signedIn(s, "priya@example.com");
+    const priya = await withFiles(s, "priya@example.com");
     const hers = await priya.file("plan.md");
     assert.equal((await priya.call("POST", `/api/files/${hers.id}/public-links`, { ...body, confirmPrivate: true })).status, 403);
   });
 
   it("lets an owner approve an agent's request, and turning links off pauses them", async () => {
-    const maya = await signedIn(s);
+    const maya = await withFiles(s);
     const roadmap = await maya.file("roadmap.pdf");
     const links = (await maya.call("GET", `/api/files/${roadmap.id}/public-links`)).body as Row[];
     const request = links.find((l) => l.status === "pending")!;
@@ -83,7 +78,7 @@ describe("file discussion, versions and public links", () => {
     const off = (await maya.call("PUT", "/api/workspace/settings/public-links", { enabled: false, defaultDays: 60 })).body;
     assert.equal(off.settings.defaultDays, 60);
     assert.ok(off.links.filter((l: Row) => l.status === "active").every((l: Row) => l.paused));
-    const theo = await signedIn(s, "theo@example.com");
+    const theo = await withFiles(s, "theo@example.com");
     assert.equal((await theo.call("GET", "/api/workspace/settings/public-links")).status, 403);
     await maya.call("PUT", "/api/workspace/settings/public-links", { enabled: true, defaultDays: 7 });
   });

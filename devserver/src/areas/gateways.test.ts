@@ -1,8 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
+import { listenAs, type Started, startServer } from "../testing.ts";
 
 describe("agent computers", () => {
   let s: Started;
@@ -43,10 +41,7 @@ describe("agent computers", () => {
   });
 
   it("lets only the owner rename and set always on (true, false or null), and announces it", async () => {
-    const socket = openSocket(s.base);
-    await socket.opened;
-    socket.send({ type: "auth", token: maya, workspaceId });
-    await socket.next("ready");
+    const socket = await listenAs(s, as(maya));
     const { gateway } = (await s.call("POST", "/api/gateways", { ...as(maya), body: { name: "Rack" } })).body as { gateway: { id: string } };
     assert.equal((await s.call("PATCH", `/api/gateways/${gateway.id}`, { ...as(theo), body: { name: "Mine" } })).status, 403);
     assert.equal((await s.call("PATCH", `/api/gateways/${gateway.id}`, { ...as(maya), body: { alwaysOn: "yes" } })).status, 400);

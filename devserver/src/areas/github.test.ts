@@ -1,17 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { startServer } from "../testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  const rooms = (await call("GET", "/api/conversations")).body as { id: string; name: string }[];
-  return { call, workspaceId, memberId: me.body.member?.id as string, room: (name: string) => rooms.find((c) => c.name === name)! };
-}
+import { signedIn, type Started, startServer } from "../testing.ts";
 
 describe("the workspace's GitHub App", () => {
   let s: Started;
@@ -25,7 +14,7 @@ describe("the workspace's GitHub App", () => {
     const theo = await signedIn(s, "theo@example.com");
     assert.equal((await theo.call("POST", "/api/workspace/github/manifest", {})).status, 403);
 
-    const general = maya.room("general");
+    const general = await maya.room("general");
     assert.equal((await maya.call("POST", `/api/rooms/${general.id}/github`, { repository: "acme/web" })).status < 300, true);
     assert.equal((await maya.call("DELETE", "/api/workspace/github")).status, 200);
     const blank = (await maya.call("GET", "/api/workspace/github")).body;

@@ -1,9 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { TokenVerifier } from "livekit-server-sdk";
-import { startServer } from "../testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
+import { type Started, startServer } from "../testing.ts";
 
 describe("agents and notes in huddles", () => {
   let s: Started;

@@ -2,10 +2,8 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { TokenVerifier } from "livekit-server-sdk";
 import { WebSocket } from "ws";
-import { startServer } from "../testing.ts";
+import { type Started, startServer } from "../testing.ts";
 import { mediaFromEnv } from "./huddles.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
 
 describe("huddles", () => {
   let s: Started;

@@ -1,29 +1,9 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
+import { listenAs, type Started, startServer } from "../testing.ts";
 import { instantOf, occurrenceStarts, wallIn } from "./meetings.ts";
 
-type Started = Awaited<ReturnType<typeof startServer>>;
-const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function listen(s: Started, token: string, workspaceId: string) {
-  const socket = openSocket(s.base);
-  await socket.opened;
-  socket.send({ type: "auth", token, workspaceId, features: [] });
-  await socket.next("ready");
-  socket.send({ type: "accept", events: ["meeting.updated", "meeting.removed", "meeting.reminder", "huddle.updated"] });
-  return {
-    async waitFor(test: (event: Record<string, any>) => boolean): Promise<Record<string, any>> {
-      for (let i = 0; i < 200; i++) {
-        const found = socket.received.find(test);
-        if (found) return found;
-        await wait(20);
-      }
-      throw new Error("the event never came");
-    },
-    close: () => socket.ws.close(),
-  };
-}
+const MEETING_EVENTS = ["meeting.updated", "meeting.removed", "meeting.reminder", "huddle.updated"];
 
 describe("weekly occurrences", () => {
   it("keep their wall time in the meeting's zone across a clock change and stop at the end date", () => {
@@ -87,7 +67,7 @@ describe("meetings", () => {
   });
 
   it("creates with a card, invites with a change, takes answers, and refuses what it can't keep", async () => {
-    const theoEvents = await listen(s, theo, workspaceId);
+    const theoEvents = await listenAs(s, { token: theo, workspaceId }, MEETING_EVENTS);
     const created = await s.call("POST", "/api/meetings", { ...as(maya), body: body({ roomId: general, invite: { memberIds: [ids.theo] } }) });
     assert.equal(created.status, 200);
     const meeting = created.body;
@@ -126,7 +106,7 @@ describe("meetings", () => {
     const created = (await s.call("POST", "/api/meetings", { ...as(maya), body: body({ roomId: general, invite: { memberIds: [ids.theo] }, title: "Planning" }) })).body;
     const early = await s.call("POST", `/api/meetings/${created.id}/join`, { ...as(theo), body: { client: "desktop" } });
     assert.equal(early.status, 409);
-    const theoEvents = await listen(s, theo, workspaceId);
+    const theoEvents = await listenAs(s, { token: theo, workspaceId }, MEETING_EVENTS);
     await s.call("POST", `/api/_test/meetings/${created.id}/now`, { body: {} });
     const reminder = await theoEvents.waitFor((e) => e.type === "meeting.reminder" && e.meeting.id === created.id);
     assert.equal(reminder.kind, "start");
@@ -152,7 +132,7 @@ describe("meetings", () => {
 
   it("uninviting someone who still sees the meeting through its room updates it for them", async () => {
     const created = (await s.call("POST", "/api/meetings", { ...as(maya), body: body({ invite: { memberIds: [ids.theo, ids.priya] } }) })).body;
-    const priyaEvents = await listen(s, priya, workspaceId);
+    const priyaEvents = await listenAs(s, { token: priya, workspaceId }, MEETING_EVENTS);
     // Priya is in the meeting's own conversation, so she still sees it.
     await s.call("DELETE", `/api/meetings/${created.id}/invitees/${ids.priya}`, as(maya));
     const general2 = (await s.call("POST", "/api/meetings", { ...as(maya), body: body({ roomId: general, invite: { memberIds: [ids.priya] } }) })).body;

@@ -1,8 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
+import { listenAs, signedIn, type Started, startServer } from "../testing.ts";
 
 describe("posting as someone else, and searching by sender", () => {
   let s: Started;
@@ -10,21 +8,15 @@ describe("posting as someone else, and searching by sender", () => {
   after(() => s.close());
 
   it("stores the message and sends it on the stream as its author's", async () => {
-    const token = await s.login();
-    const me = await s.call("GET", "/api/me", { token });
-    const workspaceId = me.body.workspace.id as string;
-    const socket = openSocket(s.base);
-    await socket.opened;
-    socket.send({ type: "auth", token, workspaceId });
-    await socket.next("ready");
+    const maya = await signedIn(s);
+    const socket = await listenAs(s, maya);
 
     const posted = await s.call("POST", "/api/_test/message", { body: { room: "general", author: "theo", body: "Injected hello" } });
     assert.equal(posted.status, 200);
     const event = await socket.next("message.created");
     assert.equal((event.message as { body: string }).body, "Injected hello");
-    const conversations = (await s.call("GET", "/api/conversations", { token, workspaceId })).body as { id: string; name: string }[];
-    const general = conversations.find((c) => c.name === "general")!;
-    const page = (await s.call("GET", `/api/rooms/${general.id}/messages`, { token, workspaceId })).body as { body: string }[];
+    const general = await maya.room("general");
+    const page = (await maya.call("GET", `/api/rooms/${general.id}/messages`)).body as { body: string }[];
     assert.equal(page.at(-1)!.body, "Injected hello");
 
     for (const [body, status] of [
@@ -38,12 +30,10 @@ describe("posting as someone else, and searching by sender", () => {
   });
 
   it("keeps one member's messages for from:@handle and searches the rest of the query", async () => {
-    const token = await s.login();
-    const workspaceId = (await s.call("GET", "/api/me", { token })).body.workspace.id as string;
+    const maya = await signedIn(s);
     const search = async (q: string) =>
-      ((await s.call("GET", `/api/search?q=${encodeURIComponent(q)}`, { token, workspaceId })).body as { message: { body: string; authorMemberId: string } }[]);
-    const members = (await s.call("GET", "/api/members", { token, workspaceId })).body as { id: string; handle: string }[];
-    const scout = members.find((m) => m.handle === "scout")!;
+      ((await maya.call("GET", `/api/search?q=${encodeURIComponent(q)}`)).body as { message: { body: string; authorMemberId: string } }[]);
+    const scout = await maya.member("scout");
     const fromScout = await search("from:@scout");
     assert.ok(fromScout.length > 0);
     assert.ok(fromScout.every((hit) => hit.message.authorMemberId === scout.id));

@@ -2,19 +2,8 @@ import assert from "node:assert/strict";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { after, before, describe, it } from "node:test";
-import { startServer } from "../testing.ts";
+import { signedIn, type Started, startServer } from "../testing.ts";
 import { signDelivery } from "./relays.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  const rooms = (await call("GET", "/api/conversations")).body as { id: string; name: string }[];
-  return { call, room: (name: string) => rooms.find((c) => c.name === name)! };
-}
 
 /** A receiver on 127.0.0.1 that keeps what it was sent. */
 async function receiver() {
@@ -59,7 +48,7 @@ describe("relays", () => {
       assert.ok(signing);
       const again = await maya.call("PUT", `/api/workspace/bots/${id}/events`, { eventUrl: hook.url, events: ["mention"] });
       assert.equal(again.body.secret, undefined);
-      await maya.call("PUT", `/api/workspace/bots/${id}/rooms`, { roomIds: [maya.room("general").id] });
+      await maya.call("PUT", `/api/workspace/bots/${id}/rooms`, { roomIds: [(await maya.room("general")).id] });
       const rotated = await maya.call("POST", `/api/workspace/bots/${id}/token`, {});
       const token = rotated.body.secret as string;
       assert.match(token, /^qvr_/);
@@ -68,7 +57,7 @@ describe("relays", () => {
       assert.ok(!JSON.stringify(listed.body).includes(token));
       assert.ok(!JSON.stringify(listed.body).includes(signing));
 
-      await maya.call("POST", `/api/rooms/${maya.room("general").id}/messages`, { body: "hey @ci-runner build it" });
+      await maya.call("POST", `/api/rooms/${(await maya.room("general")).id}/messages`, { body: "hey @ci-runner build it" });
       await until(() => hook.got.length > 0);
       const delivery = hook.got[0]!;
       const timestamp = Number(delivery.headers["x-quorvane-timestamp"]);
@@ -94,8 +83,8 @@ describe("relays", () => {
     const made = await maya.call("POST", "/api/workspace/bots", { name: "Far", permissions: ["post"] });
     const id = made.body.id as string;
     await maya.call("PUT", `/api/workspace/bots/${id}/events`, { eventUrl: "https://example.com/hook", events: ["mention"] });
-    await maya.call("PUT", `/api/workspace/bots/${id}/rooms`, { roomIds: [maya.room("general").id] });
-    await maya.call("POST", `/api/rooms/${maya.room("general").id}/messages`, { body: "@far hello" });
+    await maya.call("PUT", `/api/workspace/bots/${id}/rooms`, { roomIds: [(await maya.room("general")).id] });
+    await maya.call("POST", `/api/rooms/${(await maya.room("general")).id}/messages`, { body: "@far hello" });
     const activity = await maya.call("GET", `/api/workspace/bots/${id}/activity`);
     assert.equal(activity.body[0].action, "refused");
   });
@@ -103,7 +92,7 @@ describe("relays", () => {
   it("posts through an incoming webhook URL, which the request log keeps only by its id", async () => {
     const maya = await signedIn(s);
     const made = await maya.call("POST", "/api/workspace/bots", { name: "Alerts" });
-    const hook = await maya.call("POST", `/api/workspace/bots/${made.body.id}/webhooks`, { name: "Grafana", roomId: maya.room("general").id });
+    const hook = await maya.call("POST", `/api/workspace/bots/${made.body.id}/webhooks`, { name: "Grafana", roomId: (await maya.room("general")).id });
     const url = new URL(hook.body.url as string);
     const posted = await s.call("POST", url.pathname, { body: { text: "Disk 90%" } });
     assert.equal(posted.status, 200);

@@ -1,8 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { startServer } from "../testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
+import { type Started, startServer } from "../testing.ts";
 
 describe("a made-up room with many messages", () => {
   let s: Started;

@@ -1,8 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { startServer } from "../testing.ts";
+import { type Started, startServer } from "../testing.ts";
 
-type Started = Awaited<ReturnType<typeof startServer>>;
 interface RunView {
   id: string;
   status: string;

@@ -1,17 +1,8 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
+import { listenAs, signedIn, type Started, startServer } from "../testing.ts";
 
-type Started = Awaited<ReturnType<typeof startServer>>;
 type Item = { task: { id: string; title: string; ref?: string; stage: string; statusId: string; canEdit: boolean; status: string }; needsYou: string | null; statusName: string };
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  return { call, token, workspaceId, memberId: me.body.member.id as string };
-}
 
 async function launch(who: Awaited<ReturnType<typeof signedIn>>) {
   const projects = (await who.call("GET", "/api/projects")).body.projects as { id: string; name: string; myRole: string }[];
@@ -65,10 +56,7 @@ describe("project tasks", () => {
     assert.equal(noNeed.status, 400);
     assert.match(noNeed.body.error ?? noNeed.body.message, /Say what it needs first/);
 
-    const socket = openSocket(s.base);
-    await socket.opened;
-    socket.send({ type: "auth", token: theo.token, workspaceId: theo.workspaceId });
-    await socket.next("ready");
+    const socket = await listenAs(s, theo);
     await maya.call("POST", `/api/todos/${draft.id}/move`, { statusId: blocked.id, blocked: { needs: "The final logo", onMemberId: theo.memberId } });
     const told = await socket.next("todo.updated");
     assert.equal((told.todo as { stage: string }).stage, "blocked");

@@ -1,17 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
+import { listenAs, signedIn, type Started, startServer } from "../testing.ts";
 import { nextOccurrence } from "./todos.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  return { call, token, workspaceId, memberId: me.body.member.id as string };
-}
 
 const local = (y: number, m: number, d: number, h = 9) => new Date(y, m - 1, d, h, 30).toISOString();
 
@@ -96,15 +86,7 @@ describe("to-dos", () => {
   it("sends the change to those involved, its notice only to the others", async () => {
     const maya = await signedIn(s);
     const theo = await signedIn(s, "theo@example.com");
-    const sockets = await Promise.all(
-      [maya, theo].map(async (who) => {
-        const socket = openSocket(s.base);
-        await socket.opened;
-        socket.send({ type: "auth", token: who.token, workspaceId: who.workspaceId });
-        await socket.next("ready");
-        return socket;
-      }),
-    );
+    const sockets = await Promise.all([maya, theo].map((who) => listenAs(s, who)));
     const made = (await maya.call("POST", "/api/todos", { title: "Pick the colours" })).body;
     await sockets[0]!.next("todo.updated");
     await maya.call("PATCH", `/api/todos/${made.id}`, { assigneeId: theo.memberId });

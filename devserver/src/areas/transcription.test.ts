@@ -1,24 +1,14 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { startServer } from "../testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-  return Object.assign(call, { workspaceId });
-}
+import { signedIn, type SignedIn, type Started, startServer } from "../testing.ts";
 
 /** The demo's voice clip without a transcript, in Maya's chat with Scout. */
-async function untranscribed(maya: Awaited<ReturnType<typeof signedIn>>) {
-  const list = await maya("GET", "/api/conversations");
+async function untranscribed(maya: SignedIn) {
+  const list = await maya.call("GET", "/api/conversations");
   const chats = (list.body as { id: string; kind: string }[]).filter((c) => c.kind === "agent");
   for (const chat of chats) {
-    const page = await maya("GET", `/api/rooms/${chat.id}/messages`);
+    const page = await maya.call("GET", `/api/rooms/${chat.id}/messages`);
     const messages = (page.body.messages ?? page.body) as { attachments: { id: string; clip?: { transcript: string | null; transcriptEngine?: string } }[] }[];
     for (const m of messages) for (const a of m.attachments ?? []) if (a.clip && !a.clip.transcript) return { fileId: a.id, roomId: chat.id };
   }
@@ -36,12 +26,12 @@ describe("clip transcripts", () => {
   it("answers 409 without a provider, and a canned transcript by message.updated with one", async () => {
     const maya = await signedIn(s);
     const { fileId, roomId } = await untranscribed(maya);
-    const refused = await maya("POST", `/api/files/${fileId}/transcribe`, {});
+    const refused = await maya.call("POST", `/api/files/${fileId}/transcribe`, {});
     assert.equal(refused.status, 409);
     await s.call("PUT", "/api/_test/transcription", { body: { workspaceId: maya.workspaceId, provider: "openai" } });
-    assert.equal((await maya("POST", `/api/files/${fileId}/transcribe`, {})).status, 200);
+    assert.equal((await maya.call("POST", `/api/files/${fileId}/transcribe`, {})).status, 200);
     await sleep(300);
-    const page = await maya("GET", `/api/rooms/${roomId}/messages`);
+    const page = await maya.call("GET", `/api/rooms/${roomId}/messages`);
     const messages = (page.body.messages ?? page.body) as { attachments: { id: string; clip?: Record<string, unknown> }[] }[];
     const clip = messages.flatMap((m) => m.attachments ?? []).find((a) => a.id === fileId)!.clip!;
     assert.equal(clip.transcriptEngine, "openai:gpt-4o-mini-transcribe");
@@ -52,26 +42,26 @@ describe("clip transcripts", () => {
     const maya = await signedIn(s);
     const theo = await signedIn(s, "theo@example.com");
     const { fileId } = await untranscribed(maya);
-    assert.ok([403, 404].includes((await theo("PUT", `/api/files/${fileId}/transcript`, { text: "hi", engine: "typed" })).status));
-    assert.equal((await maya("PUT", `/api/files/${fileId}/transcript`, { text: "  ", engine: "typed" })).status, 400);
-    assert.equal((await maya("PUT", `/api/files/${fileId}/transcript`, { text: "Hello", engine: "whisper.cpp:base" })).status, 200);
+    assert.ok([403, 404].includes((await theo.call("PUT", `/api/files/${fileId}/transcript`, { text: "hi", engine: "typed" })).status));
+    assert.equal((await maya.call("PUT", `/api/files/${fileId}/transcript`, { text: "  ", engine: "typed" })).status, 400);
+    assert.equal((await maya.call("PUT", `/api/files/${fileId}/transcript`, { text: "Hello", engine: "whisper.cpp:base" })).status, 200);
   });
 
   it("keeps the provider's key to itself, for owners only", async () => {
     const maya = await signedIn(s);
     const theo = await signedIn(s, "theo@example.com");
     const body = { provider: "groq", apiKey: "gsk-secret-123", model: "", language: "", mode: "always", baseUrl: "" };
-    assert.equal((await theo("PUT", "/api/workspace/settings/transcription", body)).status, 403);
-    assert.equal((await maya("PUT", "/api/workspace/settings/transcription", { ...body, apiKey: "short" })).status, 400);
-    assert.equal((await maya("PUT", "/api/workspace/settings/transcription", { ...body, baseUrl: "http://evil.example" })).status, 400);
-    const saved = await maya("PUT", "/api/workspace/settings/transcription", body);
+    assert.equal((await theo.call("PUT", "/api/workspace/settings/transcription", body)).status, 403);
+    assert.equal((await maya.call("PUT", "/api/workspace/settings/transcription", { ...body, apiKey: "short" })).status, 400);
+    assert.equal((await maya.call("PUT", "/api/workspace/settings/transcription", { ...body, baseUrl: "http://evil.example" })).status, 400);
+    const saved = await maya.call("PUT", "/api/workspace/settings/transcription", body);
     assert.equal(saved.status, 200);
     assert.deepEqual(saved.body.transcription, { provider: "groq", keySet: true, model: "", language: "", mode: "always", baseUrl: "" });
     assert.ok(!JSON.stringify(saved.body).includes("gsk-secret"));
     // Another provider needs its own key.
-    assert.equal((await maya("PUT", "/api/workspace/settings/transcription", { ...body, provider: "openai", apiKey: "" })).status, 400);
-    assert.equal((await maya("POST", "/api/workspace/settings/transcription/test", {})).status, 200);
-    const removed = await maya("DELETE", "/api/workspace/settings/transcription");
+    assert.equal((await maya.call("PUT", "/api/workspace/settings/transcription", { ...body, provider: "openai", apiKey: "" })).status, 400);
+    assert.equal((await maya.call("POST", "/api/workspace/settings/transcription/test", {})).status, 200);
+    const removed = await maya.call("DELETE", "/api/workspace/settings/transcription");
     assert.equal(removed.body.transcription, null);
   });
 });

@@ -1,16 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import { startServer } from "../testing.ts";
+import { signedIn, type Started, startServer } from "../testing.ts";
 import { dayIn } from "./usage.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  return (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-}
 
 const today = (tz: string) => dayIn(Date.now(), tz);
 const daysAgo = (n: number, tz: string) => dayIn(Date.now() - n * 86_400_000, tz);
@@ -27,7 +18,7 @@ describe("usage", () => {
   it("reports the demo's forty days, with Codex runs unpriced until a price covers their model", async () => {
     const maya = await signedIn(s);
     const tz = "Asia/Kolkata";
-    const first = await maya("GET", q("workspace", daysAgo(29, tz), today(tz), tz));
+    const first = await maya.call("GET", q("workspace", daysAgo(29, tz), today(tz), tz));
     assert.equal(first.status, 200);
     assert.equal(first.body.days.length, 30);
     assert.equal(first.body.timeZone, tz);
@@ -36,9 +27,9 @@ describe("usage", () => {
     assert.ok(first.body.previous.runs > 0);
     assert.equal(first.body.totals.runs, first.body.days.reduce((n: number, d: { runs: number }) => n + d.runs, 0));
 
-    const saved = await maya("PUT", "/api/usage/prices", { prices: [{ model: "gpt-5", input: 1.25, output: 10, cacheRead: null, cacheWrite: null }] });
+    const saved = await maya.call("PUT", "/api/usage/prices", { prices: [{ model: "gpt-5", input: 1.25, output: 10, cacheRead: null, cacheWrite: null }] });
     assert.equal(saved.status, 200);
-    const priced = await maya("GET", q("workspace", daysAgo(29, tz), today(tz), tz));
+    const priced = await maya.call("GET", q("workspace", daysAgo(29, tz), today(tz), tz));
     assert.equal(priced.body.totals.unpriced, 0);
     assert.ok(priced.body.totals.costUsd > first.body.totals.costUsd);
   });
@@ -57,34 +48,34 @@ describe("usage", () => {
       [maya, "POST", "/api/usage/budgets", { timeZone: tz, agentId: null, appliesTo: "all", metric: "runs", period: "day", limit: 2.5, onExceed: "warn" }, 400],
       [theo, "POST", "/api/usage/budgets", { timeZone: tz, agentId: null, appliesTo: "all", metric: "usd", period: "day", limit: 5, onExceed: "warn" }, 403],
     ];
-    for (const [who, method, path, body, status] of cases) assert.equal((await who(method, path, body)).status, status, `${method} ${path}`);
+    for (const [who, method, path, body, status] of cases) assert.equal((await who.call(method, path, body)).status, status, `${method} ${path}`);
   });
 
   it("warns and then reaches a budget as runs finish, telling the workspace", async () => {
     const maya = await signedIn(s);
     const tz = "UTC";
-    const added = await maya("POST", "/api/usage/budgets", { timeZone: tz, agentId: null, appliesTo: "all", metric: "usd", period: "day", limit: 1000, onExceed: "pause" });
+    const added = await maya.call("POST", "/api/usage/budgets", { timeZone: tz, agentId: null, appliesTo: "all", metric: "usd", period: "day", limit: 1000, onExceed: "pause" });
     assert.equal(added.status, 200);
     const used = added.body.used as number;
-    await maya("PATCH", `/api/usage/budgets/${added.body.id}`, { limit: used + 10 });
+    await maya.call("PATCH", `/api/usage/budgets/${added.body.id}`, { limit: used + 10 });
     await s.call("POST", "/api/_test/usage/run", { body: { costUsd: 8.5 } });
-    let notices = (await maya("GET", "/api/usage/notices")).body as { level: string }[];
+    let notices = (await maya.call("GET", "/api/usage/notices")).body as { level: string }[];
     assert.deepEqual(notices.map((n) => n.level), ["warning"]);
     await s.call("POST", "/api/_test/usage/run", { body: { costUsd: 2 } });
-    notices = (await maya("GET", "/api/usage/notices")).body;
+    notices = (await maya.call("GET", "/api/usage/notices")).body;
     assert.deepEqual(notices.map((n) => n.level), ["reached"]);
-    const report = await maya("GET", q("workspace", today(tz), today(tz), tz));
+    const report = await maya.call("GET", q("workspace", today(tz), today(tz), tz));
     const cap = report.body.budgets.find((b: { id: string }) => b.id === added.body.id);
     assert.equal(cap.state, "reached");
-    const dismissed = await maya("POST", `/api/usage/notices/${(notices[0] as unknown as { id: string }).id}/dismiss`, {});
+    const dismissed = await maya.call("POST", `/api/usage/notices/${(notices[0] as unknown as { id: string }).id}/dismiss`, {});
     assert.equal(dismissed.status, 200);
-    assert.deepEqual((await maya("GET", "/api/usage/notices")).body, []);
+    assert.deepEqual((await maya.call("GET", "/api/usage/notices")).body, []);
   });
 
   it("exports through a short-lived address, and directly with the token", async () => {
     const maya = await signedIn(s);
     const tz = "UTC";
-    const link = await maya("POST", "/api/usage/export", { scope: "workspace", from: daysAgo(6, tz), to: today(tz), tz });
+    const link = await maya.call("POST", "/api/usage/export", { scope: "workspace", from: daysAgo(6, tz), to: today(tz), tz });
     assert.equal(link.status, 200);
     assert.equal(link.body.filename, `quorvane-usage-${daysAgo(6, tz)}-to-${today(tz)}.csv`);
     const viaLink = await fetch(link.body.url);

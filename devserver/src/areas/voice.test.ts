@@ -1,22 +1,11 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { startServer } from "../testing.ts";
+import { signedIn, type SignedIn, type Started, startServer } from "../testing.ts";
 
-type Started = Awaited<ReturnType<typeof startServer>>;
-
-async function signedIn(s: Started, email?: string) {
-  const token = await s.login(email);
-  const me = await s.call("GET", "/api/me", { token });
-  const workspaceId = me.body.workspace.id as string;
-  return (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
-}
-
-async function scoutChat(maya: Awaited<ReturnType<typeof signedIn>>) {
-  const list = (await maya("GET", "/api/conversations")).body as { id: string; kind: string; agentId?: string }[];
-  const members = (await maya("GET", "/api/members")).body as { id: string; handle: string }[];
-  const scout = (Array.isArray(members) ? members : (members as unknown as { members: { id: string; handle: string }[] }).members).find((m) => m.handle === "scout")!;
-  return list.find((c) => c.kind === "agent" && c.agentId === scout.id)!;
+async function scoutChat(maya: SignedIn) {
+  const scout = await maya.member("scout");
+  return (await maya.conversations()).find((c) => c.kind === "agent" && c.agentId === scout.id)!;
 }
 
 describe("voice calls", () => {
@@ -30,44 +19,44 @@ describe("voice calls", () => {
   it("refuses calls while they are off, then runs one: card, transcript, work, end, 409 after", async () => {
     const maya = await signedIn(s);
     const chat = await scoutChat(maya);
-    assert.equal((await maya("POST", "/api/voice/calls", { purpose: "chat", roomId: chat.id })).status, 409);
+    assert.equal((await maya.call("POST", "/api/voice/calls", { purpose: "chat", roomId: chat.id })).status, 409);
     await s.call("PUT", "/api/_test/voice", { body: { on: true } });
-    const status = await maya("GET", "/api/voice");
+    const status = await maya.call("GET", "/api/voice");
     assert.deepEqual(status.body, { enabled: true, setupCalls: true, maxCallMinutes: 15, maxDailyMinutes: 60, usedSeconds: 0 });
 
-    const started = await maya("POST", "/api/voice/calls", { purpose: "chat", roomId: chat.id });
+    const started = await maya.call("POST", "/api/voice/calls", { purpose: "chat", roomId: chat.id });
     assert.equal(started.status, 200);
     const { call, connect } = started.body;
     assert.equal(call.maxSeconds, 900);
     assert.match(connect.clientSecret, /^ek_/);
     const id = call.id as string;
 
-    assert.equal((await maya("POST", `/api/voice/calls/${id}/connected`, { providerCallId: "rtc_1" })).status, 200);
-    const record = await maya("POST", `/api/voice/calls/${id}/transcript`, { turns: [{ id: "t1", role: "caller", text: "Fix the flaky test", at: new Date().toISOString() }] });
+    assert.equal((await maya.call("POST", `/api/voice/calls/${id}/connected`, { providerCallId: "rtc_1" })).status, 200);
+    const record = await maya.call("POST", `/api/voice/calls/${id}/transcript`, { turns: [{ id: "t1", role: "caller", text: "Fix the flaky test", at: new Date().toISOString() }] });
     assert.equal(record.body.status, "live");
     assert.equal(record.body.transcript.length, 1);
 
-    const action = await maya("POST", `/api/voice/calls/${id}/work`, { request: "Fix the flaky upload test" });
+    const action = await maya.call("POST", `/api/voice/calls/${id}/work`, { request: "Fix the flaky upload test" });
     assert.equal(action.body.status, "queued");
     await sleep(1_500);
-    const after = await maya("GET", `/api/voice/calls/${id}`);
+    const after = await maya.call("GET", `/api/voice/calls/${id}`);
     assert.equal(after.body.actions[0].status, "done");
 
-    const ended = await maya("POST", `/api/voice/calls/${id}/end`, { reason: "hung_up", turns: [] });
+    const ended = await maya.call("POST", `/api/voice/calls/${id}/end`, { reason: "hung_up", turns: [] });
     assert.equal(ended.body.endReason, "hung_up");
-    assert.equal((await maya("POST", `/api/voice/calls/${id}/transcript`, { turns: [] })).status, 409);
+    assert.equal((await maya.call("POST", `/api/voice/calls/${id}/transcript`, { turns: [] })).status, 409);
   });
 
   it("answers the key only as keySet, to owners only", async () => {
     const maya = await signedIn(s);
     const theo = await signedIn(s, "theo@example.com");
-    assert.equal((await theo("PUT", "/api/workspace/settings/voice", { apiKey: "sk-voice-123456" })).status, 403);
-    assert.equal((await maya("PUT", "/api/workspace/settings/voice", { apiKey: "short" })).status, 400);
-    const saved = await maya("PUT", "/api/workspace/settings/voice", { apiKey: "sk-voice-123456", maxCallMinutes: 5, enabled: true });
+    assert.equal((await theo.call("PUT", "/api/workspace/settings/voice", { apiKey: "sk-voice-123456" })).status, 403);
+    assert.equal((await maya.call("PUT", "/api/workspace/settings/voice", { apiKey: "short" })).status, 400);
+    const saved = await maya.call("PUT", "/api/workspace/settings/voice", { apiKey: "sk-voice-123456", maxCallMinutes: 5, enabled: true });
     assert.equal(saved.body.voice.keySet, true);
     assert.equal(saved.body.voice.maxCallMinutes, 5);
     assert.ok(!JSON.stringify(saved.body).includes("sk-voice"));
-    const read = await maya("GET", "/api/workspace/settings/voice");
+    const read = await maya.call("GET", "/api/workspace/settings/voice");
     assert.ok(!JSON.stringify(read.body).includes("sk-voice"));
   });
 
@@ -76,8 +65,8 @@ describe("voice calls", () => {
     const priya = await signedIn(s, "priya@example.com");
     const chat = await scoutChat(maya);
     const agentId = (chat as { agentId: string }).agentId;
-    assert.equal((await maya("GET", `/api/agents/${agentId}/voice`)).body.calls, true);
-    assert.equal((await priya("PUT", `/api/agents/${agentId}/voice`, { calls: false, voice: "", style: "" })).status, 403);
-    assert.equal((await maya("PUT", `/api/agents/${agentId}/voice`, { calls: true, voice: "cedar", style: "x".repeat(601) })).status, 400);
+    assert.equal((await maya.call("GET", `/api/agents/${agentId}/voice`)).body.calls, true);
+    assert.equal((await priya.call("PUT", `/api/agents/${agentId}/voice`, { calls: false, voice: "", style: "" })).status, 403);
+    assert.equal((await maya.call("PUT", `/api/agents/${agentId}/voice`, { calls: true, voice: "cedar", style: "x".repeat(601) })).status, 400);
   });
 });

@@ -1,8 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openSocket, startServer } from "../testing.ts";
-
-type Started = Awaited<ReturnType<typeof startServer>>;
+import { listenAs, type Started, startServer } from "../testing.ts";
 
 describe("a conversation between agents that someone watches", () => {
   let s: Started;
@@ -31,10 +29,7 @@ describe("a conversation between agents that someone watches", () => {
   const call = (method: string, path: string, body?: unknown) => s.call(method, path, { token, workspaceId, body });
 
   it("takes a note from someone watching, shown as their note and sent on the stream", async () => {
-    const socket = openSocket(s.base);
-    await socket.opened;
-    socket.send({ type: "auth", token, workspaceId });
-    await socket.next("ready");
+    const socket = await listenAs(s, { token, workspaceId });
     const note = await call("POST", `/api/rooms/${chatId}/notes`, { body: "  Check the staging logs first.  " });
     assert.equal(note.status, 200);
     assert.equal(note.body.body, "Check the staging logs first.");

@@ -161,27 +161,6 @@ export function settle(page, call) {
   );
 }
 
-// The checks of one smoke script: `check` records and prints each, `finish` prints the closing
-// "N passed, N failed" line and ends the process with its verdict.
-export function checklist() {
-  const failures = [];
-  let passed = 0;
-  const check = (name, ok, detail = "") => {
-    if (ok) passed++;
-    else failures.push(`${name}${detail ? ": " + detail : ""}`);
-    console.log(`${ok ? "ok  " : "FAIL"} ${name}${!ok && detail ? " (" + detail + ")" : ""}`);
-  };
-  const fail = (error) => {
-    failures.push(String(error?.stack ?? error));
-    console.log(`FAIL ${error}`);
-  };
-  const finish = () => {
-    console.log(`${passed} passed, ${failures.length} failed`);
-    process.exit(failures.length === 0 ? 0 : 1);
-  };
-  return { check, fail, finish };
-}
-
 // ---- the X server (the smoke tests run under Xvfb, without a window manager) ----------------------
 
 // The X server's top-level windows: {id, name, mapped, width, height, x, y}.

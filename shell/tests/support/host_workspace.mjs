@@ -1,10 +1,14 @@
-// The host against the demo server: starts the devserver (with its loopback test controls) on a free
-// port, signs the host's main page in through the screens as a person does, and finds, types into
-// and clicks what the page shows.
-import { spawn } from "node:child_process";
+// The host in a smoke script: `runSmoke` gives the script its own X server (and session bus), home
+// folder and checks, and stops all it started; the devserver (with its loopback test controls) on a
+// free port; the host's main page signed in through the screens as a person does, and what the page
+// shows found, typed into and clicked.
+import { execFileSync, spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { sleep, waitFor } from "./host_page.mjs";
+import { connect, pageTarget, sleep, startHost, stopHost, waitFor } from "./host_page.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../../..");
 export const demoPassword = "harbor-lab-demo";
@@ -85,24 +89,41 @@ export function shows(page, selector, text, within) {
   return page.evaluate(`!!${find(selector, pattern(text), within)}`);
 }
 
-// A real click (or double click) at the middle of that element, once it shows.
-export async function press(page, selector, text, { within, count = 1, timeoutMs = 15000 } = {}) {
-  const expression = `(() => {
+// A real click (or double click) at the middle of that element, once it shows and has stopped moving
+// (a list still scrolling or a frame still laying out moves it from under the pointer). With `until`
+// (a page expression), a click the page did not take is made again, up to `tries` clicks each given
+// `untilMs` to take effect: it answers whether it took. Only for presses that are safe to repeat.
+export async function press(page, selector, text, { within, count = 1, timeoutMs = 15000, until, tries = 3, untilMs = 10000 } = {}) {
+  const expression = `(async () => {
     const el = ${find(selector, pattern(text), within)};
     if (!el) return null;
     el.scrollIntoView({ block: "center" });
-    const r = el.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    let last = null;
+    for (let i = 0; i < 20 && el.isConnected; i++) {
+      await frame();
+      const r = el.getBoundingClientRect();
+      if (last && r.left === last.left && r.top === last.top && r.width === last.width && r.height === last.height) {
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      }
+      last = r;
+    }
+    return null;
   })()`;
-  const until = Date.now() + timeoutMs;
-  let at = null;
-  while (Date.now() < until && !(at = await page.evaluate(expression).catch(() => null))) await sleep(100);
-  if (!at) throw new Error(`nothing to click: ${selector} "${text}"`);
-  await page.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: at.x, y: at.y });
-  for (let i = 1; i <= count; i++) {
-    const base = { x: at.x, y: at.y, button: "left", clickCount: i };
-    await page.send("Input.dispatchMouseEvent", { type: "mousePressed", ...base });
-    await page.send("Input.dispatchMouseEvent", { type: "mouseReleased", ...base });
+  for (let attempt = 1; ; attempt++) {
+    const deadline = Date.now() + timeoutMs;
+    let at = null;
+    while (Date.now() < deadline && !(at = await page.evaluate(expression).catch(() => null))) await sleep(100);
+    if (!at) throw new Error(`nothing to click: ${selector} "${text}"`);
+    await page.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: at.x, y: at.y });
+    for (let i = 1; i <= count; i++) {
+      const base = { x: at.x, y: at.y, button: "left", clickCount: i };
+      await page.send("Input.dispatchMouseEvent", { type: "mousePressed", ...base });
+      await page.send("Input.dispatchMouseEvent", { type: "mouseReleased", ...base });
+    }
+    if (until === undefined) return true;
+    if (await waitFor(page, until, untilMs)) return true;
+    if (attempt >= tries) return false;
   }
 }
 
@@ -163,4 +184,165 @@ export function canvasInk(page, selector) {
 // text darkens a few pixels, not most of them).
 export function pageDrawn(selector) {
   return `((d) => d.painted > 0.9 && d.ink > 0.0005 && d.ink < 0.5)(${inkOf(selector)})`;
+}
+
+// ---- one smoke script's run -------------------------------------------------------------------
+
+export const MAIN_PAGE = "quorvane://localhost/index.html";
+
+// A DevTools connection to the host's main page.
+export async function mainPage(host) {
+  return connect(await pageTarget(host.port, MAIN_PAGE));
+}
+
+// A copy of the executable in `home`/program with the named stand-ins (from tests/standins) beside
+// it, where the host looks for its sidecars: the copy's path.
+export function programWithStandins(home, executable, names) {
+  const program = join(home, "program");
+  mkdirSync(program, { recursive: true });
+  for (const [from, name] of [[executable, "quorvane"], ...names.map((n) => [join(root, "shell/tests/standins", n), n])]) {
+    copyFileSync(from, join(program, name));
+    chmodSync(join(program, name), 0o755);
+  }
+  return join(program, "quorvane");
+}
+
+// Stops a child process: SIGTERM, then SIGKILL if it has not ended within `graceMs`.
+async function stopChild(child, exited, graceMs = 10000) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  child.kill("SIGTERM");
+  if (!(await Promise.race([exited.then(() => true), sleep(graceMs).then(() => false)]))) child.kill("SIGKILL");
+}
+
+// A child's first line on one of its outputs, or null if it ends or stays silent for `timeoutMs`.
+function firstLine(child, stream, timeoutMs = 30000) {
+  return new Promise((resolve) => {
+    let text = "";
+    stream.on("data", (data) => {
+      text += data;
+      if (text.includes("\n")) resolve(text.slice(0, text.indexOf("\n")).trim());
+    });
+    child.once("exit", () => resolve(null));
+    setTimeout(() => resolve(null), timeoutMs).unref();
+  });
+}
+
+// An X server of our own for this script, with a cookie only its clients hold.
+async function startDisplay(home, atEnd) {
+  const authority = join(home, "xauthority");
+  const cookie = randomBytes(16).toString("hex");
+  // The server takes every cookie in its file whatever display it is written for.
+  const addCookie = (display) => execFileSync("xauth", ["-q", "-f", authority, "add", display, ".", cookie], { stdio: "ignore", timeout: 10000 });
+  addCookie(":0");
+  const x = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1400x1000x24", "-nolisten", "tcp", "-auth", authority], {
+    stdio: ["ignore", "ignore", "pipe", "pipe"],
+  });
+  let said = "";
+  x.stderr.on("data", (data) => (said += data));
+  const exited = new Promise((resolve) => x.once("exit", resolve));
+  atEnd(() => stopChild(x, exited));
+  const number = await firstLine(x, x.stdio[3]);
+  if (!number) throw new Error(`Xvfb didn't start:\n${said.slice(-2000)}`);
+  addCookie(`:${number}`);
+  process.env.DISPLAY = `:${number}`;
+  process.env.XAUTHORITY = authority;
+}
+
+// A session bus of our own for this script.
+async function startBus(atEnd) {
+  const bus = spawn("dbus-daemon", ["--session", "--nofork", "--nopidfile", "--print-address=1"], { stdio: ["ignore", "pipe", "pipe"] });
+  let said = "";
+  bus.stderr.on("data", (data) => (said += data));
+  const exited = new Promise((resolve) => bus.once("exit", resolve));
+  atEnd(() => stopChild(bus, exited));
+  const address = await firstLine(bus, bus.stdout);
+  if (!address) throw new Error(`the session bus didn't start:\n${said.slice(-2000)}`);
+  process.env.DBUS_SESSION_BUS_ADDRESS = address;
+}
+
+// Runs one smoke script: `main(smoke)` does the checks, and whatever way it ends (done, thrown or
+// interrupted) every host, devserver and `smoke.atEnd` step is stopped, last started first, then the
+// session bus, the X server and the home folder go, and the closing "N passed, N failed" line gives
+// the process its verdict. `smoke` has:
+//   check(name, ok, detail), fail(error)
+//   home                              a fresh folder, the hosts' HOME
+//   startHost(executable, {env, args, ends, afterEnd})
+//                                     `ends` names the check that the host ends cleanly when stopped;
+//                                     `afterEnd(host, result)` runs once it has
+//   stopHost(host)                    stops it now (once; later calls answer the same result)
+//   startDevserver(options)
+//   atEnd(step)                       a step of the teardown
+export async function runSmoke(main, { prefix = "qv-smoke-", bus = false } = {}) {
+  const failures = [];
+  let passed = 0;
+  const check = (name, ok, detail = "") => {
+    if (ok) passed++;
+    else failures.push(`${name}${detail ? ": " + detail : ""}`);
+    console.log(`${ok ? "ok  " : "FAIL"} ${name}${!ok && detail ? " (" + detail + ")" : ""}`);
+  };
+  const fail = (error) => {
+    failures.push(String(error?.stack ?? error));
+    console.log(`FAIL ${error?.stack ?? error}`);
+  };
+
+  const steps = [];
+  const atEnd = (step) => steps.push(step);
+  let ending = null;
+  const end = () =>
+    (ending ??= (async () => {
+      while (steps.length) {
+        try {
+          await steps.pop()();
+        } catch (error) {
+          fail(`while tearing down: ${error?.stack ?? error}`);
+        }
+      }
+      console.log(`${passed} passed, ${failures.length} failed`);
+      process.exit(failures.length === 0 ? 0 : 1);
+    })());
+  for (const signal of ["SIGINT", "SIGTERM"]) {
+    process.once(signal, () => {
+      fail(`stopped by ${signal}`);
+      void end();
+    });
+  }
+
+  const hosts = [];
+  try {
+    const home = mkdtempSync(join(tmpdir(), prefix));
+    atEnd(() => rmSync(home, { recursive: true, force: true }));
+    await startDisplay(home, atEnd);
+    if (bus) await startBus(atEnd);
+    const smoke = {
+      check,
+      fail,
+      home,
+      atEnd,
+      async startHost(executable, { ends, afterEnd, ...options } = {}) {
+        const host = await startHost(executable, home, options);
+        let stopped = null;
+        host.end = () =>
+          (stopped ??= (async () => {
+            const result = await stopHost(host);
+            if (ends) check(ends, result !== null && result.code === 0, `${JSON.stringify(result)}\n${host.stderr().slice(-4000)}`);
+            await afterEnd?.(host, result);
+            return result;
+          })());
+        hosts.push(host);
+        atEnd(host.end);
+        return host;
+      },
+      stopHost: (host) => host.end(),
+      async startDevserver(options) {
+        const server = await startDevserver(options);
+        atEnd(server.stop);
+        return server;
+      },
+    };
+    await main(smoke);
+  } catch (error) {
+    const said = hosts.map((host) => `\nthe host said:\n${host.stderr().slice(-4000)}`).join("");
+    fail(`${error?.stack ?? error}${said}`);
+  }
+  await end();
 }
