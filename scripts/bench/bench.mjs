@@ -42,7 +42,7 @@ async function startDevserver() {
   });
   let out = "";
   const address = await new Promise((done, fail) => {
-    const timer = setTimeout(() => fail(new Error("The devserver didn't start within 20 seconds.")), 20000);
+    const timer = setTimeout(() => fail(new Error("The devserver didn't start within 60 seconds.")), 60000);
     child.stdout.on("data", (chunk) => {
       out += chunk;
       const found = /Quorvane devserver on (http:\/\/\S+)/.exec(out);
