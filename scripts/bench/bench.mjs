@@ -42,7 +42,7 @@ async function startDevserver() {
   });
   let out = "";
   const address = await new Promise((done, fail) => {
-    const timer = setTimeout(() => fail(new Error("The devserver didn't start within 20 seconds.")), 20000);
+    const timer = setTimeout(() => fail(new Error("The devserver didn't start within 60 seconds.")), 60000);
     child.stdout.on("data", (chunk) => {
       out += chunk;
       const found = /Quorvane devserver on (http:\/\/\S+)/.exec(out);
@@ -172,7 +172,8 @@ async function signIn(page, server) {
   if (!(await waitFor(page, type("Email", server.email)))) throw new Error("no sign-in screen");
   await page.evaluate(type("Password", demoPassword));
   await waitFor(page, press("Sign in"));
-  if (!(await waitFor(page, `!!document.querySelector(".qv-conn--online")`, 30000))) throw new Error("the workspace did not open");
+  // A minute: on a machine loaded by other work the first workspace load alone can pass 30 s.
+  if (!(await waitFor(page, `!!document.querySelector(".qv-conn--online")`, 60000))) throw new Error("the workspace did not open");
 }
 
 async function openRoom(page, name) {
@@ -321,8 +322,14 @@ async function main() {
     for (const kind of ["host", "chromium"]) {
       const run = kind === "host" ? await launchHost(fresh()) : await launchChromium(fresh(), url);
       try {
-        await waitFor(run.page, `document.readyState === "complete"`);
-        await run.page.evaluate(engineScript + ";true");
+        // The window's first document may still be replaced by its page after it completes:
+        // the benchmarks go into the document that stays.
+        for (let attempt = 0; attempt < 3; attempt++) {
+          await waitFor(run.page, `document.readyState === "complete"`);
+          await sleep(500);
+          await run.page.evaluate(engineScript + ";true");
+          if (await run.page.evaluate(`typeof window.__qvBench === "object"`)) break;
+        }
         console.log(`  (${kind}: engine benchmarks…)`);
         const web = await run.page.evaluate(`window.__qvBench.run()`);
         console.log(`  (${kind}: the 1,000-message room…)`);

@@ -26,7 +26,12 @@ RendererFacts renderer_facts() {
 
 Renderer apply_renderer_choice() {
   const Renderer choice = choose_renderer(renderer_facts());
-  if (choice == Renderer::Software) qputenv("QT_QUICK_BACKEND", "software");
+  if (choice == Renderer::Software) {
+    qputenv("QT_QUICK_BACKEND", "software");
+    // Nothing draws through OpenGL then: without this the window system's GL integration would
+    // still load the software GL driver and its compiler into the process at start.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+  }
   return choice;
 }
 

@@ -24,7 +24,9 @@ Renderer choose_renderer(const RendererFacts& facts);
 // The facts of this machine and environment.
 RendererFacts renderer_facts();
 
-// Applies the choice for this process (sets QT_QUICK_BACKEND); call once before the application.
+// Applies the choice for this process (sets QT_QUICK_BACKEND, and for the software backend turns the
+// window system's OpenGL integration off unless QT_XCB_GL_INTEGRATION is set); call once before the
+// application.
 Renderer apply_renderer_choice();
 
 }  // namespace qv::startup
