@@ -5,18 +5,17 @@ import type { SettingsTarget } from "../../app/navigation";
 import { AlwaysOnFallbackLine } from "../../computers/alwaysOn";
 import { firstName } from "../../lib/format";
 import { DateTimeField } from "../../schedule/slots";
-import { SectionHeader, SectionLayout } from "../../settings/blocks";
+import { SectionHeader } from "../../settings/blocks";
 import { useRememberedSection } from "../../settings/sections";
 import { Badge, Banner, Button, ConfirmButton, Spinner, useToast } from "../../ui";
 import { useWorkspace } from "../../workspace/context";
 import { useAgentForm } from "../agentForm";
 import { AgentOverviewTab } from "../AgentOverviewTab";
-import { AgentSwitcher } from "../AgentSwitcher";
 import { SettingsRowGroup, SwitchRow } from "../kit";
 import { AgentActivityTab, useAgentStats } from "../runs/AgentActivity";
 import { useStandInsApi } from "./hooks";
 import { JobLogList } from "./JobLogList";
-import { FixedRows, TimeBox } from "./parts";
+import { FIXED_CONTROLS_FOOT, FixedRows, PremadePageFrame, TimeBox } from "./parts";
 import {
   dayAndTime,
   periodSpan,
@@ -167,7 +166,7 @@ export function StandInPage({
     case "controls":
       body = (
         <div className="ag-page">
-          <FixedRows title="Controls" sub="It replies for you, briefly, and nothing else." rows={STAND_IN_FIXED} foot="These are fixed. No rule, tool, grant or sharing setting changes them." />
+          <FixedRows title="Controls" sub="It replies for you, briefly, and nothing else." rows={STAND_IN_FIXED} foot={FIXED_CONTROLS_FOOT} />
         </div>
       );
       break;
@@ -177,26 +176,9 @@ export function StandInPage({
   }
 
   return (
-    <SectionLayout
-      sections={sections}
-      active={active}
-      onSelect={(id) => {
-        choose(id);
-        onNavigate({ tab: "agents", agentId: agent.id, agentTab: id });
-      }}
-      label={`${agent.displayName} settings`}
-      header={
-        <AgentSwitcher
-          agent={agent}
-          agents={agents}
-          onPick={(id) => onNavigate({ tab: "agents", agentId: id })}
-          onNew={() => onNavigate({ tab: "agents", agentId: "new" })}
-          onNewPremade={(job) => onNavigate({ tab: "agents", agentId: "new", premade: job })}
-        />
-      }
-    >
+    <PremadePageFrame agent={agent} agents={agents} sections={sections} active={active} choose={choose} onNavigate={onNavigate}>
       {body}
-    </SectionLayout>
+    </PremadePageFrame>
   );
 }
 

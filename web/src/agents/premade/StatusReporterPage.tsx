@@ -4,19 +4,18 @@ import type { Member } from "../../api/types";
 import type { SettingsTarget } from "../../app/navigation";
 import { AlwaysOnFallbackLine } from "../../computers/alwaysOn";
 import { firstName } from "../../lib/format";
-import { SectionHeader, SectionLayout } from "../../settings/blocks";
+import { SectionHeader } from "../../settings/blocks";
 import { useRememberedSection } from "../../settings/sections";
 import { Banner, Button, Select, Spinner, useToast } from "../../ui";
 import { useWorkspace } from "../../workspace/context";
 import { useAgentForm } from "../agentForm";
 import { AgentOverviewTab } from "../AgentOverviewTab";
-import { AgentSwitcher } from "../AgentSwitcher";
 import { SaveBar, SettingsRowGroup, SwitchRow } from "../kit";
 import { AgentActivityTab, useAgentStats } from "../runs/AgentActivity";
 import type { StatusReporter } from "../thinClients";
 import { useStatusReporters, useStatusReportersApi } from "./hooks";
 import { JobLogList } from "./JobLogList";
-import { AskersChoice, FixedRows, ProjectSnapshot, ReporterFolders } from "./parts";
+import { AskersChoice, FIXED_CONTROLS_FOOT, FixedRows, PremadePageFrame, ProjectSnapshot, ReporterFolders } from "./parts";
 import {
   askersText,
   checkProjects,
@@ -184,7 +183,7 @@ export function StatusReporterPage({
             title="Controls"
             sub={`${agent.displayName} is a status reporter: read-only, and only about the folders ${owner ? "you" : ownerFirst} picked.`}
             rows={reporterFixed(ownerFirst)}
-            foot="These are fixed. No rule, tool, grant or sharing setting changes them."
+            foot={FIXED_CONTROLS_FOOT}
           />
         </div>
       );
@@ -195,26 +194,9 @@ export function StatusReporterPage({
   }
 
   return (
-    <SectionLayout
-      sections={sections}
-      active={active}
-      onSelect={(id) => {
-        choose(id);
-        onNavigate({ tab: "agents", agentId: agent.id, agentTab: id });
-      }}
-      label={`${agent.displayName} settings`}
-      header={
-        <AgentSwitcher
-          agent={agent}
-          agents={agents}
-          onPick={(id) => onNavigate({ tab: "agents", agentId: id })}
-          onNew={() => onNavigate({ tab: "agents", agentId: "new" })}
-          onNewPremade={(job) => onNavigate({ tab: "agents", agentId: "new", premade: job })}
-        />
-      }
-    >
+    <PremadePageFrame agent={agent} agents={agents} sections={sections} active={active} choose={choose} onNavigate={onNavigate}>
       {body}
-    </SectionLayout>
+    </PremadePageFrame>
   );
 }
 

@@ -1,5 +1,8 @@
 import { useEffect, useRef, type ReactNode } from "react";
-import type { Gateway } from "../../api/types";
+import type { Gateway, Member } from "../../api/types";
+import type { SettingsTarget } from "../../app/navigation";
+import { SectionLayout, type LayoutSection } from "../../settings/blocks";
+import { AgentSwitcher } from "../AgentSwitcher";
 import { formatWhenToday } from "../../lib/format";
 import { Button, Field, IconButton, Select, TextInput } from "../../ui";
 import { useWorkspace } from "../../workspace/context";
@@ -325,3 +328,48 @@ export function ProjectSnapshot({
     </div>
   );
 }
+
+/** The frame both built-in agents' pages share: their sections beside the agent switcher. */
+export function PremadePageFrame({
+  agent,
+  agents,
+  sections,
+  active,
+  choose,
+  onNavigate,
+  children,
+}: {
+  agent: Member;
+  agents: readonly Member[];
+  sections: readonly LayoutSection[];
+  active: string;
+  choose: (id: string) => void;
+  onNavigate: (target: SettingsTarget) => void;
+  children: ReactNode;
+}) {
+  return (
+    <SectionLayout
+      sections={sections}
+      active={active}
+      onSelect={(id) => {
+        choose(id);
+        onNavigate({ tab: "agents", agentId: agent.id, agentTab: id });
+      }}
+      label={`${agent.displayName} settings`}
+      header={
+        <AgentSwitcher
+          agent={agent}
+          agents={agents}
+          onPick={(id) => onNavigate({ tab: "agents", agentId: id })}
+          onNew={() => onNavigate({ tab: "agents", agentId: "new" })}
+          onNewPremade={(job) => onNavigate({ tab: "agents", agentId: "new", premade: job })}
+        />
+      }
+    >
+      {children}
+    </SectionLayout>
+  );
+}
+
+/** The last line under both built-in agents' fixed controls. */
+export const FIXED_CONTROLS_FOOT = "These are fixed. No rule, tool, grant or sharing setting changes them.";
