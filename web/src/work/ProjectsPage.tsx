@@ -19,6 +19,7 @@ import { GITHUB_HOST, taskStateKey } from "./projectRules";
 import { useTodos } from "./store";
 import type { TaskItem } from "./taskModel";
 import type { TodoDetail } from "./types";
+import { AgentWorkRecords } from "./workRecords";
 import "./projects.css";
 
 const TONES: Record<string, string> = { neutral: "muted", agent: "agent", warning: "warn", ok: "ok", danger: "danger" };
@@ -524,13 +525,14 @@ export function ProjectTaskDialog({ id, onClose, onChanged }: { id: string; onCl
   const toast = useToast();
   const [detail, setDetail] = useState<TodoDetail | null>(null);
   const [comment, setComment] = useState("");
+  const [reloads, setReloads] = useState(0);
   useEffect(() => {
     store.api.detail(id).then(setDetail, (failure: unknown) => {
       toast(errorText(failure), { tone: "danger" });
       onClose();
     });
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [store.api, id]);
+  }, [store.api, id, reloads]);
   const todo = detail?.todo;
   const post = async () => {
     try {
@@ -562,6 +564,7 @@ export function ProjectTaskDialog({ id, onClose, onChanged }: { id: string; onCl
             </section>
           ) : null}
           {detail.evidence?.length ? <EvidenceList evidence={detail.evidence} /> : null}
+          <AgentWorkRecords detail={detail} onChanged={() => setReloads((n) => n + 1)} />
           {detail.attempts?.length ? (
             <section>
               <h4 className="pj-section__title">Attempts</h4>

@@ -10,10 +10,9 @@ import { formatDueWhen, formatRemindPhrase, quickDue, recurrenceWords, todoOverd
 import { DueField, LabelsEditor, TodoDependencies, TodoEventLine } from "./paneParts";
 import { useTodos } from "./store";
 import { useTodoDetail } from "./useTodoDetail";
-import { GithubTaskCard, TaskUsageCard, WorkingCopies } from "./workRecords";
-import { useGithubApi } from "../integrations/feeds";
+import { AgentWorkRecords } from "./workRecords";
 import { TodoCheck } from "./TodoCheck";
-import type { Todo, TodoPatch, TodoRecurrence, Worktree } from "./types";
+import type { Todo, TodoPatch, TodoRecurrence } from "./types";
 import "./work.css";
 
 export interface TodoPaneProps {
@@ -63,7 +62,6 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   const [menu, setMenu] = useState(false);
   const [comment, setComment] = useState("");
   const [reloads, setReloads] = useState(0);
-  const github = useGithubApi();
   const menuAnchor = useRef<HTMLSpanElement>(null);
   useDismiss(menu, () => setMenu(false), menuAnchor);
   const freshness = DETAIL_KEY(store.todos.get(id));
@@ -93,19 +91,6 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
     return () => window.removeEventListener("keydown", onKey, true);
   }, [onClose]);
 
-  const reconcile = () =>
-    github.reconcileTask(id).then(
-      (answer) => toast(answer?.settled ? "Found on GitHub and recorded." : "Not on GitHub yet: asking again will open it."),
-      (failure: unknown) => toast(errorText(failure), { tone: "danger" }),
-    ).finally(() => setReloads((n) => n + 1));
-  const removeCopy = (worktree: Worktree) =>
-    store.api.removeWorktree(id, worktree.id).then(
-      () => {
-        toast("Working copy removed. Its branch stays.");
-        setReloads((n) => n + 1);
-      },
-      (failure: unknown) => toast(errorText(failure), { tone: "danger" }),
-    );
   const save = (patch: TodoPatch) => {
     store.update(id, patch).catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
   };
@@ -422,9 +407,7 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
         />
         <TodoDependencies todo={todo} onOpenTodo={onOpenTodo} />
         <TodoAgentCard todo={todo} detail={detail} apply={apply} onOpenTodo={onOpenTodo} onOpenConversation={onOpenConversation} />
-        {detail?.todo.id === id && detail.github ? <GithubTaskCard github={detail.github} onReconcile={reconcile} /> : null}
-        {detail?.todo.id === id && detail.usage ? <TaskUsageCard usage={detail.usage} /> : null}
-        {detail?.todo.id === id && detail.worktrees?.length ? <WorkingCopies worktrees={detail.worktrees} onRemove={removeCopy} /> : null}
+        {detail?.todo.id === id ? <AgentWorkRecords detail={detail} onChanged={() => setReloads((n) => n + 1)} /> : null}
         <section className="td-activity" aria-label="Activity">
           <div className="td-pane__heading">Activity</div>
           <ul className="td-activity__list">

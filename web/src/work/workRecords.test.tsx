@@ -1,7 +1,9 @@
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import type { ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { WorkspaceContext } from "../workspace/context";
 import { fakeTodosApi, fakeWorkspace, mountTodos, todo } from "./testKit";
+import { ProjectTaskDialog } from "./ProjectsPage";
 import { TodoPane } from "./TodoPane";
 import type { TodoDetail, Worktree } from "./types";
 import { githubActionWarning, GithubTaskCard, TaskUsageCard, usageLines, worktreeLines } from "./workRecords";
@@ -108,10 +110,15 @@ describe("the cards of an agent's work", () => {
   });
 });
 
-describe("the to-do pane's agent work", () => {
+// The to-do pane and the project task dialog show the same records with the same actions.
+const HOSTS: [string, ReactNode][] = [
+  ["the to-do pane", <TodoPane id="t" onClose={() => undefined} onOpenTodo={() => undefined} onJump={() => undefined} onOpenConversation={() => undefined} />],
+  ["the project task dialog", <ProjectTaskDialog id="t" onClose={() => undefined} onChanged={() => undefined} />],
+];
+
+describe.each(HOSTS)("an agent's work in %s", (_name, host) => {
   const detail = (fields: Partial<TodoDetail>): TodoDetail => ({ todo: todo("t", { title: "Fix the picker" }), subtasks: [], events: [], runs: [], evidence: [], attempts: [], ...fields });
-  const open = (api: ReturnType<typeof fakeTodosApi>) =>
-    mountTodos({ api, children: <TodoPane id="t" onClose={() => undefined} onOpenTodo={() => undefined} onJump={() => undefined} onOpenConversation={() => undefined} /> });
+  const open = (api: ReturnType<typeof fakeTodosApi>) => mountTodos({ api, children: host });
 
   it("checks with GitHub, says what it found, and loads the detail again either way", async () => {
     const api = fakeTodosApi([todo("t", { title: "Fix the picker" })]);

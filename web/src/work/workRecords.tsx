@@ -5,7 +5,11 @@ import { openExternal } from "../lib/shell";
 import { Badge, Button } from "../ui";
 import { formatUsd } from "../usage/format";
 import { useWorkspace } from "../workspace/context";
-import type { GithubTaskLink, TaskUsage, Worktree } from "./types";
+import { errorText } from "../api/errors";
+import { useGithubApi } from "../integrations/feeds";
+import { useToast } from "../ui";
+import { useTodos } from "./store";
+import type { GithubTaskLink, TaskUsage, TodoDetail, Worktree } from "./types";
 
 /* What an agent's work left behind: its working copies, the GitHub issue and pull request, and what it used. */
 
@@ -197,5 +201,39 @@ export function TaskUsageCard({ usage }: { usage: TaskUsage }) {
       <p>{lines.totals}</p>
       {lines.people ? <p className="td-record__meta">{lines.people}</p> : null}
     </section>
+  );
+}
+
+/**
+ * The GitHub card, the usage and the working copies of one task, each when present, with their
+ * actions. `onChanged` asks the owner to load the detail again.
+ */
+export function AgentWorkRecords({ detail, onChanged }: { detail: TodoDetail; onChanged: () => void }) {
+  const toast = useToast();
+  const store = useTodos();
+  const github = useGithubApi();
+  const id = detail.todo.id;
+  const reconcile = () =>
+    github
+      .reconcileTask(id)
+      .then(
+        (answer) => toast(answer?.settled ? "Found on GitHub and recorded." : "Not on GitHub yet: asking again will open it."),
+        (failure: unknown) => toast(errorText(failure), { tone: "danger" }),
+      )
+      .finally(onChanged);
+  const removeCopy = (worktree: Worktree) =>
+    store.api.removeWorktree(id, worktree.id).then(
+      () => {
+        toast("Working copy removed. Its branch stays.");
+        onChanged();
+      },
+      (failure: unknown) => toast(errorText(failure), { tone: "danger" }),
+    );
+  return (
+    <>
+      {detail.github ? <GithubTaskCard github={detail.github} onReconcile={reconcile} /> : null}
+      {detail.usage ? <TaskUsageCard usage={detail.usage} /> : null}
+      {detail.worktrees?.length ? <WorkingCopies worktrees={detail.worktrees} onRemove={removeCopy} /> : null}
+    </>
   );
 }
