@@ -29,6 +29,11 @@ describe("project tasks", () => {
     assert.ok(byTitle(mine, "Send the invoice to Northwind"), "personal to-dos are the viewer's tasks too");
     const team = (await maya.call("GET", `/api/todos?scope=project:${project.id}&q=${encodeURIComponent("pricing")}`)).body.tasks as Item[];
     assert.deepEqual(team.map((i) => [i.task.ref, i.statusName]), [["LCH-6", "QA"]]);
+    // The project's own list is the same as its scope's.
+    const own = (await maya.call("GET", `/api/projects/${project.id}/tasks`)).body.tasks as Item[];
+    const scoped = (await maya.call("GET", `/api/todos?scope=project:${project.id}`)).body.tasks as Item[];
+    assert.deepEqual(own.map((i) => i.task.id), scoped.map((i) => i.task.id));
+    assert.ok(own.length > 1);
     // Maya reads Theo's own task but can't change it.
     const stickers = byTitle((await maya.call("GET", "/api/todos?scope=team")).body.tasks, "Order the launch stickers");
     assert.equal(stickers.task.canEdit, false);
@@ -36,6 +41,7 @@ describe("project tasks", () => {
     // Priya is not in it: no project, no tasks, no way in.
     assert.equal(await launch(priya), undefined);
     assert.equal((await priya.call("GET", `/api/todos?scope=project:${project.id}`)).status, 404);
+    assert.equal((await priya.call("GET", `/api/projects/${project.id}/tasks`)).status, 404);
     assert.equal((await priya.call("GET", `/api/todos/${stickers.task.id}`)).status, 404);
     assert.deepEqual((await priya.call("GET", "/api/todos?scope=team")).body.tasks, []);
   });

@@ -348,6 +348,9 @@ function move(app: DevServer, todo: TodoRecord, actor: MemberRecord, body: Recor
 }
 
 export function registerTasks(router: Router<Handler>): void {
+  // A project's own task list: what its Projects page section shows.
+  router.get("/api/projects/:id/tasks", (ctx) => ({ tasks: taskList(ctx, `project:${ctx.params.id!}`) }));
+
   router.post("/api/todos/:id/move", async (ctx) => {
     const body = await ctx.json();
     const { todo, member } = editableTodo(ctx, ctx.params.id!);

@@ -438,7 +438,10 @@ function ProjectTasks({ project }: { project: Project }) {
   const [open, setOpen] = useState<string | null>(null);
 
   const load = useCallback(() => {
-    store.api.tasks(`project:${project.id}`).then(setTasks, () => setTasks([]));
+    store.api.projectTasks(project.id).then(
+      (answer) => setTasks((answer as { tasks?: TaskItem[] } | null)?.tasks ?? []),
+      () => setTasks([]),
+    );
   }, [store.api, project.id]);
   useEffect(() => {
     load();
