@@ -56,7 +56,8 @@ export function registerRoomTestControls(router: Router<Handler>): void {
     const messageIds: string[] = [];
     let createdAt = room.createdAt;
     for (let i = 0; i < count; i++) {
-      if (i % sameTime === 0) createdAt = store.now(first + i * SPACING_MS);
+      // Plain past times: the store's clock only moves forward, so it would pile them up at now.
+      if (i % sameTime === 0) createdAt = new Date(first + i * SPACING_MS).toISOString();
       const message = newMessageRecord(store, {
         workspaceId: workspace.id,
         roomId: room.id,
