@@ -121,9 +121,12 @@ describe("projects", () => {
 
   it("lists tasks with agents on the Work page by project, agent and person", async () => {
     const maya = await signedIn(s);
-    const all = (await maya.call("GET", "/api/work")).body.items as { task: { title: string; agent: { memberId: string } } ; projectName: string | null }[];
+    const all = (await maya.call("GET", "/api/work")).body.items as { task: { title: string; agent: { memberId: string } } ; projectName: string | null; overlaps: number }[];
     assert.ok(all.length > 0);
     assert.ok(all.every((i) => i.task.agent));
+    // Its working copy shares a file with Theo's own to-do, which counts though Maya can't see it.
+    assert.equal(all.find((i) => i.task.title === "Fix the date picker's week start")?.overlaps, 1);
+    assert.ok(all.filter((i) => i.task.title !== "Fix the date picker's week start").every((i) => i.overlaps === 0));
     const scoutId = await memberId(maya, "scout");
     const scouts = (await maya.call("GET", `/api/work?agentId=${scoutId}`)).body.items as typeof all;
     assert.ok(scouts.every((i) => i.task.agent.memberId === scoutId));

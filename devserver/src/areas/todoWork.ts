@@ -201,6 +201,16 @@ export function todoWorkView(store: Store, todo: TodoRecord, viewer: MemberRecor
   };
 }
 
+/** How many other tasks change the same files as this task's active working copies. */
+export function overlapCount(store: Store, todo: TodoRecord): number {
+  const others = new Set<string>();
+  for (const worktree of workState(store).worktrees.get(todo.id) ?? []) {
+    if (worktree.status !== "active") continue;
+    for (const overlap of worktree.overlaps) if (overlap.taskId !== todo.id) others.add(overlap.taskId);
+  }
+  return others.size;
+}
+
 // ---------- routes ----------
 
 export function registerTodoWork(router: Router<Handler>): void {

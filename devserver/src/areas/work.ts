@@ -7,6 +7,7 @@ import type { Store } from "../store.ts";
 import { projectsOf } from "./projects.ts";
 import { assigneesOf, needsYouReason, taskSees } from "./tasks.ts";
 import { todosState, todoView } from "./todos.ts";
+import { overlapCount } from "./todoWork.ts";
 
 type Todo = ReturnType<typeof todosState>["todos"] extends Map<string, infer T> ? T : never;
 
@@ -34,7 +35,7 @@ function workItems(store: Store, member: MemberRecord, filters: { projectId: str
       attempts: t.attempts.length,
       delegated: todos.filter((c) => c.parentId === t.id && c.agent && c.agent.memberId !== t.agent!.memberId).length,
       hasEvidence: t.evidence.length > 0,
-      overlaps: 0,
+      overlaps: overlapCount(store, t),
     }));
 }
 
