@@ -459,6 +459,16 @@ function runView(store: Store, run: AutomationRunRecord) {
   return { ...rest, runStatus: run.status === "pending" ? (agentRun?.status ?? "queued") : null };
 }
 
+/** A proposal the caller may read: it sits in a conversation they can read. */
+function readableProposal(ctx: Ctx) {
+  const { member, workspace } = ctx.membership();
+  const store = ctx.app.store;
+  const proposal = ready(ctx.app).proposals.get(ctx.params.id!);
+  const where = proposal ? store.conversations.get(proposal.messageRoomId) : undefined;
+  if (!proposal || proposal.workspaceId !== workspace.id || !where || !store.canRead(where, member)) throw notFound("proposal");
+  return { proposal, member };
+}
+
 function proposalView({ workspaceId: _w, messageId: _m, messageRoomId: _r, ...rest }: ProposalRecord) {
   return rest;
 }
@@ -1011,23 +1021,10 @@ export function registerAutomations(router: Router<Handler>): void {
     return { count: batch.length };
   });
 
-  router.get("/api/automation-proposals/:id", (ctx) => {
-    const { member, workspace } = ctx.membership();
-    const state = ready(ctx.app);
-    const proposal = state.proposals.get(ctx.params.id!);
-    const store = ctx.app.store;
-    const where = proposal ? store.conversations.get(proposal.messageRoomId) : undefined;
-    if (!proposal || proposal.workspaceId !== workspace.id || !where || !store.canRead(where, member)) throw notFound("proposal");
-    return proposalView(proposal);
-  });
+  router.get("/api/automation-proposals/:id", (ctx) => proposalView(readableProposal(ctx).proposal));
 
   router.post("/api/automation-proposals/:id/dismiss", (ctx) => {
-    const { member, workspace } = ctx.membership();
-    const state = ready(ctx.app);
-    const proposal = state.proposals.get(ctx.params.id!);
-    const store = ctx.app.store;
-    const where = proposal ? store.conversations.get(proposal.messageRoomId) : undefined;
-    if (!proposal || proposal.workspaceId !== workspace.id || !where || !store.canRead(where, member)) throw notFound("proposal");
+    const { proposal, member } = readableProposal(ctx);
     if (proposal.status !== "open") throw new HttpError(409, "That proposal was already decided.");
     decideProposal(ctx.app, proposal, "dismissed", member.id);
     return proposalView(proposal);

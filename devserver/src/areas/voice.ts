@@ -220,6 +220,26 @@ export function setHuddleCallHooks(hooks: HuddleCallHooks | null): void {
   huddleHooks = hooks;
 }
 
+/** A new call record, connecting, with a fresh secret for the voice service. */
+function newCall(
+  store: Store,
+  fields: Pick<Call, "workspaceId" | "callerId" | "agentId" | "roomId" | "purpose" | "maxSeconds" | "huddleId" | "threadRootId">,
+): Call {
+  return {
+    id: store.newId("call"),
+    status: "connecting",
+    connectedAt: null,
+    startedAt: Date.now(),
+    durationSeconds: null,
+    endReason: null,
+    transcript: [],
+    actions: [],
+    cardMessageId: null,
+    clientSecret: `ek_${randomBytes(18).toString("base64url")}`,
+    ...fields,
+  };
+}
+
 /**
  * A call for an agent added to a huddle: on the adder's minutes, its work handed over in the
  * huddle's thread. Throws the sentences a start would.
@@ -233,26 +253,16 @@ export function startHuddleAgentCall(
   if (!on(s) || !s) throw new HttpError(409, "voice.off: voice calls are off in this workspace, and agents talk in huddles through them.");
   const left = s.maxDailyMinutes * 60 - usedSeconds(state, opts.member.id);
   if (left <= 0) throw new HttpError(409, "voice.daily_limit: you've used today's call minutes.");
-  const call: Call = {
-    id: ctx.app.store.newId("call"),
+  const call = newCall(ctx.app.store, {
     workspaceId: opts.workspace.id,
     callerId: opts.member.id,
     agentId: opts.agent.id,
     roomId: opts.roomId,
     purpose: "chat",
-    status: "connecting",
-    connectedAt: null,
-    startedAt: Date.now(),
-    durationSeconds: null,
-    endReason: null,
-    transcript: [],
-    actions: [],
-    cardMessageId: null,
-    clientSecret: `ek_${randomBytes(18).toString("base64url")}`,
     maxSeconds: Math.min(s.maxCallMinutes * 60, left),
     huddleId: opts.huddleId,
     threadRootId: opts.threadRootId,
-  };
+  });
   state.calls.set(call.id, call);
   const host = ctx.req.headers.host ?? "127.0.0.1";
   return {
@@ -321,24 +331,14 @@ export function registerVoice(router: Router<Handler>): void {
     } else if (!s.setupCalls) throw new HttpError(409, "voice.setup_off: setup calls are off in this workspace.");
     const left = s.maxDailyMinutes * 60 - usedSeconds(state, member.id);
     if (left <= 0) throw new HttpError(409, "voice.daily_limit: you've used today's call minutes.");
-    const call: Call = {
-      id: store.newId("call"),
+    const call = newCall(store, {
       workspaceId: workspace.id,
       callerId: member.id,
       agentId: agent?.id ?? null,
       roomId: chat?.id ?? null,
       purpose,
-      status: "connecting",
-      connectedAt: null,
-      startedAt: Date.now(),
-      durationSeconds: null,
-      endReason: null,
-      transcript: [],
-      actions: [],
-      cardMessageId: null,
-      clientSecret: `ek_${randomBytes(18).toString("base64url")}`,
       maxSeconds: Math.min(s.maxCallMinutes * 60, left),
-    };
+    });
     state.calls.set(call.id, call);
     if (chat) {
       const card = postMessage(ctx.app, chat, member, "", null, [], {}, (m) => {
