@@ -40,6 +40,7 @@ import {
 import { premadeAgent, premadeAgents, type PremadeAgent } from "./premade/premadeAgents";
 import { StandInWizard, StatusReporterWizard } from "./premade/lazy";
 import "./agents.css";
+import { useEscapeCancels } from "./useEscapeCancels";
 
 /*
  * Creating a personal agent in three steps, with a preview of it beside the form.
@@ -85,7 +86,6 @@ export function createBody({ values, handleTouched, folder }: CreateInput): Reco
   return body;
 }
 
-const OPEN_LAYERS = ".qv-select__menu, .qv-modal-scrim, .qv-dt-pop";
 
 export interface NewAgentWizardProps {
   onNavigate: (target: SettingsTarget) => void;
@@ -159,19 +159,7 @@ function PersonalAgentWizard({
     });
   }, [defaults]);
 
-  // Escape closes the wizard unless a menu, dialog or popover is open; nothing else sees the key.
-  const cancelRef = useRef(onCancel);
-  cancelRef.current = onCancel;
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || document.querySelector(OPEN_LAYERS)) return;
-      event.stopPropagation();
-      event.preventDefault();
-      cancelRef.current();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, []);
+  useEscapeCancels(onCancel);
 
   const taken = useMemo(() => Object.values(ws.state.members).map((m) => m.handle), [ws.state.members]);
   const shownHandle = values.handle || (values.name.trim() ? makeHandle(values.name, taken) : "");

@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { errorText } from "../../api/errors";
 import type { Member } from "../../api/types";
-import type { SettingsTarget } from "../../app/navigation";
 import { AlwaysOnFallbackLine } from "../../computers/alwaysOn";
 import { firstName } from "../../lib/format";
 import { DateTimeField } from "../../schedule/slots";
@@ -15,7 +14,7 @@ import { SettingsRowGroup, SwitchRow } from "../kit";
 import { AgentActivityTab, useAgentStats } from "../runs/AgentActivity";
 import { useStandInsApi } from "./hooks";
 import { JobLogList } from "./JobLogList";
-import { FIXED_CONTROLS_FOOT, FixedRows, PremadePageFrame, TimeBox } from "./parts";
+import { FIXED_CONTROLS_FOOT, FixedRows, PremadePageFrame, type PremadePageProps, TimeBox } from "./parts";
 import {
   dayAndTime,
   periodSpan,
@@ -42,20 +41,7 @@ export const STAND_IN_TABS = [
   { id: "activity", label: "Activity", icon: "activity" },
 ] as const;
 
-export function StandInPage({
-  agent,
-  agents,
-  requested,
-  onNavigate,
-  onOpenConversation,
-}: {
-  agent: Member;
-  agents: readonly Member[];
-  requested?: string;
-  onNavigate: (target: SettingsTarget) => void;
-  onOpenConversation: (id: string) => void;
-  narrow?: boolean;
-}) {
+export function StandInPage({ agent, agents, requested, onNavigate, onOpenConversation }: PremadePageProps) {
   const ws = useWorkspace();
   const toast = useToast();
   const api = useStandInsApi();

@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText } from "../../api/errors";
 import type { Member } from "../../api/types";
-import type { SettingsTarget } from "../../app/navigation";
 import { AlwaysOnFallbackLine } from "../../computers/alwaysOn";
 import { firstName } from "../../lib/format";
 import { SectionHeader } from "../../settings/blocks";
@@ -15,7 +14,7 @@ import { AgentActivityTab, useAgentStats } from "../runs/AgentActivity";
 import type { StatusReporter } from "../thinClients";
 import { useStatusReporters, useStatusReportersApi } from "./hooks";
 import { JobLogList } from "./JobLogList";
-import { AskersChoice, FIXED_CONTROLS_FOOT, FixedRows, PremadePageFrame, ProjectSnapshot, ReporterFolders } from "./parts";
+import { AskersChoice, FIXED_CONTROLS_FOOT, FixedRows, PremadePageFrame, type PremadePageProps, ProjectSnapshot, ReporterFolders } from "./parts";
 import {
   askersText,
   checkProjects,
@@ -77,20 +76,7 @@ function useReporter(agentId: string, owner: boolean) {
   return { record, setRecord, error, reload };
 }
 
-export function StatusReporterPage({
-  agent,
-  agents,
-  requested,
-  onNavigate,
-  onOpenConversation,
-}: {
-  agent: Member;
-  agents: readonly Member[];
-  requested?: string;
-  onNavigate: (target: SettingsTarget) => void;
-  onOpenConversation: (id: string) => void;
-  narrow?: boolean;
-}) {
+export function StatusReporterPage({ agent, agents, requested, onNavigate, onOpenConversation }: PremadePageProps) {
   const ws = useWorkspace();
   const toast = useToast();
   const owner = agent.agent?.ownerMemberId === ws.me.id;

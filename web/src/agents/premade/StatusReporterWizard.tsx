@@ -9,7 +9,8 @@ import { useOwnedComputers } from "../hooks";
 import { SettingsRowGroup } from "../kit";
 import { makeHandle } from "../model";
 import { useStatusReportersApi } from "./hooks";
-import { AskersChoice, ComputerChoice, FixedRows, ReporterFolders, ReviewRow, useEscapeCancels, WizardFoot, WizardHead } from "./parts";
+import { AskersChoice, ComputerChoice, FixedRows, ReporterFolders, ReviewRow, WizardFoot, WizardHead } from "./parts";
+import { useEscapeCancels } from "../useEscapeCancels";
 import { askersText, checkProjects, newRowKey, REPORTER_INTERVALS, reporterFixed, type AskersMode, type FolderRow } from "./reporterRules";
 import "../agents.css";
 

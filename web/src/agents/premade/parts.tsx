@@ -1,4 +1,4 @@
-import { useEffect, useRef, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import type { Gateway, Member } from "../../api/types";
 import type { SettingsTarget } from "../../app/navigation";
 import { SectionLayout, type LayoutSection } from "../../settings/blocks";
@@ -12,24 +12,6 @@ import { folderName, newRowKey, snapshotWords, type AskersMode, type FolderRow, 
 import "./premade.css";
 
 /* Pieces both built-in agents' wizards and pages are made of. */
-
-const OPEN_LAYERS = ".qv-select__menu, .qv-modal-scrim, .qv-dt-pop";
-
-/** Escape cancels a wizard unless a menu, dialog or popover is open; nothing else sees the key. */
-export function useEscapeCancels(onCancel: () => void): void {
-  const cancel = useRef(onCancel);
-  cancel.current = onCancel;
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || document.querySelector(OPEN_LAYERS)) return;
-      event.stopPropagation();
-      event.preventDefault();
-      cancel.current();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, []);
-}
 
 /** A wizard's header: its title, the numbered steps (a check on passed ones) and "Cancel". */
 export function WizardHead({ title, steps, at, onCancel }: { title: string; steps: readonly string[]; at: number; onCancel: () => void }) {
@@ -327,6 +309,15 @@ export function ProjectSnapshot({
       </span>
     </div>
   );
+}
+
+/** What both built-in agents' pages are given. */
+export interface PremadePageProps {
+  agent: Member;
+  agents: readonly Member[];
+  requested?: string;
+  onNavigate: (target: SettingsTarget) => void;
+  onOpenConversation: (id: string) => void;
 }
 
 /** The frame both built-in agents' pages share: their sections beside the agent switcher. */
