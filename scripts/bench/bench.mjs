@@ -5,6 +5,7 @@
 // from the moment the process was started. Run under a display (the Makefile uses xvfb-run).
 //
 //   node scripts/bench/bench.mjs <quorvane executable> [runs]
+// BENCH_ONLY=room runs only the 1,000-message room, in the host and in chromium.
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -15,10 +16,11 @@ import { connect, freePort, sleep, startHost, stopHost, waitFor } from "../../sh
 
 const root = resolve(fileURLToPath(import.meta.url), "../../..");
 const executable = resolve(process.argv[2] ?? join(root, "target/debug/quorvane"));
-const runs = Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
+const roomOnly = process.env.BENCH_ONLY === "room";
+const runs = roomOnly ? 0 : Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
 const chromium = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
 const dist = resolve(process.env.BENCH_WEB_DIST ?? join(root, "web/dist"));
-const engineScript = readFileSync(process.env.BENCH_ENGINE ?? join(root, "target/bench/engine.js"), "utf8");
+const engineScript = roomOnly ? "" : readFileSync(process.env.BENCH_ENGINE ?? join(root, "target/bench/engine.js"), "utf8");
 const demoPassword = "harbor-lab-demo";
 
 const median = (values) => {
@@ -324,27 +326,29 @@ async function main() {
       try {
         // The window's first document may still be replaced by its page after it completes:
         // the benchmarks go into the document that stays.
-        for (let attempt = 0; attempt < 3; attempt++) {
+        for (let attempt = 0; attempt < 3 && !roomOnly; attempt++) {
           await waitFor(run.page, `document.readyState === "complete"`);
           await sleep(500);
           await run.page.evaluate(engineScript + ";true");
           if (await run.page.evaluate(`typeof window.__qvBench === "object"`)) break;
         }
-        console.log(`  (${kind}: engine benchmarks…)`);
-        const web = await run.page.evaluate(`window.__qvBench.run()`);
+        if (!roomOnly) console.log(`  (${kind}: engine benchmarks…)`);
+        const web = roomOnly ? null : await run.page.evaluate(`window.__qvBench.run()`);
         console.log(`  (${kind}: the 1,000-message room…)`);
         await signIn(run.page, server);
         await sleep(1000);
         const room = await roomScroll(run.page);
         console.log("");
         console.log(`In the ${kind === "host" ? "real engine (the host)" : "chromium --app window"}`);
-        report("Markdown, 1,000 typical messages (renderMarkdown)", web.markdown.toFixed(1), "< 150 ms", " ms");
-        report("Markdown, 1,000 bodies into the page", web.intoPage.toFixed(1), "< 150 ms", " ms");
-        report("10,000 store events", web.storeEvents.toFixed(1), "< 50 ms", " ms");
-        report(`a 200-file, 5 MB skill .zip read and packed (${web.skillZipRaw ? "deflate-raw" : "gzip fallback"})`, web.skillZip.toFixed(0), "-", " ms");
-        report("page diff, two 2,000-line texts (lineDiff)", web.pageDiff.toFixed(1), "-", " ms");
-        report("whiteboard: painting 3,000 strokes", web.whiteboardPaint.toFixed(1), "-", " ms");
-        report("whiteboard: applying 1,000 arriving segments", web.whiteboardSegments.toFixed(1), "-", " ms");
+        if (web) {
+          report("Markdown, 1,000 typical messages (renderMarkdown)", web.markdown.toFixed(1), "< 150 ms", " ms");
+          report("Markdown, 1,000 bodies into the page", web.intoPage.toFixed(1), "< 150 ms", " ms");
+          report("10,000 store events", web.storeEvents.toFixed(1), "< 50 ms", " ms");
+          report(`a 200-file, 5 MB skill .zip read and packed (${web.skillZipRaw ? "deflate-raw" : "gzip fallback"})`, web.skillZip.toFixed(0), "-", " ms");
+          report("page diff, two 2,000-line texts (lineDiff)", web.pageDiff.toFixed(1), "-", " ms");
+          report("whiteboard: painting 3,000 strokes", web.whiteboardPaint.toFixed(1), "-", " ms");
+          report("whiteboard: applying 1,000 arriving segments", web.whiteboardSegments.toFixed(1), "-", " ms");
+        }
         report("opening the 1,000-message room", room.opened.toFixed(0), "-", " ms");
         report(
           "scrolling up through older pages: frames missed",
@@ -362,6 +366,7 @@ async function main() {
     for (const dir of homes) rmSync(dir, { recursive: true, force: true });
   }
 
+  if (roomOnly) return;
   console.log("");
   console.log("Bridge round trip (real host)");
   const bridge = await new Promise((done) => {

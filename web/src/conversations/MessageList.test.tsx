@@ -129,6 +129,19 @@ describe("MessageList", () => {
     expect(thread.workspace.loadOlder).not.toHaveBeenCalled();
   });
 
+  it("keeps every drawn row (and what it holds) as older pages and new messages come in around it", async () => {
+    const page = byAnn(30, 10);
+    const { container, rerender } = setup({ messages: page });
+    const row = container.querySelector("#message-m20");
+    expect(row).not.toBeNull();
+    const older = byAnn(10);
+    rerender({ messages: [...older, ...page, msg("m40", { createdAt: at(9, 40) })] });
+    // The older page is drawn a slice a frame.
+    await act(() => new Promise((done) => setTimeout(done, 100)));
+    expect(container.querySelector("#message-m20")).toBe(row);
+    expect([...container.querySelectorAll(".qv-msg")].map((el) => el.id)).toEqual([...older, ...page, msg("m40")].map((m) => `message-${m.id}`));
+  });
+
   it("reports the main list's end to the workspace and withdraws it when going away", () => {
     const { workspace, unmount } = setup({ messages: byAnn(2) });
     expect(workspace.noteAtEnd).toHaveBeenLastCalledWith("r1", true);

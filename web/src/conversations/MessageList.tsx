@@ -3,6 +3,7 @@ import "./conversations.css";
 import {
   useCallback,
   useEffect,
+  memo,
   useLayoutEffect,
   useMemo,
   useRef,
@@ -29,7 +30,6 @@ import {
   PILL_SCROLL_OFFSET_PX,
   THREAD_DIVIDER_OFFSET_PX,
   countFromDivider,
-  daySections,
   distanceFromBottom,
   firstNewMessage,
   groupsWithPrevious,
@@ -48,6 +48,7 @@ import {
 } from "./listLogic";
 import { MessageRow } from "./MessageRow";
 import { MessageRowScope } from "./rowScope";
+import { RowChunks, chunkedDays, dayKeysOf } from "./rowChunks";
 import { SystemMessage } from "./SystemMessage";
 import { useSeenTracking } from "./useSeenTracking";
 
@@ -108,6 +109,76 @@ function attributeValue(id: string): string {
 function settleJump(id: string) {
   window.dispatchEvent(new CustomEvent(JUMP_SETTLED_EVENT, { detail: { id } }));
 }
+
+/** What every row of a list shares; a new value draws every row group again. */
+interface RowSettings {
+  inRoom: boolean;
+  grouping: boolean;
+  dividerId: string | null;
+  unreadSet: ReadonlySet<string>;
+  highlighted: ReadonlySet<string>;
+  flashId: string | null;
+  openThreadId: string | null;
+  membersKey: number;
+  hasPendingRun: (messageId: string) => boolean;
+  onOpenThread?: (rootId: string) => void;
+  onShare?: (message: Message) => void;
+}
+
+interface RowChunkProps {
+  before: Message | undefined;
+  messages: readonly Message[];
+  settings: RowSettings;
+}
+
+function sameRows(a: RowChunkProps, b: RowChunkProps): boolean {
+  return (
+    a.settings === b.settings &&
+    a.before === b.before &&
+    a.messages.length === b.messages.length &&
+    a.messages.every((message, index) => message === b.messages[index])
+  );
+}
+
+/** A group of consecutive rows, drawn again only when one of its rows or the shared settings change. */
+const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunkProps) {
+  const { inRoom, grouping, dividerId, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, onOpenThread, onShare } = settings;
+  let previous = before;
+  return messages.map((message) => {
+    const prior = previous;
+    previous = message;
+    if (message.kind === "system") return <SystemMessage key={message.id} message={message} />;
+    const grouped = grouping && groupsWithPrevious(prior, message, { inRoom, dividerId, hasPendingRun });
+    const isNew = unreadSet.has(message.id);
+    const className = isNew ? "ws-message-new" : highlighted.has(message.id) ? "ws-message-arrived" : undefined;
+    return (
+      <div key={message.id} className={className} data-unread-message={isNew ? message.id : undefined}>
+        {dividerId === message.id ? (
+          <div
+            id={`new-${message.id}`}
+            data-new-line={message.id}
+            className="ws-new-divider"
+            role="separator"
+            aria-label={inRoom ? "New messages" : "New replies"}
+          >
+            <span className="ws-new-divider__label">New</span>
+          </div>
+        ) : null}
+        <MessageRow
+          message={message}
+          grouped={grouped}
+          inRoom={inRoom}
+          flash={flashId === message.id}
+          membersKey={membersKey}
+          clockOnly
+          threadOpen={openThreadId === message.id}
+          onOpenThread={onOpenThread}
+          onShare={onShare}
+        />
+      </div>
+    );
+  });
+}, sameRows);
 
 export function MessageList(props: MessageListProps) {
   return <MessageListBody key={props.scrollKey ?? props.conversationId} {...props} />;
@@ -433,58 +504,58 @@ function MessageListBody({
     openExternal(link.getAttribute("href") ?? "").catch(() => undefined);
   }, []);
 
+  // ---------- what every row shares ----------
+
+  // The callers' handlers may be new at every render; rows get stable ones, so they draw again
+  // only when their own message or state changes.
+  const openThreadRef = useRef(onOpenThread);
+  openThreadRef.current = onOpenThread;
+  const shareRef = useRef(onShare);
+  shareRef.current = onShare;
+  const openThread = useCallback((rootId: string) => openThreadRef.current?.(rootId), []);
+  const share = useCallback((message: Message) => shareRef.current?.(message), []);
+  const runs = workspace.state.runs;
+  const hasPendingRun = useMemo(
+    () => (messageId: string) => workspace.ticketsFor(messageId).some((run) => run.status !== "succeeded"),
+    // Runs alone decide it.
+    [runs],
+  );
+  const rowSettings = useMemo<RowSettings>(
+    () => ({
+      inRoom,
+      grouping,
+      dividerId: divider?.id ?? null,
+      unreadSet,
+      highlighted,
+      flashId: flashId ?? null,
+      openThreadId: openThreadId ?? null,
+      membersKey,
+      hasPendingRun,
+      onOpenThread: onOpenThread ? openThread : undefined,
+      onShare: onShare ? share : undefined,
+    }),
+    [inRoom, grouping, divider?.id, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share],
+  );
+  const chunks = useState(() => new RowChunks())[0];
+  const dayKeys = useMemo(() => (messages ? dayKeysOf(messages) : []), [messages]);
+
   if (!messages) return <LoadingSkeleton />;
 
-  const shown = hidden > 0 ? messages.slice(hidden) : messages;
-  const sections = daySections(shown);
-  const hasPendingRun = (messageId: string) => workspace.ticketsFor(messageId).some((run) => run.status !== "succeeded");
   const pillCount = divider && placement === "above" ? countFromDivider(messages, divider.id, meId) : 0;
   const arrivedUnseen = counted.size > 0 ? messages.filter((message) => counted.has(message.id)).length : 0;
   const now = new Date();
 
-  let previous: Message | undefined = hidden > 0 ? messages[hidden - 1] : undefined;
-  const days = sections.map((section) => {
+  chunks.assign(messages);
+  const days = chunkedDays(messages, dayKeys, chunks, hidden).map((section) => {
     const heading = formatDayHeading(section.at, now);
-    const rows = section.messages.map((message) => {
-      const before = previous;
-      previous = message;
-      if (message.kind === "system") return <SystemMessage key={message.id} message={message} />;
-      const grouped = grouping && groupsWithPrevious(before, message, { inRoom, dividerId: divider?.id, hasPendingRun });
-      const isNew = unreadSet.has(message.id);
-      const className = isNew ? "ws-message-new" : highlighted.has(message.id) ? "ws-message-arrived" : undefined;
-      return (
-        <div key={message.id} className={className} data-unread-message={isNew ? message.id : undefined}>
-          {divider?.id === message.id ? (
-            <div
-              id={`new-${message.id}`}
-              data-new-line={message.id}
-              className="ws-new-divider"
-              role="separator"
-              aria-label={inRoom ? "New messages" : "New replies"}
-            >
-              <span className="ws-new-divider__label">New</span>
-            </div>
-          ) : null}
-          <MessageRow
-            message={message}
-            grouped={grouped}
-            inRoom={inRoom}
-            flash={flashId === message.id}
-            membersKey={membersKey}
-            clockOnly
-            threadOpen={openThreadId === message.id}
-            onOpenThread={onOpenThread}
-            onShare={onShare}
-          />
-        </div>
-      );
-    });
     return (
       <section key={section.key} className="ws-day">
         <div className="ws-day__rule" role="separator" aria-label={heading} title={fullDate(section.at)}>
           <span className="ws-day__label">{heading}</span>
         </div>
-        {rows}
+        {section.runs.map((run) => (
+          <RowChunk key={run.key} before={run.before} messages={run.messages} settings={rowSettings} />
+        ))}
       </section>
     );
   });

@@ -224,13 +224,18 @@ export function ProfileCardProvider({ onMessage, onOpenAgent, onEditProfile, chi
   const value = useMemo<ProfileCardValue>(() => ({ open, message: onMessage }), [open, onMessage]);
 
   // Message rows show a status after a person's name and can start a direct message with them.
+  // The caller's handler may be new at every store change; the rows' parts stay the same, so
+  // every message row doesn't draw again with it.
+  const onMessageRef = useRef(onMessage);
+  onMessageRef.current = onMessage;
+  const messageDirectly = useCallback((memberId: string) => onMessageRef.current(memberId), []);
   const outer = useMessageServices();
   const services = useMemo(
     () => ({
       ...outer,
-      parts: { statusEmoji: (handle: string) => <StatusEmoji handle={handle} />, messageDirectly: onMessage, ...outer.parts },
+      parts: { statusEmoji: (handle: string) => <StatusEmoji handle={handle} />, messageDirectly, ...outer.parts },
     }),
-    [outer, onMessage],
+    [outer, messageDirectly],
   );
 
   return (

@@ -1,0 +1,72 @@
+import { describe, expect, it } from "vitest";
+import type { Message } from "../api/types";
+import { RowChunks, chunkedDays, dayKeysOf } from "./rowChunks";
+import { at, msg } from "./testMessages";
+
+const ids = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => msg(`m${from + i}`, { createdAt: at(9, from + i) }));
+
+function groupsOf(chunks: RowChunks, list: readonly Message[]): string[][] {
+  const groups = new Map<number, string[]>();
+  for (const message of list) {
+    const chunk = chunks.of(message.id)!;
+    groups.set(chunk, [...(groups.get(chunk) ?? []), message.id]);
+  }
+  return [...groups.values()];
+}
+
+describe("RowChunks", () => {
+  it.each([
+    ["a first page is grouped from its end", [ids(0, 7)], [["m0"], ["m1", "m2", "m3"], ["m4", "m5", "m6"]]],
+    ["an older page fills the first group, then groups from its own end", [ids(4, 8), ids(1, 8)], [["m1"], ["m2", "m3", "m4"], ["m5", "m6", "m7"]]],
+    ["new messages fill the last group, then start new ones", [ids(0, 5), ids(0, 9)], [["m0", "m1"], ["m2", "m3", "m4"], ["m5", "m6", "m7"], ["m8"]]],
+  ])("%s", (_, lists, expected) => {
+    const chunks = new RowChunks(3);
+    for (const list of lists) chunks.assign(list);
+    expect(groupsOf(chunks, lists[lists.length - 1])).toEqual(expected);
+  });
+
+  it("never moves a message to another group, whatever comes in around it", () => {
+    const chunks = new RowChunks(4);
+    chunks.assign(ids(10, 16));
+    // A message that arrives between two others joins the group of the one before it.
+    const late = msg("late", { createdAt: at(9, 10) });
+    const withLate = [...ids(10, 11), late, ...ids(11, 16)];
+    chunks.assign(withLate);
+    expect(chunks.of("late")).toBe(chunks.of("m10"));
+    const before = new Map(withLate.map((m) => [m.id, chunks.of(m.id)]));
+    const grown = [...ids(0, 10), ...withLate, ...ids(16, 20)];
+    chunks.assign(grown);
+    chunks.assign(grown.filter((m) => m.id !== "m13"));
+    for (const [id, chunk] of before) expect(chunks.of(id)).toBe(chunk);
+  });
+});
+
+describe("chunkedDays", () => {
+  it("splits days like daySections, each day into runs of one group, each run knowing the message before it", () => {
+    const list = [msg("a", { createdAt: at(23, 0, 3) }), msg("b", { createdAt: at(0, 5, 4) }), msg("c", { createdAt: at(9, 0, 4) }), msg("d", { createdAt: at(9, 1, 4) })];
+    const chunks = new RowChunks(2);
+    chunks.assign(list);
+    const days = chunkedDays(list, dayKeysOf(list), chunks);
+    expect(days.map((day) => day.runs.map((run) => run.messages.map((m) => m.id)))).toEqual([[["a"]], [["b"], ["c", "d"]]]);
+    expect(days.map((day) => day.runs.map((run) => run.before?.id ?? null))).toEqual([[null], ["a", "b"]]);
+    expect(days[1].at).toBe(list[1].createdAt);
+  });
+
+  it("starts at the first row drawn, the run before it still knowing the hidden message", () => {
+    const list = ids(0, 6);
+    const chunks = new RowChunks(4);
+    chunks.assign(list);
+    const [day] = chunkedDays(list, dayKeysOf(list), chunks, 3);
+    expect(day.runs.map((run) => [run.before?.id, run.messages.map((m) => m.id)])).toEqual([["m2", ["m3", "m4", "m5"]]]);
+  });
+
+  it("gives a group that comes apart a second key, so no two runs of a day share one", () => {
+    const chunks = new RowChunks(4);
+    chunks.assign(ids(0, 2));
+    // The same group on both sides of another one.
+    const list = [...ids(0, 1), msg("x", { createdAt: at(9, 0) }), ...ids(1, 2)];
+    const mixed = { of: (id: string) => (id === "x" ? 99 : chunks.of(id)) } as unknown as RowChunks;
+    const [day] = chunkedDays(list, dayKeysOf(list), mixed);
+    expect(day.runs.map((run) => run.key)).toEqual([String(chunks.of("m0")), "99", `${chunks.of("m0")}.1`]);
+  });
+});
