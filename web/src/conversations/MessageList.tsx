@@ -49,6 +49,7 @@ import {
 import { MessageRow } from "./MessageRow";
 import { MessageRowScope } from "./rowScope";
 import { RowChunks, chunkedDays, dayKeysOf } from "./rowChunks";
+import { useFarRows } from "./farRows";
 import { SystemMessage } from "./SystemMessage";
 import { useSeenTracking } from "./useSeenTracking";
 
@@ -123,6 +124,7 @@ interface RowSettings {
   hasPendingRun: (messageId: string) => boolean;
   onOpenThread?: (rootId: string) => void;
   onShare?: (message: Message) => void;
+  rowRef: (row: HTMLElement | null) => (() => void) | undefined;
 }
 
 interface RowChunkProps {
@@ -142,7 +144,7 @@ function sameRows(a: RowChunkProps, b: RowChunkProps): boolean {
 
 /** A group of consecutive rows, drawn again only when one of its rows or the shared settings change. */
 const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunkProps) {
-  const { inRoom, grouping, dividerId, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, onOpenThread, onShare } = settings;
+  const { inRoom, grouping, dividerId, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, onOpenThread, onShare, rowRef } = settings;
   let previous = before;
   return messages.map((message) => {
     const prior = previous;
@@ -152,7 +154,7 @@ const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunk
     const isNew = unreadSet.has(message.id);
     const className = isNew ? "ws-message-new" : highlighted.has(message.id) ? "ws-message-arrived" : undefined;
     return (
-      <div key={message.id} className={className} data-unread-message={isNew ? message.id : undefined}>
+      <div key={message.id} ref={rowRef} className={className} data-unread-message={isNew ? message.id : undefined}>
         {dividerId === message.id ? (
           <div
             id={`new-${message.id}`}
@@ -520,6 +522,7 @@ function MessageListBody({
     // Runs alone decide it.
     [runs],
   );
+  const rowRef = useFarRows(scrollRef, messages !== null);
   const rowSettings = useMemo<RowSettings>(
     () => ({
       inRoom,
@@ -533,8 +536,9 @@ function MessageListBody({
       hasPendingRun,
       onOpenThread: onOpenThread ? openThread : undefined,
       onShare: onShare ? share : undefined,
+      rowRef,
     }),
-    [inRoom, grouping, divider?.id, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share],
+    [inRoom, grouping, divider?.id, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share, rowRef],
   );
   const chunks = useState(() => new RowChunks())[0];
   const dayKeys = useMemo(() => (messages ? dayKeysOf(messages) : []), [messages]);
