@@ -5,6 +5,7 @@
 // from the moment the process was started. Run under a display (the Makefile uses xvfb-run).
 //
 //   node scripts/bench/bench.mjs <quorvane executable> [runs]
+//   BENCH_ONLY=engine: only the web benchmarks in the two engines (no start, room or bridge figures).
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -15,7 +16,8 @@ import { connect, freePort, sleep, startHost, stopHost, waitFor } from "../../sh
 
 const root = resolve(fileURLToPath(import.meta.url), "../../..");
 const executable = resolve(process.argv[2] ?? join(root, "target/debug/quorvane"));
-const runs = Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
+const engineOnly = process.env.BENCH_ONLY === "engine";
+const runs = engineOnly ? 0 : Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
 const chromium = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
 const dist = resolve(process.env.BENCH_WEB_DIST ?? join(root, "web/dist"));
 const engineScript = readFileSync(process.env.BENCH_ENGINE ?? join(root, "target/bench/engine.js"), "utf8");
@@ -332,10 +334,13 @@ async function main() {
         }
         console.log(`  (${kind}: engine benchmarks…)`);
         const web = await run.page.evaluate(`window.__qvBench.run()`);
-        console.log(`  (${kind}: the 1,000-message room…)`);
-        await signIn(run.page, server);
-        await sleep(1000);
-        const room = await roomScroll(run.page);
+        let room = null;
+        if (!engineOnly) {
+          console.log(`  (${kind}: the 1,000-message room…)`);
+          await signIn(run.page, server);
+          await sleep(1000);
+          room = await roomScroll(run.page);
+        }
         console.log("");
         console.log(`In the ${kind === "host" ? "real engine (the host)" : "chromium --app window"}`);
         report("Markdown, 1,000 typical messages (renderMarkdown)", web.markdown.toFixed(1), "< 150 ms", " ms");
@@ -345,6 +350,7 @@ async function main() {
         report("page diff, two 2,000-line texts (lineDiff)", web.pageDiff.toFixed(1), "-", " ms");
         report("whiteboard: painting 3,000 strokes", web.whiteboardPaint.toFixed(1), "-", " ms");
         report("whiteboard: applying 1,000 arriving segments", web.whiteboardSegments.toFixed(1), "-", " ms");
+        if (!room) continue;
         report("opening the 1,000-message room", room.opened.toFixed(0), "-", " ms");
         report(
           "scrolling up through older pages: frames missed",
@@ -362,6 +368,7 @@ async function main() {
     for (const dir of homes) rmSync(dir, { recursive: true, force: true });
   }
 
+  if (engineOnly) return;
   console.log("");
   console.log("Bridge round trip (real host)");
   const bridge = await new Promise((done) => {

@@ -227,11 +227,7 @@ export function newToList(page: readonly Message[], held: readonly Message[] | u
 }
 
 function withEntry<T>(map: IdMap<T>, id: string, value: T): IdMap<T> {
-  // Object.assign copies faster than a spread; an assignment to "__proto__" would set the prototype.
-  if (id === "__proto__" || Object.prototype.hasOwnProperty.call(map, "__proto__")) return { ...map, [id]: value };
-  const next: Record<string, T> = Object.assign({}, map);
-  next[id] = value;
-  return next;
+  return { ...map, [id]: value };
 }
 
 /**
