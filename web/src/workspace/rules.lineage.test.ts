@@ -1,8 +1,8 @@
 import type { Conversation, Message, Run, ServerEvent } from "../api/types";
 import { applyServerEvent, initialWorkspaceState, isRepeatedEvent, RECENT_EVENT_IDS, workspaceReducer, type WorkspaceState } from "./rules";
 
-// The reducer shares lookup tables between a state and the states made from it. These cases make
-// several states from one and check each still answers for itself.
+// Several states made from one state: each keeps its own lists, lookups and remembered ids, so a
+// faster store that shares work between them must still answer for each alone.
 
 const ME = "me";
 

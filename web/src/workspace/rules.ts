@@ -26,77 +26,28 @@ export const MESSAGE_PAGE_SIZE = 60;
 /** How many created or deleted message ids the state remembers at least, so a repeated event changes nothing. */
 export const RECENT_EVENT_IDS = 500;
 
+/**
+ * The ids lately seen, newest last: full chunks kept as sets, and the chunk being filled. Adding
+ * one copies only that short chunk, and asking for one is a few set lookups, whatever the window.
+ */
+export interface RecentIds {
+  readonly sealed: readonly ReadonlySet<string>[];
+  readonly open: readonly string[];
+}
+
 const RECENT_CHUNK = 32;
 const RECENT_CHUNKS = Math.ceil(RECENT_EVENT_IDS / RECENT_CHUNK);
-
-/** How many of the last `count` ids are remembered: whole chunks of 32, at most 16 of them, and the chunk being filled. */
-function recentWindow(count: number): number {
-  return RECENT_CHUNK * Math.min(RECENT_CHUNKS, Math.floor(count / RECENT_CHUNK)) + (count % RECENT_CHUNK);
-}
-
-/** Keys in the order added, each with its latest place; `count` places are taken, the first at `base`. */
-interface RecentLog {
-  readonly places: Map<string, number>;
-  readonly keys: string[];
-  readonly base: number;
-  count: number;
-}
-
-/** A log grows to this many keys before the next addition starts a fresh one with only the window. */
-const RECENT_LOG_KEYS = 4096;
-
-/**
- * The ids lately seen, newest last. Versions made one from another share one log of keys: each
- * sees the places below its own count, so adding one and asking for one are a map operation each
- * and an older version never changes. Adding to a version that isn't the newest of its log starts
- * a log of its own.
- */
-export class RecentIds {
-  readonly #log: RecentLog | null;
-  readonly #count: number;
-
-  constructor(log: RecentLog | null, count: number) {
-    this.#log = log;
-    this.#count = count;
-  }
-
-  has(key: string): boolean {
-    const log = this.#log;
-    if (!log) return false;
-    const at = log.places.get(key);
-    if (at === undefined) return false;
-    const from = this.#count - recentWindow(this.#count);
-    if (at < this.#count) return at >= from;
-    // Added again after this version: it may also stand earlier, within this version's window.
-    for (let i = from; i < this.#count; i++) if (log.keys[i - log.base] === key) return true;
-    return false;
-  }
-
-  with(key: string): RecentIds {
-    const count = this.#count;
-    let log = this.#log;
-    if (!log || log.count !== count || log.keys.length >= RECENT_LOG_KEYS) {
-      const base = count - recentWindow(count);
-      const keys = log ? log.keys.slice(base - log.base, count - log.base) : [];
-      const places = new Map<string, number>();
-      for (let i = 0; i < keys.length; i++) places.set(keys[i]!, base + i);
-      log = { places, keys, base, count };
-    }
-    log.places.set(key, count);
-    log.keys.push(key);
-    log.count = count + 1;
-    return new RecentIds(log, count + 1);
-  }
-}
-
-export const NO_RECENT_IDS = new RecentIds(null, 0);
+export const NO_RECENT_IDS: RecentIds = { sealed: [], open: [] };
 
 export function hasRecentId(recent: RecentIds, key: string): boolean {
-  return recent.has(key);
+  return recent.open.includes(key) || recent.sealed.some((chunk) => chunk.has(key));
 }
 
 export function withRecentId(recent: RecentIds, key: string): RecentIds {
-  return recent.with(key);
+  const open = [...recent.open, key];
+  if (open.length < RECENT_CHUNK) return { sealed: recent.sealed, open };
+  const sealed = [...recent.sealed, new Set(open)];
+  return { sealed: sealed.length > RECENT_CHUNKS ? sealed.slice(sealed.length - RECENT_CHUNKS) : sealed, open: [] };
 }
 
 export type IdMap<T> = Readonly<Record<string, T>>;
@@ -207,9 +158,9 @@ export function upsertById<T extends { id: string }>(list: readonly T[] | undefi
 
 /** The list with the item merged into the element of the same id; undefined when the list doesn't hold it. */
 export function replaceById<T extends { id: string }>(list: readonly T[] | undefined, item: T): T[] | undefined {
-  const at = list ? positionOf(list, item.id) : -1;
+  const at = list ? list.findIndex((element) => element.id === item.id) : -1;
   if (!list || at < 0) return undefined;
-  const next = copiedInPlace(list);
+  const next = [...list];
   next[at] = { ...list[at], ...item };
   return next;
 }
@@ -230,62 +181,9 @@ function withEntry<T>(map: IdMap<T>, id: string, value: T): IdMap<T> {
   return { ...map, [id]: value };
 }
 
-/**
- * Where each id of a message list first stands, so a new message needn't be looked for in the whole
- * list. An index is made for one list and handed on to the lists the reducer makes from it by
- * appending (only from the newest of them, so it never describes two different lists) or by
- * replacing elements in place: each of those lists holds the ids of the index's first `length`
- * positions up to its own length, so an id is held when its position is below that.
- */
-interface Positions {
-  readonly at: Map<string, number>;
-  length: number;
-}
-
-const positions = new WeakMap<readonly { id: string }[], Positions>();
-
-function indexOf(list: readonly { id: string }[]): Positions {
-  let index = positions.get(list);
-  if (!index) {
-    const at = new Map<string, number>();
-    for (let i = 0; i < list.length; i++) if (!at.has(list[i]!.id)) at.set(list[i]!.id, i);
-    index = { at, length: list.length };
-    positions.set(list, index);
-  }
-  return index;
-}
-
-/** Where the list first holds the id, or -1. */
-function positionOf(list: readonly { id: string }[], id: string): number {
-  const at = indexOf(list).at.get(id);
-  if (at === undefined || at >= list.length) return -1;
-  if (list[at]!.id === id) return at;
-  return list.findIndex((element) => element.id === id);
-}
-
 function holdsId(list: readonly { id: string }[], id: string): boolean {
-  return positionOf(list, id) >= 0;
-}
-
-/** The list with the item appended; the list's index goes on to it when the list was its newest. */
-function appended<T extends { id: string }>(list: readonly T[], item: T): T[] {
-  // concat and slice copy a dense list at once, where a spread goes element by element.
-  const next = list.concat([item]);
-  const index = positions.get(list);
-  if (index && index.length === list.length) {
-    if (!index.at.has(item.id)) index.at.set(item.id, list.length);
-    index.length = next.length;
-    positions.set(next, index);
-  }
-  return next;
-}
-
-/** A copy of the list whose elements keep their ids and positions: it shares the list's index. */
-function copiedInPlace<T extends { id: string }>(list: readonly T[]): T[] {
-  const next = list.slice();
-  const index = positions.get(list);
-  if (index) positions.set(next, index);
-  return next;
+  for (let i = list.length - 1; i >= 0; i--) if (list[i]!.id === id) return true;
+  return false;
 }
 
 function withoutEntry<T>(map: IdMap<T>, id: string): IdMap<T> {
@@ -563,38 +461,8 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
   }
 }
 
-/**
- * A shallow copy of the state, field by field: a spread of its twenty-odd fields costs more than the
- * rest of a typical event. Every field is required, so one left out here doesn't compile.
- */
-function copyOf(state: WorkspaceState): WorkspaceState {
-  return {
-    ready: state.ready,
-    workspace: state.workspace,
-    members: state.members,
-    conversations: state.conversations,
-    archived: state.archived,
-    gateways: state.gateways,
-    messages: state.messages,
-    complete: state.complete,
-    replies: state.replies,
-    runs: state.runs,
-    pins: state.pins,
-    approvals: state.approvals,
-    interrupted: state.interrupted,
-    held: state.held,
-    permissions: state.permissions,
-    activeConversationId: state.activeConversationId,
-    recentEvents: state.recentEvents,
-    staleRooms: state.staleRooms,
-    staleThreads: state.staleThreads,
-  };
-}
-
 function remember(state: WorkspaceState, key: string): WorkspaceState {
-  const next = copyOf(state);
-  next.recentEvents = withRecentId(state.recentEvents, key);
-  return next;
+  return { ...state, recentEvents: withRecentId(state.recentEvents, key) };
 }
 
 function record<T>(value: unknown): T | undefined {
@@ -635,10 +503,7 @@ export function applyServerEvent(
       return pinChanged(state, event);
     case "run.updated": {
       const run = record<Run>(event.run);
-      if (!run || !text(run.id)) return state;
-      const next = copyOf(state);
-      next.runs = withEntry(state.runs, run.id, run);
-      return next;
+      return run && text(run.id) ? { ...state, runs: withEntry(state.runs, run.id, run) } : state;
     }
     case "member.updated": {
       const member = record<Member>(event.member);
@@ -674,7 +539,10 @@ export function applyServerEvent(
 export function isRepeatedEvent(state: WorkspaceState, event: ServerEvent): boolean {
   if (event.type === "message.created") {
     const message = record<Message>(event.message);
-    return Boolean(message && text(message.id)) && wasCreated(state, message!, `c:${message!.id}`);
+    if (!message || !text(message.id)) return false;
+    // A message can only be held in its own list.
+    const ownList = message.parentId ? state.replies[message.parentId] : state.messages[message.roomId];
+    return hasRecentId(state.recentEvents, `c:${message.id}`) || (ownList !== undefined && holdsId(ownList, message.id));
   }
   if (event.type === "message.deleted") {
     const id = text(event.messageId);
@@ -683,29 +551,22 @@ export function isRepeatedEvent(state: WorkspaceState, event: ServerEvent): bool
   return false;
 }
 
-/** Whether the store saw the message created, or holds it in its own list (the only list that can hold it). */
-function wasCreated(state: WorkspaceState, message: Message, key: string): boolean {
-  if (hasRecentId(state.recentEvents, key)) return true;
-  const ownList = message.parentId ? state.replies[message.parentId] : state.messages[message.roomId];
-  return ownList !== undefined && holdsId(ownList, message.id);
-}
-
 /** Steps A: the message joins its list; the conversation counts it unless it is the user's own or read at once. */
 function messageCreated(state: WorkspaceState, message: Message, meId: string, meHandle: string, reading: boolean): WorkspaceState {
-  const key = `c:${message.id}`;
-  if (wasCreated(state, message, key)) return state;
-  const next = copyOf(state);
-  next.recentEvents = withRecentId(state.recentEvents, key);
+  if (isRepeatedEvent(state, { type: "message.created", message })) return state;
+  const recentEvents = withRecentId(state.recentEvents, `c:${message.id}`);
   const roomId = message.roomId;
+  let messages = state.messages;
+  let replies = state.replies;
 
   // Not a repeat, so its own list doesn't hold it: it is appended.
   if (!message.parentId) {
     const list = state.messages[roomId];
-    if (list) next.messages = withEntry(state.messages, roomId, appended(list, message));
+    if (list) messages = withEntry(messages, roomId, [...list, message]);
   } else {
     const rootId = message.parentId;
     const roomList = state.messages[roomId];
-    const at = roomList ? positionOf(roomList, rootId) : -1;
+    const at = roomList ? roomList.findIndex((m) => m.id === rootId) : -1;
     if (roomList && at >= 0) {
       const root = roomList[at]!;
       const author = message.authorMemberId;
@@ -715,13 +576,14 @@ function messageCreated(state: WorkspaceState, message: Message, meId: string, m
         lastReplyAt: message.createdAt,
         replyAuthorIds: author ? [author, ...(root.replyAuthorIds ?? []).filter((id) => id !== author)].slice(0, 3) : root.replyAuthorIds,
       };
-      const list = copiedInPlace(roomList);
+      const list = [...roomList];
       list[at] = updatedRoot;
-      next.messages = withEntry(state.messages, roomId, list);
+      messages = withEntry(messages, roomId, list);
     }
     const thread = state.replies[rootId];
-    if (thread) next.replies = withEntry(state.replies, rootId, appended(thread, message));
+    if (thread) replies = withEntry(replies, rootId, [...thread, message]);
   }
+  const next: WorkspaceState = { ...state, recentEvents, messages, replies };
 
   const conversation = state.conversations[roomId];
   if (!conversation || message.kind !== "message" || message.authorMemberId === meId) return next;
@@ -748,16 +610,10 @@ function messageUpdated(state: WorkspaceState, message: Message): WorkspaceState
   if (isHiddenTombstone(message)) return state;
   if (!message.parentId) {
     const list = replaceById(state.messages[message.roomId], message);
-    if (!list) return state;
-    const next = copyOf(state);
-    next.messages = withEntry(state.messages, message.roomId, list);
-    return next;
+    return list ? { ...state, messages: withEntry(state.messages, message.roomId, list) } : state;
   }
   const replies = replaceById(state.replies[message.parentId], message);
-  if (!replies) return state;
-  const next = copyOf(state);
-  next.replies = withEntry(state.replies, message.parentId, replies);
-  return next;
+  return replies ? { ...state, replies: withEntry(state.replies, message.parentId, replies) } : state;
 }
 
 /** Steps C: the message leaves its lists and its pin; the conversation uncounts it when it had counted it. */
@@ -867,46 +723,45 @@ function pinChanged(state: WorkspaceState, event: ServerEvent): WorkspaceState {
   const listedPins = state.pins[roomId];
   // The count moves only when the pinned state really changes, as far as the store can tell.
   const before = found ? Boolean(found.pinned) : listedPins ? listedPins.some((pin) => pin.messageId === messageId) : !pinned;
-  let next: WorkspaceState | null = null;
-  const changed = (): WorkspaceState => (next ??= copyOf(state));
+  let next = state;
 
-  const setPinned = (list: readonly Message[], at: number): readonly Message[] => {
+  const setPinned = (list: readonly Message[]): readonly Message[] => {
+    const at = list.findIndex((m) => m.id === messageId);
     if (at < 0 || Boolean(list[at]!.pinned) === pinned) return list;
-    const copy = copiedInPlace(list);
+    const copy = [...list];
     copy[at] = { ...list[at]!, pinned };
     return copy;
   };
   const roomList = state.messages[roomId];
   if (roomList) {
-    const list = setPinned(roomList, positionOf(roomList, messageId));
-    if (list !== roomList) changed().messages = withEntry(state.messages, roomId, list);
+    const list = setPinned(roomList);
+    if (list !== roomList) next = { ...next, messages: withEntry(next.messages, roomId, list) };
   }
   let replies: Record<string, readonly Message[]> | null = null;
   for (const [rootId, list] of Object.entries(state.replies)) {
-    const updated = setPinned(list, list.findIndex((m) => m.id === messageId));
+    const updated = setPinned(list);
     if (updated !== list) {
       replies ??= { ...state.replies };
       replies[rootId] = updated;
     }
   }
-  if (replies) changed().replies = replies;
-  if (roomId in state.pins) changed().pins = withoutEntry(state.pins, roomId);
+  if (replies) next = { ...next, replies };
+  if (roomId in state.pins) next = { ...next, pins: withoutEntry(state.pins, roomId) };
 
   const conversation = state.conversations[roomId];
   if (conversation && before !== pinned) {
     const pinCount = Math.max(0, (conversation.pinCount ?? 0) + (pinned ? 1 : -1));
     if (pinCount !== conversation.pinCount) {
-      changed().conversations = withEntry(state.conversations, roomId, { ...conversation, pinCount });
+      next = { ...next, conversations: withEntry(next.conversations, roomId, { ...conversation, pinCount }) };
     }
   }
-  return next ?? state;
+  return next;
 }
 
 /** The message in the room's loaded list or in one of the room's loaded threads. */
 function findInRoom(state: WorkspaceState, roomId: string, messageId: string): Message | undefined {
-  const roomList = state.messages[roomId];
-  const at = roomList ? positionOf(roomList, messageId) : -1;
-  if (at >= 0) return roomList![at];
+  const top = state.messages[roomId]?.find((m) => m.id === messageId);
+  if (top) return top;
   for (const list of Object.values(state.replies)) {
     if (list.length === 0 || list[0]!.roomId !== roomId) continue;
     const reply = list.find((m) => m.id === messageId);
