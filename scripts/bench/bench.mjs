@@ -5,7 +5,8 @@
 // from the moment the process was started. Run under a display (the Makefile uses xvfb-run).
 //
 //   node scripts/bench/bench.mjs <quorvane executable> [runs]
-// BENCH_ONLY=room runs only the 1,000-message room, in the host and in chromium.
+//   BENCH_ONLY=engine: only the web benchmarks in the two engines (no start, room or bridge figures).
+//   BENCH_ONLY=room: only the 1,000-message room in the two engines.
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -16,8 +17,9 @@ import { connect, freePort, sleep, startHost, stopHost, waitFor } from "../../sh
 
 const root = resolve(fileURLToPath(import.meta.url), "../../..");
 const executable = resolve(process.argv[2] ?? join(root, "target/debug/quorvane"));
+const engineOnly = process.env.BENCH_ONLY === "engine";
 const roomOnly = process.env.BENCH_ONLY === "room";
-const runs = roomOnly ? 0 : Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
+const runs = engineOnly || roomOnly ? 0 : Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
 const chromium = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
 const dist = resolve(process.env.BENCH_WEB_DIST ?? join(root, "web/dist"));
 const engineScript = roomOnly ? "" : readFileSync(process.env.BENCH_ENGINE ?? join(root, "target/bench/engine.js"), "utf8");
@@ -334,10 +336,13 @@ async function main() {
         }
         if (!roomOnly) console.log(`  (${kind}: engine benchmarks…)`);
         const web = roomOnly ? null : await run.page.evaluate(`window.__qvBench.run()`);
-        console.log(`  (${kind}: the 1,000-message room…)`);
-        await signIn(run.page, server);
-        await sleep(1000);
-        const room = await roomScroll(run.page);
+        let room = null;
+        if (!engineOnly) {
+          console.log(`  (${kind}: the 1,000-message room…)`);
+          await signIn(run.page, server);
+          await sleep(1000);
+          room = await roomScroll(run.page);
+        }
         console.log("");
         console.log(`In the ${kind === "host" ? "real engine (the host)" : "chromium --app window"}`);
         if (web) {
@@ -349,6 +354,7 @@ async function main() {
           report("whiteboard: painting 3,000 strokes", web.whiteboardPaint.toFixed(1), "-", " ms");
           report("whiteboard: applying 1,000 arriving segments", web.whiteboardSegments.toFixed(1), "-", " ms");
         }
+        if (!room) continue;
         report("opening the 1,000-message room", room.opened.toFixed(0), "-", " ms");
         report(
           "scrolling up through older pages: frames missed",
@@ -366,7 +372,7 @@ async function main() {
     for (const dir of homes) rmSync(dir, { recursive: true, force: true });
   }
 
-  if (roomOnly) return;
+  if (engineOnly || roomOnly) return;
   console.log("");
   console.log("Bridge round trip (real host)");
   const bridge = await new Promise((done) => {
