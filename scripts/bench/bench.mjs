@@ -18,7 +18,9 @@ const executable = resolve(process.argv[2] ?? join(root, "target/debug/quorvane"
 const runs = Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
 const chromium = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
 const dist = resolve(process.env.BENCH_WEB_DIST ?? join(root, "web/dist"));
-const engineScript = readFileSync(process.env.BENCH_ENGINE ?? join(root, "target/bench/engine.js"), "utf8");
+// BENCH_ONLY=start: only the start, memory and first-screen figures (no engine build needed).
+const startOnly = process.env.BENCH_ONLY === "start";
+const engineScript = startOnly ? "" : readFileSync(process.env.BENCH_ENGINE ?? join(root, "target/bench/engine.js"), "utf8");
 const demoPassword = "harbor-lab-demo";
 
 const median = (values) => {
@@ -313,6 +315,7 @@ async function main() {
       console.log(`  (files: ${scripts.files.join(", ")})`);
     }
 
+    if (startOnly) return;
     // The web benchmarks and the big room, in the real engine (the host's) and in chromium.
     await fetch(`${server.address}/api/_test/room-with-messages`, {
       method: "POST",
