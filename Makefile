@@ -55,9 +55,12 @@ test-e2e:
 	@if [ -f web/e2e/playwright.config.ts ]; then cd web && npx playwright test -c e2e/playwright.config.ts; fi
 
 # Performance figures beside their targets (not part of test): the host against Debian's chromium.
-bench: build
+# They are of the optimised build, the one a person installs (BENCH_MODE=debug measures the other).
+BENCH_MODE ?= release
+bench:
+	@$(MAKE) --no-print-directory build MODE=$(BENCH_MODE)
 	@cd web && npx vite build -c bench/vite.config.ts
-	@xvfb-run -a -s "-screen 0 1400x1000x24" node scripts/bench/bench.mjs $(OUT)/quorvane
+	@xvfb-run -a -s "-screen 0 1400x1000x24" node scripts/bench/bench.mjs $(CURDIR)/target/$(BENCH_MODE)/quorvane
 
 clean:
 	rm -rf target web/dist

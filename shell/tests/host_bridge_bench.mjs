@@ -1,6 +1,8 @@
 #!/usr/bin/env node
 // Benchmark, not a test: the round trip of a sync command, page -> host -> page, through the page
-// side of the bridge. Prints the median and other percentiles in microseconds.
+// side of the bridge. Prints the median and other percentiles in microseconds, then the time the
+// host itself spent per message (QUORVANE_BRIDGE_TIMING; warm-up and the page's own calls included):
+// what is left of a round trip is the two process hops.
 //
 //   xvfb-run -a node shell/tests/host_bridge_bench.mjs target/debug/quorvane [calls]
 import { mkdtempSync, rmSync } from "node:fs";
@@ -11,7 +13,7 @@ import { bridgeScript, connect, pageTarget, startHost, stopHost, waitFor } from 
 const [executable, countArg] = process.argv.slice(2);
 const calls = Number(countArg ?? 2000);
 const home = mkdtempSync(join(tmpdir(), "qv-bench-"));
-const host = await startHost(executable, home);
+const host = await startHost(executable, home, { env: { QUORVANE_BRIDGE_TIMING: "1" } });
 try {
   const page = await connect(await pageTarget(host.port, "quorvane://localhost/index.html"));
   await waitFor(page, `document.readyState === "complete"`);
@@ -33,3 +35,5 @@ try {
   await stopHost(host);
   rmSync(home, { recursive: true, force: true });
 }
+const inHost = /bridge of main: (.*)/.exec(host.stderr());
+if (inHost) console.log(inHost[1]);

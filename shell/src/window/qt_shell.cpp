@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <mutex>
@@ -170,7 +172,16 @@ QImage to_qimage(const Image& image) {
 // ---- PageBridge ---------------------------------------------------------------------------------
 
 PageBridge::PageBridge(QtShell& shell, QString label, QWebEnginePage* page)
-    : QObject(page), shell_(shell), label_(std::move(label)), page_(page) {}
+    : QObject(page), shell_(shell), label_(std::move(label)), page_(page),
+      timing_(!qEnvironmentVariableIsEmpty("QUORVANE_BRIDGE_TIMING")) {}
+
+PageBridge::~PageBridge() {
+  if (timings_.empty()) return;
+  std::sort(timings_.begin(), timings_.end());
+  const auto at = [this](double q) { return timings_[std::min(timings_.size() - 1, std::size_t(q * timings_.size()))]; };
+  std::fprintf(stderr, "Quorvane: bridge of %s: %zu messages, time in the host per message (µs): median %u, p90 %u, p99 %u, max %u\n",
+               qPrintable(label_), timings_.size(), at(0.5), at(0.9), at(0.99), timings_.back());
+}
 
 void PageBridge::send(const Json& message) {
   QString text = QString::fromStdString(message.dump());
@@ -194,7 +205,12 @@ void PageBridge::send(const Json& message) {
 
 void PageBridge::post(const QString& text) {
   if (!page_) return;
+  const auto start = std::chrono::steady_clock::now();
   shell_.page_message(label_, page_->url().toString(QUrl::FullyEncoded), text, this);
+  if (timing_) {
+    const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    timings_.push_back(static_cast<std::uint32_t>(spent.count()));
+  }
 }
 
 // ---- HostPage -----------------------------------------------------------------------------------

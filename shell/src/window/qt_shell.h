@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "window/shell.h"
 
@@ -33,6 +34,7 @@ class PageBridge : public QObject {
   Q_OBJECT
  public:
   PageBridge(QtShell& shell, QString label, QWebEnginePage* page);
+  ~PageBridge() override;
   // Sends one host message to the page; safe from any thread.
   void send(const Json& message);
 
@@ -46,6 +48,10 @@ class PageBridge : public QObject {
   QtShell& shell_;
   QString label_;
   QPointer<QWebEnginePage> page_;
+  // With QUORVANE_BRIDGE_TIMING set: the time each page message spent in the host (µs), told on
+  // standard error when the page goes (the bridge benchmark reads it).
+  bool timing_ = false;
+  std::vector<std::uint32_t> timings_;
 };
 
 class HostPage : public QWebEnginePage {
