@@ -7,6 +7,7 @@
 //   node scripts/bench/bench.mjs <quorvane executable> [runs]
 //   BENCH_ONLY=engine: only the web benchmarks in the two engines (no start, room or bridge figures).
 //   BENCH_ONLY=room: only the 1,000-message room in the two engines.
+//   BENCH_ONLY=start: only the start, memory and first-screen figures (no engine build needed).
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -22,7 +23,8 @@ const roomOnly = process.env.BENCH_ONLY === "room";
 const runs = engineOnly || roomOnly ? 0 : Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
 const chromium = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
 const dist = resolve(process.env.BENCH_WEB_DIST ?? join(root, "web/dist"));
-const engineScript = roomOnly ? "" : readFileSync(process.env.BENCH_ENGINE ?? join(root, "target/bench/engine.js"), "utf8");
+const startOnly = process.env.BENCH_ONLY === "start";
+const engineScript = roomOnly || startOnly ? "" : readFileSync(process.env.BENCH_ENGINE ?? join(root, "target/bench/engine.js"), "utf8");
 const demoPassword = "harbor-lab-demo";
 
 const median = (values) => {
@@ -317,6 +319,7 @@ async function main() {
       console.log(`  (files: ${scripts.files.join(", ")})`);
     }
 
+    if (startOnly) return;
     // The web benchmarks and the big room, in the real engine (the host's) and in chromium.
     await fetch(`${server.address}/api/_test/room-with-messages`, {
       method: "POST",

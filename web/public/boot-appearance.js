@@ -43,3 +43,23 @@
     /* storage off or a broken record: the page's script applies the defaults */
   }
 })();
+
+/* Preloads the embedded faces the first screen draws with, so its first paint is already in them:
+   otherwise it paints in a fallback face, looks up every fallback family, and paints all over
+   again when the faces arrive. Only faces it will draw with, since an unused preload is a console
+   warning: the interface face unless another font is chosen, and the connect screen's display
+   faces only while no account is stored on this device. */
+(function () {
+  try {
+    var root = document.documentElement;
+    var store = window.localStorage;
+    var signedIn = store.getItem("quorvane.accounts.v2") !== null || store.getItem("quorvane.server") !== null;
+    var links = document.querySelectorAll('link[rel="qv-font"]');
+    for (var i = 0; i < links.length; i++) {
+      var face = links[i].getAttribute("data-face");
+      if ((face === "ui" && !root.hasAttribute("data-font")) || (face === "display" && !signedIn)) links[i].rel = "preload";
+    }
+  } catch (e) {
+    /* storage off: the faces load when first drawn */
+  }
+})();

@@ -1,6 +1,7 @@
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { ACCOUNTS_KEY } from "../session/accounts";
 import { CODE_FONT_CHOICES, FONT_CHOICES, TEXT_SCALES, formatPercent, matchingPreset, pickAccessibility, snapTextScale } from "./accessibility";
 import {
   APPEARANCE_CSS_KEY,
@@ -104,6 +105,29 @@ describe("the stored appearance", () => {
       boot.attrs["data-density"] ??= "comfortable";
       boot.attrs["data-color-theme"] = themeById(boot.attrs["data-color-theme"]).id;
       expect([raw, boot]).toEqual([raw, script]);
+      cleanRoot();
+    }
+  });
+
+  it("preloads only the faces the first screen draws with", () => {
+    // [stored font, an account stored, the faces preloaded]
+    const cases: [string | null, boolean, string[]][] = [
+      [null, false, ["ui", "display", "display"]],
+      [null, true, ["ui"]],
+      ["legible", false, ["display", "display"]],
+      ["legible", true, []],
+    ];
+    for (const [font, signedIn, expected] of cases) {
+      document.head.innerHTML = ["ui", "display", "display"]
+        .map((face) => `<link rel="qv-font" data-face="${face}" href="/assets/${face}.woff2" as="font" crossorigin>`)
+        .join("");
+      if (font) localStorage.setItem(APPEARANCE_KEY, JSON.stringify({ font }));
+      if (signedIn) localStorage.setItem(ACCOUNTS_KEY, JSON.stringify({ accounts: [] }));
+      new Function(BOOT)();
+      const preloaded = Array.from(document.querySelectorAll('link[rel="preload"]')).map((l) => l.getAttribute("data-face"));
+      expect([font, signedIn, preloaded]).toEqual([font, signedIn, expected]);
+      document.head.innerHTML = "";
+      localStorage.clear();
       cleanRoot();
     }
   });
