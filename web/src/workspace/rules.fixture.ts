@@ -8,13 +8,30 @@ export const ROOMS = 50;
 export const EVENTS = 10_000;
 export const ME = "me";
 
+/** A room the given people are in, read up to 10:00 on the first of January 2025. */
+export function roomRecord(id: string, memberIds: string[], fields: Partial<Conversation> = {}): Conversation {
+  return {
+    id,
+    kind: "room",
+    name: id,
+    memberIds,
+    unread: 0,
+    mentions: 0,
+    notify: "mentions",
+    lastReadAt: "2025-01-01T10:00:00.000Z",
+    canPost: true,
+    observerIds: [],
+    ...fields,
+  };
+}
+
 export function workspace(): WorkspaceState {
   const base = initialWorkspaceState({ id: "w", name: "W", capabilities: { files: false, mail: false, maxUploadBytes: 0, transcription: "off" } }, null);
   const conversations: Record<string, Conversation> = {};
   const messages: Record<string, Message[]> = {};
   for (let r = 0; r < ROOMS; r++) {
     const id = `r${r}`;
-    conversations[id] = { id, kind: "room", name: id, memberIds: [ME, "other"], unread: 0, mentions: 0, notify: "mentions", lastReadAt: "2025-01-01T00:00:00.000Z", canPost: true, observerIds: [] };
+    conversations[id] = roomRecord(id, [ME, "other"], { lastReadAt: "2025-01-01T00:00:00.000Z" });
     messages[id] = Array.from({ length: 60 }, (_, i) => ({
       id: `${id}-seed${i}`,
       roomId: id,

@@ -1,23 +1,13 @@
 import type { Conversation, Message, Run, ServerEvent } from "../api/types";
 import { applyServerEvent, initialWorkspaceState, isRepeatedEvent, RECENT_EVENT_IDS, workspaceReducer, type WorkspaceState } from "./rules";
+import { roomRecord } from "./rules.fixture";
 
 // Several states made from one state: each keeps its own lists, lookups and remembered ids, so a
 // faster store that shares work between them must still answer for each alone.
 
 const ME = "me";
 
-const room = (id: string): Conversation => ({
-  id,
-  kind: "room",
-  name: id,
-  memberIds: [ME, "other"],
-  unread: 0,
-  mentions: 0,
-  notify: "mentions",
-  lastReadAt: "2025-01-01T10:00:00.000Z",
-  canPost: true,
-  observerIds: [],
-});
+const room = (id: string): Conversation => roomRecord(id, [ME, "other"]);
 
 const msg = (id: string, fields: Partial<Message> = {}): Message => ({
   id,

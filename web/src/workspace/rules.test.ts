@@ -13,6 +13,7 @@ import {
   workspaceReducer,
   type WorkspaceState,
 } from "./rules";
+import { roomRecord } from "./rules.fixture";
 import { clearUnreadMark, lastReadBefore, onUnreadMarkChange, rememberUnreadMark, resetUnreadMarks, unreadMarkFor } from "./unreadMarks";
 
 const ME = "m_me";
@@ -27,19 +28,7 @@ const member = (id: string, fields: Partial<Member> = {}): Member => ({
   ...fields,
 });
 
-const room = (id: string, fields: Partial<Conversation> = {}): Conversation => ({
-  id,
-  kind: "room",
-  name: id,
-  memberIds: [ME, OTHER],
-  unread: 0,
-  mentions: 0,
-  notify: "mentions",
-  lastReadAt: "2025-01-01T10:00:00.000Z",
-  canPost: true,
-  observerIds: [],
-  ...fields,
-});
+const room = (id: string, fields: Partial<Conversation> = {}): Conversation => roomRecord(id, [ME, OTHER], fields);
 
 let seq = 0;
 const msg = (fields: Partial<Message> = {}): Message => ({
