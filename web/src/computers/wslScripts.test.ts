@@ -108,7 +108,8 @@ describe("the scripts under /bin/sh", () => {
   let log: string;
 
   const standIn = (dir: string, name: string, body: string) => {
-    writeFileSync(join(dir, name), `#!/bin/sh\nprintf '%s' "${name}" >>"$LOG"; for a in "$@"; do printf ' [%s]' "$a" >>"$LOG"; done; echo >>"$LOG"\n${body}\n`);
+    // The line is written in one piece: the two ends of a pipe run at once and share the log.
+    writeFileSync(join(dir, name), `#!/bin/sh\nline="${name}"; for a in "$@"; do line="$line [$a]"; done; printf '%s\\n' "$line" >>"$LOG"\n${body}\n`);
     chmodSync(join(dir, name), 0o755);
   };
 
