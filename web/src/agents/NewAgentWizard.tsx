@@ -16,7 +16,7 @@ import { AcpCommandField, AgentFolderField } from "./acpFields";
 import { templateOptions } from "./abilityWords";
 import { useAgentCapabilities, useComputerSetup, useOwnedComputers } from "./hooks";
 import { inheritSummary } from "./inherit";
-import { RadioRows, SettingsRowGroup } from "./kit";
+import { RadioRows, ReviewRow, SettingsRowGroup } from "./kit";
 import {
   agentFormValues,
   agentSaveErrors,
@@ -565,17 +565,3 @@ function PersonalAgentWizard({
   );
 }
 
-function ReviewRow({ label, value, detail, onChange }: { label: string; value: string; detail?: string; onChange: () => void }) {
-  return (
-    <div className="sec-row ag-value">
-      <span className="sec-row__main">
-        <span className="ag-value__label">{label}</span>
-        <span className="sec-row__title">{value}</span>
-        {detail ? <span className="sec-row__detail">{detail}</span> : null}
-      </span>
-      <Button variant="link" onClick={onChange} aria-label={`Change ${label}`}>
-        Change
-      </Button>
-    </div>
-  );
-}

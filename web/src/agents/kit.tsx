@@ -165,6 +165,22 @@ export function ValueRow({ label, value, detail }: { label: ReactNode; value: Re
   );
 }
 
+/** A review step's line: what was chosen, and "Change" to go back to it. */
+export function ReviewRow({ label, value, detail, onChange }: { label: string; value: ReactNode; detail?: ReactNode; onChange: () => void }) {
+  return (
+    <div className="sec-row ag-value">
+      <span className="sec-row__main">
+        <span className="ag-value__label">{label}</span>
+        <span className="sec-row__title">{value}</span>
+        {detail ? <span className="sec-row__detail">{detail}</span> : null}
+      </span>
+      <Button variant="link" onClick={onChange} aria-label={`Change ${label}`}>
+        Change
+      </Button>
+    </div>
+  );
+}
+
 export function SaveBar({
   count,
   saving,

@@ -159,15 +159,6 @@ export function accessLevelLabel(level: unknown): string {
 
 export const JOB_CHIPS: Readonly<Record<string, string>> = { status_reporter: "Reporter", stand_in: "Stand-in" };
 
-export const REPORTER_INTERVALS: readonly { minutes: number; label: string }[] = [
-  { minutes: 15, label: "Every 15 minutes" },
-  { minutes: 30, label: "Every 30 minutes" },
-  { minutes: 60, label: "Every hour" },
-  { minutes: 180, label: "Every 3 hours" },
-  { minutes: 720, label: "Every 12 hours" },
-  { minutes: 1440, label: "Once a day" },
-];
-
 export { acpAgentName, runtimeName };
 
 // ---------------------------------------------------------------------------------------

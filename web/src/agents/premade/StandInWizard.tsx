@@ -184,11 +184,7 @@ function NewStandIn({ onNavigate, onCancel }: { onNavigate: (target: SettingsTar
             setProblem(null);
             setAt(at - 1);
           }}
-          finish={
-            <Button type="submit" disabled={creating}>
-              {creating ? "Creating…" : "Create stand-in"}
-            </Button>
-          }
+          createLabel="Create stand-in"
         />
       </form>
     </div>

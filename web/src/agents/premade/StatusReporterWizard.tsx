@@ -3,7 +3,7 @@ import { randomPortraitId, type AgentAppearance } from "../../api/agentAvatars";
 import { errorText } from "../../api/errors";
 import type { SettingsTarget } from "../../app/navigation";
 import { AgentPicturePicker } from "../../onboarding/AgentPicturePicker";
-import { Banner, Button, Field, Select, TextInput, useToast } from "../../ui";
+import { Banner, Field, Select, TextInput, useToast } from "../../ui";
 import { useWorkspace } from "../../workspace/context";
 import { useOwnedComputers } from "../hooks";
 import { SettingsRowGroup } from "../kit";
@@ -162,11 +162,7 @@ export function StatusReporterWizard({ onNavigate, onCancel }: { onNavigate: (ta
             setProblem(null);
             setAt(at - 1);
           }}
-          finish={
-            <Button type="submit" disabled={creating}>
-              {creating ? "Creating…" : "Create status reporter"}
-            </Button>
-          }
+          createLabel="Create status reporter"
         />
       </form>
     </div>

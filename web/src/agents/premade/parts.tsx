@@ -8,6 +8,7 @@ import { Button, Field, IconButton, Select, TextInput } from "../../ui";
 import { useWorkspace } from "../../workspace/context";
 import { AgentFolderField } from "../acpFields";
 import { CheckRow, RadioRows, SettingsRowGroup } from "../kit";
+export { ReviewRow } from "../kit";
 import { folderName, newRowKey, snapshotWords, type AskersMode, type FolderRow, type ReporterProject, type SnapshotRecord } from "./reporterRules";
 import "./premade.css";
 
@@ -32,8 +33,8 @@ export function WizardHead({ title, steps, at, onCancel }: { title: string; step
   );
 }
 
-/** The footer: "Back" after the first step, then "Next" or the final button. */
-export function WizardFoot({ at, last, busy, onBack, finish }: { at: number; last: number; busy: boolean; onBack: () => void; finish: ReactNode }) {
+/** The footer: "Back" after the first step, then "Next" or the button that creates the agent. */
+export function WizardFoot({ at, last, busy, onBack, createLabel }: { at: number; last: number; busy: boolean; onBack: () => void; createLabel: string }) {
   return (
     <footer className="ag-wizard__foot">
       {at > 0 ? (
@@ -43,7 +44,9 @@ export function WizardFoot({ at, last, busy, onBack, finish }: { at: number; las
       ) : null}
       <span className="ag-wizard__grow" />
       {at === last ? (
-        finish
+        <Button type="submit" disabled={busy}>
+          {busy ? "Creating…" : createLabel}
+        </Button>
       ) : (
         <Button type="submit" icon="arrow-right">
           Next
@@ -70,20 +73,6 @@ export function ComputerChoice({ computers, value, onChange, hint, error }: { co
   );
 }
 
-export function ReviewRow({ label, value, detail, onChange }: { label: string; value: ReactNode; detail?: ReactNode; onChange: () => void }) {
-  return (
-    <div className="sec-row ag-value">
-      <span className="sec-row__main">
-        <span className="ag-value__label">{label}</span>
-        <span className="sec-row__title">{value}</span>
-        {detail ? <span className="sec-row__detail">{detail}</span> : null}
-      </span>
-      <Button variant="link" onClick={onChange} aria-label={`Change ${label}`}>
-        Change
-      </Button>
-    </div>
-  );
-}
 
 /** A labelled box for a date-time picker, which carries its own controls (so no <label> around it). */
 export function TimeBox({ label, children }: { label: string; children: ReactNode }) {
