@@ -15,6 +15,7 @@ import {
 import type { Message } from "../api/types";
 import { formatDayHeading } from "../lib/format";
 import { openExternal } from "../lib/shell";
+import { useLatestCallback } from "../lib/useLatestCallback";
 import { Icon } from "../ui";
 import { isHiddenTombstone } from "../workspace/rules";
 import { clearUnreadMark, onUnreadMarkChange, unreadMarkFor } from "../workspace/unreadMarks";
@@ -510,12 +511,8 @@ function MessageListBody({
 
   // The callers' handlers may be new at every render; rows get stable ones, so they draw again
   // only when their own message or state changes.
-  const openThreadRef = useRef(onOpenThread);
-  openThreadRef.current = onOpenThread;
-  const shareRef = useRef(onShare);
-  shareRef.current = onShare;
-  const openThread = useCallback((rootId: string) => openThreadRef.current?.(rootId), []);
-  const share = useCallback((message: Message) => shareRef.current?.(message), []);
+  const openThread = useLatestCallback((rootId: string) => onOpenThread?.(rootId));
+  const share = useLatestCallback((message: Message) => onShare?.(message));
   const runs = workspace.state.runs;
   const hasPendingRun = useMemo(
     () => (messageId: string) => workspace.ticketsFor(messageId).some((run) => run.status !== "succeeded"),

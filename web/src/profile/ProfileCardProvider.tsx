@@ -1,5 +1,6 @@
 import { Suspense, createContext, lazy, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { MemberStatus } from "../api/types";
+import { useLatestCallback } from "../lib/useLatestCallback";
 import { MessageServicesContext, useMessageServices } from "../conversations/host";
 import { MemberPhotoContext } from "../ui";
 import { useWorkspace } from "../workspace/context";
@@ -226,9 +227,7 @@ export function ProfileCardProvider({ onMessage, onOpenAgent, onEditProfile, chi
   // Message rows show a status after a person's name and can start a direct message with them.
   // The caller's handler may be new at every store change; the rows' parts stay the same, so
   // every message row doesn't draw again with it.
-  const onMessageRef = useRef(onMessage);
-  onMessageRef.current = onMessage;
-  const messageDirectly = useCallback((memberId: string) => onMessageRef.current(memberId), []);
+  const messageDirectly = useLatestCallback(onMessage);
   const outer = useMessageServices();
   const services = useMemo(
     () => ({
