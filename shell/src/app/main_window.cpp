@@ -3,6 +3,7 @@
 #include "config.h"
 #include "app/app_icon.h"
 #include "app/app_icon_family.h"
+#include "app/start_timing.h"
 #include "huddle_window/huddle_window.h"
 #include "tray/tray.h"
 #include "tray/tray_state.h"
@@ -37,6 +38,7 @@ Result<> build_main_window(window::App& app) {
 }
 
 void on_main_page_load(window::App& app, const std::string&, window::PageLoad event) {
+  start_mark(event == window::PageLoad::Started ? "main page load started" : "main page load finished");
   if (event != window::PageLoad::Started) return;
   huddle::close_huddle_windows(app);
   screen_marks::close_marks_windows(app);

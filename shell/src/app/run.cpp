@@ -1,12 +1,14 @@
 #include "app/run.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWebEngineProfile>
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,8 +16,11 @@
 #include <cstdlib>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 #include "keep_awake/keep_awake_state.h"
+#include "app/app_icon.h"
+#include "app/app_icon_family.h"
 #include "app/commands.h"
 #include "app/context.h"
 #include "app/main_window.h"
@@ -23,6 +28,7 @@
 #include "app/sandbox_check.h"
 #include "app/renderer.h"
 #include "app/startup.h"
+#include "app/start_timing.h"
 #include "platform/child_process.h"
 #include "platform/folders.h"
 #include "tray/tray_state.h"
@@ -68,6 +74,7 @@ void quit_on_signals(window::Shell& shell, QObject* owner) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  start_mark("main");
   if (auto refusal = root_sandbox_refusal(current_sandbox_inputs())) fatal(*refusal);
   apply_renderer_choice();
   window::register_asset_scheme();
@@ -76,6 +83,7 @@ int run(int argc, char** argv) {
   auto generated = generate_context_on_thread(assets::embedded_assets());
   if (auto* failure = std::get_if<ContextFailure>(&generated)) fatal(failure->message);
   const AppContext context = std::get<AppContext>(std::move(generated));
+  start_mark("context");
 
   QApplication::setApplicationName(QString::fromStdString(context.identifier));
   QApplication::setApplicationDisplayName(QString::fromStdString(context.product_name));
@@ -84,6 +92,21 @@ int run(int argc, char** argv) {
   // The program ends when its last window is gone or the tray menu quits, not when the last
   // visible window closes (a window closed to the tray is only hidden).
   QApplication::setQuitOnLastWindowClosed(false);
+  start_mark("application");
+
+  // While the engine starts on this thread (the longest step before the window), two things it
+  // does not need are made ready beside it: the session bus connection (notifications, the tray;
+  // under a bare X server the bus is launched first) and the main window's icon.
+  std::thread session_bus;
+  try {
+    session_bus = std::thread([] {
+      pthread_setname_np(pthread_self(), "session bus");
+      QDBusConnection::sessionBus();
+    });
+  } catch (const std::system_error&) {
+    // No thread: the first user of the bus connects.
+  }
+  app_icon::preload_window_image(app_icon::current_app_icon().load());
 
   std::vector<std::string> args(argv, argv + argc);
 
@@ -97,9 +120,13 @@ int run(int argc, char** argv) {
   window::AssetSchemeHandler scheme_handler(*context.assets);
   profile.installUrlSchemeHandler(QByteArray(config::kAssetScheme.data(), int(config::kAssetScheme.size())),
                                   &scheme_handler);
+  start_mark("profile");
 
+  // The shell's notifications are the bus's first user.
+  if (session_bus.joinable()) session_bus.join();
   auto shell = std::make_shared<window::QtShell>(&profile);
   window::App app(shell, args);
+  start_mark("shell");
 
   // Shared state, in this order.
   app.manage(std::make_shared<tray::TrayState>());
@@ -129,7 +156,9 @@ int run(int argc, char** argv) {
   QTimer::singleShot(0, &application, [&app] {
     Result<> setup = app.run_setup();
     if (!setup) fatal("Failed to setup app: " + setup.error());
+    start_mark("setup done");
   });
+  start_mark("event loop");
   const int code = QApplication::exec();
 
   window::QtShell::event_loop_ended();

@@ -10,6 +10,7 @@
 #include "gateway/gateway_service.h"
 #include "app/installed_copy.h"
 #include "app/main_window.h"
+#include "app/start_timing.h"
 #include "platform/folders.h"
 #include "tray/tray.h"
 #include "tray/tray_state.h"
@@ -52,6 +53,7 @@ Result<> setup_app(window::App& app, const StartupSteps& steps, std::ostream& di
     Result<> built = steps.build_main_window(app);
     if (!built) return built;
   }
+  start_mark("main window");
   // 2. Whether this copy owns the gateway's background service.
   const auto owner = steps.service_owner ? steps.service_owner() : std::nullopt;
   const auto exe = steps.executable_path ? steps.executable_path() : std::nullopt;
@@ -60,16 +62,20 @@ Result<> setup_app(window::App& app, const StartupSteps& steps, std::ostream& di
   const bool version_changed = steps.check_last_version ? steps.check_last_version(app) : false;
   // 4. The gateway service repair, on a thread of its own.
   if (steps.start_gateway_repair) steps.start_gateway_repair(version_changed);
+  start_mark("version, gateway repair");
   // 5. The chosen app icon, before the tray takes its image.
   if (steps.restore_app_icon) steps.restore_app_icon(app);
+  start_mark("app icon");
   // 6. The tray icon; the program runs on without one.
   if (steps.build_tray) {
     Result<> tray = steps.build_tray(app);
     if (!tray) diagnostics << "Quorvane: no menu bar or tray icon: " << tray.error() << std::endl;
   }
+  start_mark("tray");
   // 7., 8.
   if (steps.start_keep_awake) steps.start_keep_awake(app);
   if (steps.restore_holds) steps.restore_holds(app);
+  start_mark("keep-awake, holds");
   // 9.
   hide_main_at_login(app);
   return {};

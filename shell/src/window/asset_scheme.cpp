@@ -4,6 +4,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include "app/start_timing.h"
 #include "config.h"
 
 namespace qv::window {
@@ -22,6 +23,7 @@ AssetSchemeHandler::AssetSchemeHandler(const assets::AssetTable& table, QObject*
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QByteArray url = job->requestUrl().toEncoded();
+  startup::start_mark(url.constData());
   const QByteArray origin = job->initiator().isEmpty()
                                 ? QByteArray(config::kAssetOrigin.data(), config::kAssetOrigin.size())
                                 : job->initiator().toEncoded();

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <type_traits>
 
+#include "app/start_timing.h"
 #include "platform/desktop.h"
 #include "window/bridge_router.h"
 
@@ -205,6 +206,9 @@ void PageBridge::send(const Json& message) {
 
 void PageBridge::post(const QString& text) {
   if (!page_) return;
+  static bool first = true;
+  if (first) startup::start_mark("first bridge message");
+  first = false;
   const auto start = std::chrono::steady_clock::now();
   shell_.page_message(label_, page_->url().toString(QUrl::FullyEncoded), text, this);
   if (timing_) {
@@ -280,10 +284,6 @@ HostWindow::HostWindow(QtShell& shell, const WindowOptions& options, QWebEngineP
     static_cast<QWebEngineNewWindowRequest*>(options.opened_from->native.get())->openIn(page_);
   }
   setPage(page_);
-  if (options.icon) {
-    const QImage icon = to_qimage(*options.icon);
-    if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-  }
   setWindowTitle(q(options.title));
 
   Qt::WindowFlags flags = Qt::Window;
@@ -333,6 +333,12 @@ HostWindow::HostWindow(QtShell& shell, const WindowOptions& options, QWebEngineP
               handler(label, untitled ? std::string() : title.toStdString());
             });
   }
+}
+
+void HostWindow::set_icon(const std::optional<Image>& image) {
+  if (!image) return;
+  const QImage icon = to_qimage(*image);
+  if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 }
 
 void HostWindow::show_when_ready() {
@@ -536,6 +542,9 @@ Result<> QtShell::create_window(const WindowOptions& options) {
       labels_.insert(options.label);
     }
     if (!options.opened_from || !options.opened_from->native) window->host_page()->load(QUrl(q(options.url)));
+    // The icon after the load has begun, so the page's process starts a few milliseconds sooner;
+    // the window still has it before it is first shown.
+    window->set_icon(options.icon);
     if (options.visible) window->show_when_ready();
     return {};
   });

@@ -80,6 +80,8 @@ class HostWindow : public QWebEngineView {
   const std::string& label() const { return label_; }
   HostPage* host_page() const { return page_; }
   bool user_resizable() const { return resizable_; }
+  // The window's icon; none leaves it as it is.
+  void set_icon(const std::optional<Image>& image);
   // Shows the window; one adopted from a page shows once the engine has its settings (see there).
   void show_when_ready();
 
