@@ -59,18 +59,6 @@ TEST(AppIconImages, EveryFamilyHasItsWindowImage) {
   EXPECT_NE(window_image(1)->rgba, window_image(2)->rgba);
 }
 
-// The image decoded ahead is the one asked for, and only for its own family.
-TEST(AppIconImages, APreloadedImageIsTheFamilysOwn) {
-  const auto ink = window_image(1);
-  const auto paper = window_image(2);
-  ASSERT_TRUE(ink && paper);
-
-  preload_window_image(1);
-  EXPECT_EQ(window_image(2)->rgba, paper->rgba);  // another family: decoded, the preload kept
-  EXPECT_EQ(window_image(1)->rgba, ink->rgba);    // the preload, taken
-  EXPECT_EQ(window_image(1)->rgba, ink->rgba);    // after it: decoded again
-}
-
 class AppIconTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QString>
 
-#include <future>
 #include <mutex>
 
 #include "app/app_icon_family.h"
@@ -28,24 +27,6 @@ namespace {
 constexpr const char* kFileName = "app-icon";
 constexpr int kWindowImageSide = 512;
 
-struct Preload {
-  std::mutex mutex;
-  std::optional<unsigned> family;
-  std::future<std::optional<window::Image>> image;
-};
-
-Preload& preload() {
-  static Preload instance;
-  return instance;
-}
-
-std::optional<window::Image> decode_window_image(unsigned family) {
-  register_window_icon_resources();
-  const std::string_view name = family_name(family);
-  const QString path = QStringLiteral(":/icons/%1-512.png").arg(QString::fromUtf8(name.data(), int(name.size())));
-  return window::load_square_image(path, kWindowImageSide);
-}
-
 }  // namespace
 
 std::optional<unsigned> find_family(std::string_view name) {
@@ -62,29 +43,10 @@ std::optional<std::string> app_icon_path() {
 }
 
 std::optional<window::Image> window_image(unsigned family) {
-  std::future<std::optional<window::Image>> preloaded;
-  {
-    Preload& p = preload();
-    std::lock_guard lock(p.mutex);
-    if (p.family == family && p.image.valid()) {
-      preloaded = std::move(p.image);
-      p.family.reset();
-    }
-  }
-  if (preloaded.valid()) return preloaded.get();
-  return decode_window_image(family);
-}
-
-void preload_window_image(unsigned family) {
-  Preload& p = preload();
-  std::lock_guard lock(p.mutex);
-  if (p.image.valid()) return;
-  try {
-    p.image = std::async(std::launch::async, decode_window_image, family);
-    p.family = family;
-  } catch (const std::system_error&) {
-    // No thread: the image is decoded when it is needed.
-  }
+  register_window_icon_resources();
+  const std::string_view name = family_name(family);
+  const QString path = QStringLiteral(":/icons/%1-512.png").arg(QString::fromUtf8(name.data(), int(name.size())));
+  return window::load_square_image(path, kWindowImageSide);
 }
 
 std::optional<unsigned> saved_family(std::string_view file_text) {

@@ -28,11 +28,6 @@ std::optional<std::string> app_icon_path();
 // The family's 512 x 512 window image; none when it cannot be decoded.
 std::optional<window::Image> window_image(unsigned family);
 
-// Starts decoding the family's window image on a thread of its own; the next window_image of the
-// same family takes that result instead of decoding again. At start the image is decoded while
-// the engine starts, not on the way to the first screen.
-void preload_window_image(unsigned family);
-
 // The family saved in a file's text: "ink", "paper" or "monogram" after trimming white space.
 // Anything else (signal included, and text that isn't UTF-8) restores nothing.
 std::optional<unsigned> saved_family(std::string_view file_text);

@@ -1,14 +1,12 @@
 #include "app/run.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDir>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWebEngineProfile>
 
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,11 +14,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <iostream>
-#include <thread>
 
 #include "keep_awake/keep_awake_state.h"
-#include "app/app_icon.h"
-#include "app/app_icon_family.h"
 #include "app/commands.h"
 #include "app/context.h"
 #include "app/main_window.h"
@@ -94,20 +89,6 @@ int run(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   start_mark("application");
 
-  // While the engine starts on this thread (the longest step before the window), two things it
-  // does not need are made ready beside it: the session bus connection (notifications, the tray;
-  // under a bare X server the bus is launched first) and the main window's icon.
-  std::thread session_bus;
-  try {
-    session_bus = std::thread([] {
-      pthread_setname_np(pthread_self(), "session bus");
-      QDBusConnection::sessionBus();
-    });
-  } catch (const std::system_error&) {
-    // No thread: the first user of the bus connects.
-  }
-  app_icon::preload_window_image(app_icon::current_app_icon().load());
-
   std::vector<std::string> args(argv, argv + argc);
 
   const auto data_dir = platform::app_data_dir();
@@ -122,8 +103,6 @@ int run(int argc, char** argv) {
                                   &scheme_handler);
   start_mark("profile");
 
-  // The shell's notifications are the bus's first user.
-  if (session_bus.joinable()) session_bus.join();
   auto shell = std::make_shared<window::QtShell>(&profile);
   window::App app(shell, args);
   start_mark("shell");

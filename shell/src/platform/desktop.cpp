@@ -37,11 +37,15 @@ void set_launcher_badge(std::optional<std::int64_t> count) {
   bus.send(signal);
 }
 
-DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return;
-  connected_ = bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
-                           SLOT(action_invoked(uint, QString)));
+DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {}
+
+// The bus is joined with the first notification, not at start: connecting costs tens of
+// milliseconds on the way to the first screen (more where the bus must be launched first), and
+// what these signals report concerns only notifications sent from here.
+void DesktopNotifications::listen(QDBusConnection& bus) {
+  if (listening_) return;
+  listening_ = true;
+  bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this, SLOT(action_invoked(uint, QString)));
   bus.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint, uint)));
 }
 
@@ -49,6 +53,7 @@ Result<> DesktopNotifications::notify(const std::string& title, const std::strin
                                       const Json& extra) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return Error{"Couldn't show the notification: this desktop has no notification service."};
+  listen(bus);
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
   QVariantMap hints;
   hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("quorvane"));

@@ -2,6 +2,7 @@
 // notifications and the launcher badge over the session D-Bus.
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 
 #include <cstdint>
@@ -34,7 +35,9 @@ class DesktopNotifications : public QObject {
   void closed(uint id, uint reason);
 
  private:
-  bool connected_ = false;
+  void listen(QDBusConnection& bus);
+
+  bool listening_ = false;
   std::map<uint, Json> extras_;
   std::function<void(const Json&)> on_click_;
 };
