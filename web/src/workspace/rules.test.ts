@@ -1,5 +1,6 @@
 import type { Conversation, Member, Message, Run, ServerEvent } from "../api/types";
 import {
+  findConversation,
   applyServerEvent,
   canEditMessage,
   formatTimeLeft,
@@ -432,6 +433,20 @@ describe("store actions", () => {
     expect(next.conversations.toObject()).toEqual({ x: { id: "x", kind: "room", memberIds: [ME], canPost: true, observerIds: [] } });
     expect(next.messages).toBe(state.messages);
     expect(next.ready).toBe(true);
+  });
+
+  it("loaded keeps a conversation whatever its id, and skips one without an id", () => {
+    const state = base();
+    const next = workspaceReducer(state, {
+      type: "loaded",
+      workspace: state.workspace,
+      members: [],
+      conversations: [{ id: "__proto__", kind: "room", memberIds: [ME] }, { kind: "room", memberIds: [ME] } as unknown as Conversation],
+      archived: [],
+      gateways: [],
+    });
+    expect(next.conversations.keys()).toEqual(["__proto__"]);
+    expect(findConversation(next, "__proto__")?.kind).toBe("room");
   });
 
   it("thread-loaded stores replies and refreshes the root in its loaded room", () => {

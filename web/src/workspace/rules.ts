@@ -145,6 +145,11 @@ export function indexById<T extends { id: string }>(list: readonly T[] | null | 
   return map;
 }
 
+/** The items that have an id, for a map keyed by it. */
+function validById<T extends { id: string }>(list: readonly T[] | null | undefined): T[] {
+  return (list ?? []).filter((item) => item && typeof item.id === "string");
+}
+
 /**
  * The list with the item merged into the element of the same id (its fields
  * over the element's), or appended; a missing list stays missing.
@@ -386,7 +391,7 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
         ready: true,
         workspace: action.workspace,
         members: indexById(action.members),
-        conversations: PersistentMap.from(indexById(action.conversations.map(normalizeConversation))),
+        conversations: PersistentMap.from(validById(action.conversations).map((c) => [c.id, normalizeConversation(c)] as const)),
         archived: indexById(action.archived.map(normalizeConversation)),
         gateways: indexById(action.gateways),
       };
