@@ -192,23 +192,27 @@ async function openRoom(page, name) {
 }
 
 // Opens the 1,000-message room and scrolls up through its older pages, counting dropped frames
-// (a frame later than 1.5 intervals of the display) and long tasks.
+// (a frame later than 1.5 intervals of the display) and long tasks: those of opening the room
+// (drawing its newest page) apart from those while scrolling.
 async function roomScroll(page) {
   return page.evaluate(`(async () => {
     const longTasks = [];
-    const observer = new PerformanceObserver((list) => { for (const e of list.getEntries()) longTasks.push(e.duration); });
+    const observer = new PerformanceObserver((list) => { for (const e of list.getEntries()) longTasks.push([e.startTime, e.duration]); });
     try { observer.observe({ entryTypes: ["longtask"] }); } catch {}
     const frame = () => new Promise((r) => requestAnimationFrame(r));
     const t0 = performance.now();
     const row = [...document.querySelectorAll(".qv-hallway button.qv-navitem")].find((b) => /^bench-room\\d*$/.test(b.textContent.trim()));
     row.click();
     const openBy = performance.now() + 20000;
-    while (!document.querySelector("[data-stream] .qv-body__content")) {
+    // the room shown, not the one open before it
+    const shown = () => document.querySelector(".qv-paneheader h2")?.textContent === "bench-room" && document.querySelector("[data-stream] .qv-body__content");
+    while (!shown()) {
       if (performance.now() > openBy) throw new Error("the 1,000-message room did not open within 20 s");
       await frame();
     }
     await frame();
     const opened = performance.now() - t0;
+    const scrollFrom = performance.now();
     // an interval of the display, from quiet frames
     let last = await frame(), gaps = [];
     for (let i = 0; i < 20; i++) { const now = await frame(); gaps.push(now - last); last = now; }
@@ -216,7 +220,9 @@ async function roomScroll(page) {
     const interval = gaps[10];
     const stream = document.querySelector("[data-stream]");
     let frames = 0, dropped = 0, pages = 0, worst = 0;
-    const firstCount = () => stream.querySelectorAll(".qv-body__content").length;
+    // a live list: counting it each frame costs the page nothing
+    const bodies = stream.getElementsByClassName("qv-body__content");
+    const firstCount = () => bodies.length;
     let count = firstCount();
     const until = performance.now() + 30000;
     last = await frame();
@@ -237,7 +243,9 @@ async function roomScroll(page) {
       }
     }
     observer.disconnect();
-    return { opened, frames, dropped, pages, count, interval, worst, longTasks: longTasks.length, longest: Math.max(0, ...longTasks) };
+    const scrolling = longTasks.filter(([start]) => start >= scrollFrom).map(([, duration]) => duration);
+    const opening = longTasks.filter(([start]) => start < scrollFrom).map(([, duration]) => duration);
+    return { opened, frames, dropped, pages, count, interval, worst, longTasks: scrolling.length, longest: Math.max(0, ...scrolling), openLongest: Math.max(0, ...opening) };
   })()`);
 }
 
@@ -358,7 +366,7 @@ async function main() {
           report("whiteboard: applying 1,000 arriving segments", web.whiteboardSegments.toFixed(1), "-", " ms");
         }
         if (!room) continue;
-        report("opening the 1,000-message room", room.opened.toFixed(0), "-", " ms");
+        report("opening the 1,000-message room", `${room.opened.toFixed(0)} ms (longest task ${room.openLongest.toFixed(0)} ms)`, "-");
         report(
           "scrolling up through older pages: frames missed",
           `${room.dropped} (${room.frames} drawn; the list grew ${room.pages} times, to ${room.count} messages)`,

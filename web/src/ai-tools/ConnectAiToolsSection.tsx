@@ -219,7 +219,7 @@ export function AssistantInstructionEditor() {
 
   const rooms = useMemo(
     () =>
-      Object.values(ws.state.conversations)
+      ws.state.conversations.values()
         .filter((c) => c.kind === "room" && c.memberIds.includes(ws.me.id) && !c.archivedAt)
         .sort((a, b) => (a.name ?? "").localeCompare(b.name ?? "")),
     [ws.state.conversations, ws.me.id],

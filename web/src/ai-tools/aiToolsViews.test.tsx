@@ -4,6 +4,7 @@ import type { Member } from "../api/types";
 import { ToastProvider } from "../ui";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import type { TokenList } from "./apiTokensApi";
+import { PersistentMap } from "../lib/persistentMap";
 
 const api = {
   mine: vi.fn<() => Promise<TokenList>>(),
@@ -27,7 +28,7 @@ function show(ui: React.ReactNode, features: string[] = ["api-tokens"]) {
   const value = {
     me: MAYA,
     account: { server: "https://harbor.example", token: "t" },
-    state: { workspace: { id: "w1", name: "Harbor Lab", capabilities: { features } }, conversations: { r1: ROOM, r2: OTHER }, members: { maya: MAYA } },
+    state: { workspace: { id: "w1", name: "Harbor Lab", capabilities: { features } }, conversations: PersistentMap.from({ r1: ROOM, r2: OTHER }), members: { maya: MAYA } },
     agents: [],
     canUseAgent: () => true,
     member: (id: string) => (id === "maya" ? MAYA : undefined),

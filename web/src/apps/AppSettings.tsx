@@ -7,6 +7,7 @@ import { AppGlyphPicker } from "./AppGlyph";
 import { useApps } from "./AppsProvider";
 import { useOneAtATime } from "./useAppActions";
 import { appMoment, appPeopleList, appPersonName, appPlace, plural } from "./words";
+import type { Conversation } from "../api/types";
 
 export const NOT_A_WEB_ADDRESS = "That isn't a web address.";
 
@@ -33,7 +34,7 @@ export function AppSettings({ app, onChanged }: { app: App; onChanged: (app?: Ap
   const toast = useToast();
   const { busy, run } = useOneAtATime();
   const manager = Boolean(app.canManage);
-  const room = ws.state.conversations[app.roomId];
+  const room = ws.state.conversations.get(app.roomId);
   const place = appPlace(room, ws.conversationTitle);
   const privateRoom = !room || room.kind !== "room" || Boolean(room.private);
 
@@ -76,9 +77,9 @@ export function AppSettings({ app, onChanged }: { app: App; onChanged: (app?: Ap
   // Where it lives
   const canMove = manager && !app.archivedAt && hasFeature(ws.state.workspace, "app-move");
   const moveTargets = useMemo(() => {
-    const label = (c: (typeof ws.state.conversations)[string]) =>
+    const label = (c: Conversation) =>
       c.kind === "room" ? `#${c.name}${c.private ? " (private)" : ""}` : c.kind === "agent" ? `Private chat · ${ws.conversationTitle(c)}` : ws.conversationTitle(c);
-    return Object.values(ws.state.conversations)
+    return ws.state.conversations.values()
       .filter((c) => c.id !== app.roomId)
       .map((c) => ({ value: c.id, label: label(c) }))
       .sort((a, b) => a.label.localeCompare(b.label));

@@ -108,7 +108,7 @@ export function AppView({ target, panel = false, onClose }: { target: OpenAppTar
   }, [liveVersion, draftMode, previewing]);
 
   const from = target.from ?? null;
-  const fromRoom = from ? ws.state.conversations[from.roomId] : undefined;
+  const fromRoom = from ? ws.state.conversations.get(from.roomId) : undefined;
   const goBack = useCallback(() => {
     if (from) requestRoomApps(from.roomId);
     else openApp({ appId: null });
@@ -147,7 +147,7 @@ export function AppView({ target, panel = false, onClose }: { target: OpenAppTar
     );
   }
 
-  const place = appPlace(ws.state.conversations[app.roomId], ws.conversationTitle);
+  const place = appPlace(ws.state.conversations.get(app.roomId), ws.conversationTitle);
   const previewRelease = previewing ? app.versions?.find((v) => v.id === previewing) : undefined;
   const pending = app.pendingRequestId ? app.versions?.find((v) => v.status === "candidate") : undefined;
   const manager = Boolean(app.canManage);

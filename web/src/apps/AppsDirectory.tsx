@@ -28,7 +28,7 @@ export function AppTile({ app, roomId }: { app: App; roomId?: string }) {
         </span>
         <span className="qv-apptile__desc">{app.description || (app.hasData ? "Keeps its own data" : "A page")}</span>
         <span className="qv-apptile__meta">
-          <span>{appPlace(ws.state.conversations[app.roomId], ws.conversationTitle)}</span>
+          <span>{appPlace(ws.state.conversations.get(app.roomId), ws.conversationTitle)}</span>
           <span className={app.live ? "qv-appchip" : "qv-appchip qv-appchip--draft"}>{appVersionLabel(app)}</span>
           {waiting ? <span className="qv-appchip qv-appchip--waiting">Waiting for you</span> : null}
           <span>{creatorWords(ws.member(app.createdBy))}</span>
@@ -44,12 +44,12 @@ export function NewAppDialog({ roomId, onClose }: { roomId?: string; onClose: ()
   const toast = useToast();
   const places = useMemo(
     () =>
-      Object.values(ws.state.conversations)
+      ws.state.conversations.values()
         .filter((c) => c.kind !== "agent" && c.purpose !== "agent_chat")
         .map((c) => ({ value: c.id, label: appPlace(c, ws.conversationTitle) })),
     [ws],
   );
-  const firstRoom = Object.values(ws.state.conversations).find((c) => c.kind === "room");
+  const firstRoom = ws.state.conversations.values().find((c) => c.kind === "room");
   const [name, setName] = useState("");
   const [icon, setIcon] = useState("dashboard");
   const [place, setPlace] = useState(roomId ?? firstRoom?.id ?? "");
@@ -138,7 +138,7 @@ export function AppsDirectory({ compact = false }: { compact?: boolean }) {
 
   const source = archived ? (archivedList ?? []) : apps.apps;
   const loading = archived ? archivedList === null : !apps.loaded;
-  const places = [...new Set(apps.apps.map((a) => a.roomId))].map((id) => ({ value: id, label: appPlace(ws.state.conversations[id], ws.conversationTitle) }));
+  const places = [...new Set(apps.apps.map((a) => a.roomId))].map((id) => ({ value: id, label: appPlace(ws.state.conversations.get(id), ws.conversationTitle) }));
   const query = search.trim().toLowerCase();
   const shown = directoryOrder(source).filter(
     (app) => (!where || app.roomId === where) && (!query || app.name.toLowerCase().includes(query) || (app.description ?? "").toLowerCase().includes(query)),

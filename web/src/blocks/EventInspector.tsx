@@ -108,7 +108,7 @@ export interface EventInspectorProps {
 export function EventInspector({ roomId, messageId, overlay, onClose }: EventInspectorProps) {
   const ws = useWorkspace();
   const panel = useResizablePanel<HTMLElement>(INSPECTOR_WIDTH_KEY, INSPECTOR_WIDTH, overlay);
-  const message = ws.state.messages[roomId]?.find((m) => m.id === messageId) ?? ws.findMessage(messageId);
+  const message = ws.state.messages.get(roomId)?.find((m) => m.id === messageId) ?? ws.findMessage(messageId);
   const blocks = message ? blocksOf(message) : [];
   const event: MessageBlock | null = message ? (blocks.find((b) => b.type === "event") ?? (message.card ? cardToEventBlock(record(message.card) ?? {}) : null)) : null;
   const host = message ? hostOf(message.bot) : null;

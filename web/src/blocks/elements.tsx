@@ -144,7 +144,7 @@ export function BlockElement({ element, blockId, host }: { element: BlockElement
     case "menu": {
       let options = optionsOf(element.options);
       if (element.kind === "people") {
-        const conversation = ws.state.conversations[ctx.message.roomId];
+        const conversation = ws.state.conversations.get(ctx.message.roomId);
         options = ws.people
           .filter((member) => !conversation || conversation.memberIds.includes(member.id))
           .map((member) => ({ value: member.id, text: member.displayName }));

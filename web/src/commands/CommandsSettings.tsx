@@ -79,7 +79,7 @@ export function CommandEditor({
   const agentName = agent?.displayName;
   const people = ws.people.filter((p) => !p.removedAt);
   const rooms = useMemo(
-    () => Object.values(ws.state.conversations).filter((c) => c.kind === "room").sort((a, b) => (a.name ?? "").localeCompare(b.name ?? "")),
+    () => ws.state.conversations.values().filter((c) => c.kind === "room").sort((a, b) => (a.name ?? "").localeCompare(b.name ?? "")),
     [ws.state.conversations],
   );
   const canSave = Boolean(draft.name.trim()) && !problem && Boolean(draft.template.trim()) && Boolean(draft.agentId) && !saving;
@@ -205,7 +205,7 @@ export function CommandUsesDialog({ command, onClose }: { command: WorkspaceComm
     client.commandUses(command.id).then(setUses, (failure: unknown) => setError(messageOf(failure)));
   }, [client, command.id]);
   const place = (roomId: string) => {
-    const c = ws.state.conversations[roomId];
+    const c = ws.state.conversations.get(roomId);
     if (!c) return "a conversation you're not in";
     return c.kind === "room" ? `#${c.name}` : ws.conversationTitle(c);
   };
@@ -233,7 +233,7 @@ export function CommandUsesDialog({ command, onClose }: { command: WorkspaceComm
 
 export function audienceText(command: Pick<WorkspaceCommand, "audience" | "audienceMembers" | "audienceRooms">, ws: ReturnType<typeof useWorkspace>): string {
   if (command.audience === "rooms") {
-    const names = command.audienceRooms.map((id) => ws.state.conversations[id]).filter(Boolean).map((c) => `#${c!.name}`);
+    const names = command.audienceRooms.map((id) => ws.state.conversations.get(id)).filter(Boolean).map((c) => `#${c!.name}`);
     return names.length ? `members of ${names.join(", ")}` : "members of chosen rooms";
   }
   if (command.audience === "people") {

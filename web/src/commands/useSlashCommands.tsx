@@ -136,7 +136,7 @@ export function useSlashCommands(options: SlashOptions | null): ComposerSlash | 
     (controls: SlashControls): CommandDeps | null => {
       if (!conversation) return null;
       const { ws: w, context: c, toast: t, todos: td } = latest.current;
-      const current = w.state.conversations[conversation.id] ?? conversation;
+      const current = w.state.conversations.get(conversation.id) ?? conversation;
       const { server, token } = w.account;
       const workspaceId = w.api.workspaceId;
       return {
@@ -153,7 +153,7 @@ export function useSlashCommands(options: SlashOptions | null): ComposerSlash | 
         me: w.me,
         member: (id) => w.member(id),
         where: current.kind === "room" ? `#${current.name ?? ""}` : w.conversationTitle(current),
-        messages: () => w.state.messages[current.id] ?? [],
+        messages: () => w.state.messages.get(current.id) ?? [],
         replies: (rootId) => w.state.replies[rootId] ?? [],
         findMessage: (id) => w.findMessage(id),
         activeRuns: () => runsHere(w.state.runs),

@@ -58,7 +58,7 @@ function usePlacement(conversation: Conversation, parentId: string | null, befor
   const slash = useSlashCommands(useMemo(() => ({ conversation, threadRootId: parentId }), [conversation, parentId]));
   const onEditLast = useCallback(() => {
     if (!hasFeature(ws, "message-edit") || conversation.archivedAt) return false;
-    const list = parentId ? ws.state.replies[parentId] : ws.state.messages[conversation.id];
+    const list = parentId ? ws.state.replies[parentId] : ws.state.messages.get(conversation.id);
     const message = lastEditableMessage(list, ws.me.id);
     if (!message) return false;
     requestEditMessage(message.id);

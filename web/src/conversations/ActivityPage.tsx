@@ -67,7 +67,7 @@ export function useAuthorLabel(message: Message): { name: string; agent: boolean
 /** Where a message lives: a room tile and name, a chat, a conversation's title, or the server's label. */
 export function useWhereLabel(roomId: string, where?: string | null): ReactNode | null {
   const ws = useWorkspace();
-  const conversation: Conversation | undefined = ws.state.conversations[roomId] ?? ws.state.archived[roomId];
+  const conversation: Conversation | undefined = ws.state.conversations.get(roomId) ?? ws.state.archived[roomId];
   if (!conversation) return where ? <span className="qv-where">{where}</span> : null;
   if (conversation.kind === "room") {
     return (

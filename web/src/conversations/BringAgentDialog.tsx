@@ -40,7 +40,7 @@ export function BringAgentDialog({ conversation, initialAgentId, initialBrief, o
   const [busy, setBusy] = useState(false);
   const box = useRef<HTMLTextAreaElement>(null);
   const others = ws.dmOthers(conversation).filter((m) => m.kind !== "agent");
-  const messages = ws.state.messages[conversation.id] ?? [];
+  const messages = ws.state.messages.get(conversation.id) ?? [];
   const count = messages.filter((m) => m.kind === "message").length;
   const preview = useMemo(() => readPreview(messages, scope), [messages, scope]);
 

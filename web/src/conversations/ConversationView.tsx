@@ -270,7 +270,7 @@ export function ConversationView(props: ConversationViewProps) {
 
   const offline = connection === "offline";
   const placeholder = offline ? OFFLINE_PLACEHOLDER : room ? `Message #${conversation.name}` : `Message ${title}`;
-  const messages = state.messages[conversation.id];
+  const messages = state.messages.get(conversation.id);
   const readOnly = isReadOnlyConversation(conversation);
 
   let foot: ReactNode;

@@ -223,7 +223,7 @@ export function DmHeaderActions({ conversation, onBring }: { conversation: Conve
   if (conversation.archivedAt) return <ParticipantsPopover conversation={conversation} />;
   if (isReadOnlyConversation(conversation)) return <WatchersFaces conversation={conversation} />;
   // The dialog reads the conversation as the store holds it, so a saved guideline shows at once.
-  const live = ws.state.conversations[conversation.id] ?? conversation;
+  const live = ws.state.conversations.get(conversation.id) ?? conversation;
   return (
     <div className="qv-dmhead">
       <ParticipantsPopover conversation={conversation} />

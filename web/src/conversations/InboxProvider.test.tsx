@@ -5,6 +5,7 @@ import type { Conversation, Message } from "../api/types";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import type { InboxClient } from "./inboxClient";
 import { AppBadgeSync, InboxProvider, useOptionalInbox, type InboxValue } from "./InboxProvider";
+import { PersistentMap } from "../lib/persistentMap";
 
 const badge = vi.hoisted(() => vi.fn());
 vi.mock("../lib/shell", async (original) => ({ ...(await original<typeof import("../lib/shell")>()), setBadgeCount: badge }));
@@ -26,7 +27,7 @@ function workspace(features: string[], conversations: Record<string, Conversatio
     api: { conversations: vi.fn(() => Promise.resolve([])) },
     state: {
       workspace: { id: "w", name: "W", capabilities: { features } },
-      conversations,
+      conversations: PersistentMap.from(conversations),
       approvals: [{ run: { id: "run" } }],
       interrupted: [],
       held: [],

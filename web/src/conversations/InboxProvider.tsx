@@ -1,9 +1,10 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { onWorkspaceEvent } from "../api/events";
 import { hasFeature } from "../api/features";
-import type { Conversation, Message, Run } from "../api/types";
+import type { Message, Run } from "../api/types";
 import { setBadgeCount } from "../lib/shell";
 import { useWorkspace } from "../workspace/context";
+import type { WorkspaceState } from "../workspace/rules";
 import { inboxClient, type FollowState, type InboxClient } from "./inboxClient";
 import { INBOX_REFRESH_MS, type InboxCounts, type InboxNeeds, type SavedItem } from "./inboxRules";
 import { canDecideOwnerAsk, useOwnerAsks } from "../agents/runs/ownerAsks";
@@ -61,8 +62,8 @@ export function refreshesInbox(event: { type: string; [field: string]: unknown }
   }
 }
 
-function unreadFingerprint(conversations: Record<string, Conversation>): string {
-  return Object.values(conversations)
+function unreadFingerprint(conversations: WorkspaceState["conversations"]): string {
+  return conversations.values()
     .map((c) => `${c.id}:${c.unread ?? 0}:${c.mentions ?? 0}`)
     .sort()
     .join("|");
@@ -241,7 +242,7 @@ export function InboxProvider({ children, client }: { children: ReactNode; clien
 /** The badge without the inbox: room mentions, other conversations' unread, and decisions waiting. */
 export function fallbackBadge(state: Pick<ReturnType<typeof useWorkspace>["state"], "conversations" | "approvals" | "permissions">): number {
   let count = 0;
-  for (const c of Object.values(state.conversations)) count += c.kind === "room" ? (c.mentions ?? 0) : (c.unread ?? 0);
+  for (const c of state.conversations.values()) count += c.kind === "room" ? (c.mentions ?? 0) : (c.unread ?? 0);
   return count + state.approvals.length + state.permissions.filter((p) => p.status === "pending").length;
 }
 

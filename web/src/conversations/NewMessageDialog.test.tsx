@@ -5,6 +5,7 @@ import { ToastProvider } from "../ui";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import { NewMessageDialog } from "./NewMessageDialog";
 import { MEMBERS } from "./testWorkspace";
+import { PersistentMap } from "../lib/persistentMap";
 
 function setup(conversations: Record<string, Conversation> = {}) {
   const notes: Conversation = { id: "notes", kind: "dm", purpose: "notes", memberIds: ["me"] };
@@ -17,7 +18,7 @@ function setup(conversations: Record<string, Conversation> = {}) {
   const workspace = {
     me: MEMBERS.me,
     people: Object.values(MEMBERS).filter((m) => m.kind === "human"),
-    state: { workspace: { capabilities: { features: ["notes"] } }, conversations },
+    state: { workspace: { capabilities: { features: ["notes"] } }, conversations: PersistentMap.from(conversations) },
     api,
     upsertConversation: vi.fn(),
   };

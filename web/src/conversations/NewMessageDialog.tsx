@@ -32,7 +32,7 @@ export function NewMessageDialog({ onClose, onStarted }: NewMessageDialogProps) 
   const relays = useMemo<RelayEntry[]>(() => directory.filter((r) => r.takesDms), [directory]);
   const openRelayDm = useOpenRelayDm();
 
-  const conversations = useMemo(() => Object.values(state.conversations), [state.conversations]);
+  const conversations = useMemo(() => state.conversations.values(), [state.conversations]);
   const sections = newMessageSections({ people: ws.people, me, notes, relays, conversations, search });
   const personRows = [...sections.recent, ...sections.everyone];
   const rowCount = personRows.length + sections.relays.length;

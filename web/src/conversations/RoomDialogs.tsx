@@ -164,7 +164,7 @@ export function CreateRoomDialog({ onClose, onCreated }: { onClose: () => void; 
 
   const slug = roomSlug(typed);
   const taken = useMemo(
-    () => [...Object.values(ws.state.conversations), ...Object.values(ws.state.archived)].filter((c) => c.kind === "room").map((c) => c.name ?? "").concat(browsed),
+    () => [...ws.state.conversations.values(), ...Object.values(ws.state.archived)].filter((c) => c.kind === "room").map((c) => c.name ?? "").concat(browsed),
     [ws.state.conversations, ws.state.archived, browsed],
   );
   const nameError = roomNameError(slug, taken);

@@ -75,7 +75,7 @@ export function ShareThreadDialog({ rootId, roomId, onClose }: ShareThreadDialog
     );
   }
 
-  const conversation = ws.state.conversations[roomId];
+  const conversation = ws.state.conversations.get(roomId);
   const place = sharePlace(conversation, (c) => ws.dmOthers(c));
   const isPrivate = preview ? Boolean(preview.private) : place.private;
   const files = preview ? preview.messages.flatMap((m) => m.files ?? []) : [];

@@ -22,7 +22,7 @@ export interface Notes {
 
 /** The notes conversation: the one held, else the server's (made on first use). */
 export async function notesConversation(ws: WorkspaceValue): Promise<Conversation> {
-  const held = Object.values(ws.state.conversations).find(isNotesConversation);
+  const held = ws.state.conversations.values().find(isNotesConversation);
   if (held) return held;
   const answer = (await ws.api.openNotes()) as Conversation;
   ws.upsertConversation(answer);
@@ -31,7 +31,7 @@ export async function notesConversation(ws: WorkspaceValue): Promise<Conversatio
 
 export function useNotes(): Notes {
   const ws = useWorkspace();
-  const conversation = useMemo(() => Object.values(ws.state.conversations).find(isNotesConversation), [ws.state.conversations]);
+  const conversation = useMemo(() => ws.state.conversations.values().find(isNotesConversation), [ws.state.conversations]);
   const available = hasFeature(ws.state.workspace, "notes");
   return useMemo(
     () => ({

@@ -12,7 +12,7 @@ const HeldKnowledgeNotice = lazy(() => import("../knowledge/HeldKnowledge").then
 function GuidelineLine({ message }: { message: Message }) {
   const ws = useWorkspace();
   const [open, setOpen] = useState(false);
-  const conversation: Conversation | undefined = ws.state.conversations[message.roomId] ?? ws.state.archived[message.roomId];
+  const conversation: Conversation | undefined = ws.state.conversations.get(message.roomId) ?? ws.state.archived[message.roomId];
   return (
     <>
       <RoomAgentEventLine message={message} onViewGuideline={conversation?.guideline ? () => setOpen(true) : undefined} />

@@ -8,6 +8,7 @@ import { ArchiveRoomDialog } from "./RoomLifecycle";
 import { CreateRoomDialog, EditRoomDialog } from "./RoomDialogs";
 import type { OwnerAsk } from "../agents/ownerAccessApi";
 import { allowedAccess, OwnerAskCard } from "./NeedsSection";
+import { PersistentMap } from "../lib/persistentMap";
 
 const ME: Member = { id: "me", kind: "human", handle: "maya", displayName: "Maya Chen", role: "owner" };
 const THEO: Member = { id: "theo", kind: "human", handle: "theo", displayName: "Theo Park" };
@@ -19,7 +20,7 @@ function workspace(features: string[], api: Record<string, unknown> = {}) {
   return {
     me: ME,
     account: { server: "https://harbor.example", token: "t" },
-    state: { workspace: { id: "w", name: "Harbor Lab", capabilities: { features } }, conversations: { r1: ROOM }, archived: {}, members },
+    state: { workspace: { id: "w", name: "Harbor Lab", capabilities: { features } }, conversations: PersistentMap.from({ r1: ROOM }), archived: {}, members },
     people: [ME, THEO],
     agents: [SCOUT],
     canUseAgent: () => true,

@@ -4,6 +4,7 @@ import type { Conversation, Member, Run } from "../api/types";
 import { ToastProvider } from "../ui";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import { MessageServicesContext, type MessageServices } from "./host";
+import { PersistentMap } from "../lib/persistentMap";
 
 export const MEMBERS: Record<string, Member> = {
   me: { id: "me", kind: "human", handle: "mia", displayName: "Mia Park" },
@@ -28,7 +29,7 @@ export function fakeWorkspace(options: FakeWorkspaceOptions = {}) {
     state: {
       workspace: { id: "w1", name: "Team", capabilities: { files: false, mail: false, maxUploadBytes: 0, transcription: "off", features: options.features ?? [] } },
       members: MEMBERS,
-      conversations: options.conversations ?? { r1: room },
+      conversations: PersistentMap.from(options.conversations ?? { r1: room }),
       archived: options.archived ?? {},
       complete: options.complete ?? {},
     },

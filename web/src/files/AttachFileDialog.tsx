@@ -236,7 +236,7 @@ export function AttachFileDialog({ api, max, onPreview, onDone }: AttachFileDial
                   const may = choosable(file);
                   const on = isChosen(file);
                   const access = describeFileAccess({
-                    conversation: file.roomId ? ws.state.conversations[file.roomId] : undefined,
+                    conversation: file.roomId ? ws.state.conversations.get(file.roomId) : undefined,
                     createdAt: file.createdAt,
                     me: ws.me,
                     member: ws.member,

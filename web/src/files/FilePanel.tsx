@@ -130,7 +130,7 @@ function Discussion({ file }: { file: FileRecord }) {
   const [chosen, setChosen] = useState(0);
   const closeTimer = useRef<number | undefined>(undefined);
   useEffect(() => () => window.clearTimeout(closeTimer.current), []);
-  const conversation = file.roomId ? (ws.state.conversations[file.roomId] ?? ws.state.archived[file.roomId]) : undefined;
+  const conversation = file.roomId ? (ws.state.conversations.get(file.roomId) ?? ws.state.archived[file.roomId]) : undefined;
   const entries = mention ? commentMentionEntries(conversation, (id) => ws.member(id), ws.me.id, mention.query) : [];
   const menuOpen = entries.length > 0;
   const readMention = (value: string, caret: number | null) => {
@@ -534,7 +534,7 @@ export function ShareFileDialog({ file, roomId, version, request, inline, onClos
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [made, setMade] = useState<PublicLink | null>(null);
-  const conversation = roomId ? ws.state.conversations[roomId] : undefined;
+  const conversation = roomId ? ws.state.conversations.get(roomId) : undefined;
   const place = sharePlace(conversation, (c) => ws.dmOthers(c));
   const agentName = request?.requestedByAgent ? ws.displayName(request.requestedByAgent) : "";
   const current = file.version ?? 1;

@@ -113,7 +113,7 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
   const describe = useCallback(
     (source: FileSource): ViewerItem => {
       const by = source.file.uploadedBy;
-      const conversation = source.roomId ? ws.state.conversations[source.roomId] : undefined;
+      const conversation = source.roomId ? ws.state.conversations.get(source.roomId) : undefined;
       return {
         sharedBy: by ? (by === ws.me.id ? "you" : ws.displayName(by)) : undefined,
         sharedAt: source.file.createdAt ? formatWhenToday(source.file.createdAt) : undefined,

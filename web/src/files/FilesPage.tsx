@@ -191,11 +191,11 @@ export function FilesPage({ roomId = null, onScope, compact = false, openSetting
     };
   }, [api]);
 
-  const conversation = roomId ? ws.state.conversations[roomId] : undefined;
+  const conversation = roomId ? ws.state.conversations.get(roomId) : undefined;
   const workspaceName = ws.state.workspace.name;
   const accessOf = (file: FileRecord) =>
     describeFileAccess({
-      conversation: file.roomId ? ws.state.conversations[file.roomId] : undefined,
+      conversation: file.roomId ? ws.state.conversations.get(file.roomId) : undefined,
       createdAt: file.createdAt,
       me: ws.me,
       member: ws.member,

@@ -23,7 +23,7 @@ export function pickerRows(conversations: readonly Conversation[], titleOf: (c: 
 export function SharePicker({ count, onPick, onClose }: { count: number; onPick: (conversationId: string) => void; onClose: () => void }) {
   const ws = useWorkspace();
   const [search, setSearch] = useState("");
-  const all = useMemo(() => Object.values(ws.state.conversations).filter((c) => !c.archivedAt && c.canPost !== false), [ws.state.conversations]);
+  const all = useMemo(() => ws.state.conversations.values().filter((c) => !c.archivedAt && c.canPost !== false), [ws.state.conversations]);
   const rows = pickerRows(all, (c) => ws.conversationTitle(c), search);
   return (
     <Modal header={`Share ${count === 1 ? "this file" : `${count} files`} in…`} width={460} onClose={onClose}>

@@ -103,9 +103,9 @@ export function maySharefile(file: { canShare?: boolean; uploadedBy?: string | n
 }
 
 /** May this file be shared outside its conversation: its own answer, else by the place and who shared it. */
-export function maySharePublicly(file: FileRecord, ws: { state: { conversations: Record<string, Conversation> }; me: { id: string }; member: (id: string | undefined) => Member | undefined }): boolean {
+export function maySharePublicly(file: FileRecord, ws: { state: { conversations: { get(id: string): Conversation | undefined } }; me: { id: string }; member: (id: string | undefined) => Member | undefined }): boolean {
   if (typeof file.canShare === "boolean") return file.canShare;
-  const conversation = file.roomId ? ws.state.conversations[file.roomId] : undefined;
+  const conversation = file.roomId ? ws.state.conversations.get(file.roomId) : undefined;
   if (conversation?.kind === "room" && !conversation.private) return true;
   if (file.uploadedBy === ws.me.id) return true;
   return ws.member(file.uploadedBy ?? undefined)?.agent?.ownerMemberId === ws.me.id;

@@ -11,6 +11,7 @@ import type { HuddleJoinAnswer, HuddleRecord } from "./types";
 import { huddle } from "./testHuddle";
 import { useMeetings, type MeetingsContextValue } from "./meetingsContext";
 import type { Meeting } from "./meetingTypes";
+import { PersistentMap } from "../lib/persistentMap";
 
 const side = vi.hoisted(() => ({ listeners: new Set<(event: ServerEvent) => void>() }));
 vi.mock("../api/events", () => ({
@@ -72,7 +73,7 @@ const ROOM = { id: "r1", kind: "room" as const, name: "general", memberIds: ["me
 function workspace(): WorkspaceValue {
   return {
     account: { server: "https://harbor.example", token: "tok", userId: "u", name: "Maya", email: "m@x" },
-    state: { workspace: { id: "w1", capabilities: { features: ["scheduled-huddles"] } }, conversations: { r1: ROOM }, archived: {}, activeConversationId: "r1" },
+    state: { workspace: { id: "w1", capabilities: { features: ["scheduled-huddles"] } }, conversations: PersistentMap.from({ r1: ROOM }), archived: {}, activeConversationId: "r1" },
     me: { id: "me", kind: "human", handle: "maya", displayName: "Maya Chen" },
     capabilities: { huddles: true, files: false, mail: false, maxUploadBytes: 0, transcription: "off" },
     connection: "online",

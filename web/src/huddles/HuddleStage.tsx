@@ -286,7 +286,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
   const status = huddleStatus({ view, rejoining: h.rejoining, aloneLeft: h.aloneLeft, record }, lookup);
   const count = record.participants.length + record.webGuests.length;
   const othersSharing = screens.filter((s) => !s.local).length;
-  const conversation = ws.state.conversations[record.roomId];
+  const conversation = ws.state.conversations.get(record.roomId);
   const canEnd = Boolean(conversation && canManageRoom(conversation, ws.me));
   const tiles = people.map((person) => (
     <PersonTile

@@ -12,6 +12,7 @@ import type { Meeting } from "./meetingTypes";
 import { existingDm } from "./StartHuddleDialog";
 import { huddle } from "./testHuddle";
 import type { HuddleRecord } from "./types";
+import { PersistentMap } from "../lib/persistentMap";
 
 const people: Member[] = [
   { id: "me", kind: "human", handle: "maya", displayName: "Maya Chen" },
@@ -27,7 +28,7 @@ function renderPage(history: () => Promise<unknown>, passed: PassedMeeting[] = [
   const ws = {
     me: people[0],
     people,
-    state: { workspace: { id: "w1" }, conversations: { r1: { id: "r1", kind: "room", name: "general", memberIds: ["me", "theo"] } }, archived: {} },
+    state: { workspace: { id: "w1" }, conversations: PersistentMap.from({ r1: { id: "r1", kind: "room", name: "general", memberIds: ["me", "theo"] } }), archived: {} },
     capabilities: {},
     member: (id: string) => people.find((p) => p.id === id),
     displayName: (id: string) => people.find((p) => p.id === id)?.displayName ?? "",

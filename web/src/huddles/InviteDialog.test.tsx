@@ -6,6 +6,7 @@ import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import { HuddleContext, type HuddleContextValue } from "./context";
 import { InviteDialog } from "./InviteDialog";
 import { huddle } from "./testHuddle";
+import { PersistentMap } from "../lib/persistentMap";
 
 const person = (i: number): Member => ({ id: `p${i}`, kind: "human", handle: `p${i}`, displayName: `Person ${i}` });
 
@@ -15,7 +16,7 @@ function renderDialog(inCall: number, others: number) {
   const ws = {
     me: { id: "me", kind: "human", handle: "me", displayName: "Me" },
     people,
-    state: { conversations: { r1: { id: "r1", kind: "room", name: "general", memberIds: people.map((p) => p.id) } }, archived: {} },
+    state: { conversations: PersistentMap.from({ r1: { id: "r1", kind: "room", name: "general", memberIds: people.map((p) => p.id) } }), archived: {} },
     displayName: (id: string) => people.find((p) => p.id === id)?.displayName ?? "",
     conversationTitle: () => "",
   } as unknown as WorkspaceValue;

@@ -15,7 +15,7 @@ export function useGuestTools(record: HuddleRecord | null) {
   const toast = useToast();
   const meeting = record?.meetingId ? m?.meetings[record.meetingId] : undefined;
   const hosts = Boolean(meeting && meeting.hostId === ws.me.id);
-  const canManage = Boolean(record && record.status === "live" && (ws.state.conversations[record.roomId] || hosts));
+  const canManage = Boolean(record && record.status === "live" && (ws.state.conversations.get(record.roomId) || hosts));
   const fail = (fallback: string) => (failure: unknown) => toast(failure instanceof Error && failure.message ? errorText(failure) : fallback, { tone: "danger" });
   return {
     canManage,

@@ -7,6 +7,7 @@ import { HuddleContext, type HuddleContextValue } from "./context";
 import { MeetingsContext, type MeetingsContextValue } from "./meetingsContext";
 import type { Meeting } from "./meetingTypes";
 import { ScheduleHuddleDialog } from "./ScheduleHuddleDialog";
+import { PersistentMap } from "../lib/persistentMap";
 
 const people: Member[] = [
   { id: "me", kind: "human", handle: "maya", displayName: "Maya Chen" },
@@ -52,7 +53,7 @@ function renderDialog(target: { roomId?: string; meeting?: Meeting }) {
   const ws = {
     me: people[0],
     people,
-    state: { workspace: { id: "w1", capabilities: { features: [] } }, conversations: { r1: { id: "r1", kind: "room", name: "general", memberIds: ["me", "theo"] } }, archived: {} },
+    state: { workspace: { id: "w1", capabilities: { features: [] } }, conversations: PersistentMap.from({ r1: { id: "r1", kind: "room", name: "general", memberIds: ["me", "theo"] } }), archived: {} },
     capabilities: { features: [] },
     member: (id: string) => people.find((p) => p.id === id),
     displayName: (id: string) => people.find((p) => p.id === id)?.displayName ?? "",

@@ -24,7 +24,7 @@ export function StartHuddleDialog({ recent, onClose }: { recent: string[]; onClo
   const [search, setSearch] = useState("");
   const [starting, setStarting] = useState(false);
   const needle = search.trim().toLowerCase();
-  const all = Object.values(ws.state.conversations);
+  const all = ws.state.conversations.values();
   const rooms = all
     .filter((c) => c.kind === "room" && c.memberIds.includes(ws.me.id) && canHoldHuddle(c, ws.me.id))
     .filter((c) => !needle || (c.name ?? "").toLowerCase().includes(needle))

@@ -9,6 +9,7 @@ import { MeetingsContext, type MeetingsContextValue } from "./meetingsContext";
 import type { Meeting } from "./meetingTypes";
 import { huddle } from "./testHuddle";
 import type { HuddleRecord } from "./types";
+import { PersistentMap } from "../lib/persistentMap";
 
 // The stage as a guest and as someone who manages the huddle's guests.
 
@@ -41,7 +42,7 @@ function setup(options: { member: boolean; record: Partial<HuddleRecord>; meetin
   const record = huddle({ participants: [{ memberId: "me" }, { memberId: "theo" }], cardMessageId: "m1", ...options.record });
   const ws = {
     me: { id: "me", kind: "human", role: "member", handle: "maya", displayName: "Maya Chen" },
-    state: { conversations: options.member ? { r1: GENERAL } : {}, archived: {}, workspace: { id: "w1" } },
+    state: { conversations: PersistentMap.from(options.member ? { r1: GENERAL } : {}), archived: {}, workspace: { id: "w1" } },
     displayName: (id: string) => ({ me: "Maya Chen", theo: "Theo Park" })[id] ?? "",
     member: () => undefined,
     conversationTitle: () => "",

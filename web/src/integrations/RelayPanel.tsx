@@ -228,7 +228,7 @@ export function RelayPanel({ bot, full, rooms, owner, takesDms, issued, onIssued
     if (secret) onIssued({ botId: bot.id, kind, secret });
   };
 
-  const roomName = (id: string) => ws.state.conversations[id]?.name ?? bot.rooms.find((r) => r.id === id)?.name ?? null;
+  const roomName = (id: string) => ws.state.conversations.get(id)?.name ?? bot.rooms.find((r) => r.id === id)?.name ?? null;
   const maker = bot.createdBy ? ws.member(bot.createdBy) : undefined;
   const wants = bot.source?.wants ?? [];
   const offeredPermissions: RelayPermission[] | undefined = installed ? [...new Set([...bot.permissions, ...wants])] : undefined;

@@ -270,7 +270,7 @@ export function RelaysSettings(_props: SectionProps) {
     };
   }, [api, toast]);
 
-  const conversations = useMemo(() => Object.values(ws.state.conversations), [ws.state.conversations]);
+  const conversations = useMemo(() => ws.state.conversations.values(), [ws.state.conversations]);
   const guideOpen = guide ?? !(relays && relays.length > 0);
   const replace = (relay: Relay) => {
     setRelays((now) => (now ?? []).map((r) => (r.id === relay.id ? relay : r)));

@@ -285,7 +285,7 @@ export function useOpenRelayDm(): (relayId: string) => Promise<Conversation> {
   const { state, api, upsertConversation } = ws;
   return useCallback(
     async (relayId: string) => {
-      let conversation = Object.values(state.conversations).find((c) => c.purpose === "relay_dm" && c.relay?.id === relayId && !c.archivedAt);
+      let conversation = state.conversations.values().find((c) => c.purpose === "relay_dm" && c.relay?.id === relayId && !c.archivedAt);
       if (!conversation) {
         conversation = (await api.openRelayDm(relayId)) as Conversation;
         upsertConversation(conversation);

@@ -27,7 +27,7 @@ export function AudienceChip({ roomId, projectId }: { roomId: string | null | un
     );
   }
   if (!roomId) return null;
-  const room = ws.state.conversations[roomId] ?? ws.state.archived?.[roomId];
+  const room = ws.state.conversations.get(roomId) ?? ws.state.archived?.[roomId];
   return (
     <span className={room?.private ? "qv-kbchip qv-kbchip--private" : "qv-kbchip"} title="Only this room's members see it">
       <Icon name={room?.private ? "lock" : "hash"} size={12} />

@@ -12,7 +12,7 @@ import type { EditPolicy, KnowledgePage, KnowledgeRevision } from "./types";
 
 function useRooms(): Conversation[] {
   const ws = useWorkspace();
-  return useMemo(() => Object.values(ws.state.conversations), [ws.state.conversations]);
+  return useMemo(() => ws.state.conversations.values(), [ws.state.conversations]);
 }
 
 export function NewPageDialog({ initialTitle = "", onClose, onCreated }: { initialTitle?: string; onClose: () => void; onCreated: (page: KnowledgePage) => void }) {

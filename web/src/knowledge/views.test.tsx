@@ -11,6 +11,7 @@ import { KnowledgeDoc } from "./KnowledgeDoc";
 import { KnowledgePageEditor } from "./KnowledgePageEditor";
 import { KnowledgeView } from "./KnowledgeView";
 import type { KnowledgeOverview, KnowledgePage, KnowledgeProposal, PageDetail } from "./types";
+import { PersistentMap } from "../lib/persistentMap";
 
 const api = vi.hoisted(() => ({
   overview: vi.fn(),
@@ -40,7 +41,7 @@ function Providers({ children }: { children: ReactNode }) {
     agents: [scout],
     state: {
       workspace: { id: `w${workspaceCount}`, name: "Team", capabilities: { features: ["knowledge"] } },
-      conversations: {},
+      conversations: PersistentMap.empty(),
       archived: {},
       held: [],
     },

@@ -7,6 +7,7 @@ import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import { editorChanges } from "./MemoryList";
 import { MemoryView } from "./MemoryView";
 import type { AgentMemory } from "./model";
+import { PersistentMap } from "../lib/persistentMap";
 
 const MAYA: Member = { id: "maya", kind: "human", handle: "maya", displayName: "Maya Chen" };
 const THEO: Member = { id: "theo", kind: "human", handle: "theo", displayName: "Theo Park" };
@@ -37,7 +38,7 @@ function workspace(me: Member, api: ReturnType<typeof fakeApi>) {
   return {
     api,
     me,
-    state: { members, conversations: {} },
+    state: { members, conversations: PersistentMap.empty() },
     member: (id: string | null | undefined) => (id ? members[id as keyof typeof members] : undefined),
     displayName: (id: string | null | undefined) => (id ? (members[id as keyof typeof members]?.displayName ?? "Someone") : "Someone"),
     dmOthers: () => [],

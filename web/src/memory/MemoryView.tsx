@@ -203,7 +203,7 @@ export function MemoryView({ agent, memories, setMemories, stats, canEdit, onOpe
   const conversations = ws.state.conversations;
   const place = useCallback(
     (roomId: string | null | undefined, where?: string) =>
-      memoryPlace(roomId ? conversations[roomId] : undefined, where, {
+      memoryPlace(roomId ? conversations.get(roomId) : undefined, where, {
         others: (c) => ws.dmOthers(c).map((m) => m.displayName),
         title: (c) => ws.conversationTitle(c),
       }),

@@ -6,6 +6,7 @@ import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import { MemoryContext, type MemoryContextValue } from "./MemoryContext";
 import type { RecallInputs } from "./MemoryView";
 import { TestRecallTab, type RecallTestResult } from "./TestRecallTab";
+import { PersistentMap } from "../lib/persistentMap";
 
 const MAYA: Member = { id: "maya", kind: "human", handle: "maya", displayName: "Maya Chen" };
 const SCOUT: Member = { id: "scout", kind: "agent", handle: "scout", displayName: "Scout" };
@@ -28,7 +29,7 @@ afterEach(() => vi.useRealTimers());
 it("asks at once for a new asker, 350 ms after typing, and drops a late answer", async () => {
   const answers: ((r: RecallTestResult) => void)[] = [];
   const testRecall = vi.fn(() => new Promise<RecallTestResult>((resolve) => answers.push(resolve)));
-  const ws = { api: { testRecall }, state: { conversations: {} } } as unknown as WorkspaceValue;
+  const ws = { api: { testRecall }, state: { conversations: PersistentMap.empty() } } as unknown as WorkspaceValue;
   const memory = {
     agent: SCOUT,
     people: [{ id: "maya", name: "Maya Chen" }],

@@ -61,7 +61,7 @@ const count = (g: RecallGroupData | undefined) => (g ? g.items.length + g.unseen
 export function TestRecallTab({ rooms: given, state, setState }: { rooms?: RoomChoice[]; state: RecallInputs; setState: Dispatch<SetStateAction<RecallInputs>> }) {
   const ws = useWorkspace();
   const { agent, people, member, name, viewerId, episodes, place } = useMemory();
-  const rooms = given ?? recallRoomChoices(Object.values(ws.state.conversations), viewerId, agent.id, episodes, (id) => place(id));
+  const rooms = given ?? recallRoomChoices(ws.state.conversations.values(), viewerId, agent.id, episodes, (id) => place(id));
   const roomId = rooms.some((r) => r.id === state.roomId) ? state.roomId : (rooms[0]?.id ?? "");
   const [result, setResult] = useState<RecallTestResult | null>(null);
   const [error, setError] = useState<string | null>(null);

@@ -24,7 +24,7 @@ export function ScheduledItemRow({ item, onOpen }: { item: ScheduledMessage; onO
     if (editing) area.current?.focus();
   }, [editing]);
 
-  const conversation = ws.state.conversations[item.roomId];
+  const conversation = ws.state.conversations.get(item.roomId);
   const place = conversation ? (conversation.kind === "room" ? `#${conversation.name ?? ""}` : ws.conversationTitle(conversation)) : "A conversation you're no longer in";
   const failed = item.status === "failed";
   const sending = item.status === "sending";

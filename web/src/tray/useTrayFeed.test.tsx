@@ -23,6 +23,7 @@ const session = vi.hoisted(() => ({ switchWorkspace: vi.fn(), directory: [] }));
 vi.mock("../session/SessionProvider", () => ({ useOptionalSession: () => session }));
 
 import { useTrayFeed } from "./useTrayFeed";
+import { PersistentMap } from "../lib/persistentMap";
 
 function fakeWorkspace(version: number): WorkspaceValue {
   const conversation = { id: "c1", title: "general", unread: version };
@@ -41,7 +42,7 @@ function fakeWorkspace(version: number): WorkspaceValue {
     state: {
       workspace: { id: "w1", name: "Acme" },
       runs: {},
-      conversations: { c1: conversation },
+      conversations: PersistentMap.from({ c1: conversation }),
       gateways: {},
       approvals: [{ run: { id: "r1", roomId: "c1" }, text: "", where: "" }],
       permissions: [],

@@ -75,7 +75,7 @@ export async function navigateFromTray(
     case "approvals": {
       const pending = ws.state.permissions.find((request) => (request.status ?? "pending") === "pending");
       const id = pending?.roomId ?? ws.state.approvals[0]?.run.roomId;
-      if (id && ws.state.conversations[id]) open(id);
+      if (id && ws.state.conversations.get(id)) open(id);
       return;
     }
     case "todos":
@@ -183,7 +183,7 @@ export function useTrayFeed(
       workspaces: entry?.workspaces ?? [],
       me: { id: ws.me.id, name: ws.me.displayName },
       agents: ws.agents.filter((agent) => ws.canUseAgent(agent)),
-      conversations: Object.values(state.conversations),
+      conversations: state.conversations.values(),
       gateways: Object.values(state.gateways),
       approvals: state.approvals,
       permissions: state.permissions,

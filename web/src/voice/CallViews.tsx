@@ -256,7 +256,7 @@ export function AskedOnCallNote({ message }: { message: Message }) {
       </p>
     );
   }
-  const card = (ws.state.messages[message.roomId] ?? []).find((m) => (m as { voiceCall?: VoiceCall }).voiceCall?.id === voice.callId) as { voiceCall?: VoiceCall } | undefined;
+  const card = (ws.state.messages.get(message.roomId) ?? []).find((m) => (m as { voiceCall?: VoiceCall }).voiceCall?.id === voice.callId) as { voiceCall?: VoiceCall } | undefined;
   const agent = card?.voiceCall?.agentId ? ws.member(card.voiceCall.agentId) : undefined;
   return (
     <p className="vc-asked">

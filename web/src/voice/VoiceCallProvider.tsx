@@ -100,7 +100,7 @@ export function VoiceCallProvider({ children }: { children: ReactNode }) {
   );
 
   // The card message keeps the call's record current through message events.
-  const card = view?.roomId && view.cardMessageId ? (ws.state.messages[view.roomId] ?? []).find((m) => m.id === view.cardMessageId) : undefined;
+  const card = view?.roomId && view.cardMessageId ? (ws.state.messages.get(view.roomId) ?? []).find((m) => m.id === view.cardMessageId) : undefined;
   const record = (card as { voiceCall?: VoiceCall } | undefined)?.voiceCall;
   useEffect(() => {
     if (record) sessionRef.current?.onCall(record);

@@ -7,6 +7,7 @@ import { CallBar, CallDock, VoiceCallCard } from "./CallViews";
 import type { VoiceCall } from "./voiceApi";
 import { minutesWord, useMeter, voiceCallsStatusText, voiceSettingsBody } from "./VoiceSettings";
 import { barActions, callStatusLine, minutesLeftText } from "./words";
+import { PersistentMap } from "../lib/persistentMap";
 
 describe("call bar words", () => {
   it.each([
@@ -42,7 +43,7 @@ describe("call bar words", () => {
 const ws = {
   member: (id: string | null | undefined) =>
     id === "scout" ? { id, displayName: "Scout", handle: "scout", kind: "agent" } : id === "maya" ? { id, displayName: "Maya Chen", handle: "maya", kind: "human" } : undefined,
-  state: { messages: {}, runs: {} },
+  state: { messages: PersistentMap.empty(), runs: {} },
   me: { id: "maya" },
 } as unknown as WorkspaceValue;
 
@@ -166,7 +167,7 @@ describe("the call bar's handed work", () => {
     const view = { phase: "connecting", purpose: "chat", callId: "call1", roomId: "c1", agentId: "scout", agentName: "Scout", muted: false, speaking: null, turns: [], connectedAt: null, maxSeconds: 900, actions, error: null, endReason: null, durationSeconds: null };
     const voice = { view, session: null, useSurface: () => {} } as unknown as VoiceValue;
     render(
-      <WorkspaceContext.Provider value={{ ...ws, state: { messages: {}, runs } } as unknown as WorkspaceValue}>
+      <WorkspaceContext.Provider value={{ ...ws, state: { messages: PersistentMap.empty(), runs } } as unknown as WorkspaceValue}>
         <VoiceContext.Provider value={voice}>
           <CallBar />
         </VoiceContext.Provider>

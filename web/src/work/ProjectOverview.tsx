@@ -90,7 +90,7 @@ export function ProjectOverview({ project, onChanged, onGone, onOpenRoom }: Proj
   const rooms = project.rooms ?? [];
   const otherRooms = project.otherRooms ?? 0;
   const linkable = ws.state.conversations
-    ? Object.values(ws.state.conversations)
+    ? ws.state.conversations.values()
         .filter((c) => c.kind === "room" && !rooms.some((r) => r.roomId === c.id))
         .sort((a, b) => (a.name ?? "").localeCompare(b.name ?? ""))
     : [];

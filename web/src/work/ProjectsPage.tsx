@@ -201,7 +201,7 @@ export function ProjectDetail({ id, compact, onBack, onGone }: { id: string; com
   const members = project.members ?? [];
   const people = ws.people.filter((p) => !members.some((m) => m.memberId === p.id));
   const rooms = project.rooms ?? [];
-  const linkable = Object.values(ws.state.conversations ?? {}).filter((c) => c.kind === "room" && !rooms.some((r) => r.roomId === c.id));
+  const linkable = (ws.state.conversations?.values() ?? []).filter((c) => c.kind === "room" && !rooms.some((r) => r.roomId === c.id));
   const agentIds = project.agentIds ?? [];
   const addable = ws.agents.filter((a) => !agentIds.includes(a.id) && ws.canManageAgent(a));
   const repositories = project.repositories ?? [];

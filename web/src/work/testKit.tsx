@@ -8,6 +8,7 @@ import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import type { TodosApi } from "./api";
 import type { TodoDetail } from "./types";
 import { TodosProvider, useTodos, type TodosValue } from "./store";
+import { PersistentMap } from "../lib/persistentMap";
 
 /* A to-dos store over a fake client and a hand-fed event route, for the area's tests. */
 
@@ -54,7 +55,7 @@ export function fakeWorkspace(options: { connection?: ConnectionStatus; members?
     account: { server: "https://x", token: "t" },
     api: { workspaceId: "w" },
     connection: options.connection ?? "online",
-    state: { workspace: { id: "w", name: "W", capabilities: { features: options.features ?? [] } }, conversations: options.conversations ?? {}, archived: {} },
+    state: { workspace: { id: "w", name: "W", capabilities: { features: options.features ?? [] } }, conversations: PersistentMap.from(options.conversations ?? {}), archived: {} },
     member,
     displayName: (id: string | null | undefined) => member(id)?.displayName ?? "someone",
     conversationTitle: (c: { name?: string }) => c.name ?? "",

@@ -64,7 +64,7 @@ export function SearchDialog({ initialQuery = "", roomId = null, recent, onClose
         filter,
         scope,
         {
-          conversations: Object.values(state.conversations),
+          conversations: state.conversations.values(),
           agents: ws.agents,
           people: ws.people,
           meId: me.id,

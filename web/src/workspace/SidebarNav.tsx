@@ -242,12 +242,12 @@ export function SidebarNav(props: SidebarNavProps) {
   const [archivedDms, setArchivedDms] = useState(false);
   const roomsButton = useRef<HTMLSpanElement>(null);
 
-  const rooms = sortedRooms(state.conversations);
-  const archivedRooms = sortedRooms(state.archived);
+  const rooms = sortedRooms(state.conversations.values());
+  const archivedRooms = sortedRooms(Object.values(state.archived));
   const archivedOnStage = Boolean(activeId && state.archived[activeId]?.kind === "room");
   const { rows, orphans } = agentRows(state, me.id);
   const dms = sortedDms(state.conversations, ws.conversationTitle);
-  const notes = Object.values(state.conversations).find((c) => c.purpose === "notes");
+  const notes = state.conversations.values().find((c) => c.purpose === "notes");
   const notesAvailable = feature("notes") || Boolean(notes);
   const workOne = feature("work-one");
   const searchLabel = `Search (${modKeyLabel}K)`;

@@ -226,7 +226,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
       const current = live.current.ws;
       const meId = current.me.id;
       try {
-        let dm = Object.values(current.state.conversations).find(
+        let dm = current.state.conversations.values().find(
           (c) => c.kind === "dm" && !c.purpose && c.memberIds.length === 2 && c.memberIds.includes(meId) && c.memberIds.includes(memberId),
         );
         if (!dm) {
@@ -320,7 +320,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   }, [state, room]);
 
   const onStage = page ? null : conversation ? conversation.id : null;
-  const hasMessages = Boolean(onStage && state.messages[onStage]);
+  const hasMessages = Boolean(onStage && state.messages.get(onStage));
   const stale = Boolean(onStage && state.staleRooms[onStage]);
   const { setActiveConversation, loadConversation } = ws;
   useEffect(() => {

@@ -30,7 +30,7 @@ describe("the store around events", () => {
     });
     await act(async () => harness.stream.event({ type: "message.created", message: message() }));
     expect(harness.api.markRead).toHaveBeenCalledWith("r1");
-    expect(harness.workspace().state.conversations.r1!.unread).toBe(0);
+    expect(harness.workspace().state.conversations.get("r1")!.unread).toBe(0);
     expect(harness.notices).toEqual([]);
   });
 
@@ -39,7 +39,7 @@ describe("the store around events", () => {
     await ready(harness);
     act(() => harness.workspace().setActiveConversation("r1"));
     await act(async () => harness.stream.event({ type: "message.created", message: message() }));
-    expect(harness.workspace().state.conversations.r1!.unread).toBe(1);
+    expect(harness.workspace().state.conversations.get("r1")!.unread).toBe(1);
     expect(harness.api.markRead).not.toHaveBeenCalled();
     expect(harness.notices).toEqual([]);
   });
@@ -49,7 +49,7 @@ describe("the store around events", () => {
     const harness = renderWorkspace({ conversations: [room("r1")], laterConversations: [room("r1"), fresh] });
     await ready(harness);
     await act(async () => harness.stream.event({ type: "message.created", message: message({ roomId: "new", body: "welcome aboard" }) }));
-    await waitFor(() => expect(harness.workspace().state.conversations.new).toBeDefined());
+    await waitFor(() => expect(harness.workspace().state.conversations.get("new")).toBeDefined());
     expect(harness.api.conversations).toHaveBeenCalledTimes(2);
     expect(harness.notices).toMatchObject([{ kind: "mention", title: "Theo Park in a direct message", body: "welcome aboard", key: "room:new" }]);
   });
@@ -60,7 +60,7 @@ describe("the store around events", () => {
     act(() => harness.workspace().setActiveConversation("r2"));
     await act(async () => harness.stream.event({ type: "message.created", message: message({ body: "just chatting" }) }));
     await act(async () => harness.stream.event({ type: "message.created", message: message({ body: "@maya look" }) }));
-    expect(harness.workspace().state.conversations.r1).toMatchObject({ unread: 2, mentions: 1 });
+    expect(harness.workspace().state.conversations.get("r1")).toMatchObject({ unread: 2, mentions: 1 });
     expect(harness.notices.map((n) => n.title)).toEqual(["Theo Park in #r1"]);
   });
 
@@ -160,7 +160,7 @@ describe("an event the store has taken in already", () => {
       await act(async () => harness.stream.event(deleted));
       await act(async () => harness.stream.event(deleted));
       expect(harness.notices).toHaveLength(1);
-      expect(harness.workspace().state.conversations.r1!.unread).toBe(0);
+      expect(harness.workspace().state.conversations.get("r1")!.unread).toBe(0);
       expect(heard.map((e) => e.type)).toEqual(["message.created", "message.deleted"]);
     } finally {
       stop();
@@ -175,7 +175,7 @@ describe("an event the store has taken in already", () => {
     await act(() => harness.workspace().loadConversation("r1"));
     await act(async () => harness.stream.event({ type: "message.created", message: held }));
     expect(harness.notices).toEqual([]);
-    expect(harness.workspace().state.conversations.r1!.unread).toBe(0);
+    expect(harness.workspace().state.conversations.get("r1")!.unread).toBe(0);
   });
 });
 
@@ -186,20 +186,20 @@ describe("messages whose page isn't loaded", () => {
     harness.api.messages.mockImplementation(() => Promise.resolve(newest));
     await ready(harness);
     await act(() => harness.workspace().loadConversation("r1"));
-    const list = harness.workspace().state.messages.r1;
+    const list = harness.workspace().state.messages.get("r1");
 
     const old = message({ id: "m1", createdAt: "2025-01-02T09:00:00.000Z" });
     await act(async () => harness.stream.event({ type: "message.updated", message: { ...old, body: "edited", reactions: [{ emoji: "👍", memberIds: [THEO.id] }] } }));
     await act(async () => harness.stream.event({ type: "message.updated", message: { ...message({ id: "r9", parentId: "nowhere" }), body: "x" } }));
-    expect(harness.workspace().state.messages.r1).toBe(list);
+    expect(harness.workspace().state.messages.get("r1")).toBe(list);
 
     // A server that answers messages at the cut's own time too repeats m3, which is held.
     const shared = message({ id: "m2", createdAt: "2025-01-02T10:00:03.000Z" });
     harness.api.messages.mockImplementation(() => Promise.resolve([{ ...old, body: "edited" }, shared, newest[0]!]));
     await act(() => harness.workspace().loadOlder("r1"));
     expect(harness.api.messages).toHaveBeenLastCalledWith("r1", "2025-01-02T10:00:03.000Z");
-    expect(ids(harness.workspace().state.messages.r1)).toEqual(["m1", "m2", "m3", "m4"]);
-    expect(harness.workspace().state.messages.r1![0]!.body).toBe("edited");
+    expect(ids(harness.workspace().state.messages.get("r1"))).toEqual(["m1", "m2", "m3", "m4"]);
+    expect(harness.workspace().state.messages.get("r1")![0]!.body).toBe("edited");
   });
 
   it("a thread's root outside the loaded page stays out of the room's list", async () => {
@@ -209,7 +209,7 @@ describe("messages whose page isn't loaded", () => {
     await ready(harness);
     await act(() => harness.workspace().loadConversation("r1"));
     await act(() => harness.workspace().loadThread("old-root"));
-    expect(ids(harness.workspace().state.messages.r1)).toEqual(["m5"]);
+    expect(ids(harness.workspace().state.messages.get("r1"))).toEqual(["m5"]);
     expect(ids(harness.workspace().state.replies["old-root"])).toEqual(["rep"]);
   });
 });
@@ -237,15 +237,15 @@ describe("catching up after the stream comes back", () => {
     expect(harness.workspace().state.staleRooms).toEqual({ r1: true, r2: true });
     expect(harness.api.messages).toHaveBeenCalledTimes(1);
     expect(harness.api.messages).toHaveBeenCalledWith("r1");
-    await waitFor(() => expect(harness.workspace().state.conversations.r1!.unread).toBe(2));
+    await waitFor(() => expect(harness.workspace().state.conversations.get("r1")!.unread).toBe(2));
     // Not read while the list doesn't show what was missed, even when a new message arrives at the end.
     await act(async () => harness.stream.event({ type: "message.created", message: message({ id: "live" }) }));
     expect(harness.api.markRead).not.toHaveBeenCalled();
 
     await act(async () => page.resolve([message({ id: "a" }), message({ id: "b" }), message({ id: "c" })]));
-    expect(ids(harness.workspace().state.messages.r1)).toEqual(["a", "b", "c", "live"]);
+    expect(ids(harness.workspace().state.messages.get("r1"))).toEqual(["a", "b", "c", "live"]);
     expect(harness.api.markRead).toHaveBeenCalledWith("r1");
-    expect(harness.workspace().state.conversations.r1).toMatchObject({ unread: 0, mentions: 0 });
+    expect(harness.workspace().state.conversations.get("r1")).toMatchObject({ unread: 0, mentions: 0 });
 
     // r2 keeps its old list, marked stale, until it is opened again.
     expect(harness.workspace().state.staleRooms).toEqual({ r2: true });
@@ -271,7 +271,7 @@ describe("catching up after the stream comes back", () => {
       page.resolve([message({ id: "gone" }), message({ id: "kept" })]);
       await loading;
     });
-    const list = harness.workspace().state.messages.r1!;
+    const list = harness.workspace().state.messages.get("r1")!;
     expect(ids(list)).toEqual(["kept", "new"]);
     expect(list[0]!.body).toBe("edited");
   });

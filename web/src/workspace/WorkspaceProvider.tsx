@@ -243,7 +243,7 @@ export function WorkspaceProvider({
 
   const loadOlder = useCallback(
     async (id: string) => {
-      const loaded = stateRef.current.messages[id];
+      const loaded = stateRef.current.messages.get(id);
       if (!loaded || loaded.length === 0) return;
       const page = await api.messages(id, loaded[0]!.createdAt);
       dispatch({ type: "older-loaded", id, messages: list<Message>(page) });
@@ -282,7 +282,7 @@ export function WorkspaceProvider({
 
   const markRead = useCallback(
     (id: string) => {
-      rememberUnreadMark(stateRef.current.conversations[id]);
+      rememberUnreadMark(stateRef.current.conversations.get(id));
       dispatch({ type: "read", id });
       api.markRead(id).catch(() => {});
     },
@@ -298,7 +298,7 @@ export function WorkspaceProvider({
     return (
       current.activeConversationId === id &&
       atEnd.current.has(id) &&
-      Boolean(current.messages[id]) &&
+      Boolean(current.messages.get(id)) &&
       !current.staleRooms[id] &&
       deps.current.isLooking()
     );
@@ -324,7 +324,7 @@ export function WorkspaceProvider({
   // Counts that come from the server, or a list that just caught up, are read once they are shown.
   const unreadShown = useCallback(() => {
     const id = stateRef.current.activeConversationId;
-    const conversation = id ? stateRef.current.conversations[id] : undefined;
+    const conversation = id ? stateRef.current.conversations.get(id) : undefined;
     if (!id || !conversation || !((conversation.unread ?? 0) > 0 || (conversation.mentions ?? 0) > 0)) return;
     if (readingNow(id)) markRead(id);
   }, [markRead, readingNow]);
@@ -364,7 +364,7 @@ export function WorkspaceProvider({
   const onMessageCreated = useCallback(
     async (before: WorkspaceState, message: Message, reading: boolean, looking: boolean) => {
       const roomId = message.roomId;
-      if (!before.conversations[roomId]) {
+      if (!before.conversations.get(roomId)) {
         // A room the store doesn't know yet: the person was just added to it.
         try {
           const fetched = list<Conversation>(await api.conversations());
@@ -378,14 +378,14 @@ export function WorkspaceProvider({
         return;
       }
       const event = message.system?.event;
-      if ((event === "chat_reset" || event === "chat_switch") && before.messages[roomId]) {
+      if ((event === "chat_reset" || event === "chat_switch") && before.messages.get(roomId)) {
         loadConversation(roomId).catch(() => {});
       }
       if (looking && before.activeConversationId === roomId) {
         if (reading && message.authorMemberId !== meRef.current.id) api.markRead(roomId).catch(() => {});
         return;
       }
-      await messageNoticeFor(before, message, before.conversations[roomId]);
+      await messageNoticeFor(before, message, before.conversations.get(roomId));
     },
     [api, dispatch, loadConversation, messageNoticeFor],
   );
@@ -403,7 +403,7 @@ export function WorkspaceProvider({
       const looking = deps.current.isLooking();
       const created = event.type === "message.created" ? (event.message as Message | undefined) : undefined;
       const roomId = created && typeof created.roomId === "string" ? created.roomId : null;
-      const reading = Boolean(roomId && looking && atEnd.current.has(roomId) && before.messages[roomId] && !before.staleRooms[roomId]);
+      const reading = Boolean(roomId && looking && atEnd.current.has(roomId) && before.messages.get(roomId) && !before.staleRooms[roomId]);
       const self = meRef.current;
       dispatch({ type: "event", event, meId: self.id, meHandle: self.handle, reading });
       emitWorkspaceEvent(event);

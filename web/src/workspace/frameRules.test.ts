@@ -10,6 +10,7 @@ import {
   writeWorkspaceMemory,
 } from "./frameRules";
 import { initialWorkspaceState, type WorkspaceState } from "./rules";
+import { PersistentMap } from "../lib/persistentMap";
 
 const room = (id: string, name: string, fields: Partial<Conversation> = {}): Conversation => ({ id, kind: "room", name, memberIds: ["me"], ...fields });
 
@@ -18,7 +19,7 @@ function state(open: Conversation[], archived: Conversation[] = []): WorkspaceSt
   return {
     ...base,
     ready: true,
-    conversations: Object.fromEntries(open.map((c) => [c.id, c])),
+    conversations: PersistentMap.from(open.map((c) => [c.id, c] as const)),
     archived: Object.fromEntries(archived.map((c) => [c.id, c])),
   };
 }

@@ -80,12 +80,12 @@ export function pushRecent(recent: readonly string[], id: string): string[] {
  */
 export function chooseStartConversation(state: WorkspaceState, remembered: string | null): string | null {
   if (remembered && findConversation(state, remembered)) return remembered;
-  const rooms = Object.values(state.conversations).filter((c) => c.kind === "room");
+  const rooms = state.conversations.values().filter((c) => c.kind === "room");
   const general = rooms.find((c) => c.name === "general");
   if (general) return general.id;
   const byName = [...rooms].sort((a, b) => (a.name ?? "").localeCompare(b.name ?? ""));
   if (byName.length > 0) return byName[0]!.id;
-  return Object.keys(state.conversations)[0] ?? null;
+  return state.conversations.keys()[0] ?? null;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -33,7 +33,7 @@ export function peopleOf(state: WorkspaceState): Member[] {
 
 export function agentChatOf(state: WorkspaceState, agentId: string): Conversation | undefined {
   const match = (c: Conversation) => c.kind === "agent" && c.agentId === agentId;
-  return Object.values(state.conversations).find(match) ?? Object.values(state.archived).find(match);
+  return state.conversations.values().find(match) ?? Object.values(state.archived).find(match);
 }
 
 /** The known members of a conversation other than the user. */
@@ -118,7 +118,7 @@ export function runForReplyOf(runs: Readonly<Record<string, Run>>, messageId: st
 
 /** The ids of the joined rooms, sorted and joined: a key that changes only when that set does. */
 export function joinedRoomKey(conversations: WorkspaceState["conversations"]): string {
-  return Object.values(conversations)
+  return conversations.values()
     .filter((c) => c.kind === "room" && c.name)
     .map((c) => c.id)
     .sort()
@@ -127,7 +127,7 @@ export function joinedRoomKey(conversations: WorkspaceState["conversations"]): s
 
 /** Joined rooms, then the browse list's rooms not joined, by name. */
 export function roomsFor(conversations: WorkspaceState["conversations"], browse: readonly BrowseRoom[]): RoomRef[] {
-  const joined = Object.values(conversations)
+  const joined = conversations.values()
     .filter((c) => c.kind === "room" && c.name)
     .map((c) => ({ id: c.id, name: c.name!, private: Boolean(c.private), joined: true }));
   const ids = new Set(joined.map((r) => r.id));

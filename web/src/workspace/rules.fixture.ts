@@ -1,4 +1,5 @@
 import type { Conversation, Message, ServerEvent } from "../api/types";
+import { PersistentMap } from "../lib/persistentMap";
 import { initialWorkspaceState, type WorkspaceState } from "./rules";
 
 // Applies 10,000 stream events to a workspace of 50 loaded rooms: new messages and replies,
@@ -42,7 +43,7 @@ export function workspace(): WorkspaceState {
       createdAt: new Date(Date.UTC(2025, 0, 1, 0, i)).toISOString(),
     }));
   }
-  return { ...base, ready: true, conversations, messages };
+  return { ...base, ready: true, conversations: PersistentMap.from(conversations), messages: PersistentMap.from(messages) };
 }
 
 export function events(): ServerEvent[] {

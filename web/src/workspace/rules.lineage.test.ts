@@ -1,6 +1,7 @@
 import type { Conversation, Message, Run, ServerEvent } from "../api/types";
 import { applyServerEvent, initialWorkspaceState, isRepeatedEvent, RECENT_EVENT_IDS, workspaceReducer, type WorkspaceState } from "./rules";
 import { roomRecord } from "./rules.fixture";
+import { PersistentMap } from "../lib/persistentMap";
 
 // Several states made from one state: each keeps its own lists, lookups and remembered ids, so a
 // faster store that shares work between them must still answer for each alone.
@@ -25,14 +26,14 @@ function base(ids: readonly string[] = ["m1", "m2", "m3"]): WorkspaceState {
   return {
     ...initialWorkspaceState({ id: "ws", name: "WS", capabilities: { files: false, mail: false, maxUploadBytes: 0, transcription: "off" } }, null),
     ready: true,
-    conversations: { r1: room("r1"), r2: room("r2") },
-    messages: { r1: ids.map((id) => msg(id)) },
+    conversations: PersistentMap.from({ r1: room("r1"), r2: room("r2") }),
+    messages: PersistentMap.from({ r1: ids.map((id) => msg(id)) }),
   };
 }
 
 const created = (message: Message): ServerEvent => ({ type: "message.created", message });
 const apply = (state: WorkspaceState, event: ServerEvent) => applyServerEvent(state, event, ME, "me", false);
-const ids = (state: WorkspaceState) => (state.messages.r1 ?? []).map((m) => m.id);
+const ids = (state: WorkspaceState) => (state.messages.get("r1") ?? []).map((m) => m.id);
 
 describe("states made from one state", () => {
   it("each holds and recognises only its own new messages", () => {
@@ -50,7 +51,7 @@ describe("states made from one state", () => {
     expect(apply(ab, created(msg("a")))).toBe(ab);
     // Each takes the other's message as new, and the first state still takes both.
     expect(ids(apply(b, created(msg("a"))))).toEqual(["m1", "m2", "m3", "b", "a"]);
-    expect(apply(b, created(msg("a"))).conversations.r1!.unread).toBe(2);
+    expect(apply(b, created(msg("a"))).conversations.get("r1")!.unread).toBe(2);
     for (const id of ["a", "b"]) expect(isRepeatedEvent(start, created(msg(id)))).toBe(false);
     expect(ids(start)).toEqual(["m1", "m2", "m3"]);
   });
@@ -60,9 +61,9 @@ describe("states made from one state", () => {
     const long = [msg("a"), msg("b"), msg("x")].reduce((state, m) => apply(state, created(m)), start);
     const short = apply(start, created(msg("x")));
     const edit: ServerEvent = { type: "message.updated", message: msg("x", { body: "edited" }) };
-    expect(apply(short, edit).messages.r1!.map((m) => m.body)).toEqual(["m1", "m2", "m3", "edited"]);
-    expect(apply(long, edit).messages.r1!.map((m) => m.body)).toEqual(["m1", "m2", "m3", "a", "b", "edited"]);
-    expect(apply(short, { type: "pin.changed", roomId: "r1", messageId: "x", pinned: true }).messages.r1![3]!.pinned).toBe(true);
+    expect(apply(short, edit).messages.get("r1")!.map((m) => m.body)).toEqual(["m1", "m2", "m3", "edited"]);
+    expect(apply(long, edit).messages.get("r1")!.map((m) => m.body)).toEqual(["m1", "m2", "m3", "a", "b", "edited"]);
+    expect(apply(short, { type: "pin.changed", roomId: "r1", messageId: "x", pinned: true }).messages.get("r1")![3]!.pinned).toBe(true);
   });
 
   it("an unloaded room's messages are remembered apart as well", () => {
@@ -70,7 +71,7 @@ describe("states made from one state", () => {
     const x = apply(start, created(msg("x", { roomId: "r2" })));
     const y = apply(start, created(msg("y", { roomId: "r2" })));
     expect(apply(x, created(msg("x", { roomId: "r2" })))).toBe(x);
-    expect(apply(y, created(msg("x", { roomId: "r2" }))).conversations.r2!.unread).toBe(2);
+    expect(apply(y, created(msg("x", { roomId: "r2" }))).conversations.get("r2")!.unread).toBe(2);
     expect(isRepeatedEvent(start, created(msg("x", { roomId: "r2" })))).toBe(false);
   });
 
@@ -81,7 +82,7 @@ describe("states made from one state", () => {
     state = workspaceReducer(state, { type: "older-loaded", id: "r1", messages: [msg("m1"), msg("m2"), msg("m3")] });
     state = apply(state, created(msg("reply", { parentId: "m4" })));
     expect(ids(state)).toEqual(["m1", "m2", "m3", "m4", "a"]);
-    expect(state.messages.r1!.map((m) => [m.body, m.pinned ?? false, m.replyCount ?? 0])).toEqual([
+    expect(state.messages.get("r1")!.map((m) => [m.body, m.pinned ?? false, m.replyCount ?? 0])).toEqual([
       ["m1", false, 0],
       ["m2", false, 0],
       ["m3", false, 0],

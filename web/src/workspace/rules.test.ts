@@ -1,5 +1,6 @@
 import type { Conversation, Member, Message, Run, ServerEvent } from "../api/types";
 import {
+  findConversation,
   applyServerEvent,
   canEditMessage,
   formatTimeLeft,
@@ -15,6 +16,7 @@ import {
 } from "./rules";
 import { roomRecord } from "./rules.fixture";
 import { clearUnreadMark, lastReadBefore, onUnreadMarkChange, rememberUnreadMark, resetUnreadMarks, unreadMarkFor } from "./unreadMarks";
+import { PersistentMap } from "../lib/persistentMap";
 
 const ME = "m_me";
 const HANDLE = "reviewer";
@@ -49,9 +51,9 @@ function base(fields: Partial<WorkspaceState> = {}): WorkspaceState {
     ...state,
     ready: true,
     members: { [ME]: member(ME, { handle: HANDLE }), [OTHER]: member(OTHER) },
-    conversations: { r1: room("r1"), r2: room("r2") },
+    conversations: PersistentMap.from({ r1: room("r1"), r2: room("r2") }),
     archived: { a1: room("a1", { archivedAt: "2025-01-01T00:00:00Z" }) },
-    messages: { r1: [] },
+    messages: PersistentMap.from({ r1: [] }),
     ...fields,
   };
 }
@@ -110,16 +112,16 @@ describe("message.created counting", () => {
   it.each(cases)("%s", (_, fields, { active, reading, room: roomFields }, expected) => {
     const state = base({
       activeConversationId: active ?? null,
-      conversations: { r1: room("r1", roomFields), r2: room("r2") },
+      conversations: PersistentMap.from({ r1: room("r1", roomFields), r2: room("r2") }),
     });
     const next = apply(state, created(msg(fields)), reading);
-    expect(next.conversations.r1).toMatchObject(expected);
+    expect(next.conversations.get("r1")).toMatchObject(expected);
   });
 
   it("counts a message in a room whose messages were never loaded, without creating a list", () => {
     const next = apply(base(), created(msg({ roomId: "r2" })));
-    expect(next.conversations.r2!.unread).toBe(1);
-    expect(next.messages.r2).toBeUndefined();
+    expect(next.conversations.get("r2")!.unread).toBe(1);
+    expect(next.messages.get("r2")).toBeUndefined();
   });
 
   it("never counts in archived or unknown conversations", () => {
@@ -134,11 +136,11 @@ describe("message.created counting", () => {
     const state = base();
     const message = msg();
     const next = apply(state, created(message));
-    expect(next.messages.r1).toEqual([message]);
+    expect(next.messages.get("r1")).toEqual([message]);
     for (const key of ["members", "archived", "gateways", "replies", "runs", "pins", "complete", "approvals"] as const) {
       expect(next[key]).toBe(state[key]);
     }
-    expect(next.conversations.r2).toBe(state.conversations.r2);
+    expect(next.conversations.get("r2")).toBe(state.conversations.get("r2"));
   });
 
   it("changes nothing for a repeated event, loaded room or not", () => {
@@ -147,7 +149,7 @@ describe("message.created counting", () => {
     expect(apply(once, created(message))).toBe(once);
     const elsewhere = msg({ roomId: "r2" });
     const first = apply(base(), created(elsewhere));
-    expect(apply(first, created(elsewhere)).conversations.r2!.unread).toBe(1);
+    expect(apply(first, created(elsewhere)).conversations.get("r2")!.unread).toBe(1);
   });
 
   it.each([1, 31, 32, 33, 400, RECENT_EVENT_IDS - 1])("still knows a message of an unloaded room as seen %i messages later", (later) => {
@@ -161,7 +163,7 @@ describe("message.created counting", () => {
     const message = msg({ id: "seen", roomId: "r2" });
     let state = apply(base(), created(message));
     for (let i = 0; i < 2 * RECENT_EVENT_IDS; i++) state = apply(state, created(msg({ id: `other${i}`, roomId: "r2" })));
-    expect(apply(state, created(message)).conversations.r2!.unread).toBe(state.conversations.r2!.unread! + 1);
+    expect(apply(state, created(message)).conversations.get("r2")!.unread).toBe(state.conversations.get("r2")!.unread! + 1);
   });
 });
 
@@ -169,19 +171,19 @@ describe("replies", () => {
   const root = msg({ id: "root", replyCount: 2, replyAuthorIds: ["a", "b", "c"], createdAt: "2025-01-01T09:00:00Z" });
 
   it("updates the root's count, time and repliers, and the loaded thread", () => {
-    const state = base({ messages: { r1: [root] }, replies: { root: [] } });
+    const state = base({ messages: PersistentMap.from({ r1: [root] }), replies: { root: [] } });
     const reply = msg({ parentId: "root", authorMemberId: "b", createdAt: "2025-01-01T12:00:00Z" });
     const next = apply(state, created(reply));
-    expect(next.messages.r1![0]).toMatchObject({ replyCount: 3, lastReplyAt: "2025-01-01T12:00:00Z", replyAuthorIds: ["b", "a", "c"] });
+    expect(next.messages.get("r1")![0]).toMatchObject({ replyCount: 3, lastReplyAt: "2025-01-01T12:00:00Z", replyAuthorIds: ["b", "a", "c"] });
     expect(next.replies.root).toEqual([reply]);
     // A repeat moves nothing.
     expect(apply(next, created(reply))).toBe(next);
   });
 
   it("keeps the repliers when the reply has no author, and leaves unopened threads alone", () => {
-    const state = base({ messages: { r1: [root] } });
+    const state = base({ messages: PersistentMap.from({ r1: [root] }) });
     const next = apply(state, created(msg({ parentId: "root", authorMemberId: null, kind: "system" })));
-    expect(next.messages.r1![0]).toMatchObject({ replyCount: 3, replyAuthorIds: ["a", "b", "c"] });
+    expect(next.messages.get("r1")![0]).toMatchObject({ replyCount: 3, replyAuthorIds: ["a", "b", "c"] });
     expect(next.replies.root).toBeUndefined();
   });
 });
@@ -199,12 +201,12 @@ describe("message.updated and tombstones", () => {
     ["an edit of a message whose page isn't loaded changes nothing", msg({ id: "elsewhere", body: "edited" }), "same"],
     ["an edit of a reply in a thread that isn't loaded changes nothing", { ...reply, parentId: "other-root", body: "edited" }, "same"],
   ] as const)("%s", (_, update, outcome) => {
-    const state = base({ messages: { r1: [root, lone] }, replies: { root: [reply] } });
+    const state = base({ messages: PersistentMap.from({ r1: [root, lone] }), replies: { root: [reply] } });
     const next = apply(state, { type: "message.updated", message: update });
     if (outcome === "same") {
       expect(next).toBe(state);
     } else {
-      const list = next.messages.r1!;
+      const list = next.messages.get("r1")!;
       expect(list.map((m) => m.id)).toEqual(["root", "lone"]);
       expect(list.find((m) => m.id === update.id)).toMatchObject(update);
     }
@@ -239,10 +241,10 @@ describe("message.deleted", () => {
     ["no read mark: counted", {}, { unread: 1, lastReadAt: null }, { unread: 0 }],
   ] as [string, Partial<Message>, Partial<Conversation>, Partial<Conversation>][])("%s", (_, fields, roomFields, expected) => {
     const message = msg(fields);
-    const state = base({ conversations: { r1: room("r1", roomFields) }, messages: { r1: [message] } });
+    const state = base({ conversations: PersistentMap.from({ r1: room("r1", roomFields) }), messages: PersistentMap.from({ r1: [message] }) });
     const next = apply(state, deleted(message));
-    expect(next.messages.r1).toEqual([]);
-    expect(next.conversations.r1).toMatchObject(expected);
+    expect(next.messages.get("r1")).toEqual([]);
+    expect(next.conversations.get("r1")).toMatchObject(expected);
     // Deleting it again changes nothing.
     expect(apply(next, deleted(message))).toBe(next);
   });
@@ -251,13 +253,13 @@ describe("message.deleted", () => {
     const root = msg({ id: "root", replyCount: 2 });
     const reply = msg({ id: "rep", parentId: "root" });
     const state = base({
-      messages: { r1: [root] },
+      messages: PersistentMap.from({ r1: [root] }),
       replies: { root: [reply] },
       pins: { r1: [{ messageId: "root" }, { messageId: "other" }] },
     });
     const afterReply = apply(state, deleted(reply));
     expect(afterReply.replies.root).toEqual([]);
-    expect(afterReply.messages.r1![0]!.replyCount).toBe(2);
+    expect(afterReply.messages.get("r1")![0]!.replyCount).toBe(2);
     const afterRoot = apply(afterReply, deleted(root));
     expect(afterRoot.replies.root).toBeUndefined();
     expect(afterRoot.pins.r1).toEqual([{ messageId: "other" }]);
@@ -275,21 +277,21 @@ describe("pin.changed", () => {
   ] as const)("%s", (_, was, now, count, expected) => {
     const message = msg({ id: "p", pinned: was });
     const state = base({
-      conversations: { r1: room("r1", { pinCount: count }) },
-      messages: { r1: [message] },
+      conversations: PersistentMap.from({ r1: room("r1", { pinCount: count }) }),
+      messages: PersistentMap.from({ r1: [message] }),
       replies: { t: [msg({ id: "p", pinned: was, parentId: "t" })] },
       pins: { r1: [] },
     });
     const next = apply(state, pin("p", now));
-    expect(next.conversations.r1!.pinCount).toBe(expected);
-    expect(next.messages.r1![0]!.pinned).toBe(now);
+    expect(next.conversations.get("r1")!.pinCount).toBe(expected);
+    expect(next.messages.get("r1")![0]!.pinned).toBe(now);
     expect(next.replies.t![0]!.pinned).toBe(now);
     expect(next.pins.r1).toBeUndefined();
   });
 
   it("moves the count for a message the store never loaded", () => {
-    const next = apply(base({ conversations: { r1: room("r1", { pinCount: 1 }) } }), pin("x", true));
-    expect(next.conversations.r1!.pinCount).toBe(2);
+    const next = apply(base({ conversations: PersistentMap.from({ r1: room("r1", { pinCount: 1 }) }) }), pin("x", true));
+    expect(next.conversations.get("r1")!.pinCount).toBe(2);
   });
 });
 
@@ -299,8 +301,8 @@ describe("conversations", () => {
     const next = apply(state, { type: "conversation.updated", conversation: room("a1", { memberIds: [OTHER] }) });
     expect(next.archived.a1).toBeUndefined();
     const open = apply(state, { type: "conversation.updated", conversation: room("r1", { memberIds: [OTHER] }) });
-    expect(open.conversations.r1).toBeUndefined();
-    expect(open.messages.r1).toBe(state.messages.r1);
+    expect(open.conversations.get("r1")).toBeUndefined();
+    expect(open.messages.get("r1")).toBe(state.messages.get("r1"));
   });
 
   it("an observer cannot post whatever the server says", () => {
@@ -308,19 +310,19 @@ describe("conversations", () => {
       type: "conversation.updated",
       conversation: { id: "r1", kind: "room", memberIds: [ME], observerIds: [ME], canPost: true },
     });
-    expect(next.conversations.r1).toMatchObject({ canPost: false, unread: 0, notify: "mentions" });
+    expect(next.conversations.get("r1")).toMatchObject({ canPost: false, unread: 0, notify: "mentions" });
   });
 
   it("merges over the held record and moves between open and archived", () => {
-    const state = base({ conversations: { r1: room("r1", { unread: 4, topic: "old" }) } });
+    const state = base({ conversations: PersistentMap.from({ r1: room("r1", { unread: 4, topic: "old" }) }) });
     const archived = apply(state, {
       type: "conversation.updated",
       conversation: { id: "r1", kind: "room", memberIds: [ME], topic: "new", archivedAt: "2025-02-01T00:00:00Z" },
     });
-    expect(archived.conversations.r1).toBeUndefined();
+    expect(archived.conversations.get("r1")).toBeUndefined();
     expect(archived.archived.r1).toMatchObject({ unread: 4, topic: "new", canPost: true, observerIds: [] });
     const fresh = apply(state, { type: "conversation.updated", conversation: { id: "n", kind: "dm", memberIds: [ME, OTHER] } });
-    expect(fresh.conversations.n).toMatchObject({ unread: 0, mentions: 0, notify: "mentions", notifyChosen: false, lastReadAt: null });
+    expect(fresh.conversations.get("n")).toMatchObject({ unread: 0, mentions: 0, notify: "mentions", notifyChosen: false, lastReadAt: null });
   });
 
   it("removal clears every trace of the room", () => {
@@ -328,15 +330,15 @@ describe("conversations", () => {
     const keep: Run = { ...run, id: "run2", roomId: "r2" };
     const state = base({
       activeConversationId: "r1",
-      messages: { r1: [msg()] },
+      messages: PersistentMap.from({ r1: [msg()] }),
       complete: { r1: true },
       pins: { r1: [] },
       replies: { t1: [msg({ parentId: "t1" })], t2: [], t3: [msg({ roomId: "r2", parentId: "t3" })] },
       runs: { run1: run, run2: keep },
     });
     const next = apply(state, { type: "conversation.removed", conversationId: "r1" });
-    expect(next.conversations.r1).toBeUndefined();
-    expect(next.messages.r1).toBeUndefined();
+    expect(next.conversations.get("r1")).toBeUndefined();
+    expect(next.messages.get("r1")).toBeUndefined();
     expect(next.complete.r1).toBeUndefined();
     expect(next.pins.r1).toBeUndefined();
     expect(Object.keys(next.replies).sort()).toEqual(["t2", "t3"]);
@@ -390,15 +392,15 @@ describe("store actions", () => {
     expect(loaded.complete.r2).toBe(complete);
     const older = workspaceReducer(loaded, { type: "older-loaded", id: "r2", messages: page(count).map((m) => ({ ...m, id: `o${m.id}` })) });
     expect(older.complete.r2).toBe(complete);
-    expect(older.messages.r2![0]!.id).toBe("op0");
-    expect(older.messages.r2).toHaveLength(count * 2);
+    expect(older.messages.get("r2")![0]!.id).toBe("op0");
+    expect(older.messages.get("r2")).toHaveLength(count * 2);
   });
 
   it("an older page drops what is held, and a full page of nothing new ends the paging", () => {
     const held = [msg({ id: "h1" }), msg({ id: "h2" })];
-    const state = base({ messages: { r1: held } });
+    const state = base({ messages: PersistentMap.from({ r1: held }) });
     const next = workspaceReducer(state, { type: "older-loaded", id: "r1", messages: [msg({ id: "o1" }), msg({ id: "h1" }), msg({ id: "o1" })] });
-    expect(next.messages.r1!.map((m) => m.id)).toEqual(["o1", "h1", "h2"]);
+    expect(next.messages.get("r1")!.map((m) => m.id)).toEqual(["o1", "h1", "h2"]);
     expect(next.complete.r1).toBe(true);
     const repeats = Array.from({ length: 60 }, () => held[0]!);
     expect(workspaceReducer(state, { type: "older-loaded", id: "r1", messages: repeats }).complete.r1).toBe(true);
@@ -406,7 +408,7 @@ describe("store actions", () => {
 
   it("reconnected marks every held list stale until it is fetched again", () => {
     const root = msg({ id: "root" });
-    const state = base({ messages: { r1: [root] }, replies: { root: [] } });
+    const state = base({ messages: PersistentMap.from({ r1: [root] }), replies: { root: [] } });
     const next = workspaceReducer(state, { type: "reconnected" });
     expect(next.staleRooms).toEqual({ r1: true });
     expect(next.staleThreads).toEqual({ root: true });
@@ -428,31 +430,45 @@ describe("store actions", () => {
       archived: [],
       gateways: [],
     });
-    expect(next.conversations).toEqual({ x: { id: "x", kind: "room", memberIds: [ME], canPost: true, observerIds: [] } });
+    expect(next.conversations.toObject()).toEqual({ x: { id: "x", kind: "room", memberIds: [ME], canPost: true, observerIds: [] } });
     expect(next.messages).toBe(state.messages);
     expect(next.ready).toBe(true);
   });
 
+  it("loaded keeps a conversation whatever its id, and skips one without an id", () => {
+    const state = base();
+    const next = workspaceReducer(state, {
+      type: "loaded",
+      workspace: state.workspace,
+      members: [],
+      conversations: [{ id: "__proto__", kind: "room", memberIds: [ME] }, { kind: "room", memberIds: [ME] } as unknown as Conversation],
+      archived: [],
+      gateways: [],
+    });
+    expect(next.conversations.keys()).toEqual(["__proto__"]);
+    expect(findConversation(next, "__proto__")?.kind).toBe("room");
+  });
+
   it("thread-loaded stores replies and refreshes the root in its loaded room", () => {
     const root = msg({ id: "root", replyCount: 0 });
-    const state = base({ messages: { r1: [root] } });
+    const state = base({ messages: PersistentMap.from({ r1: [root] }) });
     const replies = [msg({ parentId: "root" })];
     const next = workspaceReducer(state, { type: "thread-loaded", root: { ...root, replyCount: 1 }, replies });
     expect(next.replies.root).toEqual(replies);
-    expect(next.messages.r1![0]!.replyCount).toBe(1);
+    expect(next.messages.get("r1")![0]!.replyCount).toBe(1);
   });
 
   it("read zeroes counts of an open conversation only when there is something to read", () => {
-    const state = base({ conversations: { r1: room("r1", { unread: 3, mentions: 1 }), r2: room("r2") } });
+    const state = base({ conversations: PersistentMap.from({ r1: room("r1", { unread: 3, mentions: 1 }), r2: room("r2") }) });
     const next = workspaceReducer(state, { type: "read", id: "r1", at: "2025-03-01T00:00:00.000Z" });
-    expect(next.conversations.r1).toMatchObject({ unread: 0, mentions: 0, lastReadAt: "2025-03-01T00:00:00.000Z" });
+    expect(next.conversations.get("r1")).toMatchObject({ unread: 0, mentions: 0, lastReadAt: "2025-03-01T00:00:00.000Z" });
     expect(workspaceReducer(state, { type: "read", id: "r2" })).toBe(state);
     expect(workspaceReducer(state, { type: "read", id: "a1" })).toBe(state);
   });
 
   it("conversation places a record as given", () => {
     const next = workspaceReducer(base(), { type: "conversation", conversation: { id: "r1", kind: "room", memberIds: [ME], archivedAt: "x" } });
-    expect(next.conversations.r1).toBeUndefined();
+    expect(next.conversations.get("r1")).toBeUndefined();
     expect(next.archived.r1).toEqual({ id: "r1", kind: "room", memberIds: [ME], archivedAt: "x", canPost: true, observerIds: [] });
   });
 });

@@ -10,6 +10,7 @@ import type {
   Workspace,
 } from "../api/types";
 import type { Pin } from "../api/client";
+import { PersistentMap } from "../lib/persistentMap";
 
 /*
  * How the open workspace's state changes: one pure reducer for the loaders'
@@ -56,11 +57,12 @@ export interface WorkspaceState {
   ready: boolean;
   workspace: Workspace;
   members: IdMap<Member>;
-  conversations: IdMap<Conversation>;
+  /** Changed on nearly every event (counts), so shared between copies like `messages`. */
+  conversations: PersistentMap<Conversation>;
   archived: IdMap<Conversation>;
   gateways: IdMap<Gateway>;
-  /** Top-level messages of each loaded room, oldest first. */
-  messages: IdMap<readonly Message[]>;
+  /** Top-level messages of each loaded room, oldest first. Changed on nearly every event, so shared between copies. */
+  messages: PersistentMap<readonly Message[]>;
   complete: IdMap<boolean>;
   /** Replies of each loaded thread, by root id. */
   replies: IdMap<readonly Message[]>;
@@ -86,10 +88,10 @@ export function initialWorkspaceState(workspace: Workspace, me: Member | null | 
     ready: false,
     workspace,
     members: me ? { [me.id]: me } : {},
-    conversations: {},
+    conversations: PersistentMap.empty(),
     archived: {},
     gateways: {},
-    messages: {},
+    messages: PersistentMap.empty(),
     complete: {},
     replies: {},
     runs: {},
@@ -141,6 +143,11 @@ export function indexById<T extends { id: string }>(list: readonly T[] | null | 
   const map: Record<string, T> = {};
   for (const item of list ?? []) if (item && typeof item.id === "string") map[item.id] = item;
   return map;
+}
+
+/** The items that have an id, for a map keyed by it. */
+function validById<T extends { id: string }>(list: readonly T[] | null | undefined): T[] {
+  return (list ?? []).filter((item) => item && typeof item.id === "string");
 }
 
 /**
@@ -327,22 +334,22 @@ export function isHiddenTombstone(message: Message): boolean {
 
 export function findConversation(state: WorkspaceState, id: string | null | undefined): Conversation | undefined {
   if (!id) return undefined;
-  return state.conversations[id] ?? state.archived[id];
+  return state.conversations.get(id) ?? state.archived[id];
 }
 
 /** Files the normalised conversation under `archived` or `conversations` as its `archivedAt` says. */
 export function placeConversation(state: WorkspaceState, conversation: Conversation): WorkspaceState {
   const normal = normalizeConversation(conversation);
-  const conversations = withoutEntry(state.conversations, normal.id);
+  const conversations = state.conversations.delete(normal.id);
   const archived = withoutEntry(state.archived, normal.id);
   return normal.archivedAt
     ? { ...state, conversations, archived: withEntry(archived, normal.id, normal) }
-    : { ...state, conversations: withEntry(conversations, normal.id, normal), archived };
+    : { ...state, conversations: conversations.set(normal.id, normal), archived };
 }
 
 export function findMessageInState(state: WorkspaceState, id: string | null | undefined): Message | undefined {
   if (!id) return undefined;
-  for (const list of Object.values(state.messages)) {
+  for (const list of state.messages.values()) {
     const found = list.find((message) => message.id === id);
     if (found) return found;
   }
@@ -384,7 +391,7 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
         ready: true,
         workspace: action.workspace,
         members: indexById(action.members),
-        conversations: indexById(action.conversations.map(normalizeConversation)),
+        conversations: PersistentMap.from(validById(action.conversations).map((c) => [c.id, normalizeConversation(c)] as const)),
         archived: indexById(action.archived.map(normalizeConversation)),
         gateways: indexById(action.gateways),
       };
@@ -393,7 +400,7 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
       for (const run of action.runs) runs[run.id] = run;
       return {
         ...state,
-        messages: withEntry(state.messages, action.id, newToList(action.messages, [])),
+        messages: state.messages.set(action.id, newToList(action.messages, [])),
         complete: withEntry(state.complete, action.id, (action.pageLength ?? action.messages.length) < MESSAGE_PAGE_SIZE),
         runs: action.runs.length > 0 ? runs : state.runs,
         staleRooms: withoutEntry(state.staleRooms, action.id),
@@ -401,13 +408,13 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
     }
     case "older-loaded": {
       // Pages are cut at a time several messages may share, so a page can repeat what is held.
-      const held = state.messages[action.id] ?? [];
+      const held = state.messages.get(action.id) ?? [];
       const older = newToList(action.messages, held);
       // A full page of nothing new can't move the cursor on: there is nothing more to fetch by time.
       const complete = action.messages.length < MESSAGE_PAGE_SIZE || older.length === 0;
       return {
         ...state,
-        messages: withEntry(state.messages, action.id, [...older, ...held]),
+        messages: state.messages.set(action.id, [...older, ...held]),
         complete: withEntry(state.complete, action.id, complete),
       };
     }
@@ -419,11 +426,11 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
         staleThreads: withoutEntry(state.staleThreads, root.id),
       };
       // A root whose page isn't loaded stays out of the list: it would land at the bottom.
-      const list = replaceById(state.messages[root.roomId], root);
-      return list ? { ...next, messages: withEntry(state.messages, root.roomId, list) } : next;
+      const list = replaceById(state.messages.get(root.roomId), root);
+      return list ? { ...next, messages: state.messages.set(root.roomId, list) } : next;
     }
     case "reconnected": {
-      const rooms = action.only ? (action.only.rooms ?? []).filter((id) => id in state.messages) : Object.keys(state.messages);
+      const rooms = action.only ? (action.only.rooms ?? []).filter((id) => state.messages.has(id)) : state.messages.keys();
       const threads = action.only ? (action.only.threads ?? []).filter((id) => id in state.replies) : Object.keys(state.replies);
       if (rooms.every((id) => state.staleRooms[id]) && threads.every((id) => state.staleThreads[id])) return state;
       const staleRooms: Record<string, true> = { ...state.staleRooms };
@@ -449,10 +456,10 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
     case "active":
       return state.activeConversationId === action.id ? state : { ...state, activeConversationId: action.id };
     case "read": {
-      const conversation = state.conversations[action.id];
+      const conversation = state.conversations.get(action.id);
       if (!conversation || !((conversation.unread ?? 0) > 0 || (conversation.mentions ?? 0) > 0)) return state;
       const read = { ...conversation, unread: 0, mentions: 0, lastReadAt: action.at ?? new Date().toISOString() };
-      return { ...state, conversations: withEntry(state.conversations, action.id, read) };
+      return { ...state, conversations: state.conversations.set(action.id, read) };
     }
     case "event":
       return applyServerEvent(state, action.event, action.meId, action.meHandle, action.reading);
@@ -541,7 +548,7 @@ export function isRepeatedEvent(state: WorkspaceState, event: ServerEvent): bool
     const message = record<Message>(event.message);
     if (!message || !text(message.id)) return false;
     // A message can only be held in its own list.
-    const ownList = message.parentId ? state.replies[message.parentId] : state.messages[message.roomId];
+    const ownList = message.parentId ? state.replies[message.parentId] : state.messages.get(message.roomId);
     return hasRecentId(state.recentEvents, `c:${message.id}`) || (ownList !== undefined && holdsId(ownList, message.id));
   }
   if (event.type === "message.deleted") {
@@ -561,11 +568,11 @@ function messageCreated(state: WorkspaceState, message: Message, meId: string, m
 
   // Not a repeat, so its own list doesn't hold it: it is appended.
   if (!message.parentId) {
-    const list = state.messages[roomId];
-    if (list) messages = withEntry(messages, roomId, [...list, message]);
+    const list = state.messages.get(roomId);
+    if (list) messages = messages.set(roomId, [...list, message]);
   } else {
     const rootId = message.parentId;
-    const roomList = state.messages[roomId];
+    const roomList = state.messages.get(roomId);
     const at = roomList ? roomList.findIndex((m) => m.id === rootId) : -1;
     if (roomList && at >= 0) {
       const root = roomList[at]!;
@@ -578,14 +585,14 @@ function messageCreated(state: WorkspaceState, message: Message, meId: string, m
       };
       const list = [...roomList];
       list[at] = updatedRoot;
-      messages = withEntry(messages, roomId, list);
+      messages = messages.set(roomId, list);
     }
     const thread = state.replies[rootId];
     if (thread) replies = withEntry(replies, rootId, [...thread, message]);
   }
   const next: WorkspaceState = { ...state, recentEvents, messages, replies };
 
-  const conversation = state.conversations[roomId];
+  const conversation = state.conversations.get(roomId);
   if (!conversation || message.kind !== "message" || message.authorMemberId === meId) return next;
   let counted: Conversation;
   if (reading && state.activeConversationId === roomId) {
@@ -598,7 +605,7 @@ function messageCreated(state: WorkspaceState, message: Message, meId: string, m
       mentions: (conversation.mentions ?? 0) + (countsAsMention(message, conversation, meHandle) ? 1 : 0),
     };
   }
-  next.conversations = withEntry(state.conversations, roomId, counted);
+  next.conversations = state.conversations.set(roomId, counted);
   return next;
 }
 
@@ -609,8 +616,8 @@ function messageCreated(state: WorkspaceState, message: Message, meId: string, m
 function messageUpdated(state: WorkspaceState, message: Message): WorkspaceState {
   if (isHiddenTombstone(message)) return state;
   if (!message.parentId) {
-    const list = replaceById(state.messages[message.roomId], message);
-    return list ? { ...state, messages: withEntry(state.messages, message.roomId, list) } : state;
+    const list = replaceById(state.messages.get(message.roomId), message);
+    return list ? { ...state, messages: state.messages.set(message.roomId, list) } : state;
   }
   const replies = replaceById(state.replies[message.parentId], message);
   return replies ? { ...state, replies: withEntry(state.replies, message.parentId, replies) } : state;
@@ -628,9 +635,9 @@ function messageDeleted(state: WorkspaceState, event: ServerEvent, meId: string,
   let next = remember(state, key);
 
   if (!parentId) {
-    const list = state.messages[roomId];
+    const list = state.messages.get(roomId);
     if (list && list.some((m) => m.id === messageId)) {
-      next = { ...next, messages: withEntry(next.messages, roomId, list.filter((m) => m.id !== messageId)) };
+      next = { ...next, messages: next.messages.set(roomId, list.filter((m) => m.id !== messageId)) };
     }
     if (messageId in state.replies) next = { ...next, replies: withoutEntry(next.replies, messageId) };
   } else {
@@ -645,7 +652,7 @@ function messageDeleted(state: WorkspaceState, event: ServerEvent, meId: string,
     next = { ...next, pins: withEntry(next.pins, roomId, pins.filter((pin) => pin.messageId !== messageId)) };
   }
 
-  const conversation = state.conversations[roomId];
+  const conversation = state.conversations.get(roomId);
   const author = found ? found.authorMemberId : (text(event.authorMemberId) ?? null);
   const createdAt = found?.createdAt ?? text(event.createdAt);
   // Only what was counted is uncounted: others' messages (not system lines) written after the read mark.
@@ -659,17 +666,17 @@ function messageDeleted(state: WorkspaceState, event: ServerEvent, meId: string,
     unread: (conversation.unread ?? 0) - 1,
     mentions: mentioned ? Math.max(0, (conversation.mentions ?? 0) - 1) : conversation.mentions,
   };
-  return { ...next, conversations: withEntry(next.conversations, roomId, uncounted) };
+  return { ...next, conversations: next.conversations.set(roomId, uncounted) };
 }
 
 /** Steps D: a conversation the user is no longer in leaves both maps; otherwise the update merges over what is held. */
 function conversationUpdated(state: WorkspaceState, conversation: Conversation, meId: string): WorkspaceState {
   const memberIds = Array.isArray(conversation.memberIds) ? conversation.memberIds : [];
   if (!memberIds.includes(meId)) {
-    if (!(conversation.id in state.conversations) && !(conversation.id in state.archived)) return state;
+    if (!state.conversations.has(conversation.id) && !(conversation.id in state.archived)) return state;
     return {
       ...state,
-      conversations: withoutEntry(state.conversations, conversation.id),
+      conversations: state.conversations.delete(conversation.id),
       archived: withoutEntry(state.archived, conversation.id),
     };
   }
@@ -702,9 +709,9 @@ function conversationRemoved(state: WorkspaceState, id: string): WorkspaceState 
   }
   return {
     ...state,
-    conversations: withoutEntry(state.conversations, id),
+    conversations: state.conversations.delete(id),
     archived: withoutEntry(state.archived, id),
-    messages: withoutEntry(state.messages, id),
+    messages: state.messages.delete(id),
     complete: withoutEntry(state.complete, id),
     pins: withoutEntry(state.pins, id),
     staleRooms: withoutEntry(state.staleRooms, id),
@@ -732,10 +739,10 @@ function pinChanged(state: WorkspaceState, event: ServerEvent): WorkspaceState {
     copy[at] = { ...list[at]!, pinned };
     return copy;
   };
-  const roomList = state.messages[roomId];
+  const roomList = state.messages.get(roomId);
   if (roomList) {
     const list = setPinned(roomList);
-    if (list !== roomList) next = { ...next, messages: withEntry(next.messages, roomId, list) };
+    if (list !== roomList) next = { ...next, messages: next.messages.set(roomId, list) };
   }
   let replies: Record<string, readonly Message[]> | null = null;
   for (const [rootId, list] of Object.entries(state.replies)) {
@@ -748,11 +755,11 @@ function pinChanged(state: WorkspaceState, event: ServerEvent): WorkspaceState {
   if (replies) next = { ...next, replies };
   if (roomId in state.pins) next = { ...next, pins: withoutEntry(state.pins, roomId) };
 
-  const conversation = state.conversations[roomId];
+  const conversation = state.conversations.get(roomId);
   if (conversation && before !== pinned) {
     const pinCount = Math.max(0, (conversation.pinCount ?? 0) + (pinned ? 1 : -1));
     if (pinCount !== conversation.pinCount) {
-      next = { ...next, conversations: withEntry(next.conversations, roomId, { ...conversation, pinCount }) };
+      next = { ...next, conversations: next.conversations.set(roomId, { ...conversation, pinCount }) };
     }
   }
   return next;
@@ -760,7 +767,7 @@ function pinChanged(state: WorkspaceState, event: ServerEvent): WorkspaceState {
 
 /** The message in the room's loaded list or in one of the room's loaded threads. */
 function findInRoom(state: WorkspaceState, roomId: string, messageId: string): Message | undefined {
-  const top = state.messages[roomId]?.find((m) => m.id === messageId);
+  const top = state.messages.get(roomId)?.find((m) => m.id === messageId);
   if (top) return top;
   for (const list of Object.values(state.replies)) {
     if (list.length === 0 || list[0]!.roomId !== roomId) continue;

@@ -1,6 +1,7 @@
 import type { Conversation, Member, Run } from "../api/types";
 import { initialWorkspaceState, type WorkspaceState } from "./rules";
 import { agentRows, agentRowTitle, agentRowTrail, rowCount, rowUnread, sortedRooms } from "./sidebarRows";
+import { PersistentMap } from "../lib/persistentMap";
 
 describe("row counts", () => {
   it.each([
@@ -16,7 +17,7 @@ describe("row counts", () => {
 
   it("sorts rooms by name in locale order", () => {
     const rooms = { b: { id: "b", kind: "room", name: "beta", memberIds: [] }, a: { id: "a", kind: "room", name: "Alpha", memberIds: [] } } as const;
-    expect(sortedRooms(rooms as unknown as WorkspaceState["conversations"]).map((r) => r.name)).toEqual(["Alpha", "beta"]);
+    expect(sortedRooms(Object.values(rooms) as unknown as Conversation[]).map((r) => r.name)).toEqual(["Alpha", "beta"]);
   });
 });
 
@@ -60,7 +61,7 @@ describe("agent rows", () => {
         c: agent("c", { ownerMemberId: "theo" }),
         theo: { id: "theo", kind: "human", handle: "theo", displayName: "Theo Park" },
       },
-      conversations: { c: chat, l: lost },
+      conversations: PersistentMap.from({ c: chat, l: lost }),
     });
     const { rows, orphans } = agentRows(state, ME);
     expect(rows.map((r) => r.agent.id)).toEqual(["b"]);

@@ -23,13 +23,14 @@ export function rowUnread(conversation: Conversation | null | undefined): boolea
 
 const byLocaleName = (a: Conversation, b: Conversation) => (a.name ?? "").localeCompare(b.name ?? "");
 
-export function sortedRooms(map: WorkspaceState["conversations"]): Conversation[] {
-  return Object.values(map).filter((c) => c.kind === "room").sort(byLocaleName);
+export function sortedRooms(list: readonly Conversation[]): Conversation[] {
+  return list.filter((c) => c.kind === "room").sort(byLocaleName);
 }
 
 /** Direct messages other than the notes conversation, by title. */
 export function sortedDms(map: WorkspaceState["conversations"], title: (c: Conversation) => string): Conversation[] {
-  return Object.values(map)
+  return map
+    .values()
     .filter((c) => c.kind === "dm" && c.purpose !== "notes")
     .map((c) => ({ c, t: title(c) }))
     .sort((a, b) => a.t.localeCompare(b.t))
@@ -62,14 +63,14 @@ export function agentRows(state: WorkspaceState, meId: string): { rows: AgentRow
     let waiting = 0;
     if (agent.agent?.ownerMemberId === meId) {
       waiting += state.approvals.filter((a) => {
-        const room = a.run?.roomId ? state.conversations[a.run.roomId] : undefined;
+        const room = a.run?.roomId ? state.conversations.get(a.run.roomId) : undefined;
         return a.run?.agentMemberId === agent.id && !(room && room.memberIds.includes(meId));
       }).length;
       waiting += state.permissions.filter((p) => p.agentMemberId === agent.id).length;
     }
     rows.push({ agent, chat, usable, online: gateway?.online === true, working, waiting });
   }
-  const orphans = Object.values(state.conversations).filter(
+  const orphans = state.conversations.values().filter(
     (c) => c.kind === "agent" && (!c.agentId || !state.members[c.agentId] || state.members[c.agentId]!.removedAt),
   );
   return { rows, orphans };

@@ -64,7 +64,7 @@ export function JobLogList({ agent, title, sub, empty }: { agent: Member; title:
   };
 
   const place = (roomId: string | null | undefined) => {
-    const conversation = roomId ? ws.state.conversations[roomId] : undefined;
+    const conversation = roomId ? ws.state.conversations.get(roomId) : undefined;
     if (!conversation) return "";
     if (conversation.kind === "room") return ` · #${conversation.name}`;
     if (conversation.kind === "agent") return " · private chat";

@@ -96,7 +96,7 @@ export function StandInTry(props: StandInTryProps) {
   const people = ws.people.filter((p) => p.id !== ws.me.id && !p.removedAt && p.kind !== "agent");
   const places = useMemo(
     () =>
-      Object.values(ws.state.conversations)
+      ws.state.conversations.values()
         .filter((c) => (c.kind === "room" || c.kind === "dm") && !c.archivedAt && c.memberIds.includes(ws.me.id))
         .map((c) => ({ id: c.id, label: c.kind === "room" ? `#${c.name}` : ws.conversationTitle(c) }))
         .sort((a, b) => a.label.localeCompare(b.label)),

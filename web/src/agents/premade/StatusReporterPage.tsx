@@ -349,7 +349,7 @@ export function AskersSection({ agent, record, onSaved }: { agent: Member; recor
   const now = askersText(record.askers, record.askerMembers, record.askerRooms, {
     workspace: ws.state.workspace.name,
     name: (id) => ws.member(id)?.displayName,
-    room: (id) => ws.state.conversations[id]?.name,
+    room: (id) => ws.state.conversations.get(id)?.name,
   });
   const save = async () => {
     if (mode === "rooms" && rooms.length === 0) {

@@ -42,7 +42,7 @@ export function StatusReporterWizard({ onNavigate, onCancel }: { onNavigate: (ta
   const askersWords = askersText(askers, members, rooms, {
     workspace: ws.state.workspace.name,
     name: (id) => ws.member(id)?.displayName,
-    room: (id) => ws.state.conversations[id]?.name,
+    room: (id) => ws.state.conversations.get(id)?.name,
   });
 
   const next = (event?: FormEvent) => {

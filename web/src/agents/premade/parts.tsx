@@ -163,7 +163,7 @@ export function AskersChoice({
 }) {
   const ws = useWorkspace();
   const people = ws.people.filter((p) => p.id !== ownerId && !p.removedAt && p.kind !== "agent");
-  const myRooms = Object.values(ws.state.conversations)
+  const myRooms = ws.state.conversations.values()
     .filter((c) => c.kind === "room" && !c.archivedAt && c.memberIds.includes(ownerId))
     .sort((a, b) => (a.name ?? "").localeCompare(b.name ?? ""));
   const toggle = (list: readonly string[], id: string, on: boolean) => (on ? [...list.filter((x) => x !== id), id] : list.filter((x) => x !== id));

@@ -124,8 +124,8 @@ export function ApprovedInAdvanceSection({ agent }: { agent: Member }) {
   const [delegation, setDelegation] = useState(false);
   const [allows, setAllows] = useState<PolicyAllows>(DEFAULT_ALLOWS);
   const [sending, setSending] = useState(false);
-  const rooms = Object.values(ws.state.conversations).filter((c) => c.kind === "room" && c.name);
-  const roomName = (id: string) => ws.state.conversations[id]?.name;
+  const rooms = ws.state.conversations.values().filter((c) => c.kind === "room" && c.name);
+  const roomName = (id: string) => ws.state.conversations.get(id)?.name;
   const shared = agent.agent?.shareMode !== "private";
 
   const takeBack = async (policy: AccessPolicy) => {

@@ -89,7 +89,7 @@ export function CapabilityRequestCard({ message }: { message: Message }) {
   const denials = request.kind === "denials" ? request.denials : [];
   const anyAllowable = denials.some((d) => allowableRule(d.rule));
   const someNeedAsk = denials.some((d) => needsAskMode(d.tool, d.summary));
-  const conversation = request.roomId ? ws.state.conversations[request.roomId] : undefined;
+  const conversation = request.roomId ? ws.state.conversations.get(request.roomId) : undefined;
 
   const decide = async (body: Record<string, unknown>, done?: string) => {
     setSending(true);

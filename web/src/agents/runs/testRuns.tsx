@@ -3,6 +3,7 @@ import type { ReactNode } from "react";
 import type { Approval, Conversation, Gateway, Member, PermissionRequest, Run } from "../../api/types";
 import { ToastProvider } from "../../ui";
 import { WorkspaceContext, type WorkspaceValue } from "../../workspace/context";
+import { PersistentMap } from "../../lib/persistentMap";
 
 /* A small workspace for run views: me (Mia), a teammate (Ann), agents and their computers. */
 
@@ -52,7 +53,7 @@ export function fakeRunWorkspace(world: RunWorld = {}) {
     account: { server: "http://demo.test", token: "t" },
     me: MEMBERS.me,
     state: {
-      conversations: { r1: ROOM, c1: CHAT },
+      conversations: PersistentMap.from({ r1: ROOM, c1: CHAT }),
       archived: {},
       runs,
       approvals: world.approvals ?? [],

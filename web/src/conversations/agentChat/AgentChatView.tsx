@@ -97,7 +97,7 @@ export function AgentChatView({ conversation: chat, compact, composerKey, compos
     });
   }, [canImport, chat.id]);
 
-  const all = state.messages[chat.id];
+  const all = state.messages.get(chat.id);
   const messages = useMemo(() => all?.filter((m) => !(m.kind === "system" && m.system?.event === "chat_reset")), [all]);
   const answer = lastAnswer(all, (id) => ws.member(id)?.kind === "agent");
   const hasPlain = (all ?? []).some((m) => m.kind === "message");

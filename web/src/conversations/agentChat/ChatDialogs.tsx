@@ -166,7 +166,7 @@ const QUOTE_LIMIT = 280;
 export function ShareAnswerDialog({ chat, answer, onClose, onOpenRoom }: { chat: Conversation; answer: Message; onClose: () => void; onOpenRoom: (id: string) => void }) {
   const ws = useWorkspace();
   const toast = useToast();
-  const rooms = Object.values(ws.state.conversations)
+  const rooms = ws.state.conversations.values()
     .filter((c) => c.kind === "room" && !c.archivedAt && c.memberIds.includes(ws.me.id))
     .sort((a, b) => (a.name ?? "").localeCompare(b.name ?? ""));
   const [roomId, setRoomId] = useState(() => (rooms.find((r) => r.name === "general") ?? rooms[0])?.id ?? "");

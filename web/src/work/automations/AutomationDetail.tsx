@@ -181,7 +181,7 @@ export function AutomationDetail({ automation, overlay, focusRunId, onChanged, o
   useEffect(() => setOpenRun(focusRunId ?? null), [focusRunId]);
 
   const id = automation.id;
-  const room = ws.state.conversations[automation.roomId];
+  const room = ws.state.conversations.get(automation.roomId);
   const agent = automation.agentId ? ws.member(automation.agentId) : undefined;
   const attention = automationAttention(automation);
   const canEdit = automation.canEdit;

@@ -72,11 +72,11 @@ export function AutomationEditor(props: AutomationEditorProps) {
   const activeId = ws.state.activeConversationId;
   const [pickedRoom, setPickedRoom] = useState<string | null>(() => {
     if (fixedRoom) return fixedRoom;
-    const active = activeId ? ws.state.conversations[activeId] : undefined;
+    const active = activeId ? ws.state.conversations.get(activeId) : undefined;
     return active?.kind === "room" ? active.id : null;
   });
   const roomId = fixedRoom ?? pickedRoom;
-  const room = roomId ? ws.state.conversations[roomId] : undefined;
+  const room = roomId ? ws.state.conversations.get(roomId) : undefined;
   const authoringThreadId = props.authoringThreadId ?? automation?.authoringThreadId ?? proposal?.threadRootId ?? null;
 
   const agents = offeredAgents(ws.agents, (agent) => ws.canUseAgent(agent), room);
@@ -210,7 +210,7 @@ export function AutomationEditor(props: AutomationEditorProps) {
     );
   }
 
-  const rooms = Object.values(ws.state.conversations)
+  const rooms = ws.state.conversations.values()
     .filter((c) => c.kind === "room")
     .sort((a, b) => (a.name ?? "").localeCompare(b.name ?? ""));
   const current = automation?.agentId ? ws.member(automation.agentId) : undefined;

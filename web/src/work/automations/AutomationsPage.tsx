@@ -49,7 +49,7 @@ export function AutomationsPage({ compact, focus, onFocused }: AutomationsPagePr
   }, [focus, onFocused]);
 
   const meId = ws.me.id;
-  const roomName = (id: string) => ws.state.conversations[id]?.name ?? "";
+  const roomName = (id: string) => ws.state.conversations.get(id)?.name ?? "";
   const counts = useMemo(() => {
     const all = list ?? [];
     return {
@@ -117,7 +117,7 @@ export function AutomationsPage({ compact, focus, onFocused }: AutomationsPagePr
             options={[
               { value: "", label: "Every room" },
               ...rooms.map((id) => {
-                const room = ws.state.conversations[id];
+                const room = ws.state.conversations.get(id);
                 return { value: id, label: room?.private ? `🔒 ${room.name}` : `#${room?.name ?? ""}` };
               }),
             ]}
@@ -129,7 +129,7 @@ export function AutomationsPage({ compact, focus, onFocused }: AutomationsPagePr
           <p className="au-empty">Nothing here.</p>
         ) : (
           groups.map((group) => {
-            const room = ws.state.conversations[group.id];
+            const room = ws.state.conversations.get(group.id);
             return (
               <section key={group.id} className="au-group" aria-label={room?.name ?? ""}>
                 <h3 className="au-group__head">

@@ -26,6 +26,7 @@ import { AutomationEditor } from "./AutomationEditor";
 import { AutomationsNavItem } from "./AutomationsNavItem";
 import { AutomationsPage } from "./AutomationsPage";
 import { AutomationProposalCard, AutomationRunMarker } from "./messageCards";
+import { PersistentMap } from "../../lib/persistentMap";
 
 const MAYA: Member = { id: "maya", kind: "human", handle: "maya", displayName: "Maya Chen", role: "owner" };
 const SCOUT = { id: "scout", kind: "agent", handle: "scout", displayName: "Scout", agent: { ownerMemberId: "maya" } } as Member;
@@ -38,7 +39,7 @@ function workspace(conversations: Record<string, Conversation> = { general }): W
     me: MAYA,
     account: { server: "https://x", token: "t" },
     connection: "online",
-    state: { workspace: { id: "w", name: "W", capabilities: { features: ["automations"] } }, conversations, archived: {}, runs: {}, activeConversationId: null },
+    state: { workspace: { id: "w", name: "W", capabilities: { features: ["automations"] } }, conversations: PersistentMap.from(conversations), archived: {}, runs: {}, activeConversationId: null },
     member,
     displayName: (id: string | null | undefined) => member(id)?.displayName ?? "someone",
     agents: [SCOUT],

@@ -112,7 +112,7 @@ export function AutomationProposalCard({ message }: { message: Message }) {
   }, [api, proposalId, status]);
   if (!line) return null;
 
-  const room = proposal ? ws.state.conversations[proposal.roomId] : undefined;
+  const room = proposal ? ws.state.conversations.get(proposal.roomId) : undefined;
   const agentId = typeof message.system?.agentId === "string" ? message.system.agentId : null;
   const agentName = (agentId ? ws.member(agentId)?.displayName : undefined) ?? "An agent";
   const definition = proposal?.definition;
