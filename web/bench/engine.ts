@@ -137,6 +137,14 @@ function whiteboard(): { paint: number; segments: number } {
 }
 
 async function run(): Promise<Record<string, number>> {
+  // The store goes first: the Markdown runs below leave tens of megabytes of rendered text for the
+  // collector, whose pauses otherwise land in whichever measurement comes next.
+  const start = workspace();
+  const stream = events();
+  const storeEvents = timeIt(7, () => {
+    let state = start;
+    for (const event of stream) state = applyServerEvent(state, event, ME, "me", false);
+  });
   useBenchContext();
   await loadCodeHighlighting();
   const holder = document.createElement("div");
@@ -151,12 +159,6 @@ async function run(): Promise<Record<string, number>> {
       holder.appendChild(element);
     }
     holder.textContent = "";
-  });
-  const start = workspace();
-  const stream = events();
-  const storeEvents = timeIt(7, () => {
-    let state = start;
-    for (const event of stream) state = applyServerEvent(state, event, ME, "me", false);
   });
   const skillZip = await skillArchiveRead();
   const edit = scatteredEdit();
