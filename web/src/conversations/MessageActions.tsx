@@ -86,14 +86,6 @@ function HoverBar({
   const actionsFeature = (features ?? []).includes("message-actions");
   const canSave = useSaveForLater(message) !== null;
   const offers = hoverOffers({ deleted: Boolean(message.deleted), watching, note, canReply: Boolean(onReply), canEdit: Boolean(onEdit), canSave });
-  const open = popover !== null;
-  // The row draws its bar only while it can show (see conversations.css): an open one always can.
-  useLayoutEffect(() => {
-    const holder = bar.current?.parentElement;
-    if (!open || !holder?.classList.contains("qv-msg__actions")) return undefined;
-    holder.setAttribute("data-open", "");
-    return () => holder.removeAttribute("data-open");
-  }, [open]);
   if (offers.length === 0) return null;
   const menu = popover?.kind === "more" ? popover : null;
 

@@ -1,6 +1,7 @@
 import type { Conversation, Member, Message, Run, ServerEvent } from "../api/types";
 import {
   findConversation,
+  indexById,
   applyServerEvent,
   canEditMessage,
   formatTimeLeft,
@@ -447,6 +448,12 @@ describe("store actions", () => {
     });
     expect(next.conversations.keys()).toEqual(["__proto__"]);
     expect(findConversation(next, "__proto__")?.kind).toBe("room");
+  });
+
+  it("indexById keeps an id like __proto__ as an entry, and skips items without an id", () => {
+    const map = indexById([{ id: "__proto__", n: 1 }, { id: "a", n: 2 }, null as unknown as { id: string; n: number }]);
+    expect(Object.keys(map)).toEqual(["__proto__", "a"]);
+    expect(Object.getPrototypeOf(map)).toBe(Object.prototype);
   });
 
   it("thread-loaded stores replies and refreshes the root in its loaded room", () => {

@@ -140,9 +140,8 @@ export type WorkspaceAction =
 // Maps and lists
 
 export function indexById<T extends { id: string }>(list: readonly T[] | null | undefined): Record<string, T> {
-  const map: Record<string, T> = {};
-  for (const item of list ?? []) if (item && typeof item.id === "string") map[item.id] = item;
-  return map;
+  // Defined, not assigned: an id like "__proto__" is an entry like any other.
+  return Object.fromEntries(validById(list).map((item) => [item.id, item]));
 }
 
 /** The items that have an id, for a map keyed by it. */
