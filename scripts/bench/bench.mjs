@@ -220,10 +220,19 @@ async function roomScroll(page) {
     const interval = gaps[10];
     const stream = document.querySelector("[data-stream]");
     let frames = 0, dropped = 0, pages = 0, worst = 0;
-    // a live list: counting it each frame costs the page nothing
-    const bodies = stream.getElementsByClassName("qv-body__content");
-    const firstCount = () => bodies.length;
+    // Counting the rows walks the whole list once it has changed, so it is done only at the top;
+    // growth is noticed from the nodes added, which costs the page almost nothing.
+    const firstCount = () => stream.getElementsByClassName("qv-body__content").length;
     let count = firstCount();
+    let grew = false;
+    const growth = new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (node.nodeType === 1 && (node.classList.contains("qv-body__content") || node.getElementsByClassName("qv-body__content").length > 0)) grew = true;
+        }
+      }
+    });
+    growth.observe(stream, { childList: true, subtree: true });
     const until = performance.now() + 30000;
     last = await frame();
     while (performance.now() < until) {
@@ -234,14 +243,16 @@ async function roomScroll(page) {
       frames++;
       worst = Math.max(worst, gap);
       if (gap > interval * 1.5) dropped += Math.round(gap / interval) - 1;
-      const n = firstCount();
-      if (n > count) { pages++; count = n; }
-      if (stream.scrollTop === 0 && !stream.textContent.includes("Loading earlier messages")) {
+      if (grew) { pages++; grew = false; }
+      if (stream.scrollTop === 0 && !stream.querySelector(".ws-stream__older")) {
+        count = firstCount();
         if (count >= 1000) break;
         await frame(); await frame();
-        if (stream.scrollTop === 0 && firstCount() === count && !stream.textContent.includes("Loading earlier")) break;
+        if (stream.scrollTop === 0 && firstCount() === count && !stream.querySelector(".ws-stream__older")) break;
       }
     }
+    growth.disconnect();
+    count = firstCount();
     observer.disconnect();
     const scrolling = longTasks.filter(([start]) => start >= scrollFrom).map(([, duration]) => duration);
     const opening = longTasks.filter(([start]) => start < scrollFrom).map(([, duration]) => duration);
