@@ -191,23 +191,24 @@ async function openRoom(page, name) {
   })()`);
 }
 
-// Opens the 1,000-message room and scrolls up through its older pages, counting dropped frames
-// (a frame later than 1.5 intervals of the display) and long tasks: those of opening the room
-// (drawing its newest page) apart from those while scrolling.
-async function roomScroll(page) {
+// Opens a room of `total` messages and scrolls up through its older pages until all of them are
+// in the list (or `seconds` pass), counting dropped frames (a frame later than 1.5 intervals of
+// the display) and long tasks: those of opening the room (drawing its newest page) apart from
+// those while scrolling.
+async function roomScroll(page, name, total, seconds) {
   return page.evaluate(`(async () => {
     const longTasks = [];
     const observer = new PerformanceObserver((list) => { for (const e of list.getEntries()) longTasks.push([e.startTime, e.duration]); });
     try { observer.observe({ entryTypes: ["longtask"] }); } catch {}
     const frame = () => new Promise((r) => requestAnimationFrame(r));
     const t0 = performance.now();
-    const row = [...document.querySelectorAll(".qv-hallway button.qv-navitem")].find((b) => /^bench-room\\d*$/.test(b.textContent.trim()));
+    const row = [...document.querySelectorAll(".qv-hallway button.qv-navitem")].find((b) => /^${name}\\d*$/.test(b.textContent.trim()));
     row.click();
     const openBy = performance.now() + 20000;
     // the room shown, not the one open before it
-    const shown = () => document.querySelector(".qv-paneheader h2")?.textContent === "bench-room" && document.querySelector("[data-stream] .qv-body__content");
+    const shown = () => document.querySelector(".qv-paneheader h2")?.textContent === "${name}" && document.querySelector("[data-stream] .qv-body__content");
     while (!shown()) {
-      if (performance.now() > openBy) throw new Error("the 1,000-message room did not open within 20 s");
+      if (performance.now() > openBy) throw new Error("the room ${name} did not open within 20 s");
       await frame();
     }
     await frame();
@@ -233,7 +234,7 @@ async function roomScroll(page) {
       }
     });
     growth.observe(stream, { childList: true, subtree: true });
-    const until = performance.now() + 30000;
+    const until = performance.now() + ${seconds * 1000};
     last = await frame();
     while (performance.now() < until) {
       stream.scrollTop = Math.max(0, stream.scrollTop - 400);
@@ -246,7 +247,7 @@ async function roomScroll(page) {
       if (grew) { pages++; grew = false; }
       if (stream.scrollTop === 0 && !stream.querySelector(".ws-stream__older")) {
         count = firstCount();
-        if (count >= 1000) break;
+        if (count >= ${total}) break;
         await frame(); await frame();
         if (stream.scrollTop === 0 && firstCount() === count && !stream.querySelector(".ws-stream__older")) break;
       }
@@ -345,6 +346,11 @@ async function main() {
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify({ name: "bench-room", count: 1000 }),
     });
+    await fetch(`${server.address}/api/_test/room-with-messages`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ name: "bench-big-room", count: 10000 }),
+    });
     for (const kind of ["host", "chromium"]) {
       const run = kind === "host" ? await launchHost(fresh()) : await launchChromium(fresh(), url);
       try {
@@ -359,11 +365,14 @@ async function main() {
         if (!roomOnly) console.log(`  (${kind}: engine benchmarks…)`);
         const web = roomOnly ? null : await run.page.evaluate(`window.__qvBench.run()`);
         let room = null;
+        let bigRoom = null;
         if (!engineOnly) {
           console.log(`  (${kind}: the 1,000-message room…)`);
           await signIn(run.page, server);
           await sleep(1000);
-          room = await roomScroll(run.page);
+          room = await roomScroll(run.page, "bench-room", 1000, 30);
+          console.log(`  (${kind}: the 10,000-message room…)`);
+          bigRoom = await roomScroll(run.page, "bench-big-room", 10000, 120);
         }
         console.log("");
         console.log(`In the ${kind === "host" ? "real engine (the host)" : "chromium --app window"}`);
@@ -384,6 +393,11 @@ async function main() {
           "0 while a page loads",
         );
         report("longest task while scrolling", `${room.longest.toFixed(0)} ms (${room.longTasks} tasks over 50 ms)`, "none over 50 ms");
+        report(
+          "the 10,000-message room, scrolled up through all its pages: longest task",
+          `${bigRoom.longest.toFixed(0)} ms (${bigRoom.longTasks} tasks over 50 ms; ${bigRoom.dropped} frames missed of ${bigRoom.frames}; ${bigRoom.count} messages in the list)`,
+          "none over 50 ms",
+        );
       } finally {
         run.page.close();
         await run.stop();
@@ -391,7 +405,8 @@ async function main() {
     }
   } finally {
     server.child.kill("SIGTERM");
-    for (const dir of homes) rmSync(dir, { recursive: true, force: true });
+    // A browser's helper processes may still be writing to its profile for a moment after it ends.
+    for (const dir of homes) rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 
   if (engineOnly || roomOnly) return;

@@ -76,7 +76,7 @@ describe("a made-up room with many messages", () => {
       [{ name: "general", count: 5 }, 409],
       [{ name: "fresh", count: 0 }, 400],
       [{ name: "fresh", count: 2.5 }, 400],
-      [{ name: "fresh", count: 5000 }, 400],
+      [{ name: "fresh", count: 10001 }, 400],
       [{ name: "fresh", count: 5, workspaceId: "ws_nowhere" }, 404],
       [{ name: "fresh", count: 5, sameTime: 0 }, 400],
       [{ name: "fresh", count: 5, sameTime: 6 }, 400],

@@ -5,7 +5,7 @@ import type { Router } from "../router.ts";
 import { optionalText, requireText } from "./util.ts";
 
 const ROOM_NAME = /^[a-z0-9][a-z0-9_-]{0,79}$/;
-const MAX_MESSAGES = 2000;
+const MAX_MESSAGES = 10000;
 /** Time between two made-up messages; the last one is this long before now. */
 const SPACING_MS = 2 * 60_000;
 
