@@ -50,7 +50,7 @@ import {
 import { MessageRow } from "./MessageRow";
 import { MessageRowScope } from "./rowScope";
 import { RowChunks, chunkedDays, dayKeysOf } from "./rowChunks";
-import { useFarRowGroups } from "./farRows";
+import { useFarRowGroups, type FarRowGroups } from "./farRows";
 import { SystemMessage } from "./SystemMessage";
 import { useSeenTracking } from "./useSeenTracking";
 
@@ -125,7 +125,7 @@ interface RowSettings {
   hasPendingRun: (messageId: string) => boolean;
   onOpenThread?: (rootId: string) => void;
   onShare?: (message: Message) => void;
-  groupRef: (group: HTMLElement | null) => (() => void) | undefined;
+  groups: FarRowGroups;
 }
 
 interface RowChunkProps {
@@ -148,7 +148,19 @@ function sameRows(a: RowChunkProps, b: RowChunkProps): boolean {
  * settings change. The box lets a far group be set apart as a whole (see farRows).
  */
 const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunkProps) {
-  const { inRoom, grouping, dividerId, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, onOpenThread, onShare, groupRef } = settings;
+  const { inRoom, grouping, dividerId, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, onOpenThread, onShare, groups } = settings;
+  const box = useRef<HTMLDivElement | null>(null);
+  const ref = useCallback(
+    (group: HTMLDivElement | null) => {
+      box.current = group;
+      return groups.ref(group);
+    },
+    [groups],
+  );
+  // A far group keeps the size it had when last drawn; one whose rows changed is drawn again.
+  useLayoutEffect(() => {
+    if (box.current) groups.changed(box.current);
+  }, [before, messages, groups]);
   let previous = before;
   const rows = messages.map((message) => {
     const prior = previous;
@@ -185,7 +197,7 @@ const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunk
     );
   });
   return (
-    <div ref={groupRef} className="ws-rows">
+    <div ref={ref} className="ws-rows">
       {rows}
     </div>
   );
@@ -527,7 +539,7 @@ function MessageListBody({
     // Runs alone decide it.
     [runs],
   );
-  const groupRef = useFarRowGroups(scrollRef, messages !== null);
+  const groups = useFarRowGroups(scrollRef, messages !== null);
   const rowSettings = useMemo<RowSettings>(
     () => ({
       inRoom,
@@ -541,9 +553,9 @@ function MessageListBody({
       hasPendingRun,
       onOpenThread: onOpenThread ? openThread : undefined,
       onShare: onShare ? share : undefined,
-      groupRef,
+      groups,
     }),
-    [inRoom, grouping, divider?.id, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share, groupRef],
+    [inRoom, grouping, divider?.id, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share, groups],
   );
   const chunks = useState(() => new RowChunks())[0];
   const dayKeys = useMemo(() => (messages ? dayKeysOf(messages) : []), [messages]);
