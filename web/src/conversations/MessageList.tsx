@@ -50,7 +50,7 @@ import {
 import { MessageRow } from "./MessageRow";
 import { MessageRowScope } from "./rowScope";
 import { RowChunks, chunkedDays, dayKeysOf } from "./rowChunks";
-import { useFarRowGroups, type FarRowGroups } from "./farRows";
+import { useFarRows } from "./farRows";
 import { SystemMessage } from "./SystemMessage";
 import { useSeenTracking } from "./useSeenTracking";
 
@@ -125,7 +125,7 @@ interface RowSettings {
   hasPendingRun: (messageId: string) => boolean;
   onOpenThread?: (rootId: string) => void;
   onShare?: (message: Message) => void;
-  groups: FarRowGroups;
+  rowRef: (row: HTMLElement | null) => (() => void) | undefined;
 }
 
 interface RowChunkProps {
@@ -143,26 +143,11 @@ function sameRows(a: RowChunkProps, b: RowChunkProps): boolean {
   );
 }
 
-/**
- * A group of consecutive rows in one box, drawn again only when one of its rows or the shared
- * settings change. The box lets a far group be set apart as a whole (see farRows).
- */
+/** A group of consecutive rows, drawn again only when one of its rows or the shared settings change. */
 const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunkProps) {
-  const { inRoom, grouping, dividerId, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, onOpenThread, onShare, groups } = settings;
-  const box = useRef<HTMLDivElement | null>(null);
-  const ref = useCallback(
-    (group: HTMLDivElement | null) => {
-      box.current = group;
-      return groups.ref(group);
-    },
-    [groups],
-  );
-  // A far group keeps the size it had when last drawn; one whose rows changed is drawn again.
-  useLayoutEffect(() => {
-    if (box.current) groups.changed(box.current);
-  }, [before, messages, groups]);
+  const { inRoom, grouping, dividerId, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, onOpenThread, onShare, rowRef } = settings;
   let previous = before;
-  const rows = messages.map((message) => {
+  return messages.map((message) => {
     const prior = previous;
     previous = message;
     if (message.kind === "system") return <SystemMessage key={message.id} message={message} />;
@@ -170,7 +155,7 @@ const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunk
     const isNew = unreadSet.has(message.id);
     const className = isNew ? "ws-message-new" : highlighted.has(message.id) ? "ws-message-arrived" : undefined;
     return (
-      <div key={message.id} className={className} data-unread-message={isNew ? message.id : undefined}>
+      <div key={message.id} ref={rowRef} className={className} data-unread-message={isNew ? message.id : undefined}>
         {dividerId === message.id ? (
           <div
             id={`new-${message.id}`}
@@ -196,11 +181,6 @@ const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunk
       </div>
     );
   });
-  return (
-    <div ref={ref} className="ws-rows">
-      {rows}
-    </div>
-  );
 }, sameRows);
 
 export function MessageList(props: MessageListProps) {
@@ -539,7 +519,7 @@ function MessageListBody({
     // Runs alone decide it.
     [runs],
   );
-  const groups = useFarRowGroups(scrollRef, messages !== null);
+  const rowRef = useFarRows(scrollRef, messages !== null);
   const rowSettings = useMemo<RowSettings>(
     () => ({
       inRoom,
@@ -553,9 +533,9 @@ function MessageListBody({
       hasPendingRun,
       onOpenThread: onOpenThread ? openThread : undefined,
       onShare: onShare ? share : undefined,
-      groups,
+      rowRef,
     }),
-    [inRoom, grouping, divider?.id, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share, groups],
+    [inRoom, grouping, divider?.id, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share, rowRef],
   );
   const chunks = useState(() => new RowChunks())[0];
   const dayKeys = useMemo(() => (messages ? dayKeysOf(messages) : []), [messages]);
