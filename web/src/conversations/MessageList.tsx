@@ -50,7 +50,7 @@ import {
 import { MessageRow } from "./MessageRow";
 import { MessageRowScope } from "./rowScope";
 import { RowChunks, chunkedDays, dayKeysOf } from "./rowChunks";
-import { useFarRows } from "./farRows";
+import { useFarRowGroups, type FarRowGroups } from "./farRows";
 import { SystemMessage } from "./SystemMessage";
 import { useSeenTracking } from "./useSeenTracking";
 
@@ -125,7 +125,7 @@ interface RowSettings {
   hasPendingRun: (messageId: string) => boolean;
   onOpenThread?: (rootId: string) => void;
   onShare?: (message: Message) => void;
-  rowRef: (row: HTMLElement | null) => (() => void) | undefined;
+  groups: FarRowGroups;
 }
 
 interface RowChunkProps {
@@ -143,11 +143,26 @@ function sameRows(a: RowChunkProps, b: RowChunkProps): boolean {
   );
 }
 
-/** A group of consecutive rows, drawn again only when one of its rows or the shared settings change. */
+/**
+ * A group of consecutive rows in one box, drawn again only when one of its rows or the shared
+ * settings change. The box lets a far group be set apart as a whole (see farRows).
+ */
 const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunkProps) {
-  const { inRoom, grouping, dividerId, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, onOpenThread, onShare, rowRef } = settings;
+  const { inRoom, grouping, dividerId, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, onOpenThread, onShare, groups } = settings;
+  const box = useRef<HTMLDivElement | null>(null);
+  const ref = useCallback(
+    (group: HTMLDivElement | null) => {
+      box.current = group;
+      return groups.ref(group);
+    },
+    [groups],
+  );
+  // A far group keeps the size it had when last drawn; one whose rows changed is drawn again.
+  useLayoutEffect(() => {
+    if (box.current) groups.changed(box.current);
+  }, [before, messages, groups]);
   let previous = before;
-  return messages.map((message) => {
+  const rows = messages.map((message) => {
     const prior = previous;
     previous = message;
     if (message.kind === "system") return <SystemMessage key={message.id} message={message} />;
@@ -155,7 +170,7 @@ const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunk
     const isNew = unreadSet.has(message.id);
     const className = isNew ? "ws-message-new" : highlighted.has(message.id) ? "ws-message-arrived" : undefined;
     return (
-      <div key={message.id} ref={rowRef} className={className} data-unread-message={isNew ? message.id : undefined}>
+      <div key={message.id} className={className} data-unread-message={isNew ? message.id : undefined}>
         {dividerId === message.id ? (
           <div
             id={`new-${message.id}`}
@@ -181,6 +196,11 @@ const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunk
       </div>
     );
   });
+  return (
+    <div ref={ref} className="ws-rows">
+      {rows}
+    </div>
+  );
 }, sameRows);
 
 export function MessageList(props: MessageListProps) {
@@ -519,7 +539,7 @@ function MessageListBody({
     // Runs alone decide it.
     [runs],
   );
-  const rowRef = useFarRows(scrollRef, messages !== null);
+  const groups = useFarRowGroups(scrollRef, messages !== null);
   const rowSettings = useMemo<RowSettings>(
     () => ({
       inRoom,
@@ -533,9 +553,9 @@ function MessageListBody({
       hasPendingRun,
       onOpenThread: onOpenThread ? openThread : undefined,
       onShare: onShare ? share : undefined,
-      rowRef,
+      groups,
     }),
-    [inRoom, grouping, divider?.id, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share, rowRef],
+    [inRoom, grouping, divider?.id, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share, groups],
   );
   const chunks = useState(() => new RowChunks())[0];
   const dayKeys = useMemo(() => (messages ? dayKeysOf(messages) : []), [messages]);

@@ -66,6 +66,32 @@ describe("MessageView", () => {
   });
 });
 
+describe("a row's hover bar", () => {
+  const bar = <div role="toolbar" aria-label="Message actions"><button type="button">Add reaction</button></div>;
+
+  it.each([
+    ["the pointer comes to the row", (row: Element) => fireEvent.pointerEnter(row)],
+    ["the row takes the focus", (row: Element) => fireEvent.focus(row)],
+    ["something inside the row takes the focus", (row: Element) => fireEvent.focus(row.querySelector(".qv-body__content")!)],
+  ])("is made when %s, and kept after", (_when, bring) => {
+    const { container } = render(<MessageView id="m1" time="now" author={{ name: "Ann" }} html="<p>hi</p>" hoverActions={bar} />);
+    const row = container.querySelector("article")!;
+    expect(row.getAttribute("tabindex")).toBe("0");
+    expect(screen.queryByRole("toolbar")).toBeNull();
+    bring(row);
+    expect(screen.getByRole("toolbar", { name: "Message actions" })).toBeInTheDocument();
+    fireEvent.pointerLeave(row);
+    fireEvent.blur(row);
+    expect(screen.getByRole("button", { name: "Add reaction" })).toBeInTheDocument();
+  });
+
+  it("is not made while the message is being edited", () => {
+    const { container } = render(<MessageView id="m1" time="now" author={{ name: "Ann" }} html="<p>hi</p>" hoverActions={bar} editor={<textarea />} />);
+    fireEvent.pointerEnter(container.querySelector("article")!);
+    expect(screen.queryByRole("toolbar")).toBeNull();
+  });
+});
+
 describe("attachments", () => {
   const item = (id: string, name: string, contentType: string, extra: Partial<Attachment> = {}): Attachment => ({
     id,

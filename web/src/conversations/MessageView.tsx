@@ -299,7 +299,12 @@ function RepliesBar({ replies, onOpenThread }: { replies: RepliesSummary; onOpen
 export function MessageView(props: MessageViewProps) {
   const { id, grouped, html, children, attachments, replies, onOpenThread, actions, hoverActions, footer, flash, standIn, ask, edited, editor, observerNote, author } = props;
   const [keys, setKeys] = useState(false);
+  // A row's bar is made the first time the pointer or the focus comes to the row, and kept from
+  // then on (its menus keep their state): in a long list most rows are never hovered, and their
+  // bars were most of what drawing a row cost.
+  const [barMade, setBarMade] = useState(false);
   const focusable = Boolean(hoverActions) && !editor;
+  const wantBar = hoverActions && !editor && !barMade ? () => setBarMade(true) : undefined;
 
   const classes = ["qv-msg"];
   if (grouped) classes.push("qv-msg--grouped");
@@ -310,6 +315,7 @@ export function MessageView(props: MessageViewProps) {
   if (replies?.open) classes.push("qv-msg--thread-open");
 
   const onFocus = (event: FocusEvent<HTMLElement>) => {
+    wantBar?.();
     if (event.target !== event.currentTarget) return;
     let visible = false;
     try {
@@ -334,6 +340,7 @@ export function MessageView(props: MessageViewProps) {
       data-keys={keys && focusable ? "" : undefined}
       onFocus={focusable ? onFocus : undefined}
       onBlur={focusable ? onBlur : undefined}
+      onPointerEnter={wantBar}
     >
       <div className="qv-msg__gutter">
         <Gutter {...props} />
@@ -366,7 +373,7 @@ export function MessageView(props: MessageViewProps) {
         {replies && replies.count > 0 ? <RepliesBar replies={replies} onOpenThread={onOpenThread} /> : null}
         {actions}
       </div>
-      {hoverActions && !editor ? <div className="qv-msg__actions">{hoverActions}</div> : null}
+      {hoverActions && !editor && barMade ? <div className="qv-msg__actions">{hoverActions}</div> : null}
     </article>
   );
 }

@@ -1,45 +1,92 @@
-import { useCallback, useLayoutEffect, useRef, type RefObject } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, type RefObject } from "react";
 
 /*
- * Rows more than a screen away from what the list shows are marked `data-far`, and the style
- * gives marked rows layout and style containment. When an older page's slice goes in above,
- * every row below it moves; a contained row moves as one piece, so the engine does not walk
- * everything inside each row of a long list again for each slice. Rows near the view are never
- * marked, so their hover bars and menus overlap their neighbours as before.
+ * Groups of rows more than a screen away from what the list shows are marked `data-far`, and the
+ * style lets the engine skip a marked group's rows altogether (no style, layout, paint or hit
+ * testing inside it) while the group keeps the size it had when last drawn. A long list then
+ * costs, each frame, about what its near rows cost: when an older page's slice goes in above,
+ * only the near groups are drawn again. Watching groups rather than rows keeps the observer's own
+ * work a small fraction of the list's length.
+ *
+ * The size kept is the one the observer measured with its report. A group whose rows changed
+ * after that measurement (a slice went into it) is not marked from that report: it stays drawn and
+ * is watched again, so a far group never stands in with a size it no longer has. Groups near the
+ * view are never marked, so their rows' hover bars and menus overlap their neighbours as before.
  */
 
-/** How far beyond the list's view, above and below, rows count as near. */
+/** How far beyond the list's view, above and below, groups count as near. */
 const NEAR_MARGIN = "100% 0px";
 
-/** A ref for each row: the list's rows far from its view get `data-far`. */
-export function useFarRows(containerRef: RefObject<HTMLElement | null>, listShown: boolean): (row: HTMLElement | null) => (() => void) | undefined {
-  const rows = useRef(new Set<HTMLElement>());
+/**
+ * Marks a group far or near. A far group keeps, as its stand-in size, the box it had when last
+ * drawn (the observer measured it along with its report, so reading it costs no layout). A group
+ * without a box (its list not shown) is left near: it has no size to keep.
+ */
+export function markGroup(group: HTMLElement, far: boolean, box: { width: number; height: number }): void {
+  const keep = far && box.height > 0;
+  group.toggleAttribute("data-far", keep);
+  group.style.containIntrinsicSize = keep ? `${box.width}px ${box.height}px` : "";
+}
+
+export interface FarRowGroups {
+  /** The ref of each group of rows. */
+  ref: (group: HTMLElement | null) => (() => void) | undefined;
+  /** A group whose rows changed: drawn again now, and marked afresh from its new size. */
+  changed: (group: HTMLElement) => void;
+}
+
+/** Watches the list's groups of rows: those far from its view get `data-far`. */
+export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, listShown: boolean): FarRowGroups {
+  const groups = useRef(new Set<HTMLElement>());
   const observer = useRef<IntersectionObserver | null>(null);
+  // When each group's rows last changed: a report measured before that has a size gone stale.
+  const changedAt = useRef(new WeakMap<Element, number>());
 
   useLayoutEffect(() => {
     const container = containerRef.current;
     if (!listShown || !container || typeof IntersectionObserver === "undefined") return undefined;
     const watcher = new IntersectionObserver(
       (entries) => {
-        for (const entry of entries) (entry.target as HTMLElement).toggleAttribute("data-far", !entry.isIntersecting);
+        for (const entry of entries) {
+          const group = entry.target as HTMLElement;
+          if ((changedAt.current.get(group) ?? -Infinity) >= entry.time) {
+            // Rows went in after this was measured: left near, and watched again for a fresh report.
+            markGroup(group, false, entry.boundingClientRect);
+            watcher.unobserve(group);
+            watcher.observe(group);
+          } else {
+            markGroup(group, !entry.isIntersecting, entry.boundingClientRect);
+          }
+        }
       },
       { root: container, rootMargin: NEAR_MARGIN },
     );
     observer.current = watcher;
-    for (const row of rows.current) watcher.observe(row);
+    for (const group of groups.current) watcher.observe(group);
     return () => {
       watcher.disconnect();
       observer.current = null;
     };
   }, [containerRef, listShown]);
 
-  return useCallback((row: HTMLElement | null) => {
-    if (!row) return undefined;
-    rows.current.add(row);
-    observer.current?.observe(row);
+  const ref = useCallback((group: HTMLElement | null) => {
+    if (!group) return undefined;
+    groups.current.add(group);
+    observer.current?.observe(group);
     return () => {
-      rows.current.delete(row);
-      observer.current?.unobserve(row);
+      groups.current.delete(group);
+      observer.current?.unobserve(group);
     };
   }, []);
+
+  const changed = useCallback((group: HTMLElement) => {
+    changedAt.current.set(group, performance.now());
+    if (!group.hasAttribute("data-far")) return;
+    markGroup(group, false, { width: 0, height: 0 });
+    // Watched again, the observer reports the group once more, with the box it now has.
+    observer.current?.unobserve(group);
+    observer.current?.observe(group);
+  }, []);
+
+  return useMemo(() => ({ ref, changed }), [ref, changed]);
 }
