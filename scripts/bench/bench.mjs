@@ -182,15 +182,6 @@ async function signIn(page, server) {
   if (!(await waitFor(page, `!!document.querySelector(".qv-conn--online")`, 60000))) throw new Error("the workspace did not open");
 }
 
-async function openRoom(page, name) {
-  return page.evaluate(`(() => {
-    const row = [...document.querySelectorAll(".qv-hallway button.qv-navitem")].find((b) => /^${name}\\d*$/.test(b.textContent.trim()));
-    if (!row) return false;
-    row.click();
-    return true;
-  })()`);
-}
-
 // Opens a room of `total` messages and scrolls up through its older pages until all of them are
 // in the list (or `seconds` pass), counting dropped frames (a frame later than 1.5 intervals of
 // the display) and long tasks: those of opening the room (drawing its newest page) apart from

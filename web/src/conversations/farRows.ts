@@ -28,6 +28,15 @@ export function markGroup(group: HTMLElement, far: boolean, box: { width: number
   group.style.containIntrinsicSize = keep ? `${box.width}px ${box.height}px` : "";
 }
 
+const NO_BOX = { width: 0, height: 0 };
+
+/** Draws a group again, and asks the observer for a fresh report of it with the box it now has. */
+function redraw(watcher: IntersectionObserver | null, group: HTMLElement): void {
+  markGroup(group, false, NO_BOX);
+  watcher?.unobserve(group);
+  watcher?.observe(group);
+}
+
 export interface FarRowGroups {
   /** The ref of each group of rows. */
   ref: (group: HTMLElement | null) => (() => void) | undefined;
@@ -49,14 +58,9 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
       (entries) => {
         for (const entry of entries) {
           const group = entry.target as HTMLElement;
-          if ((changedAt.current.get(group) ?? -Infinity) >= entry.time) {
-            // Rows went in after this was measured: left near, and watched again for a fresh report.
-            markGroup(group, false, entry.boundingClientRect);
-            watcher.unobserve(group);
-            watcher.observe(group);
-          } else {
-            markGroup(group, !entry.isIntersecting, entry.boundingClientRect);
-          }
+          // Rows went in after this was measured: the box is stale, so the group is drawn and asked about again.
+          if ((changedAt.current.get(group) ?? -Infinity) >= entry.time) redraw(watcher, group);
+          else markGroup(group, !entry.isIntersecting, entry.boundingClientRect);
         }
       },
       { root: container, rootMargin: NEAR_MARGIN },
@@ -81,11 +85,7 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
 
   const changed = useCallback((group: HTMLElement) => {
     changedAt.current.set(group, performance.now());
-    if (!group.hasAttribute("data-far")) return;
-    markGroup(group, false, { width: 0, height: 0 });
-    // Watched again, the observer reports the group once more, with the box it now has.
-    observer.current?.unobserve(group);
-    observer.current?.observe(group);
+    if (group.hasAttribute("data-far")) redraw(observer.current, group);
   }, []);
 
   return useMemo(() => ({ ref, changed }), [ref, changed]);
