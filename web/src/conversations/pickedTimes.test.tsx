@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { describe, expect, it, vi } from "vitest";
+import { describe, expect, it, onTestFinished, vi } from "vitest";
 import { defaultPollClose } from "./messagePartRules";
 import { NewPollDialog } from "./polls";
 import { ReminderMenu, reminderPickStart } from "./SavedList";
@@ -20,6 +20,10 @@ function mount(children: React.ReactNode) {
 
 describe("a poll that closes by itself", () => {
   it("offers the closing time only when asked, starting a day and an hour ahead on the hour, and posts it", async () => {
+    // Midday: from the last hour before midnight, a day and an hour ahead is the day after tomorrow.
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2026, 4, 4, 12, 10));
+    onTestFinished(() => void vi.useRealTimers());
     createPoll.mockClear();
     const before = new Date();
     mount(<NewPollDialog roomId="r1" parentId={null} where="#general" draft={{ question: "Lunch?", options: ["Soup", "Salad"] }} onClose={() => undefined} />);
