@@ -46,6 +46,11 @@ test("save for later reaches Saved, a picked reaction shows, and the thread pane
 });
 
 test("a poll set to close automatically says when it closes", async ({ page }) => {
+  // The page's day starts at noon: from the last hour before midnight, the closing time (a day and
+  // an hour ahead) would be the day after tomorrow.
+  const noon = new Date();
+  noon.setHours(12, 0, 0, 0);
+  await page.clock.install({ time: noon });
   await signIn(page);
   await openRoom(page, "general");
   await page.getByRole("button", { name: "Add a file or a poll" }).click();
