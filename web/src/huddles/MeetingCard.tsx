@@ -59,7 +59,8 @@ export function AnswerChoices({ meeting }: { meeting: Meeting }) {
   const m = useMeetings();
   const toast = useToast();
   const [saving, setSaving] = useState(false);
-  if (!m) return null;
+  // Without scheduled huddles on this server an answer would go nowhere the card shows.
+  if (!m?.available) return null;
   const answer = (response: MeetingResponse) => {
     setSaving(true);
     m.api
@@ -92,7 +93,11 @@ export function asksAnswer(meeting: Meeting, meId: string): boolean {
   return meeting.invitees.some((i) => i.memberId === meId) || Boolean(meeting.myResponse && meeting.myResponse !== "none");
 }
 
-/** A scheduled huddle's card in the timeline. */
+/**
+ * A scheduled huddle's card in the timeline. It is drawn from the message's copy whatever the
+ * server offers; its controls only while scheduled huddles are available (the schedule dialog and
+ * the list they act on exist only then).
+ */
 export function MeetingCard({ message }: { message: Message }) {
   const m = useMeetings();
   const h = useHuddlesOptional();
@@ -128,7 +133,7 @@ export function MeetingCard({ message }: { message: Message }) {
       </div>
       <div className="qv-meetcard__side">
         {joinable ? <MeetingJoinButton meeting={meeting} /> : !cancelled && !over ? <span className="qv-meetcard__soon">{startsIn(meeting, now)}</span> : null}
-        {m && manager && !cancelled && !over ? (
+        {m?.available && manager && !cancelled && !over ? (
           <>
             <Button size="sm" variant="secondary" onClick={() => m.schedule({ meeting })}>
               Edit
