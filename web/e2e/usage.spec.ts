@@ -23,8 +23,9 @@ test("a pausing dollar budget, a Codex price, and the CSV when the export link f
   await expect(page.getByText("Budget added")).toBeVisible();
   await expect(page.locator(".us-budget", { hasText: "$40.00 a day" })).toContainText("Pauses new runs");
 
-  // A finished run takes it past its limit: a notice appears by itself.
-  await request.post("/api/_test/usage/run", { data: { costUsd: 50 } });
+  // A finished run takes it past its limit: a notice appears by itself. The run starts now, so
+  // it counts in today's cap even just after midnight.
+  await request.post("/api/_test/usage/run", { data: { costUsd: 50, seconds: 0 } });
   await expect(page.getByRole("status").filter({ hasText: "Daily workspace cap is used up." })).toBeVisible();
 
   await page.getByRole("button", { name: "Set prices" }).click();

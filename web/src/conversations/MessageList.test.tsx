@@ -129,6 +129,26 @@ describe("MessageList", () => {
     expect(thread.workspace.loadOlder).not.toHaveBeenCalled();
   });
 
+  it("asks for the next older page only once the last one is drawn", async () => {
+    let arrive = () => {};
+    const page = byAnn(5, 20);
+    const { container, workspace, rerender } = setup({ messages: page });
+    workspace.loadOlder.mockImplementation(() => new Promise<void>((done) => (arrive = done)));
+    const box = sizeStream(container, 2000, 500);
+    box.scrollTo(10);
+    expect(workspace.loadOlder).toHaveBeenCalledTimes(1);
+
+    // The page is in the store, but the list has not drawn it yet: the view is still at the top.
+    arrive();
+    for (let i = 0; i < 3; i += 1) await Promise.resolve();
+    box.scrollTo(12);
+    expect(workspace.loadOlder).toHaveBeenCalledTimes(1);
+
+    await act(async () => rerender({ messages: [...byAnn(5, 10), ...page] }));
+    box.scrollTo(10);
+    expect(workspace.loadOlder).toHaveBeenCalledTimes(2);
+  });
+
   it("keeps every drawn row (and what it holds) as older pages and new messages come in around it", async () => {
     const page = byAnn(30, 10);
     const { container, rerender } = setup({ messages: page });

@@ -289,6 +289,8 @@ function MessageListBody({
   // messages…" shows until the list starts with something else, so the page's
   // arrival and the status going away are drawn together.
   const [olderFrom, setOlderFrom] = useState<string | null>(null);
+  // Where the last older page was asked from, once it has come (or failed).
+  const [olderLoaded, setOlderLoaded] = useState<{ from: string } | null>(null);
   // Bumped when a load ends during a jump, so the jump looks again.
   const [jumpTick, setJumpTick] = useState(0);
 
@@ -378,13 +380,21 @@ function MessageListBody({
       .loadOlder(conversationId)
       .catch(() => undefined)
       .finally(() => {
-        olderLoadingRef.current = false;
-        // Nothing older came: take the status away (and let a jump look again).
-        if (!mountedRef.current) return;
-        if (messagesRef.current?.[0]?.id === first.id) setOlderFrom(null);
-        if (flashRef.current.id && !flashRef.current.done) setJumpTick((tick) => tick + 1);
+        if (mountedRef.current) setOlderLoaded({ from: first.id });
+        else olderLoadingRef.current = false;
       });
   }, [conversationId, workspace]);
+
+  // A page that came is in the store by now, but drawn only with the next commit: until then the
+  // view still stands at the top, and a scroll there would ask for the page after it too. The
+  // load counts as over once that commit is made.
+  useLayoutEffect(() => {
+    if (!olderLoaded) return;
+    olderLoadingRef.current = false;
+    // Nothing older came: take the status away (and let a jump look again).
+    if (messagesRef.current?.[0]?.id === olderLoaded.from) setOlderFrom(null);
+    if (flashRef.current.id && !flashRef.current.done) setJumpTick((tick) => tick + 1);
+  }, [olderLoaded]);
 
   const onScroll = useCallback(() => {
     const el = scrollRef.current;
