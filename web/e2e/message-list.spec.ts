@@ -95,6 +95,26 @@ test("the room opens at its newest message, and older pages load above without m
   await expect(row(page, COUNT - 180)).toHaveCount(0);
 });
 
+test("a hovered row shows its bar at the row's top right, over the row above, and leaving keeps the row in place", async ({ page }) => {
+  await openLongRoom(page);
+  const target = row(page, COUNT - 3);
+  const before = await target.boundingBox();
+  await target.hover();
+  const bar = target.locator(".qv-hoverbar");
+  await expect(bar).toBeVisible();
+  const rowBox = (await target.boundingBox())!;
+  const barBox = (await bar.boundingBox())!;
+  // The bar hangs from the row's top edge, inside its right side: not from the list or the page.
+  expect(barBox.y).toBeLessThan(rowBox.y);
+  expect(barBox.y + barBox.height).toBeGreaterThan(rowBox.y);
+  expect(barBox.x + barBox.width).toBeLessThanOrEqual(rowBox.x + rowBox.width);
+  expect(rowBox.x + rowBox.width - (barBox.x + barBox.width)).toBeLessThan(40);
+  // Where it overlaps the row above, the bar is what is there.
+  const onTop = await page.evaluate(([x, y]) => Boolean(document.elementFromPoint(x!, y!)?.closest(".qv-hoverbar")), [barBox.x + barBox.width / 2, barBox.y + 3]);
+  expect(onTop).toBe(true);
+  expect(Math.abs(rowBox.y - before!.y)).toBeLessThanOrEqual(1);
+});
+
 test("a message that arrives while reading further up shows the pill, which leads down to it", async ({ page, request }) => {
   await openLongRoom(page);
   await stream(page).evaluate((el) => {

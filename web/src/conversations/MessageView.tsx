@@ -139,7 +139,7 @@ function Gutter({ author, grouped, time, timeTitle, sentAt, working, standIn }: 
   );
   if (!author?.handle || !landed("profileCards")) return avatar;
   return (
-    <button type="button" className="qv-msg__who" data-profile-handle={author.handle} aria-label={`${name}'s profile`}>
+    <button type="button" className={standIn ? "qv-msg__who qv-msg__who--standin" : "qv-msg__who"} data-profile-handle={author.handle} aria-label={`${name}'s profile`}>
       {avatar}
       {standIn ? (
         <span className="qv-msg__standin-mark" aria-hidden="true">
@@ -313,6 +313,7 @@ export function MessageView(props: MessageViewProps) {
   if (editor) classes.push("qv-msg--editing");
   if (observerNote) classes.push("qv-msg--note");
   if (replies?.open) classes.push("qv-msg--thread-open");
+  if (barMade && hoverActions && !editor) classes.push("qv-msg--bar");
 
   const onFocus = (event: FocusEvent<HTMLElement>) => {
     wantBar?.();
