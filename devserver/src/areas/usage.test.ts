@@ -58,10 +58,11 @@ describe("usage", () => {
     assert.equal(added.status, 200);
     const used = added.body.used as number;
     await maya.call("PATCH", `/api/usage/budgets/${added.body.id}`, { limit: used + 10 });
-    await s.call("POST", "/api/_test/usage/run", { body: { costUsd: 8.5 } });
+    // The runs start as they are reported, so they count in today's cap even just after midnight.
+    await s.call("POST", "/api/_test/usage/run", { body: { costUsd: 8.5, seconds: 0 } });
     let notices = (await maya.call("GET", "/api/usage/notices")).body as { level: string }[];
     assert.deepEqual(notices.map((n) => n.level), ["warning"]);
-    await s.call("POST", "/api/_test/usage/run", { body: { costUsd: 2 } });
+    await s.call("POST", "/api/_test/usage/run", { body: { costUsd: 2, seconds: 0 } });
     notices = (await maya.call("GET", "/api/usage/notices")).body;
     assert.deepEqual(notices.map((n) => n.level), ["reached"]);
     const report = await maya.call("GET", q("workspace", today(tz), today(tz), tz));
