@@ -502,11 +502,12 @@ export function seedStore(options: SeedOptions): Store {
   nine.setHours(9, 0, 0, 0);
   store.inboxOf(mayaM.id).saved.set(pinned.id, { savedAt: pinned.createdAt, doneAt: null, remindAt: nine.toISOString() });
   // Today: one run done, one failed, one going, and one waiting for Maya's approval as Scout's owner.
-  // Kept inside the local day even just after midnight, in the same order, and never later than
-  // now (a test control moves an agent's latest run, which must be the one it just asked for).
+  // Less than an hour after midnight the last hour is squeezed into the time since then: the runs
+  // stay inside the local day, in the same order, and never later than now (a test control moves
+  // an agent's latest run, which must be the one it just asked for).
   const seededAt = Date.now();
-  const midnight = new Date(seededAt).setHours(0, 0, 0, 0);
-  const today = (minutesAgo: number) => new Date(Math.max(seededAt - minutesAgo * MINUTE, midnight + ((seededAt - midnight) * (60 - minutesAgo)) / 60)).toISOString();
+  const sinceMidnight = seededAt - new Date(seededAt).setHours(0, 0, 0, 0);
+  const today = (minutesAgo: number) => new Date(seededAt - Math.min(minutesAgo * MINUTE, (sinceMidnight * minutesAgo) / 60)).toISOString();
   const todayRun = (status: string, createdMinutesAgo: number, fields: Partial<RunRecord> = {}) => {
     const record: RunRecord = {
       ...run,

@@ -381,7 +381,6 @@ function MessageListBody({
       .catch(() => undefined)
       .finally(() => {
         if (mountedRef.current) setOlderLoaded({ from: first.id });
-        else olderLoadingRef.current = false;
       });
   }, [conversationId, workspace]);
 

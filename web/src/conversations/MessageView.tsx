@@ -304,7 +304,8 @@ export function MessageView(props: MessageViewProps) {
   // bars were most of what drawing a row cost.
   const [barMade, setBarMade] = useState(false);
   const focusable = Boolean(hoverActions) && !editor;
-  const wantBar = hoverActions && !editor && !barMade ? () => setBarMade(true) : undefined;
+  const showsBar = focusable && barMade;
+  const wantBar = focusable && !barMade ? () => setBarMade(true) : undefined;
 
   const classes = ["qv-msg"];
   if (grouped) classes.push("qv-msg--grouped");
@@ -313,7 +314,7 @@ export function MessageView(props: MessageViewProps) {
   if (editor) classes.push("qv-msg--editing");
   if (observerNote) classes.push("qv-msg--note");
   if (replies?.open) classes.push("qv-msg--thread-open");
-  if (barMade && hoverActions && !editor) classes.push("qv-msg--bar");
+  if (showsBar) classes.push("qv-msg--bar");
 
   const onFocus = (event: FocusEvent<HTMLElement>) => {
     wantBar?.();
@@ -374,7 +375,7 @@ export function MessageView(props: MessageViewProps) {
         {replies && replies.count > 0 ? <RepliesBar replies={replies} onOpenThread={onOpenThread} /> : null}
         {actions}
       </div>
-      {hoverActions && !editor && barMade ? <div className="qv-msg__actions">{hoverActions}</div> : null}
+      {showsBar ? <div className="qv-msg__actions">{hoverActions}</div> : null}
     </article>
   );
 }
