@@ -1,38 +1,14 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import type { Member, Message } from "../api/types";
+import type { Message } from "../api/types";
 import { ToastProvider } from "../ui";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import { MeetingCard } from "./MeetingCard";
 import { MeetingsContext, type MeetingsContextValue } from "./meetingsContext";
 import type { Meeting } from "./meetingTypes";
+import { meeting, people } from "./testHuddle";
 
-const people: Member[] = [
-  { id: "me", kind: "human", handle: "maya", displayName: "Maya Chen" },
-  { id: "theo", kind: "human", handle: "theo", displayName: "Theo Park" },
-];
-
-const meeting = (fields: Partial<Meeting> = {}): Meeting => ({
-  id: "m1",
-  title: "Standup",
-  description: "",
-  roomId: "r1",
-  hostId: "me",
-  startsAt: "2030-03-11T09:00:00Z",
-  endsAt: "2030-03-11T09:15:00Z",
-  opensAt: "2030-03-11T08:55:00Z",
-  firstStartsAt: "2030-03-11T09:00:00Z",
-  durationMinutes: 15,
-  timeZone: "UTC",
-  repeat: null,
-  repeatUntil: null,
-  remindMinutes: 10,
-  access: "invited",
-  link: null,
-  linkGuests: false,
-  invitees: [{ memberId: "theo", response: "yes" }],
-  ...fields,
-});
+const standup = (fields: Partial<Meeting> = {}) => meeting({ title: "Standup", ...fields });
 
 function renderCard(card: Meeting, available: boolean) {
   const schedule = vi.fn();
@@ -57,7 +33,7 @@ function renderCard(card: Meeting, available: boolean) {
 
 describe("the meeting card", () => {
   it("lets its host edit it in the schedule dialog", () => {
-    const card = meeting();
+    const card = standup();
     const schedule = renderCard(card, true);
     fireEvent.click(screen.getByRole("button", { name: "Edit" }));
     expect(schedule).toHaveBeenCalledWith({ meeting: card });
@@ -65,8 +41,8 @@ describe("the meeting card", () => {
   });
 
   it.each([
-    ["the host", meeting(), "Edit"],
-    ["an invitee", meeting({ hostId: "theo", invitees: [{ memberId: "me", response: "none" }] }), "Going"],
+    ["the host", standup(), "Edit"],
+    ["an invitee", standup({ hostId: "theo", invitees: [{ memberId: "me", response: "none" }] }), "Going"],
   ])("offers %s no controls while scheduled huddles aren't available, but still reads", (_who, card, control) => {
     renderCard(card, false);
     expect(screen.getByText("Standup")).toBeTruthy();
@@ -75,7 +51,7 @@ describe("the meeting card", () => {
   });
 
   it("asks an invitee for an answer while available", () => {
-    renderCard(meeting({ hostId: "theo", invitees: [{ memberId: "me", response: "none" }] }), true);
+    renderCard(standup({ hostId: "theo", invitees: [{ memberId: "me", response: "none" }] }), true);
     expect(screen.getByRole("group", { name: "Are you going?" })).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Edit" })).toBeNull();
   });

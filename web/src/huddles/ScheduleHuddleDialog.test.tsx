@@ -1,42 +1,14 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { Member } from "../api/types";
 import { ToastProvider } from "../ui";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import { HuddleContext, type HuddleContextValue } from "./context";
 import { MeetingsContext, type MeetingsContextValue } from "./meetingsContext";
 import type { Meeting } from "./meetingTypes";
 import { ScheduleHuddleDialog } from "./ScheduleHuddleDialog";
+import { meeting, people } from "./testHuddle";
 import { PersistentMap } from "../lib/persistentMap";
 
-const people: Member[] = [
-  { id: "me", kind: "human", handle: "maya", displayName: "Maya Chen" },
-  { id: "theo", kind: "human", handle: "theo", displayName: "Theo Park" },
-  { id: "priya", kind: "human", handle: "priya", displayName: "Priya Nair" },
-];
-
-const meeting = (fields: Partial<Meeting> = {}): Meeting => ({
-  id: "m1",
-  title: "Sync",
-  description: "",
-  roomId: "r1",
-  hostId: "me",
-  startsAt: "2030-03-06T09:00:00.000Z",
-  endsAt: "2030-03-06T09:30:00.000Z",
-  opensAt: "2030-03-06T08:50:00.000Z",
-  firstStartsAt: "2030-03-06T09:00:00.000Z",
-  durationMinutes: 30,
-  timeZone: "UTC",
-  repeat: { kind: "weekly", days: [3] },
-  repeatUntil: null,
-  remindMinutes: 10,
-  access: "invited",
-  link: null,
-  linkGuests: false,
-  invitees: [{ memberId: "theo", response: "yes" }],
-  canManage: true,
-  ...fields,
-});
 
 afterEach(() => vi.useRealTimers());
 

@@ -1,30 +1,23 @@
 import { describe, expect, it } from "vitest";
 import { answersSummary, collectPassed, dateAfterWeeks, meetingWhen, nextQuarterHour, otherZoneTime, repeatWords, startsIn, zonedInstant, zonedParts, type PassedMeeting } from "./meetingTime";
 import type { Meeting } from "./meetingTypes";
+import { meeting as testMeeting } from "./testHuddle";
 
 const PARIS = "Europe/Paris";
 const NY = "America/New_York";
-const meeting = (fields: Partial<Meeting>): Meeting => ({
-  id: "m1",
-  title: "Design review",
-  description: "",
-  roomId: "r1",
-  hostId: "maya",
-  startsAt: "2026-03-10T13:00:00Z",
-  endsAt: "2026-03-10T13:30:00Z",
-  opensAt: "2026-03-10T12:50:00Z",
-  firstStartsAt: "2026-03-10T13:00:00Z",
-  durationMinutes: 30,
-  timeZone: PARIS,
-  repeat: null,
-  repeatUntil: null,
-  remindMinutes: 10,
-  access: "invited",
-  link: null,
-  linkGuests: false,
-  invitees: [],
-  ...fields,
-});
+const meeting = (fields: Partial<Meeting>): Meeting =>
+  testMeeting({
+    title: "Design review",
+    hostId: "maya",
+    startsAt: "2026-03-10T13:00:00Z",
+    endsAt: "2026-03-10T13:30:00Z",
+    opensAt: "2026-03-10T12:50:00Z",
+    firstStartsAt: "2026-03-10T13:00:00Z",
+    timeZone: PARIS,
+    repeat: null,
+    invitees: [],
+    ...fields,
+  });
 
 describe("time words", () => {
   it("shows a Paris meeting in New York time, with the Paris time only when it reads differently", () => {

@@ -1,31 +1,22 @@
 import { describe, expect, it } from "vitest";
 import type { Meeting } from "./meetingTypes";
 import { zonedInstant } from "./meetingTime";
+import { meeting } from "./testHuddle";
 import { initialForm, lengthChoices, notifyOn, repeatDays, requestBody, slotsFor, startOf, type ScheduleForm } from "./scheduleRules";
 
 const ZONE = "Europe/Paris";
-const weekly = (fields: Partial<Meeting> = {}): Meeting => ({
-  id: "m1",
-  title: "Sync",
-  description: "",
-  roomId: "r1",
-  hostId: "maya",
-  // Wednesday 4 March 2026, 10:00 in Paris.
-  startsAt: "2026-03-04T09:00:00.000Z",
-  endsAt: "2026-03-04T09:30:00.000Z",
-  opensAt: "2026-03-04T08:50:00.000Z",
-  firstStartsAt: "2026-03-04T09:00:00.000Z",
-  durationMinutes: 30,
-  timeZone: ZONE,
-  repeat: { kind: "weekly", days: [3] },
-  repeatUntil: null,
-  remindMinutes: 10,
-  access: "invited",
-  link: null,
-  linkGuests: false,
-  invitees: [{ memberId: "theo", response: "none" }],
-  ...fields,
-});
+const weekly = (fields: Partial<Meeting> = {}): Meeting =>
+  meeting({
+    hostId: "maya",
+    // Wednesday 4 March 2026, 10:00 in Paris.
+    startsAt: "2026-03-04T09:00:00.000Z",
+    endsAt: "2026-03-04T09:30:00.000Z",
+    opensAt: "2026-03-04T08:50:00.000Z",
+    firstStartsAt: "2026-03-04T09:00:00.000Z",
+    timeZone: ZONE,
+    invitees: [{ memberId: "theo", response: "none" }],
+    ...fields,
+  });
 
 const edit = (m: Meeting) => initialForm({ meeting: m }, Date.parse("2026-03-01T08:00:00Z"), ZONE, null);
 
