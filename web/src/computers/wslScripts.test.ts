@@ -130,7 +130,8 @@ describe("the scripts under /bin/sh", () => {
       '  "status ") printf "%s\\n" "${GW_STATUS:-quorvane-gateway: connected to https://q.example}" ;;',
       "esac",
     ].join("\n");
-    writeFileSync(join(root, "gateway"), `#!/bin/sh\nprintf '%s' quorvane-gateway >>"$LOG"; for a in "$@"; do printf ' [%s]' "$a" >>"$LOG"; done; echo >>"$LOG"\n${gateway}\n`);
+    // In one piece too: a restart leaves the gateway starting in the background while the next script runs.
+    writeFileSync(join(root, "gateway"), `#!/bin/sh\nline=quorvane-gateway; for a in "$@"; do line="$line [$a]"; done; printf '%s\\n' "$line" >>"$LOG"\n${gateway}\n`);
     standIn(
       bin,
       "curl",

@@ -49,7 +49,7 @@ import {
 } from "./listLogic";
 import { MessageRow } from "./MessageRow";
 import { MessageRowScope } from "./rowScope";
-import { RowChunks, chunkedDays, dayKeysOf } from "./rowChunks";
+import { RowChunks, chunkedDays, dayKeysOf, type RowRun } from "./rowChunks";
 import { useFarRowGroups, type FarRowGroups } from "./farRows";
 import { SystemMessage } from "./SystemMessage";
 import { useSeenTracking } from "./useSeenTracking";
@@ -134,13 +134,13 @@ interface RowChunkProps {
   settings: RowSettings;
 }
 
+/** The same rows, after the same message. */
+function sameRun(a: { before: Message | undefined; messages: readonly Message[] }, b: { before: Message | undefined; messages: readonly Message[] }): boolean {
+  return a.before === b.before && a.messages.length === b.messages.length && a.messages.every((message, index) => message === b.messages[index]);
+}
+
 function sameRows(a: RowChunkProps, b: RowChunkProps): boolean {
-  return (
-    a.settings === b.settings &&
-    a.before === b.before &&
-    a.messages.length === b.messages.length &&
-    a.messages.every((message, index) => message === b.messages[index])
-  );
+  return a.settings === b.settings && sameRun(a, b);
 }
 
 /**
@@ -202,6 +202,40 @@ const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunk
     </div>
   );
 }, sameRows);
+
+interface DayRowsProps {
+  heading: string;
+  fullDate: string;
+  runs: readonly RowRun[];
+  settings: RowSettings;
+}
+
+function sameDay(a: DayRowsProps, b: DayRowsProps): boolean {
+  return (
+    a.settings === b.settings &&
+    a.heading === b.heading &&
+    a.fullDate === b.fullDate &&
+    a.runs.length === b.runs.length &&
+    a.runs.every((run, index) => run.key === b.runs[index].key && sameRun(run, b.runs[index]))
+  );
+}
+
+/**
+ * One day: its heading and its row groups. A day none of whose rows changed is skipped as a whole,
+ * so a frame that draws a few more rows of an older page does not visit every group of the list.
+ */
+const DayRows = memo(function DayRows({ heading, fullDate, runs, settings }: DayRowsProps) {
+  return (
+    <section className="ws-day">
+      <div className="ws-day__rule" role="separator" aria-label={heading} title={fullDate}>
+        <span className="ws-day__label">{heading}</span>
+      </div>
+      {runs.map((run) => (
+        <RowChunk key={run.key} before={run.before} messages={run.messages} settings={settings} />
+      ))}
+    </section>
+  );
+}, sameDay);
 
 export function MessageList(props: MessageListProps) {
   return <MessageListBody key={props.scrollKey ?? props.conversationId} {...props} />;
@@ -567,7 +601,8 @@ function MessageListBody({
     [inRoom, grouping, divider?.id, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share, groups],
   );
   const chunks = useState(() => new RowChunks())[0];
-  const dayKeys = useMemo(() => (messages ? dayKeysOf(messages) : []), [messages]);
+  const knownDays = useState(() => new Map<string, string>())[0];
+  const dayKeys = useMemo(() => (messages ? dayKeysOf(messages, knownDays) : []), [messages, knownDays]);
 
   if (!messages) return <LoadingSkeleton />;
 
@@ -576,19 +611,9 @@ function MessageListBody({
   const now = new Date();
 
   chunks.assign(messages);
-  const days = chunkedDays(messages, dayKeys, chunks, hidden).map((section) => {
-    const heading = formatDayHeading(section.at, now);
-    return (
-      <section key={section.key} className="ws-day">
-        <div className="ws-day__rule" role="separator" aria-label={heading} title={fullDate(section.at)}>
-          <span className="ws-day__label">{heading}</span>
-        </div>
-        {section.runs.map((run) => (
-          <RowChunk key={run.key} before={run.before} messages={run.messages} settings={rowSettings} />
-        ))}
-      </section>
-    );
-  });
+  const days = chunkedDays(messages, dayKeys, chunks, hidden).map((section) => (
+    <DayRows key={section.key} heading={formatDayHeading(section.at, now)} fullDate={fullDate(section.at)} runs={section.runs} settings={rowSettings} />
+  ));
 
   return (
     <MessageRowScope>

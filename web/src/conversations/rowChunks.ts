@@ -79,9 +79,11 @@ export interface ChunkedDay {
   runs: RowRun[];
 }
 
-/** The day key of each message of a list, by index. */
-export function dayKeysOf(list: readonly Message[]): string[] {
-  const known = new Map<string, string>();
+/**
+ * The day key of each message of a list, by index. `known` holds keys already worked out by
+ * time; a list passes the same map at each render, so an older page costs only its own rows.
+ */
+export function dayKeysOf(list: readonly Message[], known = new Map<string, string>()): string[] {
   return list.map((message) => {
     let key = known.get(message.createdAt);
     if (key === undefined) {

@@ -4,7 +4,7 @@ import type { Message } from "../api/types";
 import { markdownToPlainText } from "../markdown/text";
 import { Icon, useToast } from "../ui";
 import { formatDueWhen, titleFromText, todoAgentStatus, todoOverdue } from "./listRules";
-import { projectVisibilityNote, useOptionalTodos } from "./store";
+import { projectVisibilityNote, useOptionalTodos, type TodosValue } from "./store";
 import { useOptionalWorkspace } from "../workspace/context";
 import type { Todo } from "./types";
 import "./work.css";
@@ -93,10 +93,14 @@ export function MessageTodoToggle({ message }: { message: Message }) {
 /** Under a message that has an open to-do: whose it is and when it's due. */
 export function MessageTodoMarker({ message }: { message: Message }) {
   const store = useOptionalTodos();
+  const todo = store ? firstOpen(store.forMessage(message.id)) : undefined;
+  // Every row draws this; only a row with a to-do reads the workspace, so a change to the
+  // workspace does not draw every row of a long list again.
+  return store && todo ? <TodoMarker store={store} todo={todo} /> : null;
+}
+
+function TodoMarker({ store, todo }: { store: TodosValue; todo: Todo }) {
   const ws = useOptionalWorkspace();
-  if (!store) return null;
-  const todo = firstOpen(store.forMessage(message.id));
-  if (!todo) return null;
   const now = Date.now();
   const overdue = todoOverdue(todo, now);
   const status = ws ? todoAgentStatus(todo, (id) => ws.member(id)) : undefined;

@@ -84,7 +84,7 @@ export function agentGatewayOf(state: WorkspaceState, agentId: string): Gateway 
 }
 
 export function agentRunningIn(state: WorkspaceState, agentId: string): boolean {
-  return Object.values(state.runs).some((run) => run.agentMemberId === agentId && run.status === "running");
+  return runIndexOf(state.runs).runningAgents.has(agentId);
 }
 
 /** The name an agent's runtime goes by in lists. */
@@ -95,22 +95,56 @@ export function runtimeNameOf(member: Member): string {
 // ---------------------------------------------------------------------------------------
 // Runs
 
+type RunRecord = Readonly<Record<string, Run>>;
+
+/** What the lookups below ask of the runs, gathered in one pass. */
+interface RunIndex {
+  /** The runs of each thread that aren't one-off commands. */
+  byThread: Map<string | null | undefined, Run[]>;
+  runningAgents: Set<string>;
+  /** The first succeeded run (in the record's order) that posted each reply. */
+  succeededByReply: Map<string, Run>;
+}
+
+// Every message row asks these for its own message whenever the workspace changes, so a room of
+// thousands of rows would walk every run thousands of times. The store replaces the runs record
+// on any change and never edits it, so an index made once per record stays true.
+const runIndexes = new WeakMap<RunRecord, RunIndex>();
+
+function runIndexOf(runs: RunRecord): RunIndex {
+  let index = runIndexes.get(runs);
+  if (index) return index;
+  index = { byThread: new Map(), runningAgents: new Set(), succeededByReply: new Map() };
+  for (const run of Object.values(runs)) {
+    if (!run.ephemeral) {
+      const thread = index.byThread.get(run.threadRootId);
+      if (thread) thread.push(run);
+      else index.byThread.set(run.threadRootId, [run]);
+    }
+    if (run.status === "running") index.runningAgents.add(run.agentMemberId);
+    if (run.status === "succeeded" && run.replyMessageId && !index.succeededByReply.has(run.replyMessageId)) {
+      index.succeededByReply.set(run.replyMessageId, run);
+    }
+  }
+  runIndexes.set(runs, index);
+  return index;
+}
+
 /**
  * A thread's runs, one per agent: the latest of each (thread, agent) among the
  * runs that aren't one-off commands, oldest first.
  */
-export function ticketsOf(runs: Readonly<Record<string, Run>>, threadRootId: string): Run[] {
+export function ticketsOf(runs: RunRecord, threadRootId: string): Run[] {
   const latest = new Map<string, Run>();
-  for (const run of Object.values(runs)) {
-    if (run.ephemeral || run.threadRootId !== threadRootId) continue;
+  for (const run of runIndexOf(runs).byThread.get(threadRootId) ?? []) {
     const held = latest.get(run.agentMemberId);
     if (!held || instant(run.createdAt) > instant(held.createdAt)) latest.set(run.agentMemberId, run);
   }
   return [...latest.values()].sort((a, b) => instant(a.createdAt) - instant(b.createdAt));
 }
 
-export function runForReplyOf(runs: Readonly<Record<string, Run>>, messageId: string): Run | undefined {
-  return Object.values(runs).find((run) => run.status === "succeeded" && run.replyMessageId === messageId);
+export function runForReplyOf(runs: RunRecord, messageId: string): Run | undefined {
+  return runIndexOf(runs).succeededByReply.get(messageId);
 }
 
 // ---------------------------------------------------------------------------------------
