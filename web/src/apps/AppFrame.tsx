@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { onAppEvent } from "../api/events";
 import { Button, Icon, Spinner } from "../ui";
 import { useWorkspace } from "../workspace/context";
@@ -62,8 +62,10 @@ export function AppFrame({ appId, draft, versionId, title, context, onLaunched, 
 
   const launch = state.kind === "running" ? state.launch : null;
 
-  // The channel of this launch, with every listener it needs; all go with the launch.
-  useEffect(() => {
+  // The channel of this launch, with every listener it needs; all go with the launch. Made as the
+  // frame is put in the page, before it can load: a load the channel missed would make the app's
+  // next page look like its first, and a page outside the app would stay open.
+  useLayoutEffect(() => {
     if (!launch) return undefined;
     const { ws: workspace } = live.current;
     const channel = new FrameChannel({

@@ -123,6 +123,18 @@ describe("AppFrame", () => {
     expect(api.launch).toHaveBeenCalledTimes(2);
   });
 
+  it("counts a load that comes as soon as the frame is in the page", async () => {
+    const api = fakeApi();
+    renderWith(api, <AppFrame appId="app1" draft={false} versionId={null} title="Tracker" />);
+    // Loads dispatched the moment the frame appears, before the page's effects have run.
+    await waitFor(() => {
+      const frame = screen.getByTitle("Tracker");
+      fireEvent.load(frame);
+      fireEvent.load(frame);
+    });
+    expect(await screen.findByText("This app opened another page.")).toBeInTheDocument();
+  });
+
   it("drops an earlier launch's answer and refuses an address that isn't http(s)", async () => {
     let first: (v: { url: string; env: "live" }) => void = () => undefined;
     const launch = vi.fn().mockImplementationOnce(() => new Promise((resolve) => (first = resolve))).mockResolvedValueOnce({ url: "javascript:alert(1)", env: "live" });

@@ -15,6 +15,27 @@ interface RowScope {
 
 const RowScopeContext = createContext<RowScope | null>(null);
 
+/**
+ * Whether a part of the workspace that row selections read has changed. Most changes (an older
+ * page, a new message, a typing line) touch only the lists of messages, and asking every row of a
+ * long room again would cost more than a frame. A row selection that reads another part of the
+ * workspace must be added here, or its rows will not hear of that part's changes.
+ */
+export function rowPartsChanged(before: WorkspaceValue, after: WorkspaceValue): boolean {
+  const a = before.state;
+  const b = after.state;
+  return (
+    before.me !== after.me ||
+    before.rooms !== after.rooms ||
+    a.members !== b.members ||
+    a.workspace !== b.workspace ||
+    a.conversations !== b.conversations ||
+    a.archived !== b.archived ||
+    a.runs !== b.runs ||
+    a.gateways !== b.gateways
+  );
+}
+
 export function MessageRowScope({ children }: { children: ReactNode }) {
   const workspace = useWorkspace();
   const latest = useRef(workspace);
@@ -32,7 +53,11 @@ export function MessageRowScope({ children }: { children: ReactNode }) {
     }),
     [],
   );
+  const heard = useRef(workspace);
   useLayoutEffect(() => {
+    const before = heard.current;
+    heard.current = workspace;
+    if (before === workspace || !rowPartsChanged(before, workspace)) return;
     for (const listener of [...listeners.current]) listener();
   }, [workspace]);
   return <RowScopeContext.Provider value={scope}>{children}</RowScopeContext.Provider>;
