@@ -16,12 +16,12 @@ interface RowScope {
 const RowScopeContext = createContext<RowScope | null>(null);
 
 /**
- * Whether a part of the workspace that row selections read has changed. Most changes (an older
- * page, a new message, a typing line) touch only the lists of messages, and asking every row of a
- * long room again would cost more than a frame. A row selection that reads another part of the
- * workspace must be added here, or its rows will not hear of that part's changes.
+ * Whether a part of the workspace that row selections read has changed. Many changes (an older
+ * page, a thread's replies, pins, the open conversation) touch none of them, and asking every row
+ * of a long room again would cost more than a frame. A row selection that reads another part of
+ * the workspace must be added here, or its rows will not hear of that part's changes.
  */
-export function rowPartsChanged(before: WorkspaceValue, after: WorkspaceValue): boolean {
+function rowPartsChanged(before: WorkspaceValue, after: WorkspaceValue): boolean {
   const a = before.state;
   const b = after.state;
   return (
