@@ -134,8 +134,10 @@ interface RowChunkProps {
   settings: RowSettings;
 }
 
+type Rows = Pick<RowChunkProps, "before" | "messages">;
+
 /** The same rows, after the same message. */
-function sameRun(a: { before: Message | undefined; messages: readonly Message[] }, b: { before: Message | undefined; messages: readonly Message[] }): boolean {
+function sameRun(a: Rows, b: Rows): boolean {
   return a.before === b.before && a.messages.length === b.messages.length && a.messages.every((message, index) => message === b.messages[index]);
 }
 
