@@ -3,7 +3,9 @@ import { useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode } fr
 import { landed } from "../app/landedAreas";
 import { pluralize, stripMeridiem } from "../lib/format";
 import { AgentGlyph, Avatar, Badge, BotAvatar, Icon } from "../ui";
+import { BODY_CONTENT_CLASS, watchBodySize } from "./bodySize";
 import { useMessageParts } from "./host";
+import { RowButton } from "./RowButton";
 import { ASK_STATUS_WORDS, type Face } from "./rowDecisions";
 
 /** A body taller than this folds… */
@@ -26,10 +28,7 @@ export function MessageBody({ html, children }: { html?: string; children?: Reac
     if (!content) return undefined;
     const measure = () => setTall(isFoldable(content.scrollHeight));
     measure();
-    if (typeof ResizeObserver === "undefined") return undefined;
-    const observer = new ResizeObserver(measure);
-    observer.observe(content);
-    return () => observer.disconnect();
+    return watchBodySize(content, measure);
   }, [html]);
 
   const folded = tall && !open;
@@ -37,9 +36,9 @@ export function MessageBody({ html, children }: { html?: string; children?: Reac
     <>
       <div className={folded ? "qv-body qv-body--folded" : "qv-body"}>
         {html !== undefined ? (
-          <div ref={contentRef} className="qv-body__content" dangerouslySetInnerHTML={{ __html: html }} />
+          <div ref={contentRef} className={BODY_CONTENT_CLASS} dangerouslySetInnerHTML={{ __html: html }} />
         ) : (
-          <div ref={contentRef} className="qv-body__content">
+          <div ref={contentRef} className={BODY_CONTENT_CLASS}>
             {children}
           </div>
         )}
@@ -129,9 +128,9 @@ function Gutter({ author, grouped, time, timeTitle, sentAt, working, standIn }: 
     const face = <BotAvatar name={name} kind={author.bot} size={36} />;
     if (!author.relayId || !landed("relayCards")) return face;
     return (
-      <button type="button" className="qv-msg__who" data-relay-id={author.relayId} aria-label={`${name}, a relay`}>
+      <RowButton className="qv-msg__who" data-relay-id={author.relayId} aria-label={`${name}, a relay`}>
         {face}
-      </button>
+      </RowButton>
     );
   }
   const avatar = (
@@ -139,14 +138,14 @@ function Gutter({ author, grouped, time, timeTitle, sentAt, working, standIn }: 
   );
   if (!author?.handle || !landed("profileCards")) return avatar;
   return (
-    <button type="button" className={standIn ? "qv-msg__who qv-msg__who--standin" : "qv-msg__who"} data-profile-handle={author.handle} aria-label={`${name}'s profile`}>
+    <RowButton className={standIn ? "qv-msg__who qv-msg__who--standin" : "qv-msg__who"} data-profile-handle={author.handle} aria-label={`${name}'s profile`}>
       {avatar}
       {standIn ? (
         <span className="qv-msg__standin-mark" aria-hidden="true">
           <AgentGlyph size={11} />
         </span>
       ) : null}
-    </button>
+    </RowButton>
   );
 }
 
@@ -166,17 +165,17 @@ function Head(props: MessageViewProps) {
     );
   } else if (author?.bot !== undefined && author.relayId && landed("relayCards")) {
     who = (
-      <button type="button" className="qv-msg__author qv-msg__author--link" data-relay-id={author.relayId}>
+      <RowButton className="qv-msg__author qv-msg__author--link" data-relay-id={author.relayId}>
         {name}
-      </button>
+      </RowButton>
     );
   } else if (author?.handle && author.kind !== "agent" && author.bot === undefined) {
     who = (
       <>
         {landed("profileCards") ? (
-          <button type="button" className="qv-msg__author qv-msg__author--link" data-profile-handle={author.handle}>
+          <RowButton className="qv-msg__author qv-msg__author--link" data-profile-handle={author.handle}>
             {name}
-          </button>
+          </RowButton>
         ) : (
           <span className="qv-msg__author">{name}</span>
         )}

@@ -1,4 +1,5 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, type RefObject } from "react";
+import { setBodiesAside } from "./bodySize";
 
 /*
  * Groups of rows more than a screen away from what the list shows are marked `data-far`, and the
@@ -12,6 +13,7 @@ import { useCallback, useLayoutEffect, useMemo, useRef, type RefObject } from "r
  * after that measurement (a slice went into it) is not marked from that report: it stays drawn and
  * is watched again, so a far group never stands in with a size it no longer has. Groups near the
  * view are never marked, so their rows' hover bars and menus overlap their neighbours as before.
+ * The bodies of a far group are not watched for size changes while it is far (see bodySize).
  */
 
 /** How far beyond the list's view, above and below, groups count as near. */
@@ -24,6 +26,7 @@ const NEAR_MARGIN = "100% 0px";
  */
 export function markGroup(group: HTMLElement, far: boolean, box: { width: number; height: number }): void {
   const keep = far && box.height > 0;
+  if (group.hasAttribute("data-far") !== keep) setBodiesAside(group, keep);
   group.toggleAttribute("data-far", keep);
   group.style.containIntrinsicSize = keep ? `${box.width}px ${box.height}px` : "";
 }

@@ -222,12 +222,13 @@ export function ProfileCardProvider({ onMessage, onOpenAgent, onEditProfile, chi
 
   useEffect(() => clearTimers, [clearTimers]);
 
-  const value = useMemo<ProfileCardValue>(() => ({ open, message: onMessage }), [open, onMessage]);
+  // The caller's handler may be new at every store change; what the window's views are handed
+  // stays the same, so a store change doesn't reach them through this provider (a changed
+  // context is searched for through every row of a long room).
+  const messageDirectly = useLatestCallback(onMessage);
+  const value = useMemo<ProfileCardValue>(() => ({ open, message: messageDirectly }), [open, messageDirectly]);
 
   // Message rows show a status after a person's name and can start a direct message with them.
-  // The caller's handler may be new at every store change; the rows' parts stay the same, so
-  // every message row doesn't draw again with it.
-  const messageDirectly = useLatestCallback(onMessage);
   const outer = useMessageServices();
   const services = useMemo(
     () => ({

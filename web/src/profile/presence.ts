@@ -18,6 +18,17 @@ export function presenceOf(snapshot: PresenceSnapshot | null | undefined, member
 
 export const PRESENCE_POLL_MS = 15_000;
 
+function sameMembers(a: ReadonlySet<string> | undefined, b: ReadonlySet<string> | undefined): boolean {
+  if (!a || !b) return a === b;
+  if (a.size !== b.size) return false;
+  for (const id of a) if (!b.has(id)) return false;
+  return true;
+}
+
+export function samePresence(a: PresenceSnapshot, b: PresenceSnapshot): boolean {
+  return sameMembers(a.online, b.online) && sameMembers(a.away, b.away);
+}
+
 /** Who is active, fetched while the workspace's connection is up: every 15 s while looked at, and on coming back. */
 export function useMemberPresence(): PresenceSnapshot | null {
   const { api, connection } = useWorkspace();
@@ -36,7 +47,9 @@ export function useMemberPresence(): PresenceSnapshot | null {
         .then(
           (answer) => {
             if (!current) return;
-            setSnapshot({ online: new Set(answer?.onlineMemberIds ?? []), away: new Set(answer?.awayMemberIds ?? []) });
+            const next = { online: new Set(answer?.onlineMemberIds ?? []), away: new Set(answer?.awayMemberIds ?? []) };
+            // The same answer keeps the same snapshot: every reader would otherwise draw again every 15 s.
+            setSnapshot((before) => (before && samePresence(before, next) ? before : next));
           },
           () => {
             if (current) setSnapshot(null);

@@ -8,7 +8,8 @@ import { setQuietUntil } from "../lib/shell";
 import { AgentIdentityContext, type AgentIdentity, type AgentIdentityValue } from "../lib/portraits";
 import { setMarkdownContext } from "../markdown/context";
 import type { Account } from "../session/accounts";
-import { WorkspaceContext, isLookingAtPage, type WorkspaceValue } from "./context";
+import { WorkspaceSourceContext, isLookingAtPage, type WorkspaceValue } from "./context";
+import { useWorkspaceSource } from "./source";
 import { fetchFollowState, FOLLOW_CACHE_MS } from "./followState";
 import { bringUpToDate, journalKey, LoadJournal } from "./loadJournal";
 import {
@@ -667,9 +668,10 @@ export function WorkspaceProvider({
     notifyWhenStarts,
   ]);
 
+  const source = useWorkspaceSource(value);
   return (
-    <WorkspaceContext.Provider value={value}>
+    <WorkspaceSourceContext.Provider value={source}>
       <AgentIdentityContext.Provider value={identities}>{children}</AgentIdentityContext.Provider>
-    </WorkspaceContext.Provider>
+    </WorkspaceSourceContext.Provider>
   );
 }

@@ -1,4 +1,4 @@
-import { createContext, useContext } from "react";
+import { createContext, useContext, useSyncExternalStore } from "react";
 import type { ApiClient, Fields, ThreadAnswer } from "../api/client";
 import type { ConnectionStatus } from "../api/events";
 import type { Capabilities, Conversation, Gateway, Member, Message, Run, User } from "../api/types";
@@ -71,17 +71,36 @@ export interface WorkspaceValue {
   notifyWhenStarts: Set<string>;
 }
 
+/**
+ * The open workspace as a lasting source: its value changes at every store change, the source
+ * never does. A context whose value changes makes React search everything below it that did not
+ * draw again (every row of a long room) for readers; readers of a source are told directly.
+ */
+export interface WorkspaceSource {
+  get(): WorkspaceValue;
+  subscribe(listener: () => void): () => void;
+}
+
+export const WorkspaceSourceContext = createContext<WorkspaceSource | null>(null);
+
+/** A fixed workspace value, for views drawn without a provider's source (tests, previews). */
 export const WorkspaceContext = createContext<WorkspaceValue | null>(null);
 
+const subscribeNowhere = () => () => {};
+const noWorkspace = () => null;
+
 export function useWorkspace(): WorkspaceValue {
-  const value = useContext(WorkspaceContext);
+  const value = useOptionalWorkspace();
   if (!value) throw new Error("useWorkspace outside WorkspaceProvider");
   return value;
 }
 
 /** The workspace when there is one; for editors that also render outside a workspace. */
 export function useOptionalWorkspace(): WorkspaceValue | null {
-  return useContext(WorkspaceContext);
+  const source = useContext(WorkspaceSourceContext);
+  const fixed = useContext(WorkspaceContext);
+  const live = useSyncExternalStore(source?.subscribe ?? subscribeNowhere, source?.get ?? noWorkspace);
+  return source ? live : fixed;
 }
 
 /** The page has the focus and is visible. */
