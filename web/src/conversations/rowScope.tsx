@@ -1,4 +1,5 @@
-import { createContext, useContext, useLayoutEffect, useMemo, useRef, useSyncExternalStore, type ReactNode } from "react";
+import { createContext, useContext, useRef, useSyncExternalStore, type ReactNode } from "react";
+import { useLatestSource, type LatestSource } from "../lib/latestSource";
 import { useWorkspace, type WorkspaceValue } from "../workspace/context";
 
 /*
@@ -8,10 +9,7 @@ import { useWorkspace, type WorkspaceValue } from "../workspace/context";
  * shows and draws again only when those change.
  */
 
-interface RowScope {
-  get: () => WorkspaceValue;
-  subscribe: (listener: () => void) => () => void;
-}
+type RowScope = LatestSource<WorkspaceValue>;
 
 const RowScopeContext = createContext<RowScope | null>(null);
 
@@ -37,29 +35,7 @@ function rowPartsChanged(before: WorkspaceValue, after: WorkspaceValue): boolean
 }
 
 export function MessageRowScope({ children }: { children: ReactNode }) {
-  const workspace = useWorkspace();
-  const latest = useRef(workspace);
-  latest.current = workspace;
-  const listeners = useRef(new Set<() => void>());
-  const scope = useMemo<RowScope>(
-    () => ({
-      get: () => latest.current,
-      subscribe: (listener) => {
-        listeners.current.add(listener);
-        return () => {
-          listeners.current.delete(listener);
-        };
-      },
-    }),
-    [],
-  );
-  const heard = useRef(workspace);
-  useLayoutEffect(() => {
-    const before = heard.current;
-    heard.current = workspace;
-    if (before === workspace || !rowPartsChanged(before, workspace)) return;
-    for (const listener of [...listeners.current]) listener();
-  }, [workspace]);
+  const scope = useLatestSource(useWorkspace(), rowPartsChanged);
   return <RowScopeContext.Provider value={scope}>{children}</RowScopeContext.Provider>;
 }
 

@@ -4,12 +4,12 @@ import type { ApiClient, BrowseRoom, Fields } from "../api/client";
 import { emitWorkspaceEvent, openEventStream, type ConnectionStatus, type EventStream } from "../api/events";
 import { hasFeature } from "../api/features";
 import type { Approval, Conversation, Me, Member, Message, PermissionRequest, Run, ServerEvent } from "../api/types";
+import { useLatestSource } from "../lib/latestSource";
 import { setQuietUntil } from "../lib/shell";
 import { AgentIdentityContext, type AgentIdentity, type AgentIdentityValue } from "../lib/portraits";
 import { setMarkdownContext } from "../markdown/context";
 import type { Account } from "../session/accounts";
 import { WorkspaceSourceContext, isLookingAtPage, type WorkspaceValue } from "./context";
-import { useWorkspaceSource } from "./source";
 import { fetchFollowState, FOLLOW_CACHE_MS } from "./followState";
 import { bringUpToDate, journalKey, LoadJournal } from "./loadJournal";
 import {
@@ -668,7 +668,7 @@ export function WorkspaceProvider({
     notifyWhenStarts,
   ]);
 
-  const source = useWorkspaceSource(value);
+  const source = useLatestSource(value);
   return (
     <WorkspaceSourceContext.Provider value={source}>
       <AgentIdentityContext.Provider value={identities}>{children}</AgentIdentityContext.Provider>

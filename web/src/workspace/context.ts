@@ -1,5 +1,6 @@
 import { createContext, useContext, useSyncExternalStore } from "react";
 import type { ApiClient, Fields, ThreadAnswer } from "../api/client";
+import type { LatestSource } from "../lib/latestSource";
 import type { ConnectionStatus } from "../api/events";
 import type { Capabilities, Conversation, Gateway, Member, Message, Run, User } from "../api/types";
 import type { RoomRef } from "../markdown/context";
@@ -76,10 +77,7 @@ export interface WorkspaceValue {
  * never does. A context whose value changes makes React search everything below it that did not
  * draw again (every row of a long room) for readers; readers of a source are told directly.
  */
-export interface WorkspaceSource {
-  get(): WorkspaceValue;
-  subscribe(listener: () => void): () => void;
-}
+export type WorkspaceSource = LatestSource<WorkspaceValue>;
 
 export const WorkspaceSourceContext = createContext<WorkspaceSource | null>(null);
 

@@ -1,13 +1,13 @@
 import { act, render, screen } from "@testing-library/react";
-import { memo, type ReactNode } from "react";
+import { memo, useState, type ReactNode } from "react";
 import { describe, expect, it } from "vitest";
 import { WorkspaceContext, WorkspaceSourceContext, useOptionalWorkspace, type WorkspaceValue } from "./context";
-import { useWorkspaceSource } from "./source";
+import { useLatestSource } from "../lib/latestSource";
 
 const valueNamed = (name: string) => ({ me: { id: "m1", displayName: name } }) as unknown as WorkspaceValue;
 
 function Provider({ value, children }: { value: WorkspaceValue; children: ReactNode }) {
-  const source = useWorkspaceSource(value);
+  const source = useLatestSource(value);
   return <WorkspaceSourceContext.Provider value={source}>{children}</WorkspaceSourceContext.Provider>;
 }
 
@@ -51,5 +51,33 @@ describe("the workspace handed to views", () => {
     );
     expect(screen.getByTestId("fixed").textContent).toBe("Preview");
     expect(screen.getByTestId("outside").textContent).toBe("none");
+  });
+
+  it("never draws a reader with a newer workspace than the parent it is drawn with", () => {
+    const seen: string[] = [];
+    let redrawChild: () => void = () => {};
+    function Child({ fromParent }: { fromParent: string }) {
+      const [, setTick] = useState(0);
+      redrawChild = () => setTick((tick) => tick + 1);
+      const own = useOptionalWorkspace()!.me.displayName;
+      seen.push(`${fromParent}/${own}`);
+      return <span data-testid="child">{own}</span>;
+    }
+    const Parent = memo(function Parent() {
+      return <Child fromParent={useOptionalWorkspace()!.me.displayName} />;
+    });
+    const tree = (value: WorkspaceValue) => (
+      <Provider value={value}>
+        <Parent />
+      </Provider>
+    );
+    const { rerender } = render(tree(valueNamed("Ada")));
+    // The child has a change of its own in the same pass as the new workspace.
+    act(() => {
+      rerender(tree(valueNamed("Grace")));
+      redrawChild();
+    });
+    expect(screen.getByTestId("child").textContent).toBe("Grace");
+    expect(seen.filter((pair) => pair.split("/")[0] !== pair.split("/")[1])).toEqual([]);
   });
 });
