@@ -1,8 +1,8 @@
 import { createContext, useContext, useSyncExternalStore } from "react";
 import type { ApiClient, Fields, ThreadAnswer } from "../api/client";
-import type { LatestSource } from "../lib/latestSource";
 import type { ConnectionStatus } from "../api/events";
 import type { Capabilities, Conversation, Gateway, Member, Message, Run, User } from "../api/types";
+import type { LatestSource } from "../lib/latestSource";
 import type { RoomRef } from "../markdown/context";
 import type { Account } from "../session/accounts";
 import type { WorkspaceState } from "./rules";
@@ -81,7 +81,7 @@ export type WorkspaceSource = LatestSource<WorkspaceValue>;
 
 export const WorkspaceSourceContext = createContext<WorkspaceSource | null>(null);
 
-/** A fixed workspace value, for views drawn without a provider's source (tests, previews). */
+/** A fixed workspace value, for views drawn in tests without a provider's source. */
 export const WorkspaceContext = createContext<WorkspaceValue | null>(null);
 
 const subscribeNowhere = () => () => {};
