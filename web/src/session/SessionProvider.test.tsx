@@ -250,4 +250,31 @@ describe("directory", () => {
     expect(readDirectoryCache(B)).toBeNull();
     expect(t.session.current.directory.map((e) => e.account.server)).toEqual([A]);
   });
+
+  it("stays the same while polls answer the same, and a server that stops answering shows its last answer's time", async () => {
+    const t = setup((store) => store.signedIn(account(A), "wa"));
+    let answer: unknown = [{ id: "wa", name: "A", unread: 0 }];
+    t.workspaces.mockImplementation(() => Promise.resolve(answer));
+    await act(async () => t.session.current.refreshDirectory());
+    const first = t.session.current.directory;
+    expect(first[0]).toMatchObject({ reachable: true, workspaces: [{ id: "wa", unread: 0 }] });
+
+    // The same answer a minute later: nothing for the window to draw again.
+    vi.useFakeTimers({ now: Date.parse("2030-01-01T00:01:00.000Z"), toFake: ["Date"] });
+    await act(async () => t.session.current.refreshDirectory());
+    expect(t.session.current.directory).toBe(first);
+    expect(readDirectoryCache(A)?.lastSeenAt).toBe("2030-01-01T00:01:00.000Z");
+
+    answer = [{ id: "wa", name: "A", unread: 3 }];
+    await act(async () => t.session.current.refreshDirectory());
+    expect(t.session.current.directory).not.toBe(first);
+    expect(t.session.current.directory[0].workspaces).toEqual([{ id: "wa", name: "A", unread: 3 }]);
+
+    vi.setSystemTime(Date.parse("2030-01-01T00:02:00.000Z"));
+    await act(async () => t.session.current.refreshDirectory());
+    t.workspaces.mockImplementation(() => Promise.reject(new ApiError("Can't reach a.", 0)));
+    await act(async () => t.session.current.refreshDirectory());
+    expect(t.session.current.directory[0]).toMatchObject({ reachable: false, lastSeenAt: "2030-01-01T00:02:00.000Z" });
+    vi.useRealTimers();
+  });
 });

@@ -16,6 +16,7 @@ import { accountStore, type Account, type AccountStore, type AccountsState, type
 import {
   DIRECTORY_POLL_MS,
   cachedEntry,
+  sameDirectoryEntry,
   unreachableEntry,
   writeDirectoryCache,
   type DirectoryEntry,
@@ -223,7 +224,7 @@ export function SessionProvider({
           next.set(a.server, unreachableEntry(a, previous.get(a.server)));
         }
       });
-      setPolled(next);
+      setPolled((shown) => (next.size === shown.size && [...next].every(([server, entry]) => sameDirectoryEntry(shown.get(server), entry)) ? shown : next));
     });
   }, [makeClient]);
 

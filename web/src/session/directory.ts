@@ -65,9 +65,32 @@ export function cachedEntry(account: Account): DirectoryEntry {
   return { account, workspaces: cached?.workspaces ?? [], reachable: false, lastSeenAt: cached?.lastSeenAt ?? null };
 }
 
-/** What a failed poll leaves: the last known workspaces, marked unreachable. */
+/** The later of two ISO times, either of which may be missing. */
+function later(a: string | null | undefined, b: string | null | undefined): string | null {
+  if (!a) return b ?? null;
+  if (!b) return a;
+  return a > b ? a : b;
+}
+
+/**
+ * What a failed poll leaves: the last known workspaces, marked unreachable. The last answer's time
+ * is the later of the entry shown and the cache: an entry kept from an earlier poll that answered
+ * the same (see `sameDirectoryEntry`) holds the time of that poll, the cache the time of the last.
+ */
 export function unreachableEntry(account: Account, previous: DirectoryEntry | undefined): DirectoryEntry {
   const cached = readDirectoryCache(account.server);
   const workspaces = previous?.workspaces.length ? previous.workspaces : (cached?.workspaces ?? []);
-  return { account, workspaces, reachable: false, lastSeenAt: previous?.lastSeenAt ?? cached?.lastSeenAt ?? null };
+  return { account, workspaces, reachable: false, lastSeenAt: later(previous?.lastSeenAt, cached?.lastSeenAt) };
+}
+
+/**
+ * Whether a poll's entry tells nothing the shown one does not, so the shown one can stay (a new
+ * directory every minute would draw the whole window again for nothing). A server that answers the
+ * same workspaces again only moves the time of its last answer, which is shown only while it does
+ * not answer.
+ */
+export function sameDirectoryEntry(shown: DirectoryEntry | undefined, polled: DirectoryEntry): boolean {
+  if (!shown || shown.account !== polled.account || shown.reachable !== polled.reachable) return false;
+  if (!polled.reachable && shown.lastSeenAt !== polled.lastSeenAt) return false;
+  return JSON.stringify(shown.workspaces) === JSON.stringify(polled.workspaces);
 }

@@ -1,13 +1,13 @@
 import { useMemo, type ReactNode } from "react";
 import { MessageServicesContext, useMessageServices, type MessageParts } from "../conversations/host";
 import { MessageTodoMarker } from "./messageTodo";
-import { useOptionalTodos } from "./store";
+import { useTodoPick } from "./store";
 
 /** Gives the message rows inside it the to-do marker and a way to open a to-do, keeping the parts given further out. */
 export function TodoMessageParts({ children }: { children: ReactNode }) {
   const outer = useMessageServices();
-  const store = useOptionalTodos();
-  const open = store?.open;
+  // The store's open is a lasting callback: picking it alone keeps this from drawing again at every change.
+  const open = useTodoPick((store) => store.open);
   const value = useMemo(() => {
     if (!open) return outer;
     const parts: Pick<MessageParts, "todoMarker" | "openTodo"> = {

@@ -4,7 +4,7 @@ import type { Message } from "../api/types";
 import { markdownToPlainText } from "../markdown/text";
 import { Icon, useToast } from "../ui";
 import { formatDueWhen, titleFromText, todoAgentStatus, todoOverdue } from "./listRules";
-import { projectVisibilityNote, useOptionalTodos, type TodosValue } from "./store";
+import { projectVisibilityNote, useTodoPick, useTodos, useTodosNow } from "./store";
 import { useOptionalWorkspace } from "../workspace/context";
 import type { Todo } from "./types";
 import "./work.css";
@@ -26,16 +26,19 @@ export interface MessageTodo {
 
 /** Adding a message to the viewer's to-dos, or opening or removing the one it has. */
 export function useMessageTodo(message: Message): MessageTodo | undefined {
-  const store = useOptionalTodos();
+  // Every row's bar asks this: it picks the message's to-do and the viewer, so a change to other
+  // to-dos draws no row again, and reads the rest of the store when pressed.
+  const storeNow = useTodosNow();
   const toast = useToast();
-  const own = store ? firstOpen(store.forMessage(message.id)) : undefined;
-  const me = store?.me;
+  const own = useTodoPick((store) => firstOpen(store.forMessage(message.id)));
+  const me = useTodoPick((store) => store.me);
   const opens = Boolean(
     own &&
       (own.assigneeId || (own.assigneeIds ?? []).length > 0 || own.agent || own.subtasks?.total || (own.notes ?? "").trim() || own.ownerId !== me),
   );
   const toggle = useCallback(() => {
-    if (!store) return;
+    if (!storeNow) return;
+    const store = storeNow();
     if (!own) {
       store.create({ title: todoTitleFromMessage(message), sourceMessageId: message.id }).then(
         (todo) => toast(`Added to your to-dos.${projectVisibilityNote(todo)}`, { action: "Open", onAction: () => store.open(todo.id) }),
@@ -66,8 +69,8 @@ export function useMessageTodo(message: Message): MessageTodo | undefined {
         }),
       (failure: unknown) => toast(errorText(failure), { tone: "danger" }),
     );
-  }, [store, own, opens, message, toast]);
-  if (!store || message.kind !== "message") return undefined;
+  }, [storeNow, own, opens, message, toast]);
+  if (!storeNow || message.kind !== "message") return undefined;
   return { added: Boolean(own), opens, toggle };
 }
 
@@ -92,14 +95,14 @@ export function MessageTodoToggle({ message }: { message: Message }) {
 
 /** Under a message that has an open to-do: whose it is and when it's due. */
 export function MessageTodoMarker({ message }: { message: Message }) {
-  const store = useOptionalTodos();
-  const todo = store ? firstOpen(store.forMessage(message.id)) : undefined;
-  // Every row draws this; only a row with a to-do reads the workspace, so a change to the
-  // workspace does not draw every row of a long list again.
-  return store && todo ? <TodoMarker store={store} todo={todo} /> : null;
+  // Every row draws this; only a row with a to-do reads the whole store and the workspace, so a
+  // change to either does not draw every row of a long list again.
+  const todo = useTodoPick((store) => firstOpen(store.forMessage(message.id)));
+  return todo ? <TodoMarker todo={todo} /> : null;
 }
 
-function TodoMarker({ store, todo }: { store: TodosValue; todo: Todo }) {
+function TodoMarker({ todo }: { todo: Todo }) {
+  const store = useTodos();
   const ws = useOptionalWorkspace();
   const now = Date.now();
   const overdue = todoOverdue(todo, now);

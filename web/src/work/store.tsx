@@ -1,6 +1,7 @@
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { onWorkspaceEvent } from "../api/events";
 import type { ServerEvent } from "../api/types";
+import { useLatestSource, type LatestSource } from "../lib/latestSource";
 import { readPref, writePref } from "../lib/preferences";
 import { notify } from "../workspace/notify";
 import { useWorkspace } from "../workspace/context";
@@ -53,16 +54,41 @@ export interface TodosValue {
   minute: number;
 }
 
-const TodosContext = createContext<TodosValue | null>(null);
+/*
+ * The store reaches views through a lasting source, not a context whose value changes: the value
+ * changes with every to-do and every minute, and a changed context above a long message list makes
+ * React search every row of it for readers. Every row reads whether its message has a to-do, so
+ * rows pick that one thing (`useTodoPick`) and draw again only when it changes.
+ */
+const TodosSourceContext = createContext<LatestSource<TodosValue> | null>(null);
+
+const subscribeNowhere = () => () => {};
+const noTodos = () => null;
 
 export function useTodos(): TodosValue {
-  const value = useContext(TodosContext);
+  const value = useOptionalTodos();
   if (!value) throw new Error("useTodos needs a TodosProvider.");
   return value;
 }
 
 export function useOptionalTodos(): TodosValue | null {
-  return useContext(TodosContext);
+  const source = useContext(TodosSourceContext);
+  return useSyncExternalStore(source?.subscribe ?? subscribeNowhere, source?.get ?? noTodos);
+}
+
+/** The store as it is now, read when acting rather than while drawing; null outside a TodosProvider. */
+export function useTodosNow(): (() => TodosValue) | null {
+  return useContext(TodosSourceContext)?.get ?? null;
+}
+
+/**
+ * What `pick` reads of the store, or undefined outside a TodosProvider. The reader draws again only
+ * when the picked value changes (compared by identity), so `pick` must hand back something the store
+ * keeps (a to-do, a callback, a string), never a new object or array.
+ */
+export function useTodoPick<T>(pick: (store: TodosValue) => T): T | undefined {
+  const source = useContext(TodosSourceContext);
+  return useSyncExternalStore(source?.subscribe ?? subscribeNowhere, () => (source ? pick(source.get()) : undefined));
 }
 
 /** The store's wiring to the world, replaceable in tests. */
@@ -258,7 +284,8 @@ export function TodosProvider({ children, environment }: { children: ReactNode; 
     }),
     [api, me, ready, todos, list, dueCount, needsYouCount, bySource, upsert, drop, create, update, remove, load, prefs, setPrefs, highlighted, clearHighlight, open, setOpener, minute],
   );
-  return <TodosContext.Provider value={value}>{children}</TodosContext.Provider>;
+  const source = useLatestSource(value);
+  return <TodosSourceContext.Provider value={source}>{children}</TodosSourceContext.Provider>;
 }
 
 /** Makes `onOpen` the store's way to open the to-dos, and answers "quorvane:open-todos". */
