@@ -1,4 +1,4 @@
-import { useLayoutEffect, useMemo, useRef } from "react";
+import { useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
 
 /** A value that changes, handed out through an object that does not. */
 export interface LatestSource<T> {
@@ -37,4 +37,21 @@ export function useLatestSource<T>(value: T, tells: (before: T, after: T) => boo
     if (tells(before, value)) for (const listener of [...listeners.current]) listener();
   }, [value, tells]);
   return source;
+}
+
+const subscribeNowhere = () => () => {};
+const nothing = () => null;
+
+/** The source's value, drawing the reader again whenever it changes; null without a source. */
+export function useSourceValue<T>(source: LatestSource<T> | null): T | null {
+  return useSyncExternalStore(source?.subscribe ?? subscribeNowhere, source?.get ?? nothing);
+}
+
+/**
+ * What `pick` reads of the source's value, or undefined without a source. The reader draws again
+ * only when the picked value changes (compared by identity), so `pick` must hand back something the
+ * value keeps (a record, a callback, a string), never a new object or array.
+ */
+export function useSourcePick<T, P>(source: LatestSource<T> | null, pick: (value: T) => P): P | undefined {
+  return useSyncExternalStore(source?.subscribe ?? subscribeNowhere, () => (source ? pick(source.get()) : undefined));
 }

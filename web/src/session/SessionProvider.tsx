@@ -16,7 +16,7 @@ import { accountStore, type Account, type AccountStore, type AccountsState, type
 import {
   DIRECTORY_POLL_MS,
   cachedEntry,
-  sameDirectoryEntry,
+  sameDirectory,
   unreachableEntry,
   writeDirectoryCache,
   type DirectoryEntry,
@@ -224,7 +224,7 @@ export function SessionProvider({
           next.set(a.server, unreachableEntry(a, previous.get(a.server)));
         }
       });
-      setPolled((shown) => (next.size === shown.size && [...next].every(([server, entry]) => sameDirectoryEntry(shown.get(server), entry)) ? shown : next));
+      setPolled((shown) => (sameDirectory(shown, next) ? shown : next));
     });
   }, [makeClient]);
 

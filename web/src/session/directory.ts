@@ -89,8 +89,13 @@ export function unreachableEntry(account: Account, previous: DirectoryEntry | un
  * same workspaces again only moves the time of its last answer, which is shown only while it does
  * not answer.
  */
-export function sameDirectoryEntry(shown: DirectoryEntry | undefined, polled: DirectoryEntry): boolean {
+function sameDirectoryEntry(shown: DirectoryEntry | undefined, polled: DirectoryEntry): boolean {
   if (!shown || shown.account !== polled.account || shown.reachable !== polled.reachable) return false;
   if (!polled.reachable && shown.lastSeenAt !== polled.lastSeenAt) return false;
   return JSON.stringify(shown.workspaces) === JSON.stringify(polled.workspaces);
+}
+
+/** Whether a poll's entries, by server, all say nothing the shown ones do not. */
+export function sameDirectory(shown: ReadonlyMap<string, DirectoryEntry>, polled: ReadonlyMap<string, DirectoryEntry>): boolean {
+  return shown.size === polled.size && [...polled].every(([server, entry]) => sameDirectoryEntry(shown.get(server), entry));
 }

@@ -1,7 +1,7 @@
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { onWorkspaceEvent } from "../api/events";
 import type { ServerEvent } from "../api/types";
-import { useLatestSource, type LatestSource } from "../lib/latestSource";
+import { useLatestSource, useSourcePick, useSourceValue, type LatestSource } from "../lib/latestSource";
 import { readPref, writePref } from "../lib/preferences";
 import { notify } from "../workspace/notify";
 import { useWorkspace } from "../workspace/context";
@@ -62,9 +62,6 @@ export interface TodosValue {
  */
 const TodosSourceContext = createContext<LatestSource<TodosValue> | null>(null);
 
-const subscribeNowhere = () => () => {};
-const noTodos = () => null;
-
 export function useTodos(): TodosValue {
   const value = useOptionalTodos();
   if (!value) throw new Error("useTodos needs a TodosProvider.");
@@ -72,8 +69,7 @@ export function useTodos(): TodosValue {
 }
 
 export function useOptionalTodos(): TodosValue | null {
-  const source = useContext(TodosSourceContext);
-  return useSyncExternalStore(source?.subscribe ?? subscribeNowhere, source?.get ?? noTodos);
+  return useSourceValue(useContext(TodosSourceContext));
 }
 
 /** The store as it is now, read when acting rather than while drawing; null outside a TodosProvider. */
@@ -81,14 +77,9 @@ export function useTodosNow(): (() => TodosValue) | null {
   return useContext(TodosSourceContext)?.get ?? null;
 }
 
-/**
- * What `pick` reads of the store, or undefined outside a TodosProvider. The reader draws again only
- * when the picked value changes (compared by identity), so `pick` must hand back something the store
- * keeps (a to-do, a callback, a string), never a new object or array.
- */
+/** What `pick` reads of the store (see `useSourcePick`), or undefined outside a TodosProvider. */
 export function useTodoPick<T>(pick: (store: TodosValue) => T): T | undefined {
-  const source = useContext(TodosSourceContext);
-  return useSyncExternalStore(source?.subscribe ?? subscribeNowhere, () => (source ? pick(source.get()) : undefined));
+  return useSourcePick(useContext(TodosSourceContext), pick);
 }
 
 /** The store's wiring to the world, replaceable in tests. */

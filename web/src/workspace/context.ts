@@ -1,8 +1,8 @@
-import { createContext, useContext, useSyncExternalStore } from "react";
+import { createContext, useContext } from "react";
 import type { ApiClient, Fields, ThreadAnswer } from "../api/client";
 import type { ConnectionStatus } from "../api/events";
 import type { Capabilities, Conversation, Gateway, Member, Message, Run, User } from "../api/types";
-import type { LatestSource } from "../lib/latestSource";
+import { useSourceValue, type LatestSource } from "../lib/latestSource";
 import type { RoomRef } from "../markdown/context";
 import type { Account } from "../session/accounts";
 import type { WorkspaceState } from "./rules";
@@ -84,9 +84,6 @@ export const WorkspaceSourceContext = createContext<WorkspaceSource | null>(null
 /** A fixed workspace value, for views drawn in tests without a provider's source. */
 export const WorkspaceContext = createContext<WorkspaceValue | null>(null);
 
-const subscribeNowhere = () => () => {};
-const noWorkspace = () => null;
-
 export function useWorkspace(): WorkspaceValue {
   const value = useOptionalWorkspace();
   if (!value) throw new Error("useWorkspace outside WorkspaceProvider");
@@ -97,7 +94,7 @@ export function useWorkspace(): WorkspaceValue {
 export function useOptionalWorkspace(): WorkspaceValue | null {
   const source = useContext(WorkspaceSourceContext);
   const fixed = useContext(WorkspaceContext);
-  const live = useSyncExternalStore(source?.subscribe ?? subscribeNowhere, source?.get ?? noWorkspace);
+  const live = useSourceValue(source);
   return source ? live : fixed;
 }
 
