@@ -44,22 +44,28 @@
   }
 })();
 
-/* Preloads the embedded faces the first screen draws with, so its first paint is already in them:
-   otherwise it paints in a fallback face, looks up every fallback family, and paints all over
-   again when the faces arrive. Only faces it will draw with, since an unused preload is a console
-   warning: the interface face unless another font is chosen, and the connect screen's display
-   faces only while no account is stored on this device. */
+/* Preloads the embedded faces and glows the first screen draws with, so its first paint is already
+   in them: otherwise it paints in a fallback face, looks up every fallback family, and paints all
+   over again when the faces arrive (and a glow would come a frame late). Only what it will draw
+   with, since an unused preload is a console warning: the interface face unless another font is
+   chosen; the connect screen's display faces and glow only while no account is stored on this
+   device; the sidebar's glow once one is, unless a colour theme paints the sidebar its own way. */
 (function () {
   try {
     var root = document.documentElement;
     var store = window.localStorage;
     var signedIn = store.getItem("quorvane.accounts.v2") !== null || store.getItem("quorvane.server") !== null;
-    var links = document.querySelectorAll('link[rel="qv-font"]');
+    var theme = root.getAttribute("data-color-theme");
+    var used = {
+      ui: !root.hasAttribute("data-font"),
+      connect: !signedIn,
+      hallway: signedIn && (theme === null || theme === "quorvane"),
+    };
+    var links = document.querySelectorAll('link[rel="qv-preload"]');
     for (var i = 0; i < links.length; i++) {
-      var face = links[i].getAttribute("data-face");
-      if ((face === "ui" && !root.hasAttribute("data-font")) || (face === "display" && !signedIn)) links[i].rel = "preload";
+      if (used[links[i].getAttribute("data-for")] === true) links[i].rel = "preload";
     }
   } catch (e) {
-    /* storage off: the faces load when first drawn */
+    /* storage off: faces and glows load when first drawn */
   }
 })();

@@ -109,23 +109,27 @@ describe("the stored appearance", () => {
     }
   });
 
-  it("preloads only the faces the first screen draws with", () => {
-    // [stored font, an account stored, the faces preloaded]
-    const cases: [string | null, boolean, string[]][] = [
-      [null, false, ["ui", "display", "display"]],
-      [null, true, ["ui"]],
-      ["legible", false, ["display", "display"]],
-      ["legible", true, []],
+  it("preloads only the faces and glows the first screen draws with", () => {
+    // [stored font, stored colour theme, an account stored, what is preloaded]
+    const cases: [string | null, string | null, boolean, string[]][] = [
+      [null, null, false, ["ui", "connect", "connect"]],
+      [null, null, true, ["ui", "hallway"]],
+      ["legible", null, false, ["connect", "connect"]],
+      ["legible", null, true, ["hallway"]],
+      [null, "quorvane", true, ["ui", "hallway"]],
+      // a colour theme paints the sidebar its own way, without the glow
+      [null, "plum", true, ["ui"]],
+      [null, "plum", false, ["ui", "connect", "connect"]],
     ];
-    for (const [font, signedIn, expected] of cases) {
-      document.head.innerHTML = ["ui", "display", "display"]
-        .map((face) => `<link rel="qv-font" data-face="${face}" href="/assets/${face}.woff2" as="font" crossorigin>`)
+    for (const [font, colorTheme, signedIn, expected] of cases) {
+      document.head.innerHTML = ["ui", "connect", "connect", "hallway"]
+        .map((use) => `<link rel="qv-preload" data-for="${use}" href="/assets/${use}" as="font" crossorigin>`)
         .join("");
-      if (font) localStorage.setItem(APPEARANCE_KEY, JSON.stringify({ font }));
+      if (font || colorTheme) localStorage.setItem(APPEARANCE_KEY, JSON.stringify({ font, colorTheme }));
       if (signedIn) localStorage.setItem(ACCOUNTS_KEY, JSON.stringify({ accounts: [] }));
       new Function(BOOT)();
-      const preloaded = Array.from(document.querySelectorAll('link[rel="preload"]')).map((l) => l.getAttribute("data-face"));
-      expect([font, signedIn, preloaded]).toEqual([font, signedIn, expected]);
+      const preloaded = Array.from(document.querySelectorAll('link[rel="preload"]')).map((l) => l.getAttribute("data-for"));
+      expect([font, colorTheme, signedIn, preloaded]).toEqual([font, colorTheme, signedIn, expected]);
       document.head.innerHTML = "";
       localStorage.clear();
       cleanRoot();

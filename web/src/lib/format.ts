@@ -16,9 +16,12 @@ function toDate(time: TimeInput): Date | null {
   return Number.isNaN(date.getTime()) ? null : date;
 }
 
-// Building a formatter is far slower than using one, and message lists format thousands of times.
+// Building a formatter is far slower than using one (the first one also loads the engine's date
+// data, which a screen that shows no date should not wait for), and message lists format thousands
+// of times: each is built when first used and kept.
 const formatters = new Map<string, Intl.DateTimeFormat>();
-function formatWith(date: Date, options: Intl.DateTimeFormatOptions): string {
+/** The date as en-US writes it with these options, in the device's time zone. */
+export function formatWith(date: Date, options: Intl.DateTimeFormatOptions): string {
   const key = JSON.stringify(options);
   let formatter = formatters.get(key);
   if (!formatter) {

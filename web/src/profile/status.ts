@@ -1,4 +1,5 @@
 import type { MemberStatus } from "../api/types";
+import { formatWith } from "../lib/format";
 
 /** The longest status text a person can set. */
 export const STATUS_TEXT_LIMIT = 100;
@@ -37,9 +38,9 @@ export function activeStatus(status: MemberStatus | null | undefined, now: numbe
   return status;
 }
 
-const TIME = new Intl.DateTimeFormat("en-US", { hour: "numeric", minute: "2-digit", hour12: true });
-const LONG_DAY = new Intl.DateTimeFormat("en-US", { weekday: "long" });
-const SHORT_DATE = new Intl.DateTimeFormat("en-US", { weekday: "short", month: "short", day: "numeric" });
+const TIME: Intl.DateTimeFormatOptions = { hour: "numeric", minute: "2-digit", hour12: true };
+const LONG_DAY: Intl.DateTimeFormatOptions = { weekday: "long" };
+const SHORT_DATE: Intl.DateTimeFormatOptions = { weekday: "short", month: "short", day: "numeric" };
 const SIX_DAYS_MS = 518_400_000;
 
 function startOfDay(time: number): number {
@@ -57,12 +58,12 @@ export function statusUntilText(expiresAt: string | null | undefined, now: numbe
   if (!expiresAt) return null;
   const end = Date.parse(expiresAt);
   if (Number.isNaN(end)) return null;
-  if (sameDay(end, now)) return `until ${TIME.format(end)}`;
+  if (sameDay(end, now)) return `until ${formatWith(new Date(end), TIME)}`;
   const tomorrow = new Date(now);
   tomorrow.setDate(tomorrow.getDate() + 1);
-  if (sameDay(end, tomorrow.getTime())) return `until tomorrow, ${TIME.format(end)}`;
-  if (end - now < SIX_DAYS_MS) return `until ${LONG_DAY.format(end)}`;
-  return `until ${SHORT_DATE.format(end)}`;
+  if (sameDay(end, tomorrow.getTime())) return `until tomorrow, ${formatWith(new Date(end), TIME)}`;
+  if (end - now < SIX_DAYS_MS) return `until ${formatWith(new Date(end), LONG_DAY)}`;
+  return `until ${formatWith(new Date(end), SHORT_DATE)}`;
 }
 
 /** The status in one line: its text (or its emoji alone) and when it ends. */

@@ -17,7 +17,9 @@ export function parseVersion(text: string | null | undefined): ParsedVersion | n
   return { core: [Number(match[1]), Number(match[2]), Number(match[3])], pre: match[4] ?? "" };
 }
 
-const preOrder = new Intl.Collator("en", { numeric: true });
+// Built when first needed: the engine's first collator takes milliseconds to build, and a start
+// that compares no prerelease tags should not wait for it.
+let preOrder: Intl.Collator | null = null;
 
 export function compareVersions(a: string | null | undefined, b: string | null | undefined): number {
   const left = parseVersion(a);
@@ -30,6 +32,7 @@ export function compareVersions(a: string | null | undefined, b: string | null |
   if (left.pre === right.pre) return 0;
   if (!left.pre) return 1;
   if (!right.pre) return -1;
+  preOrder ??= new Intl.Collator("en", { numeric: true });
   return preOrder.compare(left.pre, right.pre);
 }
 
