@@ -1,22 +1,11 @@
-import { useLayoutEffect, useRef, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import type { ConnectionStatus } from "../api/events";
 import { CONNECTION_WORDS } from "./sidebarRows";
 
-/** The dark column; it keeps its own height in "--hallway-height" for what floats inside it. */
+/** The dark column of the workspace's navigation. */
 export function Hallway({ rail, children }: { rail?: boolean; children: ReactNode }) {
-  const ref = useRef<HTMLElement>(null);
-  useLayoutEffect(() => {
-    const element = ref.current;
-    if (!element) return;
-    const keep = () => element.style.setProperty("--hallway-height", `${element.offsetHeight}px`);
-    keep();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(keep);
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
   return (
-    <nav ref={ref} className={rail ? "qv-hallway qv-hallway--rail" : "qv-hallway"} aria-label="Workspace">
+    <nav className={rail ? "qv-hallway qv-hallway--rail" : "qv-hallway"} aria-label="Workspace">
       {children}
     </nav>
   );
