@@ -58,12 +58,13 @@ export function statusUntilText(expiresAt: string | null | undefined, now: numbe
   if (!expiresAt) return null;
   const end = Date.parse(expiresAt);
   if (Number.isNaN(end)) return null;
-  if (sameDay(end, now)) return `until ${formatWith(new Date(end), TIME)}`;
+  const date = new Date(end);
+  if (sameDay(end, now)) return `until ${formatWith(date, TIME)}`;
   const tomorrow = new Date(now);
   tomorrow.setDate(tomorrow.getDate() + 1);
-  if (sameDay(end, tomorrow.getTime())) return `until tomorrow, ${formatWith(new Date(end), TIME)}`;
-  if (end - now < SIX_DAYS_MS) return `until ${formatWith(new Date(end), LONG_DAY)}`;
-  return `until ${formatWith(new Date(end), SHORT_DATE)}`;
+  if (sameDay(end, tomorrow.getTime())) return `until tomorrow, ${formatWith(date, TIME)}`;
+  if (end - now < SIX_DAYS_MS) return `until ${formatWith(date, LONG_DAY)}`;
+  return `until ${formatWith(date, SHORT_DATE)}`;
 }
 
 /** The status in one line: its text (or its emoji alone) and when it ends. */

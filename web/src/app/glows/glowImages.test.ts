@@ -1,13 +1,45 @@
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { deflateSync, inflateSync } from "node:zlib";
-import { encodePng, glowImages, pngScanlines, type GlowImage } from "./glowImages";
+import { crc32, deflateSync, inflateSync } from "node:zlib";
+import { glowImages, type GlowImage } from "./glowImages";
 
 const here = join(__dirname);
 const images = new Map(glowImages().map((image) => [image.file, image]));
 
+/** The image's rows as PNG stores them before compression: each row led by its filter byte (none). */
+function pngScanlines(image: GlowImage): Uint8Array {
+  const stride = image.width * 4;
+  const raw = new Uint8Array(image.height * (stride + 1));
+  for (let row = 0; row < image.height; row++) {
+    raw.set(image.rgba.subarray(row * stride, (row + 1) * stride), row * (stride + 1) + 1);
+  }
+  return raw;
+}
+
+/** The image as an RGBA PNG file. */
+function encodePng(image: GlowImage): Buffer {
+  const chunk = (type: string, data: Uint8Array) => {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(body));
+    return Buffer.concat([length, body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(image.width, 0);
+  header.writeUInt32BE(image.height, 4);
+  header.set([8, 6, 0, 0, 0], 8); // 8 bits, RGBA, deflate, no filter choice, not interlaced
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(pngScanlines(image), { level: 9 })),
+    chunk("IEND", new Uint8Array(0)),
+  ]);
+}
+
 if (process.env.UPDATE_GLOWS) {
-  for (const image of images.values()) writeFileSync(join(here, image.file), encodePng(image, (data) => deflateSync(data, { level: 9 })));
+  for (const image of images.values()) writeFileSync(join(here, image.file), encodePng(image));
 }
 
 /** Width, height, colour type and the inflated scanlines of a PNG file. */

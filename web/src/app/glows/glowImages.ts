@@ -7,7 +7,8 @@
 // the image to the box (`background-size: 100% 100%`) puts every point where the gradient had it.
 //
 // The PNG files beside this module are what `glowImages()` makes; glowImages.test.ts checks that
-// they still are, and writes them anew when run with UPDATE_GLOWS=1.
+// they still are, and writes them anew when run with UPDATE_GLOWS=1 (the interface itself only
+// loads the files).
 
 /** An elliptical glow of one colour fading to transparent, as `radial-gradient(rx ry at cx cy, colour alpha, transparent fadeAt)`. */
 interface Glow {
@@ -101,65 +102,4 @@ export function glowImages(): GlowImage[] {
     stretchedGlow("hallway-glow.png", [{ cx: 0.5, cy: 0, rx: 0.7, ry: 0.6, alpha: 0.06, fadeAt: 0.7 }]),
     dotTile(),
   ];
-}
-
-// --- PNG -----------------------------------------------------------------------------------------
-
-const CRC_TABLE = (() => {
-  const table = new Uint32Array(256);
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c >>> 0;
-  }
-  return table;
-})();
-
-function crc32(bytes: Uint8Array): number {
-  let c = 0xffffffff;
-  for (const byte of bytes) c = CRC_TABLE[(c ^ byte) & 0xff]! ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-/** The image's rows as PNG stores them before compression: each row led by its filter byte (none). */
-export function pngScanlines(image: GlowImage): Uint8Array {
-  const stride = image.width * 4;
-  const raw = new Uint8Array(image.height * (stride + 1));
-  for (let row = 0; row < image.height; row++) {
-    raw.set(image.rgba.subarray(row * stride, (row + 1) * stride), row * (stride + 1) + 1);
-  }
-  return raw;
-}
-
-/** Encodes an image as an RGBA PNG; `deflate` is zlib's (the caller's platform has one). */
-export function encodePng(image: GlowImage, deflate: (data: Uint8Array) => Uint8Array): Uint8Array {
-  const chunk = (type: string, data: Uint8Array) => {
-    const body = new Uint8Array(4 + data.length);
-    body.set([...type].map((ch) => ch.charCodeAt(0)));
-    body.set(data, 4);
-    const out = new Uint8Array(12 + data.length);
-    const view = new DataView(out.buffer);
-    view.setUint32(0, data.length);
-    out.set(body, 4);
-    view.setUint32(8 + data.length, crc32(body));
-    return out;
-  };
-  const header = new Uint8Array(13);
-  const view = new DataView(header.buffer);
-  view.setUint32(0, image.width);
-  view.setUint32(4, image.height);
-  header.set([8, 6, 0, 0, 0], 8); // 8 bits, RGBA, deflate, no filter choice, not interlaced
-  const parts = [
-    new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflate(pngScanlines(image))),
-    chunk("IEND", new Uint8Array(0)),
-  ];
-  const png = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    png.set(part, at);
-    at += part.length;
-  }
-  return png;
 }
