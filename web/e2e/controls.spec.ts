@@ -11,6 +11,8 @@ declare global {
       signature(): string;
       keys(menusOnly: boolean): string[];
       mark(key: string): boolean;
+      remember(): void;
+      changed(): boolean;
     };
   }
 }
@@ -47,8 +49,13 @@ function installWalk() {
       (el) => visible(el) && !(el as HTMLButtonElement).disabled && el.getAttribute("aria-disabled") !== "true" && !el.hasAttribute("aria-current"),
     );
   };
+  // What the screen was before a press stays in the page, so each look after it sends back a yes or no,
+  // not the whole screen.
+  let remembered = "";
   window.qvWalk = {
     signature,
+    remember: () => void (remembered = signature()),
+    changed: () => signature() !== remembered,
     keys: (menusOnly) => [...new Set(candidates(menusOnly).map(nameOf))],
     // Marks the first control of that name for the test to press; false when there is none.
     mark: (key) => {
@@ -100,6 +107,19 @@ async function reach(page: Page, key: string) {
   await control.focus();
   await settle(page);
   return control;
+}
+
+/**
+ * Whether the screen changed (or something opened) within `timeout`. A look that started in time
+ * counts however long it takes: on a busy machine one look at a large screen can take a second.
+ */
+async function changedWithin(page: Page, timeout: number, opened: () => boolean) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    if (opened() || (await page.evaluate(() => window.qvWalk.changed()))) return true;
+    if (Date.now() >= deadline) return false;
+    await page.waitForTimeout(100);
+  }
 }
 
 async function settle(page: Page) {
@@ -166,20 +186,18 @@ async function walkScene(page: Page, sceneIndex: number, part: number) {
    */
   const check = async (scene: Scene, path: string[]) => {
     await reset(scene);
-    let before = "";
     const chosen = openings;
     for (const [at, step] of path.entries()) {
       const control = await reach(page, step);
       if (!control) return;
-      if (at === 0) before = await signature(page);
-      await control.click();
+      if (at === 0) await page.evaluate(() => window.qvWalk.remember());
+      // A control that can't be pressed says which it is, instead of holding the walk until the test's time is up.
+      await control.click({ timeout: 30_000 }).catch((error: Error) => {
+        throw new Error(`${scene.name}: ${path.slice(0, at + 1).join(" › ")} could not be pressed: ${error.message}`);
+      });
       await settle(page);
     }
-    const changed = await expect
-      .poll(async () => (openings > chosen ? "a file chooser or a new tab" : await signature(page)), { timeout: 3_000 })
-      .not.toBe(before)
-      .then(() => true)
-      .catch(() => false);
+    const changed = await changedWithin(page, 5_000, () => openings > chosen);
     if (!changed) idle.push(`${scene.name}: ${path.join(" › ")}`);
   };
 
