@@ -184,17 +184,22 @@ async function walkScene(page: Page, sceneIndex: number, part: number) {
    * Presses `path` in turn from the scene's start. What is on screen afterwards must differ from
    * before the first press: a menu entry that only closes its menu did nothing.
    */
-  const check = async (scene: Scene, path: string[]) => {
+  const check = async (scene: Scene, path: string[], triesLeft = 1): Promise<void> => {
     await reset(scene);
     const chosen = openings;
     for (const [at, step] of path.entries()) {
       const control = await reach(page, step);
       if (!control) return;
       if (at === 0) await page.evaluate(() => window.qvWalk.remember());
-      // A control that can't be pressed says which it is, instead of holding the walk until the test's time is up.
-      await control.click({ timeout: 30_000 }).catch((error: Error) => {
-        throw new Error(`${scene.name}: ${path.slice(0, at + 1).join(" › ")} could not be pressed: ${error.message}`);
-      });
+      // Something arriving meanwhile (an agent's answer to an earlier press) can close the menu
+      // under the walk; the press is then tried once more from the start. A control that still
+      // can't be pressed says which it is, instead of holding the walk until the test's time is up.
+      const failure = await control.click({ timeout: 15_000 }).then(
+        () => null,
+        (error: Error) => error,
+      );
+      if (failure && triesLeft > 0) return check(scene, path, triesLeft - 1);
+      if (failure) throw new Error(`${scene.name}: ${path.slice(0, at + 1).join(" › ")} could not be pressed: ${failure.message}`);
       await settle(page);
     }
     const changed = await changedWithin(page, 5_000, () => openings > chosen);
