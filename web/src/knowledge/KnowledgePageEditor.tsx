@@ -1,6 +1,6 @@
 import { Extension, type AnyExtension, type Editor } from "@tiptap/core";
 import { Placeholder } from "@tiptap/extensions";
-import { Plugin } from "@tiptap/pm/state";
+import { Plugin, Selection } from "@tiptap/pm/state";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { StarterKit } from "@tiptap/starter-kit";
 import { useEffect, useMemo, useRef, useState } from "react";
@@ -90,6 +90,27 @@ function pageExtensions(placeholder: string, openLink: { current: () => void }):
   ];
 }
 
+/** Whether the focus is in a field outside `own`: one the person went to while the editor was still opening. */
+export function focusedElsewhere(own: Element): boolean {
+  const active = document.activeElement;
+  if (!active || active === document.body || own.contains(active)) return false;
+  return active.matches("input, textarea, select, [contenteditable]:not([contenteditable='false'])");
+}
+
+/**
+ * Puts the caret at the end of the page once the editor is on screen, unless the person has
+ * meanwhile gone into another field (the title beside it): on a busy machine the editor can open
+ * after they have started typing there, and taking the focus then would put their words in the page.
+ */
+function focusEndWhenOpen(editor: Editor) {
+  requestAnimationFrame(() => {
+    if (editor.isDestroyed || focusedElsewhere(editor.view.dom)) return;
+    const { state, view } = editor;
+    view.dispatch(state.tr.setSelection(Selection.atEnd(state.doc)).scrollIntoView());
+    view.focus();
+  });
+}
+
 function RichEditor({ initial, placeholder, onChange }: Required<KnowledgePageEditorProps>) {
   const [linkOpen, setLinkOpen] = useState(false);
   const openLink = useRef(() => setLinkOpen(true));
@@ -100,7 +121,7 @@ function RichEditor({ initial, placeholder, onChange }: Required<KnowledgePageEd
     {
       extensions,
       content: initial.trim() ? renderMarkdown(initial) : "",
-      autofocus: "end",
+      onCreate: ({ editor: created }) => focusEndWhenOpen(created),
       editorProps: {
         attributes: {
           class: "qv-body qv-editor kb-editor__doc",

@@ -102,6 +102,27 @@ describe("the page editor", () => {
     expect(screen.getByRole("button", { name: "Rich text" })).toBeDisabled();
   });
 
+  it("puts the caret at the end of the page when it opens, unless the person already went into another field", async () => {
+    const first = render(<KnowledgePageEditor initial="Hello there" onChange={() => undefined} />);
+    const opened = editorOf(first.container);
+    await waitFor(() => expect(opened.view.hasFocus()).toBe(true));
+    expect(opened.state.selection.from).toBe(opened.state.doc.content.size - 1);
+    first.unmount();
+
+    // The title beside it, gone into before the editor had finished opening.
+    const second = render(
+      <>
+        <input aria-label="Title" />
+        <KnowledgePageEditor initial="Hello there" onChange={() => undefined} />
+      </>,
+    );
+    const title = screen.getByLabelText("Title");
+    title.focus();
+    await act(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    expect(document.activeElement).toBe(title);
+    expect(editorOf(second.container).view.hasFocus()).toBe(false);
+  });
+
   it.each([
     ["# Title", { type: "heading", attrs: { level: 1 } }],
     ["plain words", { type: "paragraph" }],
