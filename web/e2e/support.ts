@@ -15,8 +15,10 @@ export async function signIn(page: Page, email = demoEmail()) {
   await page.getByLabel("Email").fill(email);
   await page.getByLabel("Password").fill(demoPassword());
   await page.getByRole("button", { name: "Sign in" }).click();
-  await expect(page.locator(".qv-frame")).toBeVisible();
-  await expect(page.locator(".qv-conn--online")).toBeVisible();
+  // A fresh browser fetches the whole workspace's code here; on a busy two-core machine that alone
+  // has taken over ten seconds. How long it takes is the benchmark's to say, not this flow's.
+  await expect(page.locator(".qv-frame")).toBeVisible({ timeout: 30_000 });
+  await expect(page.locator(".qv-conn--online")).toBeVisible({ timeout: 30_000 });
 }
 
 /** A room's row in the sidebar (its name, perhaps followed by an unread count). */
