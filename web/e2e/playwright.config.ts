@@ -12,7 +12,9 @@ export default defineConfig({
   fullyParallel: false,
   workers: e2eWorkers(),
   retries: 0,
-  timeout: 30_000,
+  // Flows where two people sign in each start a fresh browser; on a busy two-core machine that
+  // alone can take twenty seconds. Speed is measured in the benchmark, not here.
+  timeout: 60_000,
   expect: { timeout: 10_000 },
   reporter: process.env.CI ? "line" : "list",
   outputDir: "../test-results",
