@@ -24,7 +24,8 @@ function isVisible(element: HTMLElement): boolean {
   return element.getClientRects().length > 0;
 }
 
-function isEditable(element: Element): boolean {
+/** Whether the element is a field someone types in (a text box, a list, an editable area). */
+export function isEditable(element: Element): boolean {
   return element instanceof HTMLElement && (element.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(element.tagName));
 }
 

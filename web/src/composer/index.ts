@@ -35,7 +35,7 @@ export { useLinkPreviews, LinkPreviewCard, LinkPreviewList, MessageLinkPreviews,
 export { FormatToolbar } from "./FormatToolbar";
 export { LinkPopover, ShortcutsDialog } from "./LinkPopover";
 export { FORMAT_ITEMS, SHORTCUT_ROWS, shortcutLabel, normalizeLinkInput } from "./formatting";
-export { composerMayTakeFocus, FOCUS_BLOCKING_OVERLAYS } from "./composerFocus";
+export { composerMayTakeFocus, FOCUS_BLOCKING_OVERLAYS, isEditable } from "./composerFocus";
 export {
   ComposerServicesContext,
   useComposerServices,

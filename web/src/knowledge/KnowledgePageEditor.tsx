@@ -4,7 +4,7 @@ import { Plugin, Selection } from "@tiptap/pm/state";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { StarterKit } from "@tiptap/starter-kit";
 import { useEffect, useMemo, useRef, useState } from "react";
-import { FormatToolbar, editorToMarkdown, looksLikeMarkdown, LinkPopover, shortcutLabel } from "../composer";
+import { FormatToolbar, editorToMarkdown, isEditable, looksLikeMarkdown, LinkPopover, shortcutLabel } from "../composer";
 import { useEditorTransactions } from "../composer/FormatToolbar";
 import { isAllowedLinkAddress, MentionNode, parseHtml } from "../composer/schema";
 import { renderMarkdown } from "../markdown";
@@ -91,10 +91,9 @@ function pageExtensions(placeholder: string, openLink: { current: () => void }):
 }
 
 /** Whether the focus is in a field outside `own`: one the person went to while the editor was still opening. */
-export function focusedElsewhere(own: Element): boolean {
+function focusedElsewhere(own: Element): boolean {
   const active = document.activeElement;
-  if (!active || active === document.body || own.contains(active)) return false;
-  return active.matches("input, textarea, select, [contenteditable]:not([contenteditable='false'])");
+  return active !== null && !own.contains(active) && isEditable(active);
 }
 
 /**
