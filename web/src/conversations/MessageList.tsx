@@ -16,6 +16,7 @@ import type { Message } from "../api/types";
 import { formatDayHeading } from "../lib/format";
 import { openExternal } from "../lib/shell";
 import { useLatestCallback } from "../lib/useLatestCallback";
+import { useQuietState } from "../lib/useQuietState";
 import { Icon } from "../ui";
 import { isHiddenTombstone } from "../workspace/rules";
 import { clearUnreadMark, onUnreadMarkChange, unreadMarkFor } from "../workspace/unreadMarks";
@@ -49,7 +50,7 @@ import {
 } from "./listLogic";
 import { MessageRow } from "./MessageRow";
 import { MessageRowScope } from "./rowScope";
-import { RowChunks, chunkedDays, dayKeysOf, type RowRun } from "./rowChunks";
+import { RowChunks, dayKeysOf, drawnFrom, splitIntoDays, type RowRun } from "./rowChunks";
 import { useFarRowGroups, type FarRowGroups } from "./farRows";
 import { SystemMessage } from "./SystemMessage";
 import { useSeenTracking } from "./useSeenTracking";
@@ -132,24 +133,27 @@ interface RowChunkProps {
   before: Message | undefined;
   messages: readonly Message[];
   settings: RowSettings;
+  /** More rows of an older page are still to be drawn into this group, one slice a frame. */
+  filling: boolean;
 }
 
 type Rows = Pick<RowChunkProps, "before" | "messages">;
 
 /** The same rows, after the same message. */
 function sameRun(a: Rows, b: Rows): boolean {
+  if (a === b) return true;
   return a.before === b.before && a.messages.length === b.messages.length && a.messages.every((message, index) => message === b.messages[index]);
 }
 
 function sameRows(a: RowChunkProps, b: RowChunkProps): boolean {
-  return a.settings === b.settings && sameRun(a, b);
+  return a.settings === b.settings && a.filling === b.filling && sameRun(a, b);
 }
 
 /**
  * A group of consecutive rows in one box, drawn again only when one of its rows or the shared
  * settings change. The box lets a far group be set apart as a whole (see farRows).
  */
-const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunkProps) {
+const RowChunk = memo(function RowChunk({ before, messages, settings, filling }: RowChunkProps) {
   const { inRoom, grouping, dividerId, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, onOpenThread, onShare, groups } = settings;
   const box = useRef<HTMLDivElement | null>(null);
   const ref = useCallback(
@@ -161,8 +165,8 @@ const RowChunk = memo(function RowChunk({ before, messages, settings }: RowChunk
   );
   // A far group keeps the size it had when last drawn; one whose rows changed is drawn again.
   useLayoutEffect(() => {
-    if (box.current) groups.changed(box.current);
-  }, [before, messages, groups]);
+    if (box.current) groups.changed(box.current, filling);
+  }, [before, messages, groups, filling]);
   let previous = before;
   const rows = messages.map((message) => {
     const prior = previous;
@@ -210,15 +214,18 @@ interface DayRowsProps {
   fullDate: string;
   runs: readonly RowRun[];
   settings: RowSettings;
+  /** Its first group is still being filled with an older page's rows. */
+  filling: boolean;
 }
 
 function sameDay(a: DayRowsProps, b: DayRowsProps): boolean {
   return (
     a.settings === b.settings &&
+    a.filling === b.filling &&
     a.heading === b.heading &&
     a.fullDate === b.fullDate &&
-    a.runs.length === b.runs.length &&
-    a.runs.every((run, index) => run.key === b.runs[index].key && sameRun(run, b.runs[index]))
+    (a.runs === b.runs ||
+      (a.runs.length === b.runs.length && a.runs.every((run, index) => run.key === b.runs[index].key && sameRun(run, b.runs[index]))))
   );
 }
 
@@ -226,14 +233,14 @@ function sameDay(a: DayRowsProps, b: DayRowsProps): boolean {
  * One day: its heading and its row groups. A day none of whose rows changed is skipped as a whole,
  * so a frame that draws a few more rows of an older page does not visit every group of the list.
  */
-const DayRows = memo(function DayRows({ heading, fullDate, runs, settings }: DayRowsProps) {
+const DayRows = memo(function DayRows({ heading, fullDate, runs, settings, filling }: DayRowsProps) {
   return (
     <section className="ws-day">
       <div className="ws-day__rule" role="separator" aria-label={heading} title={fullDate}>
         <span className="ws-day__label">{heading}</span>
       </div>
-      {runs.map((run) => (
-        <RowChunk key={run.key} before={run.before} messages={run.messages} settings={settings} />
+      {runs.map((run, index) => (
+        <RowChunk key={run.key} before={run.before} messages={run.messages} settings={settings} filling={filling && index === 0} />
       ))}
     </section>
   );
@@ -319,8 +326,9 @@ function MessageListBody({
   const [counted, setCounted] = useState<ReadonlySet<string>>(() => new Set());
   const countedRef = useRef(counted);
   countedRef.current = counted;
-  const [placement, setPlacement] = useState<Placement | null>(null);
-  const [away, setAway] = useState(false);
+  // Set after every commit from what the view measures: quiet, so an unchanged answer costs no pass.
+  const [placement, setPlacement] = useQuietState<Placement | null>(null);
+  const [away, setAway] = useQuietState(false);
   // The first message when an older page was asked for: "Loading earlier
   // messages…" shows until the list starts with something else, so the page's
   // arrival and the status going away are drawn together.
@@ -605,6 +613,13 @@ function MessageListBody({
   const chunks = useState(() => new RowChunks())[0];
   const knownDays = useState(() => new Map<string, string>())[0];
   const dayKeys = useMemo(() => (messages ? dayKeysOf(messages, knownDays) : []), [messages, knownDays]);
+  // The list's days and groups are worked out once per list; drawing one more slice of an older
+  // page then costs that slice, not another walk of the whole list.
+  const split = useMemo(() => {
+    if (!messages) return [];
+    chunks.assign(messages);
+    return splitIntoDays(messages, dayKeys, chunks);
+  }, [messages, dayKeys, chunks]);
 
   if (!messages) return <LoadingSkeleton />;
 
@@ -612,9 +627,15 @@ function MessageListBody({
   const arrivedUnseen = counted.size > 0 ? messages.filter((message) => counted.has(message.id)).length : 0;
   const now = new Date();
 
-  chunks.assign(messages);
-  const days = chunkedDays(messages, dayKeys, chunks, hidden).map((section) => (
-    <DayRows key={section.key} heading={formatDayHeading(section.at, now)} fullDate={fullDate(section.at)} runs={section.runs} settings={rowSettings} />
+  const days = drawnFrom(split, messages, hidden).map((section, index) => (
+    <DayRows
+      key={section.key}
+      heading={formatDayHeading(section.at, now)}
+      fullDate={fullDate(section.at)}
+      runs={section.runs}
+      settings={rowSettings}
+      filling={hidden > 0 && index === 0}
+    />
   ));
 
   return (

@@ -1,5 +1,6 @@
 import "./conversations.css";
 import { useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode } from "react";
+import { useQuietState } from "../lib/useQuietState";
 import { landed } from "../app/landedAreas";
 import { pluralize, stripMeridiem } from "../lib/format";
 import { AgentGlyph, Avatar, Badge, BotAvatar, Icon } from "../ui";
@@ -20,7 +21,7 @@ export function isFoldable(contentHeight: number): boolean {
 /** The body box: rendered HTML or a card, folded when it is very tall. */
 export function MessageBody({ html, children }: { html?: string; children?: ReactNode }) {
   const contentRef = useRef<HTMLDivElement>(null);
-  const [tall, setTall] = useState(false);
+  const [tall, setTall] = useQuietState(false);
   const [open, setOpen] = useState(false);
 
   useLayoutEffect(() => {

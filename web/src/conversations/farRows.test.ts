@@ -74,4 +74,17 @@ describe("watching the groups of a list", () => {
     expect(group.hasAttribute("data-far")).toBe(false);
     expect(group.style.containIntrinsicSize).toBe("");
   });
+
+  it("keeps a group an older page is still being drawn into near, and asks about it afresh once it is full", () => {
+    const { groups, group, observer } = watch();
+    groups.changed(group, true);
+    observer.send(group, true, performance.now() + 1, 400);
+    expect(group.hasAttribute("data-far")).toBe(false);
+    const watchedBefore = observer.observed.length;
+    groups.changed(group, false);
+    expect(observer.observed.length).toBe(watchedBefore + 1);
+    observer.send(group, true, performance.now() + 1, 900);
+    expect(group.hasAttribute("data-far")).toBe(true);
+    expect(group.style.containIntrinsicSize).toBe("500px 900px");
+  });
 });

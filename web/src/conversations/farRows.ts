@@ -43,8 +43,11 @@ function redraw(watcher: IntersectionObserver | null, group: HTMLElement): void 
 export interface FarRowGroups {
   /** The ref of each group of rows. */
   ref: (group: HTMLElement | null) => (() => void) | undefined;
-  /** A group whose rows changed: drawn again now, and marked afresh from its new size. */
-  changed: (group: HTMLElement) => void;
+  /**
+   * A group whose rows changed: drawn again now, and marked afresh from its new size. A group
+   * still `filling` (an older page's rows go into it a slice a frame) is not set aside meanwhile.
+   */
+  changed: (group: HTMLElement, filling?: boolean) => void;
 }
 
 /** Watches the list's groups of rows: those far from its view get `data-far`. */
@@ -53,6 +56,9 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
   const observer = useRef<IntersectionObserver | null>(null);
   // When each group's rows last changed: a report measured before that has a size gone stale.
   const changedAt = useRef(new WeakMap<Element, number>());
+  // Groups an older page is still being drawn into. Set aside between two slices, such a group
+  // would be drawn again whole at the next one (all its rows laid out, not just the slice).
+  const filling = useRef(new WeakSet<Element>());
 
   useLayoutEffect(() => {
     const container = containerRef.current;
@@ -63,7 +69,7 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
           const group = entry.target as HTMLElement;
           // Rows went in after this was measured: the box is stale, so the group is drawn and asked about again.
           if ((changedAt.current.get(group) ?? -Infinity) >= entry.time) redraw(watcher, group);
-          else markGroup(group, !entry.isIntersecting, entry.boundingClientRect);
+          else markGroup(group, !entry.isIntersecting && !filling.current.has(group), entry.boundingClientRect);
         }
       },
       { root: container, rootMargin: NEAR_MARGIN },
@@ -86,9 +92,13 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
     };
   }, []);
 
-  const changed = useCallback((group: HTMLElement) => {
+  const changed = useCallback((group: HTMLElement, stillFilling = false) => {
     changedAt.current.set(group, performance.now());
-    if (group.hasAttribute("data-far")) redraw(observer.current, group);
+    const wasFilling = filling.current.has(group);
+    if (stillFilling) filling.current.add(group);
+    else filling.current.delete(group);
+    // A group that has just been filled asks for a fresh report, since the one it had was passed over.
+    if (group.hasAttribute("data-far") || (wasFilling && !stillFilling)) redraw(observer.current, group);
   }, []);
 
   return useMemo(() => ({ ref, changed }), [ref, changed]);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Message } from "../api/types";
-import { RowChunks, chunkedDays, dayKeysOf } from "./rowChunks";
+import { RowChunks, chunkedDays, dayKeysOf, drawnFrom, splitIntoDays } from "./rowChunks";
 import { at, msg } from "./testMessages";
 
 const ids = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => msg(`m${from + i}`, { createdAt: at(9, from + i) }));
@@ -68,5 +68,25 @@ describe("chunkedDays", () => {
     const mixed = { of: (id: string) => (id === "x" ? 99 : chunks.of(id)) } as unknown as RowChunks;
     const [day] = chunkedDays(list, dayKeysOf(list), mixed);
     expect(day.runs.map((run) => run.key)).toEqual([String(chunks.of("m0")), "99", `${chunks.of("m0")}.1`]);
+  });
+
+  it("hands on the days after the first drawn one as they are, so a list drawing one more slice finds them unchanged", () => {
+    // Two days, the second one's rows from 9:00 on.
+    const list = [...Array.from({ length: 6 }, (_, i) => msg(`y${i}`, { createdAt: at(9, i, 3) })), ...ids(0, 6)];
+    const chunks = new RowChunks(4);
+    chunks.assign(list);
+    const split = splitIntoDays(list, dayKeysOf(list), chunks);
+    for (const from of [0, 1, 3, 5, 6, 7, 11]) {
+      const runs = drawnFrom(split, list, from).flatMap((day) => day.runs);
+      expect(runs.flatMap((run) => run.messages.map((m) => m.id))).toEqual(list.slice(from).map((m) => m.id));
+      for (const run of runs) expect(run.before).toBe(list[list.indexOf(run.messages[0]) - 1]);
+    }
+    expect(drawnFrom(split, list, 3)[1]).toBe(split[1]);
+    expect(drawnFrom(split, list, 0)).toBe(split);
+    expect(drawnFrom(split, list, 12)).toEqual([]);
+    // The day holding the first drawn row starts at it: its heading's time and its first run's row before.
+    const [first] = drawnFrom(split, list, 3);
+    expect(first.at).toBe(list[3].createdAt);
+    expect(first.runs[0].before?.id).toBe("y2");
   });
 });

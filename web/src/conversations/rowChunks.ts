@@ -17,6 +17,8 @@ export class RowChunks {
   private readonly chunkOf = new Map<string, number>();
   private readonly sizes = new Map<number, number>();
   private next = 0;
+  /** The list last given, which has nothing new in it for a second call. */
+  private assigned: readonly Message[] | null = null;
 
   constructor(private readonly size = ROWS_PER_CHUNK) {}
 
@@ -27,6 +29,8 @@ export class RowChunks {
 
   /** Gives the messages of the list not seen before a group next to their neighbours. */
   assign(list: readonly Message[]): void {
+    if (list === this.assigned) return;
+    this.assigned = list;
     let i = 0;
     while (i < list.length) {
       if (this.chunkOf.has(list[i].id)) {
@@ -70,6 +74,8 @@ export interface RowRun {
   key: string;
   before: Message | undefined;
   messages: Message[];
+  /** The index of its first message in the list. */
+  first: number;
 }
 
 export interface ChunkedDay {
@@ -77,6 +83,8 @@ export interface ChunkedDay {
   /** A time on that day, for its heading. */
   at: string;
   runs: RowRun[];
+  /** The index of its first message in the list. */
+  first: number;
 }
 
 /**
@@ -95,19 +103,20 @@ export function dayKeysOf(list: readonly Message[], known = new Map<string, stri
 }
 
 /**
- * The list from index `from` on, split into days (as `daySections` does) and each day into runs
- * of one group. `days` are the list's day keys by index; every message must have a group.
+ * The whole list split into days (as `daySections` does) and each day into runs of one group.
+ * `days` are the list's day keys by index; every message must have a group. Made once per list:
+ * `drawnFrom` then takes the rows drawn out of it without walking the list again.
  */
-export function chunkedDays(list: readonly Message[], days: readonly string[], chunks: RowChunks, from = 0): ChunkedDay[] {
+export function splitIntoDays(list: readonly Message[], days: readonly string[], chunks: RowChunks): ChunkedDay[] {
   const sections: ChunkedDay[] = [];
   let section: ChunkedDay | null = null;
   let run: RowRun | null = null;
   let runChunk = -1;
   let used = new Set<string>();
-  for (let i = from; i < list.length; i += 1) {
+  for (let i = 0; i < list.length; i += 1) {
     const message = list[i];
     if (!section || section.key !== days[i]) {
-      section = { key: days[i], at: message.createdAt, runs: [] };
+      section = { key: days[i], at: message.createdAt, runs: [], first: i };
       sections.push(section);
       run = null;
       used = new Set();
@@ -118,11 +127,37 @@ export function chunkedDays(list: readonly Message[], days: readonly string[], c
       let key = String(chunk);
       for (let n = 1; used.has(key); n += 1) key = `${chunk}.${n}`;
       used.add(key);
-      run = { key, before: i > 0 ? list[i - 1] : undefined, messages: [] };
+      run = { key, before: i > 0 ? list[i - 1] : undefined, messages: [], first: i };
       runChunk = chunk;
       section.runs.push(run);
     }
     run.messages.push(message);
   }
   return sections;
+}
+
+/**
+ * The days of `split` (the whole list) from row `from` on. The days after the one holding that
+ * row are handed on as they are, so a list that draws one more slice finds them unchanged.
+ */
+export function drawnFrom(split: readonly ChunkedDay[], list: readonly Message[], from: number): ChunkedDay[] {
+  if (from <= 0) return split as ChunkedDay[];
+  let d = split.length - 1;
+  while (d >= 0 && split[d].first > from) d -= 1;
+  if (d < 0 || from >= list.length) return [];
+  const day = split[d];
+  let r = day.runs.length - 1;
+  while (r > 0 && day.runs[r].first > from) r -= 1;
+  const run = day.runs[r];
+  const trimmed = run.first === from ? run : { ...run, before: list[from - 1], messages: run.messages.slice(from - run.first), first: from };
+  const drawnDay = day.first === from ? day : { ...day, at: list[from].createdAt, runs: [trimmed, ...day.runs.slice(r + 1)], first: from };
+  return [drawnDay, ...split.slice(d + 1)];
+}
+
+/**
+ * The list from index `from` on, split into days (as `daySections` does) and each day into runs
+ * of one group. `days` are the list's day keys by index; every message must have a group.
+ */
+export function chunkedDays(list: readonly Message[], days: readonly string[], chunks: RowChunks, from = 0): ChunkedDay[] {
+  return drawnFrom(splitIntoDays(list, days, chunks), list, from);
 }
