@@ -1,8 +1,8 @@
 import "./conversations.css";
 import { useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode } from "react";
-import { useQuietState } from "../lib/useQuietState";
 import { landed } from "../app/landedAreas";
 import { pluralize, stripMeridiem } from "../lib/format";
+import { useQuietState } from "../lib/useQuietState";
 import { AgentGlyph, Avatar, Badge, BotAvatar, Icon } from "../ui";
 import { BODY_CONTENT_CLASS, watchBodySize } from "./bodySize";
 import { useMessageParts } from "./host";
