@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Message } from "../api/types";
-import { RowChunks, chunkedDays, dayKeysOf, drawnFrom, splitIntoDays } from "./rowChunks";
+import { RowChunks, dayKeysOf, drawnFrom, splitIntoDays } from "./rowChunks";
 import { at, msg } from "./testMessages";
 
 const ids = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => msg(`m${from + i}`, { createdAt: at(9, from + i) }));
@@ -41,7 +41,10 @@ describe("RowChunks", () => {
   });
 });
 
-describe("chunkedDays", () => {
+/** The days drawn from row `from` on, as the list makes them. */
+const chunkedDays = (list: readonly Message[], days: readonly string[], chunks: RowChunks, from = 0) => drawnFrom(splitIntoDays(list, days, chunks), list, from);
+
+describe("days and groups drawn from a row", () => {
   it("splits days like daySections, each day into runs of one group, each run knowing the message before it", () => {
     const list = [msg("a", { createdAt: at(23, 0, 3) }), msg("b", { createdAt: at(0, 5, 4) }), msg("c", { createdAt: at(9, 0, 4) }), msg("d", { createdAt: at(9, 1, 4) })];
     const chunks = new RowChunks(2);

@@ -17,8 +17,6 @@ export class RowChunks {
   private readonly chunkOf = new Map<string, number>();
   private readonly sizes = new Map<number, number>();
   private next = 0;
-  /** The list last given, which has nothing new in it for a second call. */
-  private assigned: readonly Message[] | null = null;
 
   constructor(private readonly size = ROWS_PER_CHUNK) {}
 
@@ -29,8 +27,6 @@ export class RowChunks {
 
   /** Gives the messages of the list not seen before a group next to their neighbours. */
   assign(list: readonly Message[]): void {
-    if (list === this.assigned) return;
-    this.assigned = list;
     let i = 0;
     while (i < list.length) {
       if (this.chunkOf.has(list[i].id)) {
@@ -152,12 +148,4 @@ export function drawnFrom(split: readonly ChunkedDay[], list: readonly Message[]
   const trimmed = run.first === from ? run : { ...run, before: list[from - 1], messages: run.messages.slice(from - run.first), first: from };
   const drawnDay = day.first === from ? day : { ...day, at: list[from].createdAt, runs: [trimmed, ...day.runs.slice(r + 1)], first: from };
   return [drawnDay, ...split.slice(d + 1)];
-}
-
-/**
- * The list from index `from` on, split into days (as `daySections` does) and each day into runs
- * of one group. `days` are the list's day keys by index; every message must have a group.
- */
-export function chunkedDays(list: readonly Message[], days: readonly string[], chunks: RowChunks, from = 0): ChunkedDay[] {
-  return drawnFrom(splitIntoDays(list, days, chunks), list, from);
 }
