@@ -213,14 +213,18 @@ async function roomScroll(page, name, total, seconds) {
     const stream = document.querySelector("[data-stream]");
     let frames = 0, dropped = 0, pages = 0, worst = 0;
     // Counting the rows walks the whole list once it has changed, so it is done only at the top;
-    // growth is noticed from the nodes added, which costs the page almost nothing.
-    const firstCount = () => stream.getElementsByClassName("qv-body__content").length;
+    // growth is noticed from the groups and days added, which costs the page almost nothing. A
+    // far group of a long list stands in for its rows with an empty box (data-rows says how many),
+    // and rows coming back into such a box are not growth.
+    const firstCount = () =>
+      stream.getElementsByClassName("qv-body__content").length +
+      [...stream.querySelectorAll(".ws-rows[data-rows]")].reduce((sum, group) => sum + Number(group.dataset.rows), 0);
     let count = firstCount();
     let grew = false;
     const growth = new MutationObserver((records) => {
       for (const record of records) {
         for (const node of record.addedNodes) {
-          if (node.nodeType === 1 && (node.classList.contains("qv-body__content") || node.getElementsByClassName("qv-body__content").length > 0)) grew = true;
+          if (node.nodeType === 1 && (node.classList.contains("ws-rows") || node.classList.contains("ws-day"))) grew = true;
         }
       }
     });

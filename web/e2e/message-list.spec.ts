@@ -215,3 +215,53 @@ test("a hostile message body renders inert and leaves the page's styles and hand
   await page.keyboard.press("Enter");
   await expect(page.locator(".qv-conversation .qv-msg").last()).toContainText("still works");
 });
+
+test("a room too long to keep whole lets far rows go and draws them again, and an edit begun keeps its draft", async ({ page, request }) => {
+  test.setTimeout(150_000);
+  const answer = await request.post("/api/_test/room-with-messages", { data: { name: "longer-history", count: 1600 } });
+  expect(answer.ok()).toBe(true);
+  const made = (await answer.json()) as { messageIds: string[] };
+  const nth = (n: number) => page.locator(`#message-${made.messageIds[n - 1]}`);
+  const list = stream(page);
+  const scrollToTop = () => list.evaluate((el) => (el.scrollTop = 0));
+  await signIn(page);
+  await openRoom(page, "longer-history");
+
+  // Up through every older page to the first message.
+  await expect
+    .poll(async () => {
+      await scrollToTop();
+      return nth(1).count();
+    }, { timeout: 120_000, intervals: [250] })
+    .toBe(1);
+
+  // Back at the newest message (one of ours), an edit is begun and left open.
+  await page.getByRole("button", { name: "Jump to latest" }).click();
+  const newest = nth(1600);
+  await expect(newest).toBeVisible();
+  await newest.hover();
+  await newest.getByRole("button", { name: "Edit message" }).click();
+  await expect(newest.locator(".qv-msg__editor .ProseMirror")).toBeFocused();
+  await page.keyboard.press("End");
+  await page.keyboard.type(" (a draft)");
+  await page.locator(".qv-paneheader h2").click();
+
+  // Far from the newest rows, groups passed on the way stand in as empty boxes, while the one
+  // being edited keeps its rows; a stand-in brought into view draws its rows again.
+  await scrollToTop();
+  await expect(nth(1)).toBeVisible();
+  await expect(newest.locator(".qv-msg__editor")).toHaveCount(1);
+  const standIn = page.locator(".ws-rows[data-rows]").last();
+  await expect(standIn.locator("article")).toHaveCount(0);
+  const rows = Number(await standIn.getAttribute("data-rows"));
+  await standIn.evaluate((group) => {
+    group.id = "stood-in";
+    group.scrollIntoView();
+  });
+  await expect(page.locator("#stood-in article")).toHaveCount(rows);
+
+  // Coming back draws the rows again, and the edit is still open with its draft.
+  await page.getByRole("button", { name: "Jump to latest" }).click();
+  await expect(nth(1599)).toBeVisible();
+  await expect(newest.locator(".qv-msg__editor")).toContainText("Message 1600 of 1600 (a draft)");
+});

@@ -51,7 +51,7 @@ import {
 import { MessageRow } from "./MessageRow";
 import { MessageRowScope } from "./rowScope";
 import { RowChunks, dayKeysOf, drawnFrom, splitIntoDays, type RowRun } from "./rowChunks";
-import { useFarRowGroups, type FarRowGroups } from "./farRows";
+import { LET_GO_FROM, useFarRowGroups, type FarRowGroups } from "./farRows";
 import { SystemMessage } from "./SystemMessage";
 import { useSeenTracking } from "./useSeenTracking";
 
@@ -156,10 +156,12 @@ function sameRows(a: RowChunkProps, b: RowChunkProps): boolean {
 const RowChunk = memo(function RowChunk({ before, messages, settings, filling }: RowChunkProps) {
   const { inRoom, grouping, dividerId, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, onOpenThread, onShare, groups } = settings;
   const box = useRef<HTMLDivElement | null>(null);
+  // The height this group stands in with while its rows are let go (see farRows).
+  const [standIn, setStandIn] = useState<number | null>(null);
   const ref = useCallback(
     (group: HTMLDivElement | null) => {
       box.current = group;
-      return groups.ref(group);
+      return groups.ref(group, setStandIn);
     },
     [groups],
   );
@@ -167,6 +169,12 @@ const RowChunk = memo(function RowChunk({ before, messages, settings, filling }:
   useLayoutEffect(() => {
     if (box.current) groups.changed(box.current, filling);
   }, [before, messages, groups, filling]);
+  // Never let go: the message a jump goes to and the new-messages line, which are looked for in
+  // the page, and unread rows, which are watched until they have been seen.
+  const pinned = messages.some((message) => message.id === flashId || message.id === dividerId || unreadSet.has(message.id));
+  if (standIn !== null && !pinned) {
+    return <div ref={ref} className="ws-rows" data-rows={messages.length} style={{ height: standIn }} />;
+  }
   let previous = before;
   const rows = messages.map((message) => {
     const prior = previous;
@@ -592,7 +600,7 @@ function MessageListBody({
     // Runs alone decide it.
     [runs],
   );
-  const groups = useFarRowGroups(scrollRef, messages !== null);
+  const groups = useFarRowGroups(scrollRef, messages !== null, (messages?.length ?? 0) >= LET_GO_FROM);
   const rowSettings = useMemo<RowSettings>(
     () => ({
       inRoom,

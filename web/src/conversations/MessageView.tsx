@@ -35,7 +35,8 @@ export function MessageBody({ html, children }: { html?: string; children?: Reac
   const folded = tall && !open;
   return (
     <>
-      <div className={folded ? "qv-body qv-body--folded" : "qv-body"}>
+      {/* An unfolded body keeps its row in the page, so it is still unfolded when scrolled back to. */}
+      <div className={folded ? "qv-body qv-body--folded" : "qv-body"} data-hold={tall && open ? "" : undefined}>
         {html !== undefined ? (
           <div ref={contentRef} className={BODY_CONTENT_CLASS} dangerouslySetInnerHTML={{ __html: html }} />
         ) : (
@@ -340,6 +341,8 @@ export function MessageView(props: MessageViewProps) {
       className={classes.join(" ")}
       tabIndex={focusable ? 0 : undefined}
       data-keys={keys && focusable ? "" : undefined}
+      // A message being edited keeps its row, and the draft, in the page (a long list lets far rows go).
+      data-hold={editor ? "" : undefined}
       onFocus={focusable ? onFocus : undefined}
       onBlur={focusable ? onBlur : undefined}
       onPointerEnter={wantBar}

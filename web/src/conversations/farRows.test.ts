@@ -1,6 +1,6 @@
 import { renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { markGroup, useFarRowGroups } from "./farRows";
+import { LET_GO_FROM, markGroup, useFarRowGroups } from "./farRows";
 
 describe("marking a group of rows far or near", () => {
   it.each([
@@ -86,5 +86,93 @@ describe("watching the groups of a list", () => {
     observer.send(group, true, performance.now() + 1, 900);
     expect(group.hasAttribute("data-far")).toBe(true);
     expect(group.style.containIntrinsicSize).toBe("500px 900px");
+  });
+});
+
+describe("letting a far group's rows go in a long list", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    document.body.replaceChildren();
+  });
+
+  function watch(rowCount: number, fill?: (group: HTMLElement) => void) {
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    const container = { current: document.createElement("div") };
+    const hook = renderHook(({ rows }) => useFarRowGroups(container, true, rows >= LET_GO_FROM), { initialProps: { rows: rowCount } });
+    const group = document.createElement("div");
+    fill?.(group);
+    document.body.append(group);
+    const standIn = vi.fn();
+    hook.result.current.ref(group, standIn);
+    return { hook, groups: hook.result.current, group, standIn, observer: FakeObserver.last! };
+  }
+
+  it("stands a far group in with its height once the list is long, and takes its rows back when it comes near", () => {
+    const { group, standIn, observer } = watch(LET_GO_FROM);
+    observer.send(group, true, performance.now(), 640);
+    expect(standIn).toHaveBeenLastCalledWith(640);
+    expect(group.hasAttribute("data-far")).toBe(true);
+    observer.send(group, false, performance.now(), 640);
+    expect(standIn).toHaveBeenLastCalledWith(null);
+  });
+
+  it("keeps the rows of a shorter list", () => {
+    const { group, standIn, observer } = watch(LET_GO_FROM - 1);
+    observer.send(group, true, performance.now(), 640);
+    expect(standIn).toHaveBeenLastCalledWith(null);
+    expect(group.hasAttribute("data-far")).toBe(true);
+  });
+
+  it.each([
+    ["the focus", (group: HTMLElement) => {
+      const button = document.createElement("button");
+      group.append(button);
+      queueMicrotask(() => button.focus());
+    }],
+    ["a message being edited", (group: HTMLElement) => {
+      const row = document.createElement("article");
+      row.setAttribute("data-hold", "");
+      group.append(row);
+    }],
+    ["a playing recording", (group: HTMLElement) => {
+      const audio = document.createElement("audio");
+      Object.defineProperty(audio, "paused", { value: false });
+      group.append(audio);
+    }],
+  ])("keeps the rows of a far group holding %s", async (_what, fill) => {
+    const { group, standIn, observer } = watch(LET_GO_FROM, fill);
+    await Promise.resolve();
+    observer.send(group, true, performance.now(), 640);
+    expect(standIn).toHaveBeenLastCalledWith(null);
+  });
+
+  it("keeps the rows of a far group with text selected in it", () => {
+    const { group, standIn, observer } = watch(LET_GO_FROM, (group) => {
+      group.textContent = "a line someone is copying";
+    });
+    const range = document.createRange();
+    range.selectNodeContents(group);
+    document.getSelection()!.removeAllRanges();
+    document.getSelection()!.addRange(range);
+    observer.send(group, true, performance.now(), 640);
+    expect(standIn).toHaveBeenLastCalledWith(null);
+    document.getSelection()!.removeAllRanges();
+  });
+
+  it("takes a stood-in group's rows back at once when they change", () => {
+    const { groups, group, standIn, observer } = watch(LET_GO_FROM);
+    observer.send(group, true, performance.now(), 640);
+    groups.changed(group);
+    expect(standIn).toHaveBeenLastCalledWith(null);
+    expect(group.hasAttribute("data-far")).toBe(false);
+  });
+
+  it("lets a group go from its first report after the list grew long", () => {
+    const { hook, group, standIn, observer } = watch(LET_GO_FROM - 10);
+    observer.send(group, true, performance.now(), 640);
+    expect(standIn).toHaveBeenLastCalledWith(null);
+    hook.rerender({ rows: LET_GO_FROM + 90 });
+    observer.send(group, true, performance.now(), 640);
+    expect(standIn).toHaveBeenLastCalledWith(640);
   });
 });

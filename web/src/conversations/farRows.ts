@@ -14,10 +14,41 @@ import { setBodiesAside } from "./bodySize";
  * is watched again, so a far group never stands in with a size it no longer has. Groups near the
  * view are never marked, so their rows' hover bars and menus overlap their neighbours as before.
  * The bodies of a far group are not watched for size changes while it is far (see bodySize).
+ *
+ * In a very long list even skipped rows cost: every layout still walks their boxes, and every
+ * garbage collection walks their elements and components. From `LET_GO_FROM` rows on, a far group
+ * lets its rows go altogether and stands in as an empty box of the same height, unless something
+ * in it must stay: the focus, a selection, a playing recording or video, or an element marked
+ * `data-hold` (a message being edited, an unfolded body, a poll option being written). The list
+ * keeps the rows it looks for in the page too (a jump's message, the new-messages line, unread
+ * rows). Its rows come back when it comes near again. Shorter lists keep all their rows, and each
+ * row all of its state.
  */
 
 /** How far beyond the list's view, above and below, groups count as near. */
 const NEAR_MARGIN = "100% 0px";
+
+/** From how many rows on a far group lets its rows go (see above). */
+export const LET_GO_FROM = 1500;
+
+/** Whether a group holds something its rows must stay in the page for. */
+export function holdsRows(group: HTMLElement): boolean {
+  const page = group.ownerDocument;
+  if (page.activeElement && group.contains(page.activeElement)) return true;
+  if (group.querySelector("[data-hold]")) return true;
+  for (const media of group.querySelectorAll<HTMLMediaElement>("audio, video")) {
+    if (!media.paused) return true;
+  }
+  const selection = page.getSelection();
+  if (!selection || selection.isCollapsed) return false;
+  for (let index = 0; index < selection.rangeCount; index++) {
+    if (selection.getRangeAt(index).intersectsNode(group)) return true;
+  }
+  return false;
+}
+
+/** Told the height a far group stands in with once it has let its rows go, or null to draw them. */
+export type StandIn = (height: number | null) => void;
 
 /**
  * Marks a group far or near. A far group keeps, as its stand-in size, the box it had when last
@@ -41,8 +72,8 @@ function redraw(watcher: IntersectionObserver | null, group: HTMLElement): void 
 }
 
 export interface FarRowGroups {
-  /** The ref of each group of rows. */
-  ref: (group: HTMLElement | null) => (() => void) | undefined;
+  /** The ref of each group of rows, with what to tell it when it lets its rows go or takes them back. */
+  ref: (group: HTMLElement | null, standIn?: StandIn) => (() => void) | undefined;
   /**
    * A group whose rows changed: drawn again now, and marked afresh from its new size. A group
    * still `filling` (an older page's rows go into it a slice a frame) is not set aside meanwhile.
@@ -50,15 +81,24 @@ export interface FarRowGroups {
   changed: (group: HTMLElement, filling?: boolean) => void;
 }
 
-/** Watches the list's groups of rows: those far from its view get `data-far`. */
-export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, listShown: boolean): FarRowGroups {
-  const groups = useRef(new Set<HTMLElement>());
+/**
+ * Watches the list's groups of rows: those far from its view get `data-far`, and while `long`
+ * (the list has `LET_GO_FROM` rows or more) they let their rows go.
+ */
+export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, listShown: boolean, long = false): FarRowGroups {
+  const groups = useRef(new Map<HTMLElement, StandIn | undefined>());
   const observer = useRef<IntersectionObserver | null>(null);
   // When each group's rows last changed: a report measured before that has a size gone stale.
   const changedAt = useRef(new WeakMap<Element, number>());
   // Groups an older page is still being drawn into. Set aside between two slices, such a group
   // would be drawn again whole at the next one (all its rows laid out, not just the slice).
   const filling = useRef(new WeakSet<Element>());
+  // Whether far groups let their rows go. A group set aside before the list grew long keeps its
+  // rows until its next report: letting them all go at once would hold up the page.
+  const letGo = useRef(long);
+  useLayoutEffect(() => {
+    letGo.current = long;
+  }, [long]);
 
   useLayoutEffect(() => {
     const container = containerRef.current;
@@ -67,24 +107,32 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
       (entries) => {
         for (const entry of entries) {
           const group = entry.target as HTMLElement;
+          const standIn = groups.current.get(group);
           // Rows went in after this was measured: the box is stale, so the group is drawn and asked about again.
-          if ((changedAt.current.get(group) ?? -Infinity) >= entry.time) redraw(watcher, group);
-          else markGroup(group, !entry.isIntersecting && !filling.current.has(group), entry.boundingClientRect);
+          if ((changedAt.current.get(group) ?? -Infinity) >= entry.time) {
+            standIn?.(null);
+            redraw(watcher, group);
+            continue;
+          }
+          const box = entry.boundingClientRect;
+          const far = !entry.isIntersecting && !filling.current.has(group);
+          markGroup(group, far, box);
+          standIn?.(far && letGo.current && box.height > 0 && !holdsRows(group) ? box.height : null);
         }
       },
       { root: container, rootMargin: NEAR_MARGIN },
     );
     observer.current = watcher;
-    for (const group of groups.current) watcher.observe(group);
+    for (const group of groups.current.keys()) watcher.observe(group);
     return () => {
       watcher.disconnect();
       observer.current = null;
     };
   }, [containerRef, listShown]);
 
-  const ref = useCallback((group: HTMLElement | null) => {
+  const ref = useCallback((group: HTMLElement | null, standIn?: StandIn) => {
     if (!group) return undefined;
-    groups.current.add(group);
+    groups.current.set(group, standIn);
     observer.current?.observe(group);
     return () => {
       groups.current.delete(group);
@@ -98,7 +146,10 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
     if (stillFilling) filling.current.add(group);
     else filling.current.delete(group);
     // A group that has just been filled asks for a fresh report, since the one it had was passed over.
-    if (group.hasAttribute("data-far") || (wasFilling && !stillFilling)) redraw(observer.current, group);
+    if (group.hasAttribute("data-far") || (wasFilling && !stillFilling)) {
+      groups.current.get(group)?.(null);
+      redraw(observer.current, group);
+    }
   }, []);
 
   return useMemo(() => ({ ref, changed }), [ref, changed]);

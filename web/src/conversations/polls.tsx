@@ -99,7 +99,8 @@ export function PollCard({ message, preview }: { message: Message & { poll?: unk
   const canAdd = poll.allowAdding && !closed && poll.options.length < POLL_MAX_OPTIONS;
 
   return (
-    <div className={classes.join(" ")} role="group" aria-label={`Poll: ${poll.question}`}>
+    // An option being written keeps its row in the page (a long list lets far rows go).
+    <div className={classes.join(" ")} role="group" aria-label={`Poll: ${poll.question}`} data-hold={adding ? "" : undefined}>
       <div className="qv-poll__head">
         <Icon name="list-checks" size={16} />
         <span className="qv-poll__question">{poll.question || "Your question"}</span>

@@ -1,0 +1,81 @@
+import { act, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Message } from "../api/types";
+import { MessageList, type MessageListProps } from "./MessageList";
+import { at, msg } from "./testMessages";
+import { Providers, fakeWorkspace } from "./testWorkspace";
+
+// A list of a few dozen rows stands for a long one here: drawing thousands of rows would only slow the test.
+vi.mock("./farRows", async (original) => ({ ...(await original<typeof import("./farRows")>()), LET_GO_FROM: 20 }));
+
+/** An observer whose reports the test hands in; `groups` is the one watching the list's groups of rows. */
+class FakeObserver {
+  static groups: FakeObserver | null = null;
+  constructor(
+    readonly report: (entries: IntersectionObserverEntry[]) => void,
+    options?: IntersectionObserverInit,
+  ) {
+    // The groups' watcher is the one with a margin around the view (the seen rows' has none).
+    if (options?.rootMargin) FakeObserver.groups = this;
+  }
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+  send(target: Element, far: boolean, height = 300) {
+    act(() => this.report([{ target, isIntersecting: !far, time: performance.now() + 1, boundingClientRect: { width: 600, height } } as unknown as IntersectionObserverEntry]));
+  }
+}
+
+const messages: Message[] = Array.from({ length: 40 }, (_, i) => msg(`m${i}`, { createdAt: at(9, i), body: `message ${i}` }));
+
+function setup(props: Partial<MessageListProps> = {}) {
+  const workspace = fakeWorkspace();
+  const list = (next: Partial<MessageListProps>) => (
+    <Providers workspace={workspace}>
+      <MessageList conversationId="r1" inRoom messages={messages} {...next} />
+    </Providers>
+  );
+  const view = render(list(props));
+  const firstGroup = view.container.querySelector<HTMLElement>(".ws-rows")!;
+  return { container: view.container, firstGroup, observer: FakeObserver.groups!, rerender: (next: Partial<MessageListProps>) => view.rerender(list(next)) };
+}
+
+describe("a long list's far groups", () => {
+  beforeEach(() => vi.stubGlobal("IntersectionObserver", FakeObserver));
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("stand in with their height while far and draw their rows again when near", () => {
+    const { firstGroup, observer } = setup();
+    const rows = firstGroup.querySelectorAll(".qv-msg").length;
+    expect(rows).toBeGreaterThan(0);
+    observer.send(firstGroup, true, 312);
+    expect(firstGroup.querySelectorAll(".qv-msg")).toHaveLength(0);
+    expect(firstGroup.style.height).toBe("312px");
+    expect(firstGroup.dataset.rows).toBe(String(rows));
+    observer.send(firstGroup, false);
+    expect(firstGroup.querySelectorAll(".qv-msg")).toHaveLength(rows);
+    expect(firstGroup.style.height).toBe("");
+  });
+
+  it("keep the rows of the message a jump goes to", () => {
+    const { firstGroup, observer } = setup({ flashId: "m1" });
+    observer.send(firstGroup, true);
+    expect(firstGroup.querySelector("#message-m1")).not.toBeNull();
+  });
+
+  it("keep unread rows until they have been seen", () => {
+    // The new-messages line goes before m0; m20 is unread in a later group.
+    const { container, observer } = setup({ unreadIds: ["m0", "m20"], onSeen: () => {} });
+    const group = container.querySelector("#message-m20")!.closest<HTMLElement>(".ws-rows")!;
+    expect(group.querySelector(".ws-new-divider")).toBeNull();
+    observer.send(group, true);
+    expect(group.querySelector("[data-unread-message=m20]")).not.toBeNull();
+  });
+
+  it("draw a stood-in group's rows again when the jump goes into it", () => {
+    const { firstGroup, observer, rerender } = setup();
+    observer.send(firstGroup, true);
+    rerender({ flashId: "m2" });
+    expect(firstGroup.querySelector("#message-m2")).not.toBeNull();
+  });
+});
