@@ -220,6 +220,7 @@ async function roomScroll(page, name, total, seconds) {
       stream.getElementsByClassName("qv-body__content").length +
       [...stream.querySelectorAll(".ws-rows[data-rows]")].reduce((sum, group) => sum + Number(group.dataset.rows), 0);
     let count = firstCount();
+    let atTop = 0;
     let grew = false;
     const growth = new MutationObserver((records) => {
       for (const record of records) {
@@ -240,11 +241,18 @@ async function roomScroll(page, name, total, seconds) {
       worst = Math.max(worst, gap);
       if (gap > interval * 1.5) dropped += Math.round(gap / interval) - 1;
       if (grew) { pages++; grew = false; }
+      // At the top with nothing loading: the rows are counted, and if the list is not complete, two
+      // more frames (timed like any other) tell the first message from a page about to be asked for.
       if (stream.scrollTop === 0 && !stream.querySelector(".ws-stream__older")) {
-        count = firstCount();
-        if (count >= ${total}) break;
-        await frame(); await frame();
-        if (stream.scrollTop === 0 && firstCount() === count && !stream.querySelector(".ws-stream__older")) break;
+        if (atTop === 0) {
+          count = firstCount();
+          if (count >= ${total}) break;
+        } else if (atTop === 2) {
+          if (firstCount() === count) break;
+        }
+        atTop = (atTop + 1) % 3;
+      } else {
+        atTop = 0;
       }
     }
     growth.disconnect();
