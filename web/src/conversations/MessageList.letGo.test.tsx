@@ -1,30 +1,13 @@
-import { act, render } from "@testing-library/react";
+import { render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Message } from "../api/types";
 import { MessageList, type MessageListProps } from "./MessageList";
+import { FakeGroupObserver } from "./testGroupObserver";
 import { at, msg } from "./testMessages";
 import { Providers, fakeWorkspace } from "./testWorkspace";
 
 // A list of a few dozen rows stands for a long one here: drawing thousands of rows would only slow the test.
 vi.mock("./farRows", async (original) => ({ ...(await original<typeof import("./farRows")>()), LET_GO_FROM: 20 }));
-
-/** An observer whose reports the test hands in; `groups` is the one watching the list's groups of rows. */
-class FakeObserver {
-  static groups: FakeObserver | null = null;
-  constructor(
-    readonly report: (entries: IntersectionObserverEntry[]) => void,
-    options?: IntersectionObserverInit,
-  ) {
-    // The groups' watcher is the one with a margin around the view (the seen rows' has none).
-    if (options?.rootMargin) FakeObserver.groups = this;
-  }
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-  send(target: Element, far: boolean, height = 300) {
-    act(() => this.report([{ target, isIntersecting: !far, time: performance.now() + 1, boundingClientRect: { width: 600, height } } as unknown as IntersectionObserverEntry]));
-  }
-}
 
 const messages: Message[] = Array.from({ length: 40 }, (_, i) => msg(`m${i}`, { createdAt: at(9, i), body: `message ${i}` }));
 
@@ -37,29 +20,29 @@ function setup(props: Partial<MessageListProps> = {}) {
   );
   const view = render(list(props));
   const firstGroup = view.container.querySelector<HTMLElement>(".ws-rows")!;
-  return { container: view.container, firstGroup, observer: FakeObserver.groups!, rerender: (next: Partial<MessageListProps>) => view.rerender(list(next)) };
+  return { container: view.container, firstGroup, observer: FakeGroupObserver.groups!, rerender: (next: Partial<MessageListProps>) => view.rerender(list(next)) };
 }
 
 describe("a long list's far groups", () => {
-  beforeEach(() => vi.stubGlobal("IntersectionObserver", FakeObserver));
+  beforeEach(() => vi.stubGlobal("IntersectionObserver", FakeGroupObserver));
   afterEach(() => vi.unstubAllGlobals());
 
   it("stand in with their height while far and draw their rows again when near", () => {
     const { firstGroup, observer } = setup();
     const rows = firstGroup.querySelectorAll(".qv-msg").length;
     expect(rows).toBeGreaterThan(0);
-    observer.send(firstGroup, true, 312);
+    observer.send(firstGroup, true, performance.now() + 1, 312);
     expect(firstGroup.querySelectorAll(".qv-msg")).toHaveLength(0);
     expect(firstGroup.style.height).toBe("312px");
     expect(firstGroup.dataset.rows).toBe(String(rows));
-    observer.send(firstGroup, false);
+    observer.send(firstGroup, false, performance.now() + 1, 300);
     expect(firstGroup.querySelectorAll(".qv-msg")).toHaveLength(rows);
     expect(firstGroup.style.height).toBe("");
   });
 
   it("keep the rows of the message a jump goes to", () => {
     const { firstGroup, observer } = setup({ flashId: "m1" });
-    observer.send(firstGroup, true);
+    observer.send(firstGroup, true, performance.now() + 1, 300);
     expect(firstGroup.querySelector("#message-m1")).not.toBeNull();
   });
 
@@ -68,13 +51,13 @@ describe("a long list's far groups", () => {
     const { container, observer } = setup({ unreadIds: ["m0", "m20"], onSeen: () => {} });
     const group = container.querySelector("#message-m20")!.closest<HTMLElement>(".ws-rows")!;
     expect(group.querySelector(".ws-new-divider")).toBeNull();
-    observer.send(group, true);
+    observer.send(group, true, performance.now() + 1, 300);
     expect(group.querySelector("[data-unread-message=m20]")).not.toBeNull();
   });
 
   it("draw a stood-in group's rows again when the jump goes into it", () => {
     const { firstGroup, observer, rerender } = setup();
-    observer.send(firstGroup, true);
+    observer.send(firstGroup, true, performance.now() + 1, 300);
     rerender({ flashId: "m2" });
     expect(firstGroup.querySelector("#message-m2")).not.toBeNull();
   });

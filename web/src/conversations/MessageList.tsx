@@ -171,8 +171,8 @@ const RowChunk = memo(function RowChunk({ before, messages, settings, filling }:
   }, [before, messages, groups, filling]);
   // Never let go: the message a jump goes to and the new-messages line, which are looked for in
   // the page, and unread rows, which are watched until they have been seen.
-  const pinned = messages.some((message) => message.id === flashId || message.id === dividerId || unreadSet.has(message.id));
-  if (standIn !== null && !pinned) {
+  const pinned = (message: Message) => message.id === flashId || message.id === dividerId || unreadSet.has(message.id);
+  if (standIn !== null && !messages.some(pinned)) {
     return <div ref={ref} className="ws-rows" data-rows={messages.length} style={{ height: standIn }} />;
   }
   let previous = before;

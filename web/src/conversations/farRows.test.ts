@@ -1,6 +1,7 @@
 import { renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { LET_GO_FROM, markGroup, useFarRowGroups } from "./farRows";
+import { FakeGroupObserver } from "./testGroupObserver";
 
 describe("marking a group of rows far or near", () => {
   it.each([
@@ -17,33 +18,16 @@ describe("marking a group of rows far or near", () => {
   });
 });
 
-/** An observer whose reports the test hands in. */
-class FakeObserver {
-  static last: FakeObserver | null = null;
-  observed: Element[] = [];
-  constructor(readonly report: (entries: IntersectionObserverEntry[]) => void) {
-    FakeObserver.last = this;
-  }
-  observe(target: Element) {
-    this.observed.push(target);
-  }
-  unobserve() {}
-  disconnect() {}
-  send(target: Element, far: boolean, time: number, height: number) {
-    this.report([{ target, isIntersecting: !far, time, boundingClientRect: { width: 500, height } } as unknown as IntersectionObserverEntry]);
-  }
-}
-
 describe("watching the groups of a list", () => {
   afterEach(() => vi.unstubAllGlobals());
 
   function watch() {
-    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    vi.stubGlobal("IntersectionObserver", FakeGroupObserver);
     const container = { current: document.createElement("div") };
     const { result } = renderHook(() => useFarRowGroups(container, true));
     const group = document.createElement("div");
     result.current.ref(group);
-    return { groups: result.current, group, observer: FakeObserver.last! };
+    return { groups: result.current, group, observer: FakeGroupObserver.groups! };
   }
 
   it("marks a far group with the size it was measured at, and clears it when it comes near", () => {
@@ -96,7 +80,7 @@ describe("letting a far group's rows go in a long list", () => {
   });
 
   function watch(rowCount: number, fill?: (group: HTMLElement) => void) {
-    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    vi.stubGlobal("IntersectionObserver", FakeGroupObserver);
     const container = { current: document.createElement("div") };
     const hook = renderHook(({ rows }) => useFarRowGroups(container, true, rows >= LET_GO_FROM), { initialProps: { rows: rowCount } });
     const group = document.createElement("div");
@@ -104,7 +88,7 @@ describe("letting a far group's rows go in a long list", () => {
     document.body.append(group);
     const standIn = vi.fn();
     hook.result.current.ref(group, standIn);
-    return { hook, groups: hook.result.current, group, standIn, observer: FakeObserver.last! };
+    return { hook, groups: hook.result.current, group, standIn, observer: FakeGroupObserver.groups! };
   }
 
   it("stands a far group in with its height once the list is long, and takes its rows back when it comes near", () => {

@@ -64,8 +64,12 @@ export function markGroup(group: HTMLElement, far: boolean, box: { width: number
 
 const NO_BOX = { width: 0, height: 0 };
 
-/** Draws a group again, and asks the observer for a fresh report of it with the box it now has. */
-function redraw(watcher: IntersectionObserver | null, group: HTMLElement): void {
+/**
+ * Draws a group again (taking its rows back if it stood in for them), and asks the observer for a
+ * fresh report of it with the box it now has.
+ */
+function redraw(watcher: IntersectionObserver | null, group: HTMLElement, standIn: StandIn | undefined): void {
+  standIn?.(null);
   markGroup(group, false, NO_BOX);
   watcher?.unobserve(group);
   watcher?.observe(group);
@@ -110,14 +114,13 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
           const standIn = groups.current.get(group);
           // Rows went in after this was measured: the box is stale, so the group is drawn and asked about again.
           if ((changedAt.current.get(group) ?? -Infinity) >= entry.time) {
-            standIn?.(null);
-            redraw(watcher, group);
-            continue;
+            redraw(watcher, group, standIn);
+          } else {
+            const box = entry.boundingClientRect;
+            const far = !entry.isIntersecting && !filling.current.has(group);
+            markGroup(group, far, box);
+            standIn?.(far && letGo.current && box.height > 0 && !holdsRows(group) ? box.height : null);
           }
-          const box = entry.boundingClientRect;
-          const far = !entry.isIntersecting && !filling.current.has(group);
-          markGroup(group, far, box);
-          standIn?.(far && letGo.current && box.height > 0 && !holdsRows(group) ? box.height : null);
         }
       },
       { root: container, rootMargin: NEAR_MARGIN },
@@ -146,10 +149,7 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
     if (stillFilling) filling.current.add(group);
     else filling.current.delete(group);
     // A group that has just been filled asks for a fresh report, since the one it had was passed over.
-    if (group.hasAttribute("data-far") || (wasFilling && !stillFilling)) {
-      groups.current.get(group)?.(null);
-      redraw(observer.current, group);
-    }
+    if (group.hasAttribute("data-far") || (wasFilling && !stillFilling)) redraw(observer.current, group, groups.current.get(group));
   }, []);
 
   return useMemo(() => ({ ref, changed }), [ref, changed]);
