@@ -250,10 +250,10 @@ test("a room too long to keep whole lets far rows go and draws them again, and a
   // being edited keeps its rows; a stand-in brought into view draws its rows again.
   await scrollToTop();
   await expect(nth(1)).toBeVisible();
-  await expect(newest.locator(".qv-msg__editor")).toHaveCount(1);
   const standIn = page.locator(".ws-rows[data-rows]").last();
-  await expect(standIn.locator("article")).toHaveCount(0);
   const rows = Number(await standIn.getAttribute("data-rows"));
+  await expect(standIn.locator("article")).toHaveCount(0);
+  await expect(newest.locator(".qv-msg__editor")).toHaveCount(1);
   await standIn.evaluate((group) => {
     group.id = "stood-in";
     group.scrollIntoView();
