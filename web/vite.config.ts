@@ -19,6 +19,13 @@ function pdfAssets(): Plugin {
   };
 }
 
+// The UI kit's pieces run nothing when imported (the kit's stylesheet comes in through its index),
+// so a screen that imports one piece through the index carries that piece, not the whole kit.
+const uiKit = resolve(import.meta.dirname, "src/ui");
+function isSideEffectFreeKitPiece(id: string) {
+  return id.startsWith(`${uiKit}/`) && /^[^/]+\.tsx?$/.test(id.slice(uiKit.length + 1)) && !id.endsWith("/index.ts");
+}
+
 // Two pages share one module graph; every output file but the fixed names
 // lands in /assets with an 8-character content tag.
 export default defineConfig({
@@ -37,6 +44,7 @@ export default defineConfig({
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 4096,
     rollupOptions: {
+      treeshake: { moduleSideEffects: (id: string) => (isSideEffectFreeKitPiece(id) ? false : undefined) },
       input: {
         main: resolve(import.meta.dirname, "index.html"),
         tray: resolve(import.meta.dirname, "tray.html"),

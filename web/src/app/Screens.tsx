@@ -1,10 +1,8 @@
 import { lazy, Suspense, useState } from "react";
 import { useSession } from "../session/SessionProvider";
-import { WorkspaceProvider } from "../workspace/WorkspaceProvider";
 import { ConnectServerScreen } from "./ConnectServerScreen";
-import { loadOnboarding, loadWorkspaceFrame } from "./lazyViews";
+import { loadOnboarding, loadWorkspaceFrame, loadWorkspaceWindow } from "./lazyViews";
 import { LoadingShell } from "./LoadingShell";
-import { MainWindow } from "./MainWindow";
 import { ServerErrorScreen } from "./ServerErrorScreen";
 import { SignInScreen } from "./SignInScreen";
 import { UpdateNotice } from "../updates/UpdateNotice";
@@ -20,6 +18,7 @@ function alone(screen: React.ReactNode) {
 }
 
 const Onboarding = lazy(loadOnboarding);
+const WorkspaceWindow = lazy(loadWorkspaceWindow);
 
 /** Chooses the one screen the session calls for. */
 export function Screens() {
@@ -44,6 +43,7 @@ export function Screens() {
 
   if (account) {
     // The workspace's code downloads while its data loads.
+    void loadWorkspaceWindow();
     void loadWorkspaceFrame();
     if (status === "error") return alone(<ServerErrorScreen onAddServer={addServer} />);
     if (status === "loading" || !me?.user) {
@@ -57,11 +57,16 @@ export function Screens() {
         </Suspense>,
       );
     }
-    const key = `${account.server}|${workspaceId}`;
     return (
-      <WorkspaceProvider key={key} api={session.api} account={account} me={me}>
-        <MainWindow key={key} onAddServer={addServer} />
-      </WorkspaceProvider>
+      <Suspense fallback={<LoadingShell label="Opening your workspace…" onRetry={session.retry} />}>
+        <WorkspaceWindow
+          key={`${account.server}|${workspaceId}`}
+          api={session.api}
+          account={account}
+          me={me}
+          onAddServer={addServer}
+        />
+      </Suspense>
     );
   }
 

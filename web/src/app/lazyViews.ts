@@ -3,6 +3,14 @@
  * start the download early (while the person's data loads) and `lazy()` reuses the same request.
  */
 
+let workspaceWindow: Promise<typeof import("./WorkspaceWindow")> | null = null;
+
+/** The open workspace's live data and window, which no screen before it needs. */
+export function loadWorkspaceWindow() {
+  workspaceWindow ??= import("./WorkspaceWindow");
+  return workspaceWindow;
+}
+
 let workspaceFrame: Promise<{ default: typeof import("../workspace/WorkspaceFrame").Sidebar }> | null = null;
 
 /** The open workspace's frame: sidebar, conversations and composer. */

@@ -75,13 +75,12 @@ describe("Screens", () => {
 
   it("opens the main window for a person in a workspace, keyed by server and workspace", async () => {
     renderScreens((s) => s.signedIn(account(A), "w1"), () => Promise.resolve(meIn("w1")));
-    await act(async () => {});
-    expect(document.querySelector(".qv-main")).not.toBeNull();
+    await waitFor(() => expect(document.querySelector(".qv-main")).not.toBeNull(), { timeout: 5000 });
   });
 
   it("offers to cancel the sign-in of another server only while an account is open", async () => {
     const store = renderScreens((s) => s.signedIn(account(A), "w1"), () => Promise.resolve(meIn("w1")));
-    await act(async () => {});
+    await waitFor(() => expect(document.querySelector(".qv-main")).not.toBeNull(), { timeout: 5000 });
     act(() => store.setPendingServer("https://b.example.com"));
     expect(heading()).toBe("Sign in");
     fireEvent.keyDown(window, { key: "Escape" });
