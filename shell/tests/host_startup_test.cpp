@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_icon.h"
+#include "app/app_icon_family.h"
 #include "window/engine_switches.h"
 
 #include <sstream>
@@ -210,6 +211,27 @@ TEST_F(Startup, MainWindowFromTheBuiltInEntry) {
   for (const char* url : {"https://example.com", "about:blank#x", "quorvane://localhost/index.html"}) {
     EXPECT_EQ(shell_->request_new_window("main", url), window::NewWindowAnswer::Deny) << url;
   }
+}
+
+// The icon decoded ahead of time is the window's only while the chosen family is still the one it
+// was decoded for.
+TEST_F(Startup, MainWindowIconPreparedAheadFollowsTheCurrentFamily) {
+  struct Case {
+    unsigned prepared_for;
+    unsigned current_at_build;
+  };
+  for (const Case c : {Case{0, 0}, Case{0, 2}, Case{3, 3}}) {
+    SCOPED_TRACE(std::to_string(c.prepared_for) + " -> " + std::to_string(c.current_at_build));
+    app_icon::current_app_icon().store(static_cast<std::uint8_t>(c.prepared_for));
+    prepare_main_window_icon();
+    app_icon::current_app_icon().store(static_cast<std::uint8_t>(c.current_at_build));
+    shell_->destroy("main");
+    ASSERT_TRUE(build_main_window(*app_));
+    const auto& icon = shell_->windows.at("main").options.icon;
+    ASSERT_TRUE(icon.has_value());
+    EXPECT_EQ(icon->rgba, app_icon::window_image(c.current_at_build)->rgba);
+  }
+  app_icon::current_app_icon().store(0);
 }
 
 class WindowEvents : public Startup {

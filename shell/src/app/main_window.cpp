@@ -1,5 +1,9 @@
 #include "app/main_window.h"
 
+#include <future>
+#include <optional>
+#include <utility>
+
 #include "config.h"
 #include "app/app_icon.h"
 #include "app/app_icon_family.h"
@@ -19,6 +23,33 @@ void destroy_windows_with_prefix(window::Shell& shell, const std::string& prefix
   }
 }
 
+namespace {
+
+struct PreparedIcon {
+  unsigned family = 0;
+  std::future<std::optional<window::Image>> image;
+};
+
+// Only the event-loop thread touches this: prepared before the engine starts, taken once.
+std::optional<PreparedIcon>& prepared_icon() {
+  static std::optional<PreparedIcon> prepared;
+  return prepared;
+}
+
+std::optional<window::Image> main_window_icon() {
+  const unsigned family = app_icon::current_app_icon().load();
+  std::optional<PreparedIcon> prepared = std::exchange(prepared_icon(), std::nullopt);
+  if (prepared && prepared->family == family) return prepared->image.get();
+  return app_icon::window_image(family);
+}
+
+}  // namespace
+
+void prepare_main_window_icon() {
+  const unsigned family = app_icon::current_app_icon().load();
+  prepared_icon() = PreparedIcon{family, std::async(std::launch::async, [family] { return app_icon::window_image(family); })};
+}
+
 Result<> build_main_window(window::App& app) {
   const auto& entry = config::kMainWindow;
   window::WindowOptions options;
@@ -28,7 +59,7 @@ Result<> build_main_window(window::App& app) {
   options.inner_size = window::Size{double(entry.width), double(entry.height)};
   options.min_inner_size = window::Size{double(entry.min_width), double(entry.min_height)};
   // The icon of the current family from the first frame (restore_app_icon may change it later).
-  options.icon = app_icon::window_image(app_icon::current_app_icon().load());
+  options.icon = main_window_icon();
   // window.open("about:blank") becomes a huddle window or a screen-marks overlay; nothing else opens.
   options.on_new_window = [&app](const window::NewWindowRequest& request) { return huddle::on_new_window(app, request); };
   options.on_page_load = [&app](const std::string&, const std::string& url, window::PageLoad event) {

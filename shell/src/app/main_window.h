@@ -12,6 +12,10 @@ class App;
 
 namespace qv::startup {
 
+// Starts decoding the main window's icon on a thread of its own, so the work overlaps the web
+// engine's start; build_main_window takes the result (or decodes it then, for another family).
+void prepare_main_window_icon();
+
 // Builds "main" from the built-in window entry, with its new-window and page-load handlers.
 Result<> build_main_window(window::App& app);
 

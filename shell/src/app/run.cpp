@@ -89,6 +89,9 @@ int run(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   start_mark("application");
 
+  // Decoded while the engine below starts its helper process, which keeps this thread waiting.
+  prepare_main_window_icon();
+
   std::vector<std::string> args(argv, argv + argc);
 
   const auto data_dir = platform::app_data_dir();
