@@ -30,14 +30,14 @@ struct PreparedIcon {
   std::future<std::optional<window::Image>> image;
 };
 
-// Only the event-loop thread touches this: prepared before the engine starts, taken once.
+// Only the main thread touches this: prepared before the engine starts, taken by the main window.
 std::optional<PreparedIcon>& prepared_icon() {
   static std::optional<PreparedIcon> prepared;
   return prepared;
 }
 
 std::optional<window::Image> main_window_icon() {
-  const unsigned family = app_icon::current_app_icon().load();
+  const unsigned family = app_icon::current_family();
   std::optional<PreparedIcon> prepared = std::exchange(prepared_icon(), std::nullopt);
   if (prepared && prepared->family == family) return prepared->image.get();
   return app_icon::window_image(family);
@@ -46,7 +46,7 @@ std::optional<window::Image> main_window_icon() {
 }  // namespace
 
 void prepare_main_window_icon() {
-  const unsigned family = app_icon::current_app_icon().load();
+  const unsigned family = app_icon::current_family();
   prepared_icon() = PreparedIcon{family, std::async(std::launch::async, [family] { return app_icon::window_image(family); })};
 }
 

@@ -1,7 +1,7 @@
 import { lazy, Suspense, useState } from "react";
 import { useSession } from "../session/SessionProvider";
 import { ConnectServerScreen } from "./ConnectServerScreen";
-import { loadOnboarding, loadWorkspaceFrame, loadWorkspaceWindow } from "./lazyViews";
+import { loadOnboarding, loadWorkspaceWindow } from "./lazyViews";
 import { LoadingShell } from "./LoadingShell";
 import { ServerErrorScreen } from "./ServerErrorScreen";
 import { SignInScreen } from "./SignInScreen";
@@ -44,21 +44,19 @@ export function Screens() {
   if (account) {
     // The workspace's code downloads while its data loads.
     void loadWorkspaceWindow();
-    void loadWorkspaceFrame();
     if (status === "error") return alone(<ServerErrorScreen onAddServer={addServer} />);
-    if (status === "loading" || !me?.user) {
-      return alone(<LoadingShell label="Opening your workspace…" onRetry={session.retry} />);
-    }
+    const opening = <LoadingShell label="Opening your workspace…" onRetry={session.retry} />;
+    if (status === "loading" || !me?.user) return alone(opening);
     const workspaceId = me.workspace?.id;
     if (session.onboarding || !workspaceId || !me.member) {
       return alone(
-        <Suspense fallback={<LoadingShell label="Opening your workspace…" onRetry={session.retry} />}>
+        <Suspense fallback={opening}>
           <Onboarding />
         </Suspense>,
       );
     }
     return (
-      <Suspense fallback={<LoadingShell label="Opening your workspace…" onRetry={session.retry} />}>
+      <Suspense fallback={opening}>
         <WorkspaceWindow
           key={`${account.server}|${workspaceId}`}
           api={session.api}

@@ -5,9 +5,10 @@
 
 let workspaceWindow: Promise<typeof import("./WorkspaceWindow")> | null = null;
 
-/** The open workspace's live data and window, which no screen before it needs. */
+/** The open workspace's live data and window, which no screen before it needs; its frame comes along. */
 export function loadWorkspaceWindow() {
   workspaceWindow ??= import("./WorkspaceWindow");
+  void loadWorkspaceFrame();
   return workspaceWindow;
 }
 
