@@ -5,7 +5,7 @@ OUT := $(CURDIR)/target/$(MODE)
 JOBS ?= $(shell nproc)
 
 # What the web build reads; the bundle is rebuilt only when one of these changed.
-WEB_INPUTS := $(shell find web/src web/public web/styles -type f ! -name '*.test.ts' ! -name '*.test.tsx' \
+WEB_INPUTS := $(shell find web/src web/public web/styles web/plugins -type f ! -name '*.test.ts' ! -name '*.test.tsx' \
                 ! -name '*.bench.ts' 2>/dev/null) \
               $(wildcard web/index.html web/tray.html web/vite.config.ts web/tsconfig.json web/package-lock.json)
 

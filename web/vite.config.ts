@@ -4,6 +4,7 @@ import react from "@vitejs/plugin-react";
 import { cpSync } from "node:fs";
 import { resolve } from "node:path";
 import type { Plugin } from "vite";
+import { firstScreens } from "./plugins/firstScreens";
 
 // pdf.js reads its character maps and standard fonts on demand: they ship as our own assets.
 function pdfAssets(): Plugin {
@@ -26,14 +27,16 @@ function isSideEffectFreeKitPiece(id: string) {
   return id.startsWith(`${uiKit}/`) && /^[^/]+\.tsx?$/.test(id.slice(uiKit.length + 1)) && !id.endsWith("/index.ts");
 }
 
+// The update server the host is built with (its QV_UPDATE_HOST), for manual downloads and the guide.
+const define = {
+  __QV_UPDATE_HOST__: JSON.stringify(process.env.QV_UPDATE_HOST || "https://updates.quorvane.app"),
+};
+
 // Two pages share one module graph; every output file but the fixed names
 // lands in /assets with an 8-character content tag.
 export default defineConfig({
-  plugins: [react(), pdfAssets()],
-  // The update server the host is built with (its QV_UPDATE_HOST), for manual downloads and the guide.
-  define: {
-    __QV_UPDATE_HOST__: JSON.stringify(process.env.QV_UPDATE_HOST || "https://updates.quorvane.app"),
-  },
+  plugins: [react(), pdfAssets(), firstScreens(import.meta.dirname, define)],
+  define,
   base: "/",
   build: {
     target: "chrome102",

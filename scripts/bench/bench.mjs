@@ -158,17 +158,18 @@ async function firstPaint(run) {
   return paintAt - run.startedAt;
 }
 
-// Connects to the devserver and signs in through the screens, as a person would.
+// Connects to the devserver and signs in through the screens, as a person would (who can't type
+// into or press the inert copy of the first screen the page shows before the app has run).
 async function signIn(page, server) {
   const type = (label, value) => `(() => {
-    const input = [...document.querySelectorAll("input")].find((el) => el.labels && [...el.labels].some((l) => l.textContent.trim().startsWith(${JSON.stringify(label)})));
+    const input = [...document.querySelectorAll("input")].find((el) => !el.closest("[inert]") && el.labels && [...el.labels].some((l) => l.textContent.trim().startsWith(${JSON.stringify(label)})));
     if (!input) return false;
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, ${JSON.stringify(value)});
     input.dispatchEvent(new Event("input", { bubbles: true }));
     return true;
   })()`;
   const press = (name) => `(() => {
-    const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === ${JSON.stringify(name)} && !b.disabled);
+    const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === ${JSON.stringify(name)} && !b.disabled && !b.closest("[inert]"));
     if (!button) return false;
     button.click();
     return true;

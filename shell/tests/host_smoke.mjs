@@ -11,7 +11,8 @@ const executable = process.argv[2];
 await runSmoke(async ({ check, startHost, stopHost }) => {
   const first = await startHost(executable, { ends: "SIGTERM ends the host cleanly" });
   const page = await mainPage(first);
-  check("module scripts ran", await waitFor(page, `document.getElementById("root").childElementCount > 0`));
+  // The app's own render, not the inert copy of its first screen drawn before the scripts run.
+  check("module scripts ran", await waitFor(page, `document.querySelector("#root > :not([inert])") !== null`));
   check("title", (await page.evaluate("document.title")) === "Quorvane");
   const policy = await page.evaluate(
     `document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? ""`,

@@ -29,7 +29,8 @@ test("connect to localhost over http, sign up, reload, still signed in", async (
   expect(stored.accounts[0]).toMatchObject({ server: `http://localhost:${port()}`, email: "ana@example.com", name: "Ana Ruiz" });
 
   await page.reload();
-  await expect(page.locator("#root")).not.toBeEmpty();
+  // The app's own render, not the inert copy of its first screen drawn ahead of it.
+  await expect(page.locator("#root > :not([inert])").first()).toBeAttached();
   await expect(page.getByRole("heading", { name: "Connect to your server" })).toBeHidden();
   await expect(page.getByRole("heading", { name: "Sign in" })).toBeHidden();
   const after = await page.evaluate(() => JSON.parse(localStorage.getItem("quorvane.accounts.v2") ?? "null"));

@@ -56,7 +56,8 @@ test("the look chosen in Settings applies here, in a second page and before the 
         colorTheme: el.getAttribute("data-color-theme"),
         ts: el.style.getPropertyValue("--ts"),
         themeCss: Boolean(document.getElementById("qv-color-theme")?.textContent),
-        app: Boolean(document.querySelector("#root")?.childElementCount),
+        // The app's own render, not the inert copy of its first screen drawn ahead of it.
+        app: Boolean(document.querySelector("#root > :not([inert])")),
       };
     });
   });

@@ -71,13 +71,14 @@ export async function apiAs(server, email = server.email) {
   };
 }
 
-// Page-side expressions. `within` is a CSS selector the search is limited to.
+// Page-side expressions. `within` is a CSS selector the search is limited to. Like a person, they
+// pass over inert elements (the copy of the first screen the page shows before the app has run).
 const find = (selector, text, within = "body") => `(() => {
   const scope = document.querySelector(${JSON.stringify(within)});
   if (!scope) return null;
   const wanted = ${JSON.stringify(text)};
   return [...scope.querySelectorAll(${JSON.stringify(selector)})].find((el) => {
-    if (el.disabled || el.getClientRects().length === 0) return false;
+    if (el.disabled || el.closest("[inert]") || el.getClientRects().length === 0) return false;
     const words = (el.getAttribute("aria-label") || el.textContent || "").trim();
     return typeof wanted === "string" ? words === wanted : new RegExp(wanted.source, wanted.flags).test(words);
   }) ?? null;
@@ -130,9 +131,9 @@ export async function press(page, selector, text, { within, count = 1, timeoutMs
 // Types into the input labelled `label` as a person's typing would (React sees an input event).
 export function fill(page, label, value) {
   return waitFor(page, `(() => {
-    const input = [...document.querySelectorAll("input, textarea")].find((el) =>
+    const input = [...document.querySelectorAll("input, textarea")].find((el) => !el.closest("[inert]") && (
       el.getAttribute("aria-label") === ${JSON.stringify(label)} ||
-      (el.labels && [...el.labels].some((l) => l.textContent.trim().startsWith(${JSON.stringify(label)}))));
+      (el.labels && [...el.labels].some((l) => l.textContent.trim().startsWith(${JSON.stringify(label)})))));
     if (!input) return false;
     const proto = input instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
     Object.getOwnPropertyDescriptor(proto, "value").set.call(input, ${JSON.stringify(value)});

@@ -42,8 +42,9 @@ export function Screens() {
   }
 
   if (account) {
-    // The workspace's code downloads while its data loads.
-    void loadWorkspaceWindow();
+    // The workspace's code downloads while its data loads (not when this screen is drawn ahead of
+    // time, into the page itself, where there is nothing to load it into).
+    if (typeof window !== "undefined") void loadWorkspaceWindow();
     if (status === "error") return alone(<ServerErrorScreen onAddServer={addServer} />);
     const opening = <LoadingShell label="Opening your workspace…" onRetry={session.retry} />;
     if (status === "loading" || !me?.user) return alone(opening);

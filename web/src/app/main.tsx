@@ -1,5 +1,5 @@
 import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
+import { createRoot, hydrateRoot } from "react-dom/client";
 import { installOriginFetch } from "../lib/origin-fetch";
 import { initAppearance } from "../lib/appearance";
 import { initTheme } from "../lib/preferences";
@@ -8,6 +8,7 @@ import { syncCloseToTray } from "../tray/closeToTray";
 import { unlockAudio } from "../workspace/notify";
 import { AppRoot } from "./AppRoot";
 import { ErrorBoundary } from "./ErrorBoundary";
+import { FirstScreenAdopted, holdsFirstScreenCopy } from "./firstScreenAdoption";
 import { installCodeCopy, installFileDrop, markTitleBar } from "./pageBehaviours";
 import "../../styles/typography.css";
 import "../../styles/base.css";
@@ -24,10 +25,22 @@ unlockAudio();
 installCodeCopy();
 installFileDrop();
 
-createRoot(document.getElementById("root")!).render(
+const rootElement = document.getElementById("root")!;
+const app = (
   <StrictMode>
     <ErrorBoundary>
       <AppRoot />
     </ErrorBoundary>
-  </StrictMode>,
+  </StrictMode>
 );
+if (holdsFirstScreenCopy(rootElement)) {
+  hydrateRoot(
+    rootElement,
+    <>
+      {app}
+      <FirstScreenAdopted root={rootElement} />
+    </>,
+  );
+} else {
+  createRoot(rootElement).render(app);
+}

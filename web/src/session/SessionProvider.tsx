@@ -112,7 +112,9 @@ export function SessionProvider({
   listenUnauthorized = onUnauthorized,
 }: SessionProviderProps) {
   const subscribe = useCallback((listener: () => void) => store.subscribe(listener), [store]);
-  const state = useSyncExternalStore(subscribe, () => store.snapshot);
+  const snapshot = useCallback(() => store.snapshot, [store]);
+  // The same snapshot when rendered ahead of time (the first screens drawn into the page).
+  const state = useSyncExternalStore(subscribe, snapshot, snapshot);
   const account = activeAccount(state);
   const server = account?.server ?? null;
   const token = account?.token ?? null;

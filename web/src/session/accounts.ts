@@ -159,8 +159,9 @@ export class AccountStore {
   private seenText: string | null;
   private listeners = new Set<AccountsListener>();
 
-  constructor(events: EventTarget | null = typeof window === "undefined" ? null : window) {
-    const initial = readInitialState();
+  /** `start` replaces this device's stored state, for a page drawn ahead of time. */
+  constructor(events: EventTarget | null = typeof window === "undefined" ? null : window, start?: AccountsState) {
+    const initial = start ? { state: start, text: null } : readInitialState();
     this.state = initial.state;
     this.seenText = initial.text;
     // Follow the other windows of the app, so none of them overwrites the others' accounts.
