@@ -4,7 +4,7 @@ import react from "@vitejs/plugin-react";
 import { cpSync } from "node:fs";
 import { resolve } from "node:path";
 import type { Plugin } from "vite";
-import { firstScreens } from "./plugins/firstScreens";
+import { firstScreens } from "./plugins/firstScreens.ts";
 
 // pdf.js reads its character maps and standard fonts on demand: they ship as our own assets.
 function pdfAssets(): Plugin {
