@@ -86,7 +86,7 @@
   try {
     shown = showFirstScreen();
   } catch (e) {
-    shown = false;
+    /* nothing drawn ahead: the app draws its first screen itself */
   }
   if (shown && document.visibilityState === "visible") {
     // After the frame that paints it; a hidden window paints no frame, so it never waits long.

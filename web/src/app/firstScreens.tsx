@@ -1,12 +1,12 @@
 import { renderToStaticMarkup } from "react-dom/server";
-import { AccountStore, type AccountsState } from "../session/accounts";
+import { AccountStore, NO_ACCOUNTS, type AccountsState } from "../session/accounts";
 import { AppRoot } from "./AppRoot";
 
 /**
  * The screens the app draws before it has heard from anything: the connect screen on a device
  * with no account, and the opening screen while a signed-in workspace loads. The build draws both
  * into the page (see `boot-first-screen.js`), so the window shows them before the app's script has
- * run; the app's first render then takes their place with the same picture.
+ * run; the app then adopts their elements as its own first render.
  */
 export type FirstScreen = "connect" | "opening";
 
@@ -19,10 +19,8 @@ const SIGNED_IN: AccountsState = {
   pendingServer: null,
 };
 
-const NO_ACCOUNT: AccountsState = { accounts: [], active: null, pendingServer: null };
-
 /** The markup of the app's first render on a device in the state `screen` stands for. */
 export function firstScreenMarkup(screen: FirstScreen): string {
-  const store = new AccountStore(null, screen === "opening" ? SIGNED_IN : NO_ACCOUNT);
+  const store = new AccountStore(null, screen === "opening" ? SIGNED_IN : NO_ACCOUNTS);
   return renderToStaticMarkup(<AppRoot store={store} />);
 }

@@ -30,7 +30,8 @@ export const ACCOUNTS_KEY = "quorvane.accounts.v2";
 /** An earlier version's single address; read once as a pending server, never written. */
 export const LEGACY_SERVER_KEY = "quorvane.server";
 
-const EMPTY: AccountsState = { accounts: [], active: null, pendingServer: null };
+/** A device with no account and no server chosen. */
+export const NO_ACCOUNTS: AccountsState = { accounts: [], active: null, pendingServer: null };
 
 // ---------------------------------------------------------------------------------------
 // Addresses
@@ -143,9 +144,9 @@ function readInitialState(): { state: AccountsState; text: string | null } {
   if (stored) return { state: stored, text };
   const legacy = readText(LEGACY_SERVER_KEY);
   if (legacy && legacy.trim()) {
-    return { state: { ...EMPTY, pendingServer: normalizeServerAddress(legacy) }, text: null };
+    return { state: { ...NO_ACCOUNTS, pendingServer: normalizeServerAddress(legacy) }, text: null };
   }
-  return { state: EMPTY, text: null };
+  return { state: NO_ACCOUNTS, text: null };
 }
 
 // ---------------------------------------------------------------------------------------
