@@ -1,0 +1,59 @@
+// @ts-check
+import js from "@eslint/js";
+import { defineConfig, globalIgnores } from "eslint/config";
+import reactHooks from "eslint-plugin-react-hooks";
+import globals from "globals";
+import tseslint from "typescript-eslint";
+import { testExceptions, typeCheckedExceptions } from "../scripts/lint-rules.mjs";
+
+// The whole type-checked recommended set: measured, it costs about three times the type check
+// alone, and leaving out the rules that don't look at types saves little, as the checker's work is
+// shared by whichever rule asks first.
+export default defineConfig(
+  globalIgnores(["dist/", "test-results/", "playwright-report/"]),
+  {
+    files: ["**/*.{ts,tsx}"],
+    extends: [js.configs.recommended, tseslint.configs.recommendedTypeChecked],
+    languageOptions: {
+      parserOptions: {
+        // The benchmark's own build and engine sit outside the type-checked project.
+        projectService: { allowDefaultProject: ["bench/*.ts"] },
+        tsconfigRootDir: import.meta.dirname,
+      },
+    },
+    linterOptions: { reportUnusedDisableDirectives: "error" },
+    rules: typeCheckedExceptions,
+  },
+  {
+    files: ["src/**/*.{ts,tsx}"],
+    plugins: { "react-hooks": reactHooks },
+    rules: {
+      "react-hooks/rules-of-hooks": "error",
+      "react-hooks/exhaustive-deps": "error",
+    },
+  },
+  {
+    files: [
+      "**/*.test.{ts,tsx}",
+      "**/*.bench.ts",
+      "**/*.fixture.ts",
+      "src/**/test[A-Z]*.{ts,tsx}",
+      "src/test-setup.ts",
+      "e2e/**",
+      "bench/**",
+    ],
+    rules: testExceptions,
+  },
+  // The boot scripts run as classic scripts before any module.
+  {
+    files: ["public/*.js"],
+    extends: [js.configs.recommended],
+    languageOptions: { sourceType: "script", globals: globals.browser },
+  },
+  // The relay check is a snippet relay authors copy into their Node server.
+  {
+    files: ["src/**/*.mjs"],
+    extends: [js.configs.recommended],
+    languageOptions: { globals: globals.node },
+  },
+);
