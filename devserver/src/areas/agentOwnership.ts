@@ -25,7 +25,7 @@ const transfersOf = new WeakMap<Store, Map<string, TransferRecord>>();
 
 export function transfers(store: Store): Map<string, TransferRecord> {
   let map = transfersOf.get(store);
-  if (!map) transfersOf.set(store, (map = new Map()));
+  if (!map) transfersOf.set(store, (map = new Map<string, TransferRecord>()));
   return map;
 }
 

@@ -71,7 +71,7 @@ function toolState(store: Store): ToolState {
 function skillsOf(store: Store, workspaceId: string) {
   const all = toolState(store).skills;
   let mine = all.get(workspaceId);
-  if (!mine) all.set(workspaceId, (mine = new Map()));
+  if (!mine) all.set(workspaceId, (mine = new Map<string, SkillVersion[]>()));
   return mine;
 }
 

@@ -61,6 +61,7 @@ export function registerEmoji(router: Router<Handler>): void {
     const store = ctx.app.store;
     const list = customEmojiOf(store);
     if (list.some((e) => e.workspaceId === workspace.id && e.name === name)) throw new HttpError(409, `There's already a :${name}:.`);
+    // eslint-disable-next-line no-control-regex -- control characters are what a file name loses
     const record = store.addFile(workspace.id, member.id, (file.filename || `${name}.png`).replace(/[\u0000-\u001f/\\]/g, "").slice(0, 200), file.contentType, file.data);
     const emoji: CustomEmojiRecord = { id: store.newId("emo"), workspaceId: workspace.id, name, fileId: record.id, createdBy: member.id, createdAt: store.now() };
     list.push(emoji);

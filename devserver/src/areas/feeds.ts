@@ -47,19 +47,19 @@ const accounts = new WeakMap<Store, Map<string, BitbucketAccount>>();
 const signIns = new WeakMap<Store, Map<string, { act: boolean }>>();
 function bitbucketAccounts(store: Store) {
   let map = accounts.get(store);
-  if (!map) accounts.set(store, (map = new Map()));
+  if (!map) accounts.set(store, (map = new Map<string, BitbucketAccount>()));
   return map;
 }
 function bitbucketSignIns(store: Store) {
   let map = signIns.get(store);
-  if (!map) signIns.set(store, (map = new Map()));
+  if (!map) signIns.set(store, (map = new Map<string, { act: boolean }>()));
   return map;
 }
 
 const states = new WeakMap<Store, Map<string, FeedSourceRecord>>();
 function sources(store: Store): Map<string, FeedSourceRecord> {
   let map = states.get(store);
-  if (!map) states.set(store, (map = new Map()));
+  if (!map) states.set(store, (map = new Map<string, FeedSourceRecord>()));
   return map;
 }
 const key = (workspaceId: string, service: string) => `${workspaceId}|${service}`;

@@ -372,6 +372,7 @@ export function registerFileSharing(router: Router<Handler>): void {
     const uploader = store.members.get(member.id);
     const version: Version = {
       number: list.length + 1,
+      // eslint-disable-next-line no-control-regex -- control characters are what a file name loses
       name: (upload.filename ?? "").replace(/[\u0000-\u001f/\\]/g, "").trim().slice(0, 200) || listed.file.name,
       contentType: upload.contentType,
       size: upload.data.length,

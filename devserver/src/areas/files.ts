@@ -39,6 +39,7 @@ export function signedFilePath(fileId: string): string {
 }
 
 function safeName(name: string | null, fallback: string): string {
+  // eslint-disable-next-line no-control-regex -- control characters are what a file name loses
   const cleaned = (name ?? "").replace(/[\u0000-\u001f/\\]/g, "").trim().slice(0, 200);
   return cleaned || fallback;
 }

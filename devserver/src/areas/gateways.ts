@@ -16,7 +16,7 @@ const hashes = new WeakMap<Store, Map<string, string>>();
 
 function tokenHashes(store: Store): Map<string, string> {
   let map = hashes.get(store);
-  if (!map) hashes.set(store, (map = new Map()));
+  if (!map) hashes.set(store, (map = new Map<string, string>()));
   return map;
 }
 

@@ -883,7 +883,7 @@ export class RelayRooms {
 
   private peers(room: string): Map<string, RelayPeer> {
     let peers = this.rooms.get(room);
-    if (!peers) this.rooms.set(room, (peers = new Map()));
+    if (!peers) this.rooms.set(room, (peers = new Map<string, RelayPeer>()));
     return peers;
   }
 

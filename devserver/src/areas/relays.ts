@@ -519,7 +519,7 @@ export function registerRelays(router: Router<Handler>): void {
     const maker = [...relaysState(ctx.app.store).relays.values()].find((r) => r.distributable && r.installCode === ctx.params.code);
     if (!maker) throw new HttpError(404, "That link doesn't offer a relay any more.");
     if (maker.workspaceId === membership.workspace.id) throw new HttpError(400, "That relay was made in this workspace.");
-    let eventHost: string | null = null;
+    let eventHost: string | null;
     try {
       eventHost = maker.eventUrl ? new URL(maker.eventUrl).host : null;
     } catch {

@@ -703,7 +703,7 @@ export function registerTodos(router: Router<Handler>): void {
     const { todo, member } = editableTodo(ctx, ctx.params.id!);
     const store = ctx.app.store;
     const before = JSON.stringify(todo);
-    const saved: TodoRecord = JSON.parse(before);
+    const saved = JSON.parse(before) as TodoRecord;
     let notice: Notice | null;
     const wasAssignee = todo.assigneeId;
     try {
