@@ -20,12 +20,17 @@ export const typeCheckedExceptions = {
   "@typescript-eslint/no-base-to-string": "off",
 };
 
-// Tests read JSON answers and mock calls as `any` on purpose: the assertion is the check.
-export const testExceptions = {
-  "@typescript-eslint/no-explicit-any": "off",
+// The rules that follow an `any` value through the code.
+export const anyFlowsOff = {
   "@typescript-eslint/no-unsafe-argument": "off",
   "@typescript-eslint/no-unsafe-assignment": "off",
   "@typescript-eslint/no-unsafe-call": "off",
   "@typescript-eslint/no-unsafe-member-access": "off",
   "@typescript-eslint/no-unsafe-return": "off",
+};
+
+// Tests read JSON answers and mock calls as `any` on purpose: the assertion is the check.
+export const testExceptions = {
+  "@typescript-eslint/no-explicit-any": "off",
+  ...anyFlowsOff,
 };

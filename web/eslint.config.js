@@ -4,7 +4,7 @@ import { defineConfig, globalIgnores } from "eslint/config";
 import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
 import tseslint from "typescript-eslint";
-import { testExceptions, typeCheckedExceptions } from "../scripts/lint-rules.mjs";
+import { anyFlowsOff, testExceptions, typeCheckedExceptions } from "../scripts/lint-rules.mjs";
 
 // The whole type-checked recommended set: measured, it costs about three times the type check
 // alone, and leaving out the rules that don't look at types saves little, as the checker's work is
@@ -22,7 +22,18 @@ export default defineConfig(
       },
     },
     linterOptions: { reportUnusedDisableDirectives: "error" },
-    rules: typeCheckedExceptions,
+    rules: {
+      ...typeCheckedExceptions,
+      // React drops what an event handler returns; the handlers here catch their own failures, and
+      // a `void` in front of each would not show whether one can fail unseen.
+      "@typescript-eslint/no-misused-promises": ["error", { checksVoidReturn: { attributes: false } }],
+    },
+  },
+  // A built-in command's arguments come from its own reader's answer, typed there, and reach the
+  // executor as `any`; typing them per command is a change of its own.
+  {
+    files: ["src/commands/executor.ts", "src/commands/language.ts"],
+    rules: anyFlowsOff,
   },
   {
     files: ["src/**/*.{ts,tsx}"],
