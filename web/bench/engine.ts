@@ -2,7 +2,7 @@ import { hasDeflateRaw, packSkillFiles, readZipEntries, SKILL_MAX_BYTES } from "
 import { lineDiff } from "../src/knowledge/diff";
 import { scatteredEdit } from "../src/knowledge/diff.fixture";
 import { loadCodeHighlighting, renderMarkdown } from "../src/markdown";
-import { bodies, useBenchContext } from "../src/markdown/render.fixture";
+import { bodies, setBenchContext } from "../src/markdown/render.fixture";
 import { drawStrokes } from "../src/huddles/drawGeometry";
 import { DrawingBoard } from "../src/huddles/drawing";
 import { applyServerEvent } from "../src/workspace/rules";
@@ -145,7 +145,7 @@ async function run(): Promise<Record<string, number>> {
     let state = start;
     for (const event of stream) state = applyServerEvent(state, event, ME, "me", false);
   });
-  useBenchContext();
+  setBenchContext();
   await loadCodeHighlighting();
   const holder = document.createElement("div");
   const markdown = timeIt(5, () => {

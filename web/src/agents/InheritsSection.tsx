@@ -1,5 +1,6 @@
 import { useState } from "react";
 import type { Member } from "../api/types";
+import type { ComputerSetup } from "./model";
 import { firstName } from "../lib/format";
 import { computerWord } from "../lib/shell";
 import { SectionHeader } from "../settings/blocks";
@@ -262,13 +263,13 @@ export function InheritsSection({ agent, draft }: { agent: Member; draft: AgentF
     );
   }
 
-  const useForNew = async () => {
+  const makeDefaultForNew = async () => {
     if (!computer) return;
     setSending(true);
     try {
       const s = draft.saved;
-      const answer = await ws.api.setAgentDefaults(computer.id, { template: s.template, accessLevel: s.accessLevel, commandGroups: s.commandGroups, web: s.web, inherit: s.inherit });
-      setSetup(answer);
+      const answer: unknown = await ws.api.setAgentDefaults(computer.id, { template: s.template, accessLevel: s.accessLevel, commandGroups: s.commandGroups, web: s.web, inherit: s.inherit });
+      setSetup(answer as ComputerSetup);
       toast(`New agents on ${computer.name} start from ${agent.displayName}'s setup`);
     } catch (failure) {
       toast(failureText(failure), { tone: "danger" });
@@ -285,7 +286,7 @@ export function InheritsSection({ agent, draft }: { agent: Member; draft: AgentF
         sub={`What it takes from your own ${runtimeName(runtime)} setup there, so you don't set it up again for every agent.`}
         action={
           computer ? (
-            <Button variant="secondary" disabled={sending || unsaved > 0} onClick={() => void useForNew()}>
+            <Button variant="secondary" disabled={sending || unsaved > 0} onClick={() => void makeDefaultForNew()}>
               {sending ? "Saving…" : "Use for new agents here"}
             </Button>
           ) : undefined

@@ -1,6 +1,6 @@
 import { bench, describe } from "vitest";
 import { loadCodeHighlighting, renderMarkdown } from "./index";
-import { bodies, useBenchContext } from "./render.fixture";
+import { bodies, setBenchContext } from "./render.fixture";
 
 /*
  * Renders 1,000 typical message bodies (text, mentions, room references,
@@ -9,7 +9,7 @@ import { bodies, useBenchContext } from "./render.fixture";
  * runs with each other, not with the app.
  */
 
-useBenchContext();
+setBenchContext();
 await loadCodeHighlighting();
 
 describe("message bodies", () => {

@@ -13,7 +13,7 @@ const BODIES = [
 ];
 export const bodies = Array.from({ length: 1000 }, (_, i) => BODIES[i % BODIES.length]);
 
-export function useBenchContext(): void {
+export function setBenchContext(): void {
   setMarkdownContext({
     kindOf: (handle) => (handle === "ann" ? "human" : handle === "reviewer" ? "agent" : null),
     nameOf: (handle) => (handle === "ann" ? "Ann Lee" : null),

@@ -503,7 +503,7 @@ export function ComputerStep({ draft, set, next, left, account, wsApi }: StepPro
         () => {},
       );
     void look();
-    const timer = setInterval(look, GATEWAY_POLL_MS);
+    const timer = setInterval(() => void look(), GATEWAY_POLL_MS);
     return () => {
       live = false;
       clearInterval(timer);
@@ -511,7 +511,7 @@ export function ComputerStep({ draft, set, next, left, account, wsApi }: StepPro
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [wsApi, setUp?.gateway.id, connected]);
 
-  const useThis = async () => {
+  const setUpThis = async () => {
     if (!wsApi || !name) return;
     setBusy(true);
     setError(null);
@@ -569,7 +569,7 @@ export function ComputerStep({ draft, set, next, left, account, wsApi }: StepPro
             onKeyDown={(e) => {
               if (e.key !== "Enter") return;
               e.preventDefault();
-              if (!setUp && name && !busy) void (inShell && !other ? useThis() : getCommands());
+              if (!setUp && name && !busy) void (inShell && !other ? setUpThis() : getCommands());
             }}
           />
         </Field>
@@ -582,7 +582,7 @@ export function ComputerStep({ draft, set, next, left, account, wsApi }: StepPro
       {inShell && isWindows && !setUp && !other ? <ClaudeCodeLocatorPanel {...locator} variant="onboarding" /> : null}
       {inShell && !setUp && !other ? (
         <div className="ob-way">
-          <Button icon="laptop" disabled={!name || busy} onClick={() => void useThis()}>
+          <Button icon="laptop" disabled={!name || busy} onClick={() => void setUpThis()}>
             {busy ? "Setting up…" : `Use this ${kind}`}
           </Button>
           <p className="ob-note">It keeps running in the background, even when Quorvane is closed. You can stop it in Settings.</p>
