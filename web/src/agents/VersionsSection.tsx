@@ -128,6 +128,7 @@ export function VersionsSection({ agent, canEdit }: { agent: Member; canEdit: bo
   const name = agent.displayName;
   const isOwner = a.ownerMemberId === ws.me.id && !a.needsOwnerSince;
   const copied = (a.copiedFrom ?? null) as { agentId: string; versionId: string; version: number } | null;
+  const copiedFromId = copied?.agentId ?? null;
   const configVersion = (a.configVersion as { version?: number } | null | undefined)?.version ?? null;
   const evalsOn = canEdit && hasFeature(ws.state.workspace, "agent-evals");
   const evals = useAgentEvals(agent.id);
@@ -145,8 +146,8 @@ export function VersionsSection({ agent, canEdit }: { agent: Member; canEdit: bo
       (answer) => live && setVersions({ versions: answer?.versions ?? [], unpublished: answer?.unpublished ?? [] }),
       () => live && setVersions({ versions: [], unpublished: [] }),
     );
-    if (copied) {
-      api.versions(copied.agentId).then(
+    if (copiedFromId) {
+      api.versions(copiedFromId).then(
         (answer) => live && setSource({ versions: answer?.versions ?? [], unpublished: [] }),
         () => live && setSource("gone"),
       );
@@ -154,7 +155,7 @@ export function VersionsSection({ agent, canEdit }: { agent: Member; canEdit: bo
     return () => {
       live = false;
     };
-  }, [api, agent.id, configVersion, copied?.agentId, copied?.version, round]);
+  }, [api, agent.id, configVersion, copiedFromId, copied?.version, round]);
 
   const reload = () => setRound((n) => n + 1);
   const latest = versions?.versions[0];

@@ -51,6 +51,7 @@ export function AcpCommandField({
   useEffect(() => {
     if (!value || value.preset !== null) return;
     if (formatCommandLine(splitCommandLine(lineRef.current)) !== formatCommandLine(value)) setLine(formatCommandLine(value));
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- keyed by the value's content: a new object saying the same is no change
   }, [valueKey]);
 
   const where = computer?.name || `its ${computerWord}`;

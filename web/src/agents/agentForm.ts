@@ -90,7 +90,7 @@ export function useAgentForm(member: Member): AgentForm {
     savedRef.current = next;
     setSaved(next);
     setValues((now) => mergeSaved(now, before, next));
-    // Only a change of what the member says counts; a new object with the same content doesn't.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a change of what the member says counts, not a new object saying the same
   }, [key]);
 
   const set = useCallback(<F extends FormField>(field: F, value: AgentFormValues[F]) => {

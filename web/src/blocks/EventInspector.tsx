@@ -109,7 +109,7 @@ export function EventInspector({ roomId, messageId, overlay, onClose }: EventIns
   const ws = useWorkspace();
   const panel = useResizablePanel<HTMLElement>(INSPECTOR_WIDTH_KEY, INSPECTOR_WIDTH, overlay);
   const message = ws.state.messages.get(roomId)?.find((m) => m.id === messageId) ?? ws.findMessage(messageId);
-  const blocks = message ? blocksOf(message) : [];
+  const blocks = useMemo(() => (message ? blocksOf(message) : []), [message]);
   const event: MessageBlock | null = message ? (blocks.find((b) => b.type === "event") ?? (message.card ? cardToEventBlock(record(message.card) ?? {}) : null)) : null;
   const host = message ? hostOf(message.bot) : null;
   const source = text(event?.source);

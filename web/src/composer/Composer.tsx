@@ -66,6 +66,7 @@ export const OPEN_SCHEDULED_EVENT = "quorvane:open-scheduled";
 const COMMAND_WITH_FILES_TEXT = "A command doesn't take files. Send the files on their own.";
 const POLLS_ELSEWHERE_TEXT = "Polls are for rooms and direct messages.";
 const SOURCE_NOTE = "This message has formatting the editor can't show, so you're editing its Markdown.";
+const NO_ROOMS: readonly RoomRef[] = [];
 
 export interface ComposerProps {
   placeholder?: string;
@@ -232,7 +233,7 @@ export function Composer(props: ComposerProps) {
   } = props;
   const services = useComposerServices();
   const workspace = useOptionalWorkspace();
-  const rooms: readonly RoomRef[] = workspace?.rooms ?? [];
+  const rooms = workspace?.rooms ?? NO_ROOMS;
   const editing = Boolean(edit);
 
   // ---------- the text ----------

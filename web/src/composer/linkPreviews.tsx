@@ -96,7 +96,7 @@ export function useLinkPreviews(urls: readonly string[]): LinkPreview[] {
     return () => {
       live = false;
     };
-    // `key` stands for the list of addresses.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `key` stands for the list of addresses
   }, [enabled, source, key, version]);
   return previews;
 }

@@ -101,7 +101,7 @@ export function AgentDisclosureNote({ agentIds, roomId }: { agentIds: readonly s
       .filter((agent) => agent && agent.kind === "agent" && agent.agent?.ownerMemberId !== meId);
     if (others.length === 0) return undefined;
     let live = true;
-    Promise.all(
+    void Promise.all(
       others.map((agent) =>
         disclosureOf(() => workspace.api.disclosure(agent!.id, roomId), `${agent!.id}|${roomId}`).then((answer) =>
           answer ? disclosureSentence(agent!.displayName, answer, (id) => workspace.member(id)?.displayName) : null,
@@ -113,7 +113,7 @@ export function AgentDisclosureNote({ agentIds, roomId }: { agentIds: readonly s
     return () => {
       live = false;
     };
-    // The agents are keyed by their joined ids.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the agents are keyed by their joined ids; the workspace's other changes don't touch the sentence
   }, [key, roomId, enabled, meId, workspace?.api]);
 
   if (!text) return null;

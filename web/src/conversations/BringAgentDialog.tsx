@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { SettingsTarget } from "../app/navigation";
-import type { Conversation } from "../api/types";
+import type { Conversation, Message } from "../api/types";
 import { firstName, pluralize } from "../lib/format";
 import { modKeyLabel } from "../lib/shell";
 import { Avatar, Button, Icon, Modal, useToast } from "../ui";
@@ -26,6 +26,7 @@ export interface BringAgentDialogProps {
   openAgentSettings?: (target: SettingsTarget) => void;
 }
 
+const NO_MESSAGES: readonly Message[] = [];
 
 /** Brings one of the user's usable agents into a room or direct message, with what it may read and an ask. */
 export function BringAgentDialog({ conversation, initialAgentId, initialBrief, onClose, onDone, openAgentSettings }: BringAgentDialogProps) {
@@ -40,7 +41,7 @@ export function BringAgentDialog({ conversation, initialAgentId, initialBrief, o
   const [busy, setBusy] = useState(false);
   const box = useRef<HTMLTextAreaElement>(null);
   const others = ws.dmOthers(conversation).filter((m) => m.kind !== "agent");
-  const messages = ws.state.messages.get(conversation.id) ?? [];
+  const messages = ws.state.messages.get(conversation.id) ?? NO_MESSAGES;
   const count = messages.filter((m) => m.kind === "message").length;
   const preview = useMemo(() => readPreview(messages, scope), [messages, scope]);
 

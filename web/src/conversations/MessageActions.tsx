@@ -272,6 +272,7 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
     now,
   });
   const wantsRelays = entries.includes("relays");
+  const deletable = entries.includes("delete");
 
   const close = useCallback(
     (returnFocus = true) => {
@@ -284,10 +285,10 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
 
   // The time left to delete moves while the menu is open.
   useEffect(() => {
-    if (!entries.includes("delete")) return undefined;
+    if (!deletable) return undefined;
     const timer = setInterval(() => setNow(Date.now()), 1000);
     return () => clearInterval(timer);
-  }, [entries.includes("delete")]);
+  }, [deletable]);
 
   useEffect(() => {
     if (!armed) return undefined;
@@ -308,17 +309,18 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
   }, [wantsRelays, relayClient, message.roomId]);
 
   // Follow or Unfollow shows once the thread's state is known.
+  const inboxApi = inbox?.api;
   useEffect(() => {
-    if (!inbox || !threadRoot) return undefined;
+    if (!inboxApi || !threadRoot) return undefined;
     let current = true;
-    inbox.api.followState(threadRoot).then(
+    inboxApi.followState(threadRoot).then(
       (answer) => current && setFollow(answer ?? null),
       () => undefined,
     );
     return () => {
       current = false;
     };
-  }, [inbox?.api, threadRoot]);
+  }, [inboxApi, threadRoot]);
 
   useLayoutEffect(() => {
     box.current?.querySelector<HTMLElement>("[role=menuitem]")?.focus();

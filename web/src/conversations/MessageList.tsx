@@ -375,7 +375,7 @@ function MessageListBody({
       atEndRef.current = atEnd;
       if (inRoom) workspace.noteAtEnd(conversationId, atEnd);
     }
-  }, [conversationId, findDivider, inRoom, workspace]);
+  }, [conversationId, findDivider, inRoom, workspace, setAway, setPlacement]);
 
   const keepScroll = useCallback(() => {
     const el = scrollRef.current;
@@ -401,6 +401,7 @@ function MessageListBody({
     keepScroll();
   });
 
+  const loaded = messages !== null;
   useEffect(() => {
     const el = scrollRef.current;
     const content = contentRef.current;
@@ -409,13 +410,14 @@ function MessageListBody({
     observer.observe(el);
     if (content) observer.observe(content);
     return () => observer.disconnect();
-  }, [keepScroll, messages === null]);
+  }, [keepScroll, loaded]);
 
   useEffect(
     () => () => {
       if (inRoom && atEndRef.current !== false) workspace.noteAtEnd(conversationId, false);
     },
     // Only when the list goes away.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the list is keyed by its conversation, so what it reads holds for its life
     [],
   );
 
@@ -598,6 +600,7 @@ function MessageListBody({
   const hasPendingRun = useMemo(
     () => (messageId: string) => workspace.ticketsFor(messageId).some((run) => run.status !== "succeeded"),
     // Runs alone decide it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace only lends the lookup
     [runs],
   );
   const groups = useFarRowGroups(scrollRef, messages !== null, (messages?.length ?? 0) >= LET_GO_FROM);
@@ -616,6 +619,7 @@ function MessageListBody({
       onShare: onShare ? share : undefined,
       groups,
     }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- rows ask only whether a handler is there; they call the latest through openThread and share
     [inRoom, grouping, divider?.id, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share, groups],
   );
   const chunks = useState(() => new RowChunks())[0];

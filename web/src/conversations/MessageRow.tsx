@@ -177,7 +177,7 @@ function MessageRowInner({ message, grouped, inRoom, flash, membersKey, clockOnl
         [membersKey, rooms, highlightVersion],
       ),
     // Members and rooms change what mentions and room references resolve to.
-    [message.body, message.rooms, message.roomMention, membersKey, rooms, highlightVersion],
+    [message.id, message.body, message.rooms, message.roomMention, membersKey, rooms, highlightVersion],
   );
 
   // Date formatting is costly; a row's times change only with its message.

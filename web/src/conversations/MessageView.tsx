@@ -30,7 +30,7 @@ export function MessageBody({ html, children }: { html?: string; children?: Reac
     const measure = () => setTall(isFoldable(content.scrollHeight));
     measure();
     return watchBodySize(content, measure);
-  }, [html]);
+  }, [html, setTall]);
 
   const folded = tall && !open;
   return (
@@ -320,7 +320,7 @@ export function MessageView(props: MessageViewProps) {
   const onFocus = (event: FocusEvent<HTMLElement>) => {
     wantBar?.();
     if (event.target !== event.currentTarget) return;
-    let visible = false;
+    let visible: boolean;
     try {
       visible = event.currentTarget.matches(":focus-visible");
     } catch {

@@ -545,6 +545,7 @@ export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported
     const generation = ++mounted.current;
     return () => {
       queueMicrotask(() => {
+        // eslint-disable-next-line react-hooks/exhaustive-deps -- the count as it is then is the point: it tells whether the provider mounted again
         if (mounted.current === generation) leaveRef.current();
       });
     };

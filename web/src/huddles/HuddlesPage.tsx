@@ -20,6 +20,7 @@ import type { HuddleRecord } from "./types";
 import { canHoldHuddle, conversationLabel, durationWords, firstName, huddlePlaceName, huddleSeconds, listNames } from "./words";
 
 const DAY = 86_400_000;
+const NO_HUDDLES: HuddleRecord[] = [];
 
 /** Shows a huddle's card in its conversation, where its thread is. */
 function jumpToCard(roomId: string, messageId: string) {
@@ -175,7 +176,7 @@ export function HuddlesPage() {
   );
 
   const live = useMemo(() => Object.values(h?.live ?? {}).filter((x) => x.status === "live"), [h?.live]);
-  const loaded = history ?? [];
+  const loaded = history ?? NO_HUDDLES;
   const comingUp = useMemo(() => (m?.upcoming ?? []).filter((x) => !(x.huddleId && h?.live[x.huddleId]) && stillAhead(x, now, loaded)), [m?.upcoming, h?.live, now, loaded]);
   const week = loaded.filter((x) => x.people?.includes(ws.me.id) && now - Date.parse(x.startedAt) <= 7 * DAY);
   const weekSeconds = week.reduce((sum, x) => sum + huddleSeconds(x, now), 0);

@@ -486,6 +486,7 @@ export function MemoryMoreMenu({ memory, now, onEdit }: { memory: AgentMemory; n
     const left = Math.min(Math.max(8, b.right - m.width), window.innerWidth - 8 - m.width);
     setPos({ top, left });
     menu.current.querySelector<HTMLElement>("[role=menuitem]")?.focus();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `button` is new at each render but reads the anchor's ref
   }, [open]);
 
   useEffect(() => {
@@ -500,6 +501,7 @@ export function MemoryMoreMenu({ memory, now, onEdit }: { memory: AgentMemory; n
       document.removeEventListener("pointerdown", onDown);
       window.removeEventListener("resize", onResize);
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `button` is new at each render but reads the anchor's ref
   }, [open]);
 
   if (items.length === 0) return null;

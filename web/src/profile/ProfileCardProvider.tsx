@@ -89,6 +89,7 @@ export function ProfileCardProvider({ onMessage, onOpenAgent, onEditProfile, chi
 
   // Statuses, rebuilt when members change and just after the soonest one ends.
   const [statusTick, setStatusTick] = useState(0);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the tick asks for the clock again once the soonest status has ended
   const statuses = useMemo(() => statusesNow(members, Date.now()), [members, statusTick]);
   useEffect(() => {
     if (statuses.soonest === Infinity) return undefined;

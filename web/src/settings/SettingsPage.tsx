@@ -306,7 +306,6 @@ export function SettingsPage({ target, onNavigate, onBack, onAddServer, onOpenCo
     if (!area || !active.find) return;
     return startFind(area, active.find);
     // A new target object re-runs the jump even for the same find value.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [target, active.find]);
 
   // "AI tools": scrolled to the top on the next frame.

@@ -65,7 +65,6 @@ export function ProjectOverview({ project, onChanged, onGone, onOpenRoom }: Proj
       () => setRules(null),
     );
   };
-  // eslint-disable-next-line react-hooks/exhaustive-deps
   useEffect(loadRules, [ws.api, project.id, project.key, gitRulesOn]);
 
   const change = async (call: () => Promise<unknown>, confirm?: string) => {

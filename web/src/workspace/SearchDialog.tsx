@@ -76,7 +76,7 @@ export function SearchDialog({ initialQuery = "", roomId = null, recent, onClose
         messages,
         recent,
       ),
-    // The lookups are rebuilt with the state, so the state stands for them.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the lookups are rebuilt with the state, so the state stands for them
     [query, filter, scope, state, messages, recent, me],
   );
   const items = groups.flatMap((g) => g.items);

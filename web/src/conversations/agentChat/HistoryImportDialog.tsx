@@ -121,6 +121,7 @@ export function HistoryImportDialog({ chatId, agent, onClose, onImported }: Hist
     return () => {
       current = false;
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- loads again for another computer or a retry, not for a new object of the same computer
   }, [computer?.id, blocked, attempt]);
 
   const shown = (sessions ?? []).filter((s) => sessionMatches(s, chip, search));
