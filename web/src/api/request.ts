@@ -260,6 +260,7 @@ export function uploadRoomFiles<T = unknown>(
           onProgress?.(1);
           resolve(result);
         } catch (error) {
+          // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- passes on what the answer's check threw
           reject(error);
         }
       });

@@ -91,7 +91,7 @@ describe("installCodeCopy", () => {
     expect(copyText).toHaveBeenCalledWith("npm test");
     expect(button).toHaveTextContent("Copied");
     expect(button).toHaveClass("qv-codeblock__copy--done");
-    act(() => vi.advanceTimersByTime(1800));
+    act(() => void vi.advanceTimersByTime(1800));
     expect(button).toHaveTextContent("Copy");
     expect(button).not.toHaveClass("qv-codeblock__copy--done");
     stop();

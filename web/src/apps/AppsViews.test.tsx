@@ -97,7 +97,7 @@ describe("AppFrame", () => {
     const spies = frames.map((frame) => vi.spyOn(frame.contentWindow!, "postMessage"));
     for (const frame of frames) {
       fireEvent.load(frame);
-      await hello(frame);
+      hello(frame);
     }
     await waitFor(() => spies.forEach((spy) => expect(spy).toHaveBeenCalledTimes(1)));
     expect(spies[0]!.mock.calls[0]![0]).toMatchObject({ type: "init", token: "tok" });

@@ -64,7 +64,7 @@ describe("sending with the keyboard", () => {
       typeText(editor, "two");
     });
     expect(onSend).not.toHaveBeenCalled();
-    act(() => pressKey(editor, "Enter"));
+    act(() => void pressKey(editor, "Enter"));
     await flush();
     expect(onSend).toHaveBeenCalledWith("one\ntwo");
   });
@@ -77,7 +77,7 @@ describe("sending with the keyboard", () => {
       typeText(editor, "b");
     });
     expect(onSend).not.toHaveBeenCalled();
-    act(() => pressKey(editor, "Enter", { ctrlKey: true }));
+    act(() => void pressKey(editor, "Enter", { ctrlKey: true }));
     await flush();
     expect(onSend).toHaveBeenCalledWith("- a\n- b");
   });
@@ -91,7 +91,7 @@ describe("sending with the keyboard", () => {
     });
     expect(await screen.findByRole("alert")).toHaveTextContent("You can't post here.");
     expect(editor.getText()).toBe("hello");
-    act(() => pressKey(editor, "Enter"));
+    act(() => void pressKey(editor, "Enter"));
     await flush();
     expect(onSend).toHaveBeenCalledTimes(2);
     expect(editor.getText()).toBe("hello");
@@ -201,7 +201,7 @@ describe("slash lines", () => {
     const input = container.querySelector("input[type=file]") as HTMLInputElement;
     fireEvent.change(input, { target: { files: [new File(["x"], "a.txt")] } });
     await waitFor(() => expect(container.querySelector(".qv-attach-chip")).not.toBeNull());
-    act(() => pressKey(editor, "Enter"));
+    act(() => void pressKey(editor, "Enter"));
     await flush();
     expect(run).toHaveBeenCalledTimes(1);
     expect(screen.getByRole("alert")).toHaveTextContent("A command doesn't take files. Send the files on their own.");
@@ -296,7 +296,7 @@ describe("files", () => {
     const { shareFilesToComposer } = await import("./attachments");
     act(() => shareFilesToComposer("room-1", [{ id: "file-1", name: "plan.pdf" }]));
     expect(screen.getByText("plan.pdf")).toBeInTheDocument();
-    act(() => pressKey(editor, "Enter"));
+    act(() => void pressKey(editor, "Enter"));
     const question = await screen.findByRole("alertdialog", { name: "Share with more people?" });
     expect(question).toHaveTextContent("Share it with them?");
     fireEvent.click(within(question).getByRole("button", { name: "Send" }));
@@ -367,7 +367,7 @@ describe("link previews", () => {
     expect(linkPreview).toHaveBeenCalledWith("https://docs.example.com/start");
     fireEvent.click(screen.getByRole("button", { name: "Remove this preview" }));
     expect(screen.queryByRole("link", { name: "Getting started" })).toBeNull();
-    act(() => pressKey(editor, "Enter"));
+    act(() => void pressKey(editor, "Enter"));
     await flush();
     expect(onSend).toHaveBeenCalledWith("read <https://docs.example.com/start> now");
   });
@@ -376,7 +376,7 @@ describe("link previews", () => {
 describe("who the message starts", () => {
   it("names the agents a message will start and turns the button into Send and start", () => {
     const { editor } = setup();
-    act(() => editor.commands.insertContent("@scout please"));
+    act(() => void editor.commands.insertContent("@scout please"));
     expect(screen.getByText("Scout will start")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Send and start the agent" })).toBeEnabled();
   });
@@ -384,7 +384,7 @@ describe("who the message starts", () => {
   it("shows the room's answering agent until someone is mentioned", () => {
     const { editor } = setup({ answers: { name: "Scout", handle: "scout" } });
     expect(screen.getByText(/@scout answers here/)).toBeInTheDocument();
-    act(() => editor.commands.insertContent("@maya hi"));
+    act(() => void editor.commands.insertContent("@maya hi"));
     expect(screen.queryByText(/answers here/)).toBeNull();
   });
 });

@@ -69,10 +69,10 @@ describe("InboxProvider", () => {
     await act(async () => undefined);
     client.counts.mockClear();
     for (let i = 0; i < 10; i += 1) {
-      if (i > 0) act(() => vi.advanceTimersByTime(50));
+      if (i > 0) act(() => void vi.advanceTimersByTime(50));
       act(() => emitWorkspaceEvent(created({ id: `m${i}` })));
     }
-    act(() => vi.advanceTimersByTime(699));
+    act(() => void vi.advanceTimersByTime(699));
     expect(client.counts).not.toHaveBeenCalled();
     await act(async () => vi.advanceTimersByTime(1));
     expect(client.counts).toHaveBeenCalledTimes(1);

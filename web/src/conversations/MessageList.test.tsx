@@ -212,10 +212,10 @@ describe("MessageList", () => {
 
       arrive("x", 0);
       expect(dividerAt()).toBe("x");
-      act(() => vi.advanceTimersByTime(3500));
+      act(() => void vi.advanceTimersByTime(3500));
       arrive("y", 1);
       expect(dividerAt()).toBe("x");
-      act(() => vi.advanceTimersByTime(500));
+      act(() => void vi.advanceTimersByTime(500));
       arrive("z", 2);
       expect(dividerAt()).toBe("z");
     } finally {

@@ -38,14 +38,14 @@ describe("a followed thread counts as seen", () => {
     const onSeen = vi.fn();
     render(<Card onSeen={onSeen} />);
     show(0.8);
-    act(() => vi.advanceTimersByTime(1000));
+    act(() => void vi.advanceTimersByTime(1000));
     show(0.2);
-    act(() => vi.advanceTimersByTime(2000));
+    act(() => void vi.advanceTimersByTime(2000));
     expect(onSeen).not.toHaveBeenCalled();
     show(0.6);
-    act(() => vi.advanceTimersByTime(1499));
+    act(() => void vi.advanceTimersByTime(1499));
     expect(onSeen).not.toHaveBeenCalled();
-    act(() => vi.advanceTimersByTime(1));
+    act(() => void vi.advanceTimersByTime(1));
     expect(onSeen).toHaveBeenCalledTimes(1);
   });
 
@@ -54,11 +54,11 @@ describe("a followed thread counts as seen", () => {
     render(<Card onSeen={onSeen} />);
     focused = false;
     show(1);
-    act(() => vi.advanceTimersByTime(5000));
+    act(() => void vi.advanceTimersByTime(5000));
     expect(onSeen).not.toHaveBeenCalled();
     focused = true;
-    act(() => window.dispatchEvent(new Event("focus")));
-    act(() => vi.advanceTimersByTime(1500));
+    act(() => void window.dispatchEvent(new Event("focus")));
+    act(() => void vi.advanceTimersByTime(1500));
     expect(onSeen).toHaveBeenCalledTimes(1);
   });
 });

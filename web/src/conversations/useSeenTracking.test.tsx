@@ -55,9 +55,9 @@ describe("seen tracking", () => {
     render(<Rows onSeen={onSeen} />);
     expect(observed?.targets).toHaveLength(1);
     show(120);
-    act(() => vi.advanceTimersByTime(1399));
+    act(() => void vi.advanceTimersByTime(1399));
     expect(onSeen).not.toHaveBeenCalled();
-    act(() => vi.advanceTimersByTime(1));
+    act(() => void vi.advanceTimersByTime(1));
     expect(onSeen).toHaveBeenCalledWith(["r1"]);
   });
 
@@ -65,11 +65,11 @@ describe("seen tracking", () => {
     const onSeen = vi.fn();
     render(<Rows onSeen={onSeen} />);
     show(60);
-    act(() => vi.advanceTimersByTime(2000));
+    act(() => void vi.advanceTimersByTime(2000));
     show(120);
-    act(() => vi.advanceTimersByTime(700));
+    act(() => void vi.advanceTimersByTime(700));
     show(0);
-    act(() => vi.advanceTimersByTime(2000));
+    act(() => void vi.advanceTimersByTime(2000));
     expect(onSeen).not.toHaveBeenCalled();
   });
 
@@ -77,7 +77,7 @@ describe("seen tracking", () => {
     const onSeen = vi.fn();
     render(<Rows onSeen={onSeen} />);
     show(120);
-    act(() => vi.advanceTimersByTime(1000));
+    act(() => void vi.advanceTimersByTime(1000));
     focus.mockReturnValue(false);
     act(() => {
       window.dispatchEvent(new Event("blur"));

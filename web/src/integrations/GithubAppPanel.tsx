@@ -49,7 +49,7 @@ function useBrowserStepWait(onChanged: () => void) {
   waitRef.current = wait;
   useEffect(() => {
     if (!wait) return;
-    const timer = window.setInterval(async () => {
+    const poll = async () => {
       const current = waitRef.current;
       if (!current) return;
       const settings = await api.settings().catch(() => null);
@@ -58,7 +58,8 @@ function useBrowserStepWait(onChanged: () => void) {
       if (step.reload) onChanged();
       if (step.toast) toast(step.toast);
       if (step.wait !== current) setWait(step.wait);
-    }, GITHUB_WAIT_POLL_MS);
+    };
+    const timer = window.setInterval(() => void poll(), GITHUB_WAIT_POLL_MS);
     return () => window.clearInterval(timer);
   }, [wait, api, onChanged, toast]);
   return { wait, setWait };

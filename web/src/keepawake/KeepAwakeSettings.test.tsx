@@ -101,7 +101,7 @@ describe("KeepAwakeSettings", () => {
       fireEvent.click(screen.getByRole("button", { name: "Until…" }));
       expect(keep().disabled).toBe(false);
       vi.setSystemTime(start + 9 * 3_600_000);
-      act(() => vi.advanceTimersByTime(30_000));
+      act(() => void vi.advanceTimersByTime(30_000));
       expect(keep().disabled).toBe(true);
     } finally {
       vi.useRealTimers();

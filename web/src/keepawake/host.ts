@@ -22,7 +22,7 @@ export function useKeepAwakeState(): [KeepAwakeState | null, (state: KeepAwakeSt
     const stop = bridge.listen<KeepAwakeState>("keep-awake:state", (payload) => alive && setState(payload));
     return () => {
       alive = false;
-      stop.then((off) => off());
+      void stop.then((off) => off());
     };
   }, []);
   return [state, setState];

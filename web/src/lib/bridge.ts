@@ -229,6 +229,7 @@ export function inShell(): boolean {
 /** Runs a host command with JSON arguments; rejects with the host's error sentence. */
 export function invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> {
   const host = connection();
+  // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the bridge rejects with a sentence, as the host's refusals do
   if (!host) return Promise.reject(NOT_IN_SHELL);
   return host.invoke<T>(command, args);
 }
@@ -236,6 +237,7 @@ export function invoke<T>(command: string, args?: Record<string, unknown>): Prom
 /** Runs a host command with a raw body and its headers. */
 export function invokeRaw<T>(command: string, body: Uint8Array, headers: Record<string, string>): Promise<T> {
   const host = connection();
+  // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the bridge rejects with a sentence, as the host's refusals do
   if (!host) return Promise.reject(NOT_IN_SHELL);
   return host.invokeRaw<T>(command, body, headers);
 }

@@ -80,7 +80,7 @@ export function TrayPanel() {
       alive = false;
       frames.forEach((frame) => cancelAnimationFrame(frame));
       window.removeEventListener("keydown", onKey);
-      for (const stop of stops) stop.then((off) => off());
+      for (const stop of stops) void stop.then((off) => off());
     };
   }, [shell]);
 

@@ -110,7 +110,7 @@ export function useTrayFeed(
   useEffect(() => {
     if (!shell) return;
     let alive = true;
-    localHostname().then((name) => alive && setHostname(name));
+    void localHostname().then((name) => alive && setHostname(name));
     const api = latest.current.ws!.api;
     const loadRuns = () => {
       const at = Date.now();
@@ -162,7 +162,7 @@ export function useTrayFeed(
       window.clearTimeout(runsQuiet);
       window.clearTimeout(todosQuiet);
       stopEvents();
-      for (const listener of listeners) listener.then((off) => off());
+      for (const listener of listeners) void listener.then((off) => off());
       sendSnapshot(SIGNED_OUT_SNAPSHOT);
     };
   }, [shell]);

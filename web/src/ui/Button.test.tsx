@@ -29,9 +29,9 @@ describe("ConfirmButton", () => {
       </ConfirmButton>,
     );
     fireEvent.click(screen.getByRole("button", { name: "Delete" }));
-    act(() => vi.advanceTimersByTime(3999));
+    act(() => void vi.advanceTimersByTime(3999));
     expect(screen.getByRole("button", { name: "Really delete" })).toBeInTheDocument();
-    act(() => vi.advanceTimersByTime(1));
+    act(() => void vi.advanceTimersByTime(1));
     expect(screen.getByRole("button", { name: "Delete" })).toBeInTheDocument();
     expect(onConfirm).not.toHaveBeenCalled();
   });

@@ -78,10 +78,10 @@ describe("Select", () => {
       render(<SingleHarness />);
       key("a");
       expect(screen.getByTestId("value")).toHaveTextContent("Apricot");
-      act(() => vi.advanceTimersByTime(701));
+      act(() => void vi.advanceTimersByTime(701));
       key("a");
       expect(screen.getByTestId("value")).toHaveTextContent("Aardvark");
-      act(() => vi.advanceTimersByTime(701));
+      act(() => void vi.advanceTimersByTime(701));
       key("a");
       expect(screen.getByTestId("value")).toHaveTextContent("Apple");
       expect(screen.queryByRole("listbox")).not.toBeInTheDocument();
@@ -90,7 +90,7 @@ describe("Select", () => {
     it("reads the same letter twice quickly as a doubled prefix", () => {
       render(<SingleHarness initial="Banana" />);
       key("a");
-      act(() => vi.advanceTimersByTime(100));
+      act(() => void vi.advanceTimersByTime(100));
       key("a");
       expect(screen.getByTestId("value")).toHaveTextContent("Aardvark");
     });

@@ -22,21 +22,21 @@ describe("toasts", () => {
     setup();
     act(() => raise("Saved."));
     expect(screen.getByText("Saved.")).toBeInTheDocument();
-    act(() => vi.advanceTimersByTime(3999));
+    act(() => void vi.advanceTimersByTime(3999));
     expect(screen.getByText("Saved.")).toBeInTheDocument();
-    act(() => vi.advanceTimersByTime(1));
+    act(() => void vi.advanceTimersByTime(1));
     expect(screen.queryByText("Saved.")).not.toBeInTheDocument();
   });
 
   it("replaces the toast and gives the new one a full four seconds", () => {
     setup();
     act(() => raise("First"));
-    act(() => vi.advanceTimersByTime(3000));
+    act(() => void vi.advanceTimersByTime(3000));
     act(() => raise("Second", { tone: "danger" }));
     expect(screen.queryByText("First")).not.toBeInTheDocument();
-    act(() => vi.advanceTimersByTime(3500));
+    act(() => void vi.advanceTimersByTime(3500));
     expect(screen.getByText("Second").closest(".qv-toast")).toHaveClass("qv-toast--danger");
-    act(() => vi.advanceTimersByTime(500));
+    act(() => void vi.advanceTimersByTime(500));
     expect(screen.queryByText("Second")).not.toBeInTheDocument();
   });
 

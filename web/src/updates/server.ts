@@ -101,7 +101,7 @@ export function useServerVersion(): string | null {
       );
       serverVersions.set(server, ask);
     }
-    ask.then((version) => alive && setAsked(version));
+    void ask.then((version) => alive && setAsked(version));
     return () => {
       alive = false;
     };

@@ -31,6 +31,7 @@ const UPDATE = { version: "0.7.0", current: "0.6.9", notes: "Faster.", date: nul
 function answer(table: Record<string, unknown>) {
   host.invoke.mockImplementation(async (command, args) => {
     const value = table[command];
+    // eslint-disable-next-line @typescript-eslint/only-throw-error -- the host's refusals arrive as sentences
     if (value instanceof Error) throw value.message;
     return typeof value === "function" ? (value as (a: unknown) => unknown)(args) : value;
   });
