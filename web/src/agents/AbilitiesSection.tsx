@@ -65,7 +65,7 @@ export function AlwaysAllowedRules({ agent, capabilities }: { agent: Member; cap
     if (!rule || adding) return;
     setAdding(true);
     try {
-      setRules(await ws.api.addPermissionRule(agent.id, rule));
+      setRules((await ws.api.addPermissionRule(agent.id, rule)) as PermissionRule[]);
       setTyped("");
     } catch (failure) {
       toast(failureText(failure), { tone: "danger" });
@@ -75,7 +75,7 @@ export function AlwaysAllowedRules({ agent, capabilities }: { agent: Member; cap
   };
   const remove = async (rule: PermissionRule) => {
     try {
-      setRules(await ws.api.removePermissionRule(agent.id, rule.id));
+      setRules((await ws.api.removePermissionRule(agent.id, rule.id)) as PermissionRule[]);
       toast(`${agent.displayName} asks before ${rule.rule} again`);
     } catch (failure) {
       toast(failureText(failure), { tone: "danger" });

@@ -159,7 +159,7 @@ export function SharingSection({ agent }: { agent: Member }) {
   const save = async () => {
     setSaving(true);
     try {
-      const updated = await ws.api.shareAgent(agent.id, sharingBody(choice));
+      const updated = (await ws.api.shareAgent(agent.id, sharingBody(choice))) as Member | null;
       if (updated?.id) ws.upsertMember(updated);
       toast("Sharing saved");
     } catch (failure) {

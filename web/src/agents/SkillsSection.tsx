@@ -37,7 +37,7 @@ export function SkillsSection({ go }: Pick<SectionProps, "go">) {
     setUploading(true);
     try {
       const body = await read();
-      const skill: WorkspaceSkill = await api.uploadSkill(body);
+      const skill = (await api.uploadSkill(body)) as WorkspaceSkill;
       const before = skills?.find((s) => s.name === skill.name);
       reload();
       if (before && before.version === skill.version) toast(`${skill.name} hasn't changed since v${skill.version}`);

@@ -208,7 +208,7 @@ export function ToolsSection({ agent, canEdit, onNavigate }: { agent: Member; ca
   const save = async () => {
     setSaving(true);
     try {
-      const answer: AgentTools = await api.saveAgentTools(agent.id, { tools: toolOverrides(catalog, edited.tools), skills: edited.skills });
+      const answer = (await api.saveAgentTools(agent.id, { tools: toolOverrides(catalog, edited.tools), skills: edited.skills })) as AgentTools | null;
       const value = { tools: answer?.tools ?? {}, skills: answer?.skills ?? [], customServers: answer?.customServers };
       setSaved(value);
       setEdited(value);

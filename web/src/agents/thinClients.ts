@@ -1,4 +1,4 @@
-import { enc } from "../api/client";
+import { enc, type AreaAnswer } from "../api/client";
 import { apiRequest, type HttpMethod } from "../api/request";
 import type { Member } from "../api/types";
 
@@ -8,7 +8,7 @@ import type { Member } from "../api/types";
  */
 
 function bind(server: string, token: string | null, workspaceId: string | null) {
-  return <T = any,>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
+  return <T = AreaAnswer,>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
 }
 
 export function agentToolsApi(server: string, token: string | null, workspaceId: string | null) {

@@ -40,6 +40,7 @@ export type Fields = Record<string, unknown>;
  * Answers whose shape belongs to the area that reads them; those areas type
  * them where they use them.
  */
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- typed by each area where it reads the answer
 export type AreaAnswer = any;
 
 export type QueryValue = string | number | boolean | null | undefined;

@@ -66,7 +66,7 @@ export function useOpenRequests(handlers: OpenRequestHandlers): void {
   live.current = handlers;
   useEffect(() => {
     const onConversation = (event: Event) => {
-      const id = (event as CustomEvent).detail;
+      const id = (event as CustomEvent<unknown>).detail;
       if (typeof id === "string" && id) live.current.conversation?.(id);
     };
     const onSearch = (event: Event) => {

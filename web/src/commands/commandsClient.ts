@@ -1,5 +1,5 @@
 import { useMemo } from "react";
-import { enc } from "../api/client";
+import { enc, type AreaAnswer } from "../api/client";
 import { apiRequest, type HttpMethod } from "../api/request";
 import { useWorkspace } from "../workspace/context";
 import type { CommandCatalog } from "./language";
@@ -52,7 +52,7 @@ export function commandPayload(draft: CommandDraft) {
 }
 
 export function commandsClient(server: string, token: string | null, workspaceId: string | null) {
-  const req = <T = any,>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
+  const req = <T = AreaAnswer,>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
   return {
     catalog: () => req<CommandCatalog>("GET", "/api/commands"),
     relayCommand: (id: string, body: { roomId: string; threadId: string | null; text: string }) =>

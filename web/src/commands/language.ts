@@ -52,6 +52,7 @@ export interface CommandEnv {
 export type ReadAnswer<T = unknown> = { ok: true; value: T } | { ok: false; error: string };
 
 export type CommandValue =
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any -- each built-in's reader gives its own shape
   | { kind: "builtin"; name: string; args: any }
   | { kind: "custom" | "relay"; name: string; commandId: string; args: { text: string } }
   | { kind: "skill"; name: string; skill: string; args: { agent: MemberRef; text: string } };
@@ -108,6 +109,7 @@ export interface BuiltinDefinition {
   places?: readonly Place[];
   posts?: boolean;
   available?: (context: CommandContext) => boolean | string;
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any -- each built-in's reader gives its own shape
   read?: (rest: string, env: CommandEnv) => ReadAnswer<any>;
 }
 

@@ -1,6 +1,6 @@
 import type { Node as PMNode, Schema } from "@tiptap/pm/model";
 import { renderMarkdown } from "../markdown";
-import { editorToMarkdown } from "./markdownOut";
+import { editorToMarkdown, type DocNode } from "./markdownOut";
 import { parseHtml } from "./schema";
 
 /*
@@ -31,6 +31,6 @@ export function comparableHtml(html: string): string {
  * hold (tables, images, headings, raw HTML) are edited as Markdown source.
  */
 export function editorHoldsMarkdown(schema: Schema, markdown: string): boolean {
-  const back = editorToMarkdown(markdownToDoc(schema, markdown).toJSON());
+  const back = editorToMarkdown(markdownToDoc(schema, markdown).toJSON() as DocNode);
   return comparableHtml(renderMarkdown(markdown)) === comparableHtml(renderMarkdown(back));
 }

@@ -44,7 +44,7 @@ export function useNotes(): Notes {
       },
       save: async (message: Message) => {
         await notesConversation(ws);
-        return ws.api.saveToNotes(message.id);
+        return (await ws.api.saveToNotes(message.id)) as unknown;
       },
       write: async (text: string) => {
         const notes = await notesConversation(ws);

@@ -50,7 +50,7 @@ export function PollCard({ message, preview }: { message: Message & { poll?: unk
     if (!anonymous) return;
     let current = true;
     api.poll(message.id).then(
-      (answer) => current && setAnsweredMine(Array.isArray(answer?.mine) ? answer.mine : []),
+      (answer: { mine?: string[] } | null) => current && setAnsweredMine(Array.isArray(answer?.mine) ? answer.mine : []),
       () => undefined,
     );
     return () => {

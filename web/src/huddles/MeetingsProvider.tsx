@@ -24,7 +24,7 @@ export function readPassed(workspaceId: string | null): PassedMeeting[] {
   try {
     const raw = localStorage.getItem(passedKey(workspaceId));
     const list = raw ? (JSON.parse(raw) as unknown) : [];
-    return Array.isArray(list) ? list.filter((p): p is PassedMeeting => Boolean(p && typeof p.key === "string" && p.meeting && typeof p.meeting.startsAt === "string")) : [];
+    return Array.isArray(list) ? (list as (Partial<PassedMeeting> | null)[]).filter((p): p is PassedMeeting => Boolean(p && typeof p.key === "string" && p.meeting && typeof p.meeting.startsAt === "string")) : [];
   } catch {
     return [];
   }

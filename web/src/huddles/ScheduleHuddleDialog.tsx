@@ -85,7 +85,7 @@ export function MonthCalendar({ value, today, busy, onChange }: MonthCalendarPro
   const first: WallDate = { ...shown, day: 1 };
   const lead = (weekdayOf(first) + 6) % 7;
   const daysIn = new Date(Date.UTC(shown.year, shown.month, 0)).getUTCDate();
-  const cells: (WallDate | null)[] = [...Array(lead).fill(null), ...Array.from({ length: daysIn }, (_, i) => ({ ...shown, day: i + 1 }))];
+  const cells: (WallDate | null)[] = [...Array<null>(lead).fill(null), ...Array.from({ length: daysIn }, (_, i) => ({ ...shown, day: i + 1 }))];
   const todayKey = dateKey(today);
   const pick = (d: WallDate) => {
     if (dateKey(d) < todayKey) return;

@@ -71,6 +71,7 @@ const isId = (id: unknown): id is string => typeof id === "string" && ID.test(id
 const isInt = (n: unknown, lo: number, hi: number): n is number => Number.isInteger(n) && (n as number) >= lo && (n as number) <= hi;
 const isCoord = (n: unknown): n is number => isInt(n, 0, 10000);
 
+// eslint-disable-next-line no-control-regex -- control and direction characters are what a drawn label loses
 const STRIP = /[\u0000-\u0009\u000B-\u001F\u007F-\u009F\u200B-\u200F\u202A-\u202E\u2066-\u2069]/g;
 
 /** Text fit for a board: no control or direction characters, 20 lines and 500 characters at most. */
@@ -236,7 +237,7 @@ export class DrawingBoard {
 
   private boardOf(name: string, create = false): Map<string, Stroke> | undefined {
     let found = this.boards.get(name);
-    if (!found && create) this.boards.set(name, (found = new Map()));
+    if (!found && create) this.boards.set(name, (found = new Map<string, Stroke>()));
     return found;
   }
 

@@ -315,7 +315,7 @@ export async function pickAgentFolder(initialPath?: string | null): Promise<stri
   } catch (cause) {
     throw hostError(cause);
   }
-  const path = Array.isArray(chosen) ? chosen[0] : chosen;
+  const path: unknown = Array.isArray(chosen) ? chosen[0] : chosen;
   if (typeof path !== "string" || !path) return null;
   if (home && path === home) return "~";
   if (home && (path.startsWith(home + "/") || path.startsWith(home + "\\"))) return "~" + path.slice(home.length);

@@ -75,8 +75,8 @@ export function writeWork(workspaceId: string, value: StoredWork): void {
   try {
     let all: Record<string, unknown> = {};
     try {
-      const stored = JSON.parse(readPref(WORK_KEY) ?? "{}");
-      if (stored && typeof stored === "object" && !Array.isArray(stored)) all = stored;
+      const stored: unknown = JSON.parse(readPref(WORK_KEY) ?? "{}");
+      if (stored && typeof stored === "object" && !Array.isArray(stored)) all = stored as Record<string, unknown>;
     } catch {
       // A broken value is replaced.
     }

@@ -394,7 +394,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
       [
         "quorvane:open-files",
         (event: Event) => {
-          const roomId = ((event as CustomEvent).detail ?? {}).roomId;
+          const roomId = ((event as CustomEvent<{ roomId?: unknown } | null>).detail ?? {}).roomId;
           openPage("files");
           setFilesRoom(typeof roomId === "string" ? roomId : null);
         },

@@ -94,7 +94,7 @@ export function CapabilityRequestCard({ message }: { message: Message }) {
   const decide = async (body: Record<string, unknown>, done?: string) => {
     setSending(true);
     try {
-      setRequest(await api.decide(request.id, body));
+      setRequest((await api.decide(request.id, body)) as CapabilityRequest);
       if (done) toast(done);
       setGranting(null);
     } catch (failure) {
