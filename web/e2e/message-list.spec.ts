@@ -184,7 +184,7 @@ test("a hostile message body renders inert and leaves the page's styles and hand
     if (link) box = link.getBoundingClientRect();
     else {
       const walker = document.createTreeWalker(content, NodeFilter.SHOW_TEXT);
-      let node: Text | null = null;
+      let node: Text | null;
       while ((node = walker.nextNode() as Text | null) && !node.data.includes("x end of hostile"));
       if (!node) throw new Error("The link's text isn't in the message.");
       const range = document.createRange();

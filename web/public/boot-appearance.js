@@ -39,7 +39,7 @@
       style.textContent = css;
       document.head.appendChild(style);
     }
-  } catch (e) {
+  } catch {
     /* storage off or a broken record: the page's script applies the defaults */
   }
 })();
@@ -65,7 +65,7 @@
     for (var i = 0; i < links.length; i++) {
       if (used[links[i].getAttribute("data-for")] === true) links[i].rel = "preload";
     }
-  } catch (e) {
+  } catch {
     /* storage off: faces and glows load when first drawn */
   }
 })();

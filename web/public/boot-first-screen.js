@@ -22,10 +22,10 @@
   /** "connect", "opening", or null for a screen drawn only by the app (the sign-in screen). */
   function chosenScreen(store) {
     var text = store.getItem("quorvane.accounts.v2");
-    var state = null;
+    var state;
     try {
       state = text ? JSON.parse(text) : null;
-    } catch (e) {
+    } catch {
       state = null;
     }
     if (!state || typeof state !== "object" || !Array.isArray(state.accounts)) {
@@ -85,7 +85,7 @@
   var shown = false;
   try {
     shown = showFirstScreen();
-  } catch (e) {
+  } catch {
     /* nothing drawn ahead: the app draws its first screen itself */
   }
   if (shown && document.visibilityState === "visible") {

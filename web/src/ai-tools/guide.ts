@@ -123,7 +123,7 @@ export function aiToolTokenName(app: AiTool, hostName: string | null | undefined
 
 /** Outside text on one line: line breaks and control characters become spaces. */
 export function oneLine(text: string): string {
-  // eslint-disable-next-line no-control-regex
+  // eslint-disable-next-line no-control-regex -- control characters are what it replaces
   return text.replace(/[\u0000-\u001f\u007f-\u009f\u2028\u2029]/g, " ");
 }
 

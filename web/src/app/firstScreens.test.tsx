@@ -36,6 +36,7 @@ async function bootPage(stored: Record<string, string>, templates?: string) {
   for (const [key, value] of Object.entries(stored)) window.localStorage.setItem(key, value);
   document.head.innerHTML = `<link rel="modulepreload" crossorigin href="${ENTRY}" data-qv-entry>`;
   document.body.innerHTML = '<div id="root"></div>' + page;
+  // eslint-disable-next-line @typescript-eslint/no-implied-eval -- runs the boot script as the page does
   new Function(bootScript)();
   return document.getElementById("root")!;
 }
@@ -116,6 +117,7 @@ describe("the first screen drawn ahead of the app", () => {
     await bootPage({});
     document.head.innerHTML = "";
     document.body.innerHTML = '<div id="root"></div><template id="qv-first-connect"><p>copy</p></template>';
+    // eslint-disable-next-line @typescript-eslint/no-implied-eval -- runs the boot script as the page does
     new Function(bootScript)();
     expect(document.getElementById("root")!.firstChild).toBeNull();
     expect(document.querySelector("script")).toBeNull();

@@ -141,7 +141,7 @@ export function readAwayArgs(rest: string, env: CommandEnv): Read<{ until: Date;
   const tokens = tokenizeArgs(rest);
   const notes = tokens.filter((t) => t.quoted).map((t) => t.text);
   const words = tokens.filter((t) => !t.quoted);
-  let found: { when: WhenAnswer; rest: Token[] } | null = null;
+  let found: { when: WhenAnswer; rest: Token[] } | null;
   let remaining: Token[] = [];
   const untilAt = words.findIndex((t) => isWord(t, "until", "till", "til"));
   if (untilAt >= 0) {
@@ -234,7 +234,7 @@ export function readPollArgs(rest: string): Read<{ question: string; options: st
   const quoted = tokens.filter((t) => t.quoted && t.text.trim()).map((t) => t.text.trim());
   const splitAnswers = (text: string, blanks: boolean) =>
     (/[|,]/.test(text) ? text.split(/\s*[|,]\s*/) : blanks ? text.split(/\s+/) : [text]).map((a) => a.trim()).filter(Boolean);
-  let question = "";
+  let question: string;
   let answers: string[] = [];
   if (quoted.length === 1) {
     question = quoted[0]!;

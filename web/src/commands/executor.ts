@@ -305,7 +305,7 @@ async function privateHelp(deps: CommandDeps, kind: HelpKind, agent: MemberRef |
 
 async function decide(deps: CommandDeps, id: string, approve: boolean, reason: string): Promise<CommandOutcome> {
   const [kind, key] = [id.slice(0, id.indexOf(":")), id.slice(id.indexOf(":") + 1)];
-  let agentName = "the agent";
+  let agentName: string;
   if (kind === "run") {
     const approval = deps.approvals().find((a) => a.run.id === key);
     const run = approval?.run;
@@ -718,7 +718,7 @@ async function away(deps: CommandDeps, until: Date, note: string, now: Date): Pr
     const answer = await deps.api.updateMe({ status: { emoji: "🌴", text: note || `Away until ${words}`, expiresAt: until.toISOString() } });
     if (answer?.member) deps.upsertMember(answer.member);
   }
-  let standIn: { agentId?: string | null; enabled?: boolean } | null = null;
+  let standIn: { agentId?: string | null; enabled?: boolean } | null;
   try {
     standIn = await deps.standIns.mine();
   } catch {

@@ -84,6 +84,7 @@ export function useWhereLabel(roomId: string, where?: string | null): ReactNode 
 
 /** A row's one line: the body as plain text, else its clip or files. */
 export function inboxText(message: Message): string {
+  // eslint-disable-next-line no-control-regex -- a NUL stands in for an underscore Markdown must not read
   const text = markdownToPlainText((message.body ?? "").replace(/(\w)_(?=\w)/g, "$1\u0000")).replace(/\u0000/g, "_");
   if (text.trim()) return text;
   const clip = (message.attachments ?? []).find((a) => a.clip);

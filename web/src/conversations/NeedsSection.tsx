@@ -196,7 +196,7 @@ export function OwnerAskCard({ ask, onChanged }: { ask: OwnerAsk; onChanged?: (a
       </div>
     );
 
-  let controls: ReactNode = null;
+  let controls: ReactNode;
   if (!open) {
     controls = (
       <div className="qv-ownerask__settled">

@@ -17,6 +17,7 @@ const listeners = new Set<() => void>();
 
 /** Picture addresses the style may use: http(s) or the server's own paths. */
 function safeUrl(url: string): string | null {
+  // eslint-disable-next-line no-control-regex -- control characters are what the address loses
   const clean = url.replace(/["\\\u0000-\u001f\u007f]/g, "");
   if (/^https?:\/\//i.test(clean) || (clean.startsWith("/") && !clean.startsWith("//"))) return clean;
   return null;

@@ -165,7 +165,7 @@ export const EMOJI_USAGE_KEY = "quorvane.emoji.usage.v1";
 const USAGE_KEPT = 60;
 
 export function readEmojiTone(): number {
-  let text: string | null = null;
+  let text: string | null;
   try {
     text = window.localStorage.getItem(EMOJI_TONE_KEY);
   } catch {

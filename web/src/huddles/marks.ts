@@ -119,7 +119,7 @@ export async function openMarksWindow(): Promise<MarksWindow | null> {
     }
   }
   const win = window.open("about:blank", `quorvane-screen-marks-${opened}`, inShell ? "popup=yes" : "popup=yes,width=640,height=360");
-  let doc: Document | null = null;
+  let doc: Document | null;
   try {
     doc = win?.document ?? null;
   } catch {

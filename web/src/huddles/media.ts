@@ -190,7 +190,7 @@ export class HuddleMedia {
       await room.connect(url, token, { autoSubscribe: true });
     } catch (failure) {
       this.write({ phase: "ended" });
-      throw new Error(`Couldn't connect to the huddle: ${failure instanceof Error ? failure.message : String(failure)}`);
+      throw new Error(`Couldn't connect to the huddle: ${failure instanceof Error ? failure.message : String(failure)}`, { cause: failure });
     }
     if (this.room !== room) return;
     this.connectedAt = Date.now();
@@ -305,7 +305,7 @@ export class HuddleMedia {
     }
     const me = room.localParticipant;
     const permissions = me.permissions;
-    let allowed = this.view.allowed;
+    let allowed: PublishAllowance;
     if (permissions) {
       const sources = (permissions.canPublishSources ?? []).map((s) => kit.Track.sourceFromProto(s));
       const may = (source: string) => permissions.canPublish !== false && (sources.length === 0 || sources.includes(source));
@@ -427,7 +427,7 @@ export class HuddleMedia {
   }
 
   async devices(kind: DeviceKind): Promise<{ list: { id: string; label: string }[]; active: string }> {
-    let found: MediaDeviceInfo[] = [];
+    let found: MediaDeviceInfo[];
     try {
       const kit = this.kit ?? (await this.loadKit());
       found = await kit.getLocalDevices(kind, false);

@@ -756,7 +756,7 @@ export function ConnectionsSettings({ openItem, target }: Partial<Pick<SectionPr
       else drafts.drop(entryKey, false);
       if (!existing && !draft.template && made?.id) setOpen(`c:${made.id}`);
       reload();
-      toast(existing ? `${body.name} is saved` : `${body.name} is connected. Grant it to the agents that need it.`);
+      toast(existing ? `${draft.name.trim()} is saved` : `${draft.name.trim()} is connected. Grant it to the agents that need it.`);
     } catch (failure) {
       toast(messageOf(failure), { tone: "danger" });
     }

@@ -98,6 +98,7 @@ describe("the stored appearance", () => {
       applyAppearance(readAppearance());
       const script = snapshot();
       cleanRoot();
+      // eslint-disable-next-line @typescript-eslint/no-implied-eval -- runs the boot script as the page does
       new Function(BOOT)();
       const boot = snapshot();
       // Before the script the markup's defaults stand in: no density means comfortable, and an id
@@ -127,6 +128,7 @@ describe("the stored appearance", () => {
         .join("");
       if (font || colorTheme) localStorage.setItem(APPEARANCE_KEY, JSON.stringify({ font, colorTheme }));
       if (signedIn) localStorage.setItem(ACCOUNTS_KEY, JSON.stringify({ accounts: [] }));
+      // eslint-disable-next-line @typescript-eslint/no-implied-eval -- runs the boot script as the page does
       new Function(BOOT)();
       const preloaded = Array.from(document.querySelectorAll('link[rel="preload"]')).map((l) => l.getAttribute("data-for"));
       expect([font, colorTheme, signedIn, preloaded]).toEqual([font, colorTheme, signedIn, expected]);

@@ -207,7 +207,7 @@ export const DEFAULT_APPEARANCE: Readonly<AppearanceSettings> = {
 };
 
 export function parseAppearance(text: string | null): AppearanceSettings {
-  let record: unknown = {};
+  let record: unknown;
   try {
     record = text ? JSON.parse(text) : {};
   } catch {

@@ -21,9 +21,9 @@ const VOID = new Set(["br", "hr", "img"]);
 const PLAIN_VALUE = new Set(["alt", "class", "role", "title"]);
 
 /** What the cleaner asks of any other value: it doesn't start like an unknown scheme. */
-// eslint-disable-next-line no-control-regex
+// eslint-disable-next-line no-control-regex -- control characters count as white space here
 const VALUE_WHITESPACE = /[\u0000-\u0020\u00A0\u1680\u180E\u2000-\u2029\u205F\u3000]/g;
-const NOT_A_SCHEME = /^(?:(?:(?:f|ht)tps?|mailto|tel|callto|sms|cid|xmpp|matrix):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
+const NOT_A_SCHEME = /^(?:(?:(?:f|ht)tps?|mailto|tel|callto|sms|cid|xmpp|matrix):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
 
 /** Tags that close an open paragraph when they start (the engine would move them out of it). */
 const CLOSES_PARAGRAPH = new Set([
@@ -96,7 +96,7 @@ const SERIALISED: Readonly<Record<string, string>> = { "&": "&amp;", "<": "&lt;"
 const serialise = (ch: string) => SERIALISED[ch]!;
 
 // Carriage returns and NULs are rewritten by the engine's parser.
-// eslint-disable-next-line no-control-regex
+// eslint-disable-next-line no-control-regex -- the NUL is what it looks for
 const REWRITTEN = /[\r\u0000]/;
 
 /**

@@ -1,6 +1,6 @@
 /** Strips what browsers ignore inside a URL attribute (white space and control characters). */
 function compact(url: string): string {
-  // eslint-disable-next-line no-control-regex
+  // eslint-disable-next-line no-control-regex -- control characters are what it strips
   return url.replace(/[\u0000-\u0020\u007f-\u00a0\u1680\u180e\u2000-\u2029\u205f\u3000\ufeff]/g, "");
 }
 

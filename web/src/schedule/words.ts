@@ -74,8 +74,8 @@ export function readDay(text: string, now: Date = new Date(), dayFirst: boolean 
   }
   const iso = /^(\d{4})-(\d{1,2})-(\d{1,2})$/.exec(t);
   if (iso) return exists(Number(iso[1]), Number(iso[2]) - 1, Number(iso[3]));
-  let month: number | null = null;
-  let day: number | null = null;
+  let month: number | null;
+  let day: number | null;
   let year: number | null = null;
   const numeric = /^(\d{1,2})[/.-](\d{1,2})(?:[/.-](\d{2}|\d{4}))?$/.exec(t);
   const dayMonth = /^(\d{1,2})(?:st|nd|rd|th)? ([a-z]+)(?: (\d{4}))?$/.exec(t);

@@ -64,7 +64,10 @@ let backgroundTimers: number[] = [];
 
 /** For tests: a fresh store, as at page start. */
 export function resetUpdateStoreForTests(): void {
-  for (const timer of backgroundTimers) window.clearTimeout(timer), window.clearInterval(timer);
+  for (const timer of backgroundTimers) {
+    window.clearTimeout(timer);
+    window.clearInterval(timer);
+  }
   backgroundTimers = [];
   backgroundStarted = false;
   state = initialState();

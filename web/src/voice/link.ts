@@ -71,7 +71,7 @@ export async function openCallMicrophone(media: MediaDevices | undefined = navig
     if (!media?.getUserMedia) throw new Error("This window can't use a microphone.");
     return await media.getUserMedia({ audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true } });
   } catch (error) {
-    throw new Error(microphoneErrorText(error));
+    throw new Error(microphoneErrorText(error), { cause: error });
   }
 }
 
@@ -236,7 +236,7 @@ export async function connectVoiceProvider(
     openFail?.(new Error(NO_ANSWER));
   };
 
-  let providerCallId: string | null = null;
+  let providerCallId: string | null;
   try {
     const offer = await peer.createOffer();
     await peer.setLocalDescription(offer);

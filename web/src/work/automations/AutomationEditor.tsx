@@ -407,7 +407,7 @@ export function AutomationEditor(props: AutomationEditorProps) {
 
 function ScheduleFields({ form, onChange }: { form: EditorForm; onChange: (schedule: EditorForm["schedule"]) => void }) {
   const schedule = form.schedule;
-  let fields: ReactNode = null;
+  let fields: ReactNode;
   if (schedule.kind === "weekly") {
     fields = (
       <>

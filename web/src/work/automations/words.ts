@@ -138,7 +138,7 @@ export function zoneWords(zone: string): string {
 export function timeZoneOptions(current: string | null | undefined): { value: string; label: string }[] {
   const device = deviceTimeZone();
   const supported = (Intl as { supportedValuesOf?: (key: string) => string[] }).supportedValuesOf;
-  let all: string[] = [];
+  let all: string[];
   try {
     all = supported ? supported("timeZone") : [];
   } catch {
