@@ -240,7 +240,7 @@ function useTokenList(load: () => Promise<TokenList>, enabled: boolean) {
         setLoading(false);
       },
     );
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `load` is the caller's and may be new at every render; the switch decides
   }, [enabled]);
   useEffect(reload, [reload]);
   return { list, error, loading, reload };

@@ -120,7 +120,7 @@ export function ConnectAiToolsSection() {
     void homeDirectory().then(setHome);
     void localHostname().then(setHost);
     load();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `load` is made at every render; it loads again when tokens come or go
   }, [hasTokens]);
 
   const workspaceName = ws.state.workspace.name ?? "This workspace";

@@ -177,7 +177,7 @@ export function EventInspector({ roomId, messageId, overlay, onClose }: EventIns
       });
   }, [load.files, diffBlocks, event]);
   const filesKey = files.map((f) => f.path).join("|");
-  useEffect(() => setOpen(initiallyOpen(files)), [filesKey]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => setOpen(initiallyOpen(files)), [filesKey]); // eslint-disable-line react-hooks/exhaustive-deps -- keyed by the files' paths
 
   const headLabel = (kind: string) => `${kind} details`;
   if (!message || !event) {

@@ -24,7 +24,7 @@ export function useEventInspectorPane({ room, thread, page, overlay, closeThread
   }, [room, page]);
   useEffect(() => {
     if (selected) closeThread();
-  }, [selected]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [selected]); // eslint-disable-line react-hooks/exhaustive-deps -- only a newly chosen card closes the thread
   useEffect(() => () => selectEventCard(null), []);
 
   if (!selected || thread || page) return null;

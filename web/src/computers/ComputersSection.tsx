@@ -40,7 +40,7 @@ export function ComputersSection({ target, onNavigate, layout }: Pick<SectionPro
   const record = readThisComputer(server, workspaceId);
   const found = findThisComputer(gateways, ws.me.id, mac.connections, mac.hostname, record);
   const distros = useWslDistros(wslAvailable());
-  // eslint-disable-next-line react-hooks/exhaustive-deps
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the version says the stored computers changed
   const wslRecords = useMemo(() => readWslComputers(server, workspaceId), [server, workspaceId, wslVersion]);
   const newestClaudeCode = gateways.reduce<string | null>((best, g) => {
     const v = g.info?.claudeCodeVersion ?? null;

@@ -293,7 +293,7 @@ export function BrowseRoomsDialog({ onClose, onOpen, onCreate }: { onClose: () =
     return () => {
       current = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once, when the dialog opens
   }, []);
 
   const wanted = query.trim().toLowerCase().replace(/^#/, "");

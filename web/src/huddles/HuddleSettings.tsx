@@ -66,7 +66,7 @@ export function HuddleSettings(_props: SectionProps) {
     return () => {
       open = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `load` is made at every render
   }, [api, owner]);
 
   const save = (patch: { enabled: boolean } | { linkGuests: boolean }, done: string) => {

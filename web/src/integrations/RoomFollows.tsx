@@ -129,7 +129,7 @@ export function RoomServiceFollows({ room, service, onCount }: { room: Conversat
       (sources) => setReady(Boolean(sources.find((s) => s.service === service)?.ready)),
       () => setReady(false),
     );
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `load` is made at every render
   }, [room.id, service, feeds]);
   useEffect(() => {
     if (follows) onCount(follows.length);

@@ -302,7 +302,7 @@ export function RoomGithubFollows({ room }: { room: Conversation }) {
         setNotConnected(failure instanceof ApiError && failure.status === 409);
       },
     );
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `load` is made at every render
   }, [room.id, github]);
 
   const follow = async () => {

@@ -59,7 +59,7 @@ export function ChatMemoryPanel({ agent, chatId, memory, onOpenPanel, onClose }:
   useEffect(() => {
     box.current?.focus();
     memory.markSeen();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once, as the panel opens
   }, []);
 
   const submit = async () => {
@@ -186,7 +186,7 @@ export function RecallCheck({ agent, chatId }: { agent: Member; chatId: string }
       );
     }, RECALL_CHECK_WAIT_MS);
     return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- asks again only for other words, agent or chat; the workspace only lends its api
   }, [trimmed, agent.id, chatId]);
 
   let body = null;

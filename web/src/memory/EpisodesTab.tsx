@@ -153,7 +153,7 @@ export function EpisodeDrawer({ episodeId, onClose }: { episodeId: string; onClo
     return () => {
       on = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
   }, [agent.id, episodeId]);
 
   useEffect(() => {

@@ -163,7 +163,7 @@ function CanvasBody({ data, query, selected, onSelect, reveal, width }: CanvasPr
     const layout = createLayout(data, { width, height: HEIGHT }, memory.pos);
     if (!layout.remembered) runTicks(layout, Infinity, FIRST_PAINT_MS);
     return layout;
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new width fits the view again (below); it doesn't lay the graph out again
   }, [data]);
 
   const fitTransform = () => {
@@ -334,7 +334,7 @@ function CanvasBody({ data, query, selected, onSelect, reveal, width }: CanvasPr
       chosen.on(".zoom", null);
       select(g).selectAll("[data-node]").on(".drag", null);
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the gestures are set up once per simulation
   }, [sim]);
 
   // A size change refits on the next frame, unless the person zoomed.
@@ -342,12 +342,12 @@ function CanvasBody({ data, query, selected, onSelect, reveal, width }: CanvasPr
     if (memory.userZoomed || !svg.current || !zoomRef.current) return;
     const frame = requestAnimationFrame(() => zoomRef.current && svg.current && zoomRef.current.transform(select(svg.current), fitTransform()));
     return () => cancelAnimationFrame(frame);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new width fits the view again
   }, [width]);
 
   useEffect(() => {
     if (reveal) panTo(reveal.id);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new reveal pans
   }, [reveal]);
 
   const zoomBy = (factor: number | null) => {

@@ -77,7 +77,7 @@ export function MemoryView({ agent, memories, setMemories, stats, canEdit, onOpe
     return () => {
       live = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
   }, [agent.id]);
 
   // Forgets still waiting are sent at once when the view goes away.
@@ -92,7 +92,7 @@ export function MemoryView({ agent, memories, setMemories, stats, canEdit, onOpe
       }
       timers.clear();
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
   }, [agent.id]);
 
   const all = useMemo(() => (memories ?? []).filter((m) => !hidden.has(m.id)), [memories, hidden]);
@@ -207,7 +207,7 @@ export function MemoryView({ agent, memories, setMemories, stats, canEdit, onOpe
         others: (c) => ws.dmOthers(c).map((m) => m.displayName),
         title: (c) => ws.conversationTitle(c),
       }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the names are worked out again when the conversations change
     [conversations],
   );
 

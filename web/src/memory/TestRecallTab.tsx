@@ -95,7 +95,7 @@ export function TestRecallTab({ rooms: given, state, setState }: { rooms?: RoomC
       );
     }, wait);
     return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
   }, [state.askerId, roomId, state.message, agent.id]);
 
   const room = rooms.find((r) => r.id === roomId) ?? null;

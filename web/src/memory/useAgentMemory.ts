@@ -29,7 +29,7 @@ export function useAgentMemory(agentId: string, enabled: boolean) {
     return () => {
       live = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
   }, [agentId, enabled]);
 
   useEffect(() => {
@@ -42,7 +42,7 @@ export function useAgentMemory(agentId: string, enabled: boolean) {
     return () => {
       live = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
   }, [agentId, enabled, running]);
 
   const liveCount = memories ? supersedeChains(memories).live.length : null;

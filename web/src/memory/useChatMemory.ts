@@ -72,7 +72,7 @@ export function useChatMemory(agent: Member | undefined, chatId: string): ChatMe
       (list) => setMemories(Array.isArray(list) ? (list as AgentMemory[]) : []),
       () => setMemories((was) => was ?? []),
     );
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
   }, [agentId]);
 
   useEffect(load, [load, finished]);
@@ -101,7 +101,7 @@ export function useChatMemory(agent: Member | undefined, chatId: string): ChatMe
       }
       timers.clear();
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
   }, [agentId]);
 
   useEffect(() => setSeenAt(readSeen(chatId)), [chatId]);

@@ -392,7 +392,7 @@ function TeamStep({ draft, set, next, left, account, session, wsApi, toast }: St
   useEffect(() => {
     if (draft.joined || draft.serverMail !== null) return;
     session.api.serverInfo().then((info) => set({ serverMail: Boolean((info as { mail?: boolean }).mail) }), () => set({ serverMail: false }));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once, when the step opens
   }, []);
   const mail = draft.joined ? draft.joined.mail : Boolean(draft.serverMail);
   const name = draft.joined?.workspaceName || draft.wsName.trim() || "your workspace";
@@ -508,7 +508,7 @@ export function ComputerStep({ draft, set, next, left, account, wsApi }: StepPro
       live = false;
       clearInterval(timer);
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- polls again for another computer, and stops once it is connected
   }, [wsApi, setUp?.gateway.id, connected]);
 
   const setUpThis = async () => {
@@ -617,7 +617,7 @@ function AgentStep({ draft, set, next, left, wsApi, finish }: StepProps) {
   const appearance: AgentAppearance = draft.agentAppearance ?? { portraitId: randomPortraitId() };
   useEffect(() => {
     if (!draft.agentAppearance) set({ agentAppearance: appearance });
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once: the new agent gets its first look
   }, []);
   const template = AGENT_TEMPLATES.find((t) => t.id === draft.template) ?? null;
   const computer = draft.connected ?? draft.computer?.gateway ?? null;

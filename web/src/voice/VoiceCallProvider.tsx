@@ -145,7 +145,7 @@ export function VoiceCallProvider({ children }: { children: ReactNode }) {
 
   const useSurface = useCallback(() => {
     // A hook the call bar calls while mounted; it counts the surfaces on screen.
-    // eslint-disable-next-line react-hooks/rules-of-hooks
+    // eslint-disable-next-line react-hooks/rules-of-hooks -- a hook handed out through the context; the call bar calls it at its top
     useEffect(() => {
       setSurfaces((n) => n + 1);
       return () => setSurfaces((n) => n - 1);

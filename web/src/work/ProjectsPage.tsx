@@ -153,7 +153,7 @@ export function ProjectDetail({ id, compact, onBack, onGone }: { id: string; com
       (answer) => setProject(answer as Project),
       () => onGone(),
     );
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `onGone` is the caller's and may be new at every render
   }, [ws.api, id]);
   useEffect(() => {
     load();
@@ -534,7 +534,7 @@ export function ProjectTaskDialog({ id, onClose, onChanged }: { id: string; onCl
       toast(errorText(failure), { tone: "danger" });
       onClose();
     });
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `onClose` and `toast` may be new at every render
   }, [store.api, id, reloads]);
   const todo = detail?.todo;
   const post = async () => {

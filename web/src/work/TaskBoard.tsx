@@ -283,7 +283,7 @@ export function TaskBoard({ items, columns, openId, inProject, ownColumns, pick,
     document.removeEventListener("dragover", follow, true);
     document.removeEventListener("dragend", stopScroll, true);
     document.removeEventListener("drop", stopScroll, true);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `follow` is made at every render; the one added is the one to take off
   }, []);
   const follow = useCallback((event: globalThis.DragEvent) => {
     if (drag.current) {

@@ -88,7 +88,7 @@ export function TaskCalendar({ items, openId, canAdd, adding, onAdding, onOpen, 
     if (addingDay && (addingDay.getFullYear() !== month.year || addingDay.getMonth() !== month.month)) {
       setMonth({ year: addingDay.getFullYear(), month: addingDay.getMonth() });
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new day to add to moves the month
   }, [adding]);
 
   const step = (by: number) => setMonth((m) => ({ year: m.year + Math.floor((m.month + by) / 12), month: (((m.month + by) % 12) + 12) % 12 }));

@@ -110,7 +110,7 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   useEffect(() => {
     store.clearHighlight(id);
     if (involves) store.api.seen(id).catch(() => undefined);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the store is new at every change; what it lends here is not
   }, [id, involves]);
 
   useEffect(() => {

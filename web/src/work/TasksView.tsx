@@ -137,7 +137,7 @@ export function TasksView({ openId, onOpen, onOpenConversation, compact }: Tasks
   // A project the viewer has left is no scope any more.
   useEffect(() => {
     if (projects.all && projectId && !projects.mine.some((p) => p.id === projectId)) update({ scope: "you" });
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- asks again only when the projects or the scope change
   }, [projects.all, projectId]);
 
   const mineList = useTaskList("you", "", {}, false);

@@ -72,7 +72,7 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   useEffect(() => {
     store.api.seen(id).catch(() => undefined);
     store.clearHighlight(id);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the store is new at every change; what it lends here is not
   }, [id, freshness, store.api, reloads]);
 
   useEffect(() => {

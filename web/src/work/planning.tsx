@@ -136,7 +136,7 @@ export function PlanningSetup({ todo, apply, onCancel }: PlanningSetupProps) {
     return () => {
       live = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
   }, [todo.projectId]);
 
   const outside = (id: string) => Boolean(project && !(project.agentIds ?? []).includes(id));

@@ -81,7 +81,7 @@ export function useTaskList(scope: string, search: string, query: TaskQuery = {}
     if (paused) return;
     const timer = setTimeout(() => void reload(), search.trim() ? SEARCH_DELAY_MS : 0);
     return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `key` names all the question is made of
   }, [key, store.api, reload]);
 
   const pending = useRef<ReturnType<typeof setTimeout> | null>(null);

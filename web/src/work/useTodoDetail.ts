@@ -34,7 +34,7 @@ export function useTodoDetail(id: string, freshness: string, reloads = 0) {
     return () => {
       live = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the store is new at every change; what it lends here is not
   }, [id, freshness, store.api, reloads]);
 
   const apply: ApplyAction = async (call, success) => {
