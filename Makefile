@@ -9,7 +9,7 @@ WEB_INPUTS := $(shell find web/src web/public web/styles web/plugins -type f ! -
                 ! -name '*.bench.ts' 2>/dev/null) \
               $(wildcard web/index.html web/tray.html web/vite.config.ts web/tsconfig.json web/package-lock.json)
 
-.PHONY: all setup build web host configure app run test test-host test-web test-e2e test-devserver bench clean
+.PHONY: all setup build web host configure app run test lint test-host test-web test-e2e test-devserver bench clean
 
 all: build
 
@@ -40,7 +40,16 @@ build: host
 run: app
 	@QUORVANE_APP=$(OUT)/quorvane scripts/run-demo.sh
 
-test: build test-host test-web test-devserver test-e2e
+test: build lint test-host test-web test-devserver test-e2e
+
+# ESLint over both packages; any finding, a warning too, fails. One thread: each more thread builds
+# the type information again, which cost more than it saved when measured. The cache spares a second
+# run here the files that did not change (a file whose imports' types changed keeps its old verdict
+# there until it changes itself); CI starts without one.
+ESLINT := npx eslint --max-warnings 0 --cache --cache-strategy content --cache-location node_modules/.cache/eslint/
+lint: | setup
+	@cd web && $(ESLINT) .
+	@cd devserver && $(ESLINT) .
 
 test-host:
 	@cd $(OUT)/cmake && ctest -j $(JOBS) --output-on-failure -LE benchmark

@@ -6,9 +6,9 @@ import globals from "globals";
 import tseslint from "typescript-eslint";
 import { anyFlowsOff, testExceptions, typeCheckedExceptions } from "../scripts/lint-rules.mjs";
 
-// The whole type-checked recommended set: measured, it costs about three times the type check
-// alone, and leaving out the rules that don't look at types saves little, as the checker's work is
-// shared by whichever rule asks first.
+// The whole type-checked recommended set. Measured, it costs about three times the type check
+// alone, but the few type-aware rules that matter most (promises, any flows) cost three quarters of
+// that on their own: the checker's work is paid by whichever rule asks first.
 export default defineConfig(
   globalIgnores(["dist/", "test-results/", "playwright-report/"]),
   {
