@@ -87,7 +87,7 @@ function handleEscape(stack: WindowLayers, event: KeyboardEvent) {
 export function commitFocusedField(element: HTMLElement | null): void {
   if (!element) return;
   const focused = element.ownerDocument.activeElement as HTMLElement | null;
-  if (focused && focused !== element && element.contains(focused) && typeof focused.blur === "function") focused.blur();
+  if (focused && element.contains(focused) && isTyping(focused)) focused.blur();
 }
 
 function isTyping(target: EventTarget | null): boolean {
