@@ -3,6 +3,7 @@ import * as bridge from "../lib/bridge";
 import { computerKind } from "../lib/shell";
 import { Button, IconButton } from "../ui/Button";
 import { Icon } from "../ui/Icon";
+import { useEscapeLayer } from "../ui/layers";
 import {
   AgentsCard,
   AskAgentFooter,
@@ -38,6 +39,8 @@ export function TrayPanel() {
   const [switching, setSwitching] = useState(false);
   const card = useRef<HTMLDivElement>(null);
   const computer = computerKind();
+  // The panel is the window's only layer: Escape hides it.
+  useEscapeLayer(shell, hidePanel);
 
   useEffect(() => {
     const tick = window.setInterval(() => setNow(Date.now()), 1000);
@@ -72,14 +75,9 @@ export function TrayPanel() {
     ];
     readState();
     enter();
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") hidePanel();
-    };
-    window.addEventListener("keydown", onKey);
     return () => {
       alive = false;
       frames.forEach((frame) => cancelAnimationFrame(frame));
-      window.removeEventListener("keydown", onKey);
       for (const stop of stops) stop.then((off) => off());
     };
   }, [shell]);
