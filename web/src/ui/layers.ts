@@ -1,5 +1,5 @@
-import { useLayoutEffect, useRef, type RefObject } from "react";
-import { useDocument } from "./document";
+import { useContext, useLayoutEffect, useRef, type RefObject } from "react";
+import { DocumentContext } from "./document";
 
 /**
  * Escape layers: every pane, menu, popover and dialog that Escape closes registers here while it is
@@ -101,7 +101,8 @@ function isTyping(target: EventTarget | null): boolean {
  * of its window, calls `onEscape` (after committing a field focused inside `element`).
  */
 export function useEscapeLayer(open: boolean, onEscape: () => void, options: EscapeLayerOptions = {}): void {
-  const { win } = useDocument();
+  // The window is read in the effect, not while rendering: the first screens are also drawn at build time.
+  const pair = useContext(DocumentContext);
   const latest = useRef<EscapeLayer>({ ...options, onEscape });
   latest.current = { ...options, onEscape };
   const order = useRef(0);
@@ -110,6 +111,6 @@ export function useEscapeLayer(open: boolean, onEscape: () => void, options: Esc
 
   useLayoutEffect(() => {
     if (!open) return undefined;
-    return openEscapeLayer(win, () => latest.current, order.current);
-  }, [open, win]);
+    return openEscapeLayer(pair?.win ?? window, () => latest.current, order.current);
+  }, [open, pair]);
 }
