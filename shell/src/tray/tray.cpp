@@ -11,6 +11,7 @@
 #include "app/commands.h"
 #include "gateway/gateway_commands.h"
 #include "gateway/gateway_runner.h"
+#include "gateway/page_answers.h"
 #include "app/installed_copy.h"
 #include "tray/placement.h"
 #include "tray/summary.h"
