@@ -196,12 +196,13 @@ export async function mainPage(host) {
   return connect(await pageTarget(host.port, MAIN_PAGE));
 }
 
-// A copy of the executable in `home`/program with the named stand-ins (from tests/standins) beside
-// it, where the host looks for its sidecars: the copy's path.
+// A copy of the executable in `home`/program, with the child guard and the named stand-ins (from
+// tests/standins) beside it, where the host looks for them: the copy's path.
 export function programWithStandins(home, executable, names) {
   const program = join(home, "program");
   mkdirSync(program, { recursive: true });
-  for (const [from, name] of [[executable, "quorvane"], ...names.map((n) => [join(root, "shell/tests/standins", n), n])]) {
+  const guard = [join(dirname(executable), "quorvane-child-guard"), "quorvane-child-guard"];
+  for (const [from, name] of [[executable, "quorvane"], guard, ...names.map((n) => [join(root, "shell/tests/standins", n), n])]) {
     copyFileSync(from, join(program, name));
     chmodSync(join(program, name), 0o755);
   }
