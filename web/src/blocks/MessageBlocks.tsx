@@ -1,5 +1,5 @@
 /* The blocks under a message: drawing them and running their actions. */
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { lazy, Suspense, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { Message } from "../api/types";
 import { copyText, openExternal } from "../lib/shell";
 import { renderMarkdown } from "../markdown";
@@ -126,24 +126,48 @@ export interface BlockModalFormProps {
   message: Message;
 }
 
+/** While a relay's form is open: where the focus was, given back (by way of its message) when it closes. */
+function useFocusBackThroughMessage(messageId: string, active: boolean) {
+  useLayoutEffect(() => {
+    if (!active) return undefined;
+    const had = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    return () => {
+      document.getElementById(`message-${messageId}`)?.focus({ preventScroll: true });
+      if (had?.isConnected) had.focus({ preventScroll: true });
+    };
+  }, [messageId, active]);
+}
+
 export function BlockModalForm({ modal, errors, busy, onClose, onSubmit, sentTo, message }: BlockModalFormProps) {
+  const ws = useWorkspace();
+  const outer = useContext(BlockContext);
+  const fallback = useMemo(() => readOnlyContext(message, ws.me.id, ws.me.role), [message, ws.me.id, ws.me.role]);
+  const body = useRef<HTMLDivElement>(null);
+  useFocusBackThroughMessage(message.id, Boolean(sentTo));
+  useEffect(() => {
+    if (sentTo) body.current?.focus({ preventScroll: true });
+  }, [sentTo]);
   const blocks = list<MessageBlock>(modal.blocks).filter((b) => record(b) && typeof b.type === "string");
   const others = blocks.filter((b) => b.type !== "form" && b.type !== "actions");
   const fields: BlockElementSpec[] = blocks.flatMap((b) =>
     b.type === "form" ? list<BlockElementSpec>(b.fields) : b.type === "actions" ? list<BlockElementSpec>(b.elements) : [],
   );
   return (
-    <Modal width={480} header={modal.title ?? ""} onClose={onClose}>
-      {sentTo ? <p className="qv-bk-hint">Asked by {sentTo}. What you enter is sent to it.</p> : null}
-      <ReadOnlyBlocks blocks={others} message={message} />
-      <BlockForm
-        fields={fields}
-        submitText={modal.submit || "Submit"}
-        busy={busy}
-        errors={errors}
-        blockId="form"
-        onSubmit={onSubmit}
-      />
+    <Modal width={480} header={text(modal.title)} onClose={onClose}>
+      <BlockContext.Provider value={outer ?? fallback}>
+        <div ref={body} className="qv-bk-modal" tabIndex={-1}>
+          {sentTo ? <p className="qv-bk-hint">Asked by {sentTo}. What you enter is sent to it.</p> : null}
+          <ReadOnlyBlocks blocks={others} message={message} />
+          <BlockForm
+            fields={fields}
+            submitText={text(modal.submit) || "Submit"}
+            busy={busy}
+            errors={errors}
+            blockId="form"
+            onSubmit={onSubmit}
+          />
+        </div>
+      </BlockContext.Provider>
     </Modal>
   );
 }
