@@ -10,6 +10,8 @@ import { BlockContext, readOnlyContext, useBlockContext, type BlockContextValue 
 import { DATA_TYPES, DataBlock } from "./data";
 import { BlockForm } from "./elements";
 import { BotCard, EventBlockView, EventCard, cardHasBody, cardToEventBlock, selectEventCard, useSelectedEventCard } from "./cards";
+import { TaskBlock } from "./TaskBlock";
+import { useTodosNow } from "../work/store";
 import { ActionsBlock, ApprovalBlock, ChecklistBlock, ClaimBlock, FormBlock, PollBlock, RsvpBlock, SurveyBlock } from "./interactive";
 import {
   blockIdAt,
@@ -71,35 +73,6 @@ export function BlockView({ block, id }: { block: MessageBlock; id: string }): R
 
 export { inspectorPresent, useInspectorHost } from "./selection";
 import { inspectorPresent } from "./selection";
-
-/** A task card from the block's shared state; without the to-dos it only shows. */
-function TaskBlock({ id }: { block: MessageBlock; id: string }) {
-  const ctx = useBlockContext();
-  const card = record(ctx.state[id]?.task);
-  if (card?.private) {
-    return (
-      <div className="qv-bk-task">
-        <Icon name="lock" size={14} /> A private task
-      </div>
-    );
-  }
-  if (!card) {
-    return (
-      <div className="qv-bk-task">
-        <Icon name="list" size={14} /> A task
-      </div>
-    );
-  }
-  return (
-    <div className="qv-bk-task" role="group" aria-label={`Task: ${text(card.title)}, ${text(card.status)}`}>
-      <span className={card.stage === "done" ? "qv-bk-task__title qv-bk-task__title--done" : "qv-bk-task__title"}>{text(card.title)}</span>
-      <span className="qv-bk-hint">
-        {[text(card.ref), text(card.status)].filter(Boolean).join(" · ")}
-        {card.needs ? ` · Needs: ${text(card.needs)}` : ""}
-      </span>
-    </div>
-  );
-}
 
 export function ReadOnlyBlocks({ blocks, message }: { blocks: MessageBlock[]; message: Message }) {
   const ws = useWorkspace();
@@ -197,6 +170,7 @@ function unlinkedLogins(message: Message): string[] {
 export function MessageBlocks({ message, only, bare, keepLinks = true }: MessageBlocksProps) {
   const ws = useWorkspace();
   const toast = useToast();
+  const todos = useTodosNow();
   const [values, setValues] = useState<Entries>({});
   const [busy, setBusy] = useState<string | null>(null);
   const [errors, setErrors] = useState<Record<string, string>>({});
@@ -258,6 +232,11 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
       }
       if (element.type === "button" && record(element.open_app)) {
         const openApp = record(element.open_app)!;
+        const target = record(openApp.record);
+        if (todos && openApp.app === "tasks" && target?.entity === "task" && text(target.id)) {
+          todos().open(text(target.id));
+          return;
+        }
         window.dispatchEvent(
           new CustomEvent("quorvane:open-app", {
             detail: {
@@ -282,7 +261,7 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
         .catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }))
         .finally(() => setBusyKey(null));
     },
-    [apply, message.id, message.parentId, message.roomId, toast, ws.api],
+    [apply, message.id, message.parentId, message.roomId, toast, todos, ws.api],
   );
 
   const change = useCallback(
