@@ -20,6 +20,8 @@ export { PaneHeader, Steps, Tabs } from "./frames";
 export type { Step, StepState, TabItem } from "./frames";
 export { DocumentContext, DocumentProvider, useDocument } from "./document";
 export { useDismiss } from "./useDismiss";
+export { useEscapeLayer, openEscapeLayer, commitFocusedField } from "./layers";
+export type { EscapeLayerOptions } from "./layers";
 export { Select } from "./Select";
 export type { SelectProps, SelectOption, OptionInput, SelectChange } from "./Select";
 export { SearchSelect } from "./SearchSelect";
