@@ -6,7 +6,7 @@ import { Banner, Button, Field, PresenceDot, Spinner, TextInput } from "../ui";
 import { ScreenFrame } from "./ScreenFrame";
 import { useEscape } from "./useEscape";
 
-export const MIN_PASSWORD = 8;
+const MIN_PASSWORD = 8;
 
 export interface SignInScreenProps {
   onCancel?: () => void;

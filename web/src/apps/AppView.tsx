@@ -17,10 +17,10 @@ import "./apps.css";
 
 type Tab = "app" | "data" | "versions" | "settings";
 
-export const APP_RELOAD_MS = 200;
+const APP_RELOAD_MS = 200;
 
 /** Escape goes back unless something else has it: a dialog, a handled key, or typing. */
-export function escapeGoesBack(event: KeyboardEvent, doc: Document = document): boolean {
+function escapeGoesBack(event: KeyboardEvent, doc: Document = document): boolean {
   if (event.key !== "Escape" || event.defaultPrevented) return false;
   if (doc.querySelector(".qv-modal-scrim, .qv-select__menu, .qv-popover")) return false;
   const target = event.target;

@@ -9,7 +9,7 @@ import { CONTENT_TYPES, ContentBlock } from "./content";
 import { BlockContext, readOnlyContext, useBlockContext, type BlockContextValue } from "./context";
 import { DATA_TYPES, DataBlock } from "./data";
 import { BlockForm } from "./elements";
-import { BotCard, EventBlockView, EventCard, cardHasBody, cardToEventBlock, selectEventCard, useSelectedEventCard } from "./cards";
+import { BotCard, EventBlockView, EventCard, cardToEventBlock, selectEventCard, useSelectedEventCard } from "./cards";
 import { ActionsBlock, ApprovalBlock, ChecklistBlock, ClaimBlock, FormBlock, PollBlock, RsvpBlock, SurveyBlock } from "./interactive";
 import {
   blockIdAt,
@@ -36,7 +36,7 @@ export const BLOCK_ANSWER_EVENT = "quorvane:block-answer";
 
 
 /** Draws one block of any type in the current block context. */
-export function BlockView({ block, id }: { block: MessageBlock; id: string }): ReactNode {
+function BlockView({ block, id }: { block: MessageBlock; id: string }): ReactNode {
   const ctx = useBlockContext();
   const draw = (inner: MessageBlock, innerId: string) => <BlockView block={inner} id={innerId} />;
   switch (block.type) {
@@ -69,7 +69,6 @@ export function BlockView({ block, id }: { block: MessageBlock; id: string }): R
   return null;
 }
 
-export { inspectorPresent, useInspectorHost } from "./selection";
 import { inspectorPresent } from "./selection";
 
 /** A task card from the block's shared state; without the to-dos it only shows. */
@@ -161,7 +160,7 @@ export interface MessageBlocksProps {
   keepLinks?: boolean;
 }
 
-const GithubLinkPrompt = lazy(() => import("./GithubLinkPrompt"));
+const GithubLinkPrompt = lazy(() => import("./GithubLinkPrompt").then((m) => ({ default: m.GithubLinkPrompt })));
 
 /** Code-hosting logins a GitHub update names that no member has linked. */
 function unlinkedLogins(message: Message): string[] {
@@ -391,4 +390,4 @@ export function EventCardMessage({ message }: { message: Message }) {
   );
 }
 
-export { BotCard, cardHasBody };
+export { BotCard };

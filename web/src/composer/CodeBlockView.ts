@@ -8,7 +8,7 @@ import { requestCodeHighlighting } from "../markdown/highlight";
  * Until someone picks a language, the block follows what the code looks like.
  */
 
-export const DETECT_DELAY_MS = 450;
+const DETECT_DELAY_MS = 450;
 const CHOOSER_WIDTH = 248;
 const ROOM_BELOW_PX = 300;
 

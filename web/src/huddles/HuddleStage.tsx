@@ -36,7 +36,7 @@ function Control({ icon, label, on, off, disabled, onClick, children }: { icon: 
 }
 
 /** A popover that closes on a press outside it and on Escape (before anyone else takes Escape). */
-export function HuddlePopover({ label, onClose, children }: { label: string; onClose: () => void; children: ReactNode }) {
+function HuddlePopover({ label, onClose, children }: { label: string; onClose: () => void; children: ReactNode }) {
   const box = useRef<HTMLDivElement>(null);
   const { doc, win } = useDocument();
   useEffect(() => {
@@ -70,7 +70,7 @@ export function HuddlePopover({ label, onClose, children }: { label: string; onC
 type DeviceKind = "audioinput" | "audiooutput" | "videoinput";
 
 /** The device choices of the microphone and speaker, or of the camera. */
-export function DeviceChoices({ media, kinds }: { media: HuddleMedia; kinds: DeviceKind[] }) {
+function DeviceChoices({ media, kinds }: { media: HuddleMedia; kinds: DeviceKind[] }) {
   const [lists, setLists] = useState<Partial<Record<DeviceKind, { list: { id: string; label: string }[]; active: string }>>>({});
   const [joinMuted, setJoinMutedState] = useState(joinMutedPref);
   const outputs = canChooseOutput();
@@ -168,7 +168,7 @@ function VideoView({ media, sid, label, fit, mirrored }: { media: HuddleMedia; s
   );
 }
 
-export function PersonTile({ person, compact, speaking, muted, camera, media, canRemove, onRemove }: { person: StagePerson; compact?: boolean; speaking: boolean; muted: boolean; camera?: VideoFeed; media: HuddleMedia; canRemove?: boolean; onRemove?: () => void }) {
+function PersonTile({ person, compact, speaking, muted, camera, media, canRemove, onRemove }: { person: StagePerson; compact?: boolean; speaking: boolean; muted: boolean; camera?: VideoFeed; media: HuddleMedia; canRemove?: boolean; onRemove?: () => void }) {
   const ws = useWorkspace();
   const m = ws.member(person.id);
   const name = person.me ? `${person.name} (you)` : person.name || "Someone";
@@ -212,7 +212,7 @@ interface Floating extends HuddleReaction {
   x: number;
 }
 
-export function FloatingReactions({ media }: { media: HuddleMedia }) {
+function FloatingReactions({ media }: { media: HuddleMedia }) {
   const ws = useWorkspace();
   const [shown, setShown] = useState<Floating[]>([]);
   useEffect(
@@ -593,7 +593,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
   );
 }
 
-export const DRAWING_NEEDS_NEWER = "Drawing needs a newer Quorvane server. Ask whoever runs yours to update it.";
+const DRAWING_NEEDS_NEWER = "Drawing needs a newer Quorvane server. Ask whoever runs yours to update it.";
 
 const MIC_KINDS: DeviceKind[] = ["audioinput", "audiooutput"];
 const CAMERA_KINDS: DeviceKind[] = ["videoinput"];

@@ -25,9 +25,9 @@ export interface TodoPaneProps {
 }
 
 /** What keeps Escape from closing the pane: something on top of it that Escape closes first. */
-export const ESCAPE_KEEPERS = ".qv-modal-scrim, .qv-search-scrim, .qv-popover, .qv-select__menu, .qv-dt-pop, .td-menu";
+const ESCAPE_KEEPERS = ".qv-modal-scrim, .qv-search-scrim, .qv-popover, .qv-select__menu, .qv-dt-pop, .td-menu";
 
-export function escapeClosesPane(doc: Document): boolean {
+function escapeClosesPane(doc: Document): boolean {
   return doc.querySelector(ESCAPE_KEEPERS) === null;
 }
 
@@ -436,5 +436,3 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
     </aside>
   );
 }
-
-export default TodoPane;
