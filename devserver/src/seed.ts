@@ -21,6 +21,7 @@ import { newInviteCode } from "./areas/workspaces.ts";
 import { seedKnowledge } from "./areas/knowledge.ts";
 import { seedTodos } from "./areas/todos.ts";
 import { seedTasks } from "./areas/tasks.ts";
+import { seedTaskCard } from "./areas/taskCards.ts";
 import { seedListedProject } from "./areas/projectEdits.ts";
 import { seedProjectGithub } from "./areas/projectGithub.ts";
 import { hashPassword } from "./auth.ts";
@@ -529,7 +530,8 @@ export function seedStore(options: SeedOptions): Store {
   todayRun("succeeded", 14, { finishedAt: today(12) });
   todayRun("failed", 10, { finishedAt: today(8), error: "The tests didn't pass." });
   todayRun("running", 4, { agentMemberId: quill.id, roomId: release.id, requestedBy: priyaM.id });
-  todayRun("approval", 2, { roomId: chat.id, requestedBy: theoM.id, approvalText: "Deploy the staging build" });
+  const deploy = todayRun("approval", 2, { roomId: chat.id, requestedBy: theoM.id, approvalText: "Deploy the staging build" });
+  seedTaskCard(store, { maya: mayaM, scout, chat, run: deploy, title: "Deploy the staging build" });
 
   // Maya has read everything but the last hours; the others have read nothing yet.
   for (const room of [general, design, release, dm, dmPriya, group, chat]) {

@@ -9,6 +9,7 @@
 #include "gateway_test_support.h"
 #include "app/commands.h"
 #include "gateway/gateway_commands.h"
+#include "gateway/page_answers.h"
 #include "tray/tray_state.h"
 #include "window/app.h"
 #include "window/fake_shell.h"
@@ -218,9 +219,10 @@ TEST(GatewayStatusForPages, TokensBecomeTheirSuffixes) {
   EXPECT_EQ(shown["status"]["connections"][2], (Json{{"server", "https://c"}}));
   EXPECT_EQ(shown["status"]["connections"][3], (Json{{"server", "https://d"}}));
   EXPECT_EQ(shown["service"], status["service"]);
-  for (const Json& odd : {Json(nullptr), Json{{"available", false}}, Json{{"status", "text"}}}) {
+  for (const Json& odd : {Json(nullptr), Json{{"available", false}}}) {
     EXPECT_EQ(status_for_pages(odd), odd);
   }
+  EXPECT_EQ(status_for_pages(Json{{"status", "text"}}), Json::object());
 }
 
 // What the tray panel is sent carries no token either, while the host keeps it for the sidecar.

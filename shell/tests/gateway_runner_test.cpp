@@ -112,9 +112,8 @@ TEST_F(GatewayRun, FourMebibytesOnBothStreamsDoNotStall) {
 }
 
 // A sidecar that exits while something it started still holds its output open: the answer comes
-// when the sidecar ends (its group goes with it), and a process that left the group can't hold the
-// answer past the limit.
-TEST_F(GatewayRun, WhatTheSidecarLeftRunningCannotHoldTheAnswer) {
+// when the sidecar ends, and what it started ends with it, in its group or in a session of its own.
+TEST_F(GatewayRun, WhatTheSidecarLeftRunningEndsWithIt) {
   const std::string pid_file = (dir / "left.pid").string();
   scenario("sleep 300 & echo $! > '" + pid_file + "'; echo '{\"ok\":true}'; exit 0");
   EXPECT_EQ(shown(runner().run({"status", "--json"})), R"({"ok":true})");
@@ -125,10 +124,12 @@ TEST_F(GatewayRun, WhatTheSidecarLeftRunningCannotHoldTheAnswer) {
   // The process has left the group (it writes its pid once it has) before the sidecar answers.
   scenario("setsid sh -c 'echo $$ > \"$0\"; exec sleep 300' '" + away_file + "' & while [ ! -s '" + away_file +
            "' ]; do sleep 0.05; done; echo '{\"ok\":true}'; exit 0");
-  auto held = runner(std::chrono::milliseconds(1500)).run({"status", "--json"});
+  auto answered = runner(std::chrono::seconds(20)).run({"status", "--json"});
   ASSERT_TRUE(wait_for_file(away_file));
-  ::kill(std::stoi(read_file(away_file)), SIGKILL);
-  EXPECT_EQ(shown(held), "error: The gateway didn't answer within a minute.");
+  const pid_t away = std::stoi(read_file(away_file));
+  EXPECT_FALSE(process_alive(away)) << "a process in a session of its own outlived the sidecar";
+  ::kill(away, SIGKILL);
+  EXPECT_EQ(shown(answered), R"({"ok":true})");
 }
 
 // At exit a run in progress is ended at once, with the sidecar's whole group.
@@ -145,11 +146,12 @@ TEST_F(GatewayRun, ExitEndsARunInProgress) {
 }
 
 TEST_F(GatewayRun, AHangIsKilledWithEverythingItStarted) {
-  scenario(R"(echo $$ > "$QV_STANDIN_DIR/gateway.pid"; sleep 300 & echo $! > "$QV_STANDIN_DIR/sleeper.pid"; wait)");
+  scenario(R"(echo $$ > "$QV_STANDIN_DIR/gateway.pid"; sleep 300 & echo $! > "$QV_STANDIN_DIR/sleeper.pid"
+    setsid sh -c 'echo $$ > "$QV_STANDIN_DIR/session.pid"; exec sleep 300' & wait)");
   // (A limit long enough for the stand-in to write its pids on a busy machine.)
   auto result = runner(std::chrono::seconds(3)).run({"status", "--json"});
   EXPECT_EQ(shown(result), "error: The gateway didn't answer within a minute.");
-  for (const char* file : {"gateway.pid", "sleeper.pid"}) {
+  for (const char* file : {"gateway.pid", "sleeper.pid", "session.pid"}) {
     std::string pid = read_file(dir / file);
     ASSERT_FALSE(pid.empty()) << file;
     EXPECT_TRUE(wait_until_gone(std::stoi(pid))) << file << " survived";

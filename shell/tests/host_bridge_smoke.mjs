@@ -9,13 +9,12 @@
 //
 // The tray host stand-in owns the tray watcher on the script's own session bus, so the host gets a
 // tray icon; clicking it (through the stand-in) opens the tray panel, the window "tray".
-import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { hostname } from "node:os";
 import { join } from "node:path";
 import {
-  bridgeScript, connect, pageTarget, settle, sleep, timerTurns, topLevelWindows, waitFor, windowNamed, xWindow,
+  bridgeScript, connect, pageTarget, settle, sleep, startTrayHost, timerTurns, topLevelWindows, waitFor, windowNamed, xWindow,
 } from "./support/host_page.mjs";
 import { mainPage, runSmoke } from "./support/host_workspace.mjs";
 
@@ -40,22 +39,6 @@ const makeSite = () => createServer((request, response) => {
   response.end(`<!doctype html><html><body>${page}</body></html>`);
 });
 
-// The tray host stand-in.
-function startTrayHost() {
-  const child = spawn(trayHostProgram, [], { stdio: ["pipe", "pipe", "inherit"] });
-  let output = "";
-  child.stdout.on("data", (data) => (output += data));
-  return {
-    child,
-    output: () => output,
-    ready: async () => {
-      for (let i = 0; i < 50 && !output.includes("ready"); i++) await sleep(100);
-      return output.includes("ready");
-    },
-    click: () => child.stdin.write("activate\n"),
-  };
-}
-
 const origin = "quorvane://localhost";
 const bridge = bridgeScript();
 
@@ -73,7 +56,7 @@ await runSmoke(async ({ check, home, atEnd, startHost }) => {
   await new Promise((resolve) => site.listen(0, "127.0.0.1", resolve));
   const siteOrigin = `http://127.0.0.1:${site.address().port}`;
 
-  const trayHost = startTrayHost();
+  const trayHost = startTrayHost(trayHostProgram);
   atEnd(() => trayHost.child.kill());
   check("tray host stand-in ready", await trayHost.ready());
   const host = await startHost(executable, {

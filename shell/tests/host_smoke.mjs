@@ -48,7 +48,8 @@ await runSmoke(async ({ check, startHost, stopHost }) => {
 
   const again = await startHost(executable);
   const restarted = await mainPage(again);
-  await waitFor(restarted, `document.readyState === "complete"`);
+  // The app's own render: the engine's first empty document is "complete" too, with no storage yet.
+  await waitFor(restarted, `document.querySelector("#root > :not([inert])") !== null`);
   check("local storage survives a restart", (await restarted.evaluate(`localStorage.getItem("quorvane.smoke.v1")`)) === "kept");
   restarted.close();
 });

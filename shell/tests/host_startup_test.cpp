@@ -274,6 +274,15 @@ TEST_F(WindowEvents, ClosingMainWithoutATrayIconClosesItAndEnds) {
   EXPECT_EQ(shell_->exit_code, 0);
 }
 
+// The icon was made, but the desktop's panel that showed it has gone: nothing would bring a hidden
+// main window back, so closing it ends the program as with close-to-tray off.
+TEST_F(WindowEvents, ClosingMainOnceTheTrayHostWentClosesItAndEnds) {
+  shell_->tray_host_gone = true;
+  EXPECT_TRUE(shell_->user_close("main"));
+  EXPECT_FALSE(shell_->has_window("main"));
+  EXPECT_EQ(shell_->exit_code, 0);
+}
+
 TEST_F(WindowEvents, TheTrayPanelNeverCloses) {
   shell_->show("tray");
   EXPECT_FALSE(shell_->user_close("tray"));

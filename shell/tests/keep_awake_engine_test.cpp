@@ -199,14 +199,19 @@ TEST(KeepAwakeEvaluation, ClearsAnExpiredOneOffAndRewritesTheFile) {
 
 TEST(KeepAwakeEvaluation, StoresARefusedHoldAsTheErrorAndTriesAgain) {
   World world;
-  world.power.refuse = "the system bus isn't available to ask the power manager";
+  world.power.refuse = "the system bus isn't available to ask the power manager (unix:path=/run/user/1000/bus)";
   Settings settings;
   settings.once = Once{};
   world.set_settings(settings);
 
+  ::testing::internal::CaptureStderr();
   auto state = world.evaluate();
+  const std::string told = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(state.active);
-  EXPECT_EQ(state.error, "the system bus isn't available to ask the power manager");
+  // The person reads a sentence; the cause (here with a socket path) goes to standard error.
+  EXPECT_EQ(state.error, kHoldRefused);
+  EXPECT_EQ(told, "Quorvane: couldn't keep the computer awake: the system bus isn't available to ask the power "
+                  "manager (unix:path=/run/user/1000/bus)\n");
   EXPECT_EQ(state.reason["kind"], "once");
   world.evaluate();
   EXPECT_EQ(world.power.attempts, 2);

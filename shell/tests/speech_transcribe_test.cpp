@@ -108,9 +108,12 @@ TEST(TranscribeRequest, TranscriptTable) {
     ASSERT_TRUE(answer.ok()) << c.json;
     EXPECT_EQ(*answer, (Json{{"text", c.text}, {"language", c.language}, {"engine", "whisper.cpp:small"}})) << c.json;
   }
-  auto broken = read_transcript("{oops", "base");
-  ASSERT_FALSE(broken.ok());
-  EXPECT_EQ(broken.error().rfind("Whisper's answer wasn't readable: ", 0), 0u) << broken.error();
+  // Unreadable answers, a number beyond double's range among them, fail with the reader's sentence.
+  for (const char* broken : {"{oops", R"({"transcription":[{"text":"hi","t":1e309}]})", "-1e400", ""}) {
+    auto answer = read_transcript(broken, "base");
+    ASSERT_FALSE(answer.ok()) << broken;
+    EXPECT_EQ(answer.error(), kTranscriptUnreadable) << broken;
+  }
 }
 
 struct Transcribe : ::testing::Test {

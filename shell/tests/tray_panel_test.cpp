@@ -2,6 +2,8 @@
 // move between the panel and the main window.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tray/placement.h"
 #include "tray_test_support.h"
 
@@ -20,20 +22,30 @@ TEST(TrayPanelPlacement, KeepsThePanelBesideTheIconInsideTheWorkArea) {
     double height;
     std::optional<Rect> area;
     Position at;
+    double shown;
     Anchor anchor;
   };
   const Rect screen{0, 0, 1920, 1040};
+  const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {"near the left edge", {92, 10, 16, 16}, 560, screen, {8, 30}, {8, 10, 30, false}},
-      {"near the right edge", {1900, 10, 16, 16}, 560, screen, {1532, 30}, {1532, 10, 30, false}},
-      {"taskbar at the bottom", {1500, 1010, 24, 24}, 560, screen, {1322, 446}, {1322, 1010, 1038, true}},
-      {"too tall to fit above", {1500, 300, 24, 24}, 900, Rect{0, 0, 1920, 1000}, {1322, 8}, {1322, 300, 328, true}},
-      {"second monitor to the right", {1930, 10, 20, 20}, 400, Rect{1920, 0, 1280, 1000}, {1928, 34}, {1928, 10, 34, false}},
-      {"no monitor known", {100, 1010, 16, 16}, 560, std::nullopt, {8, 1030}, {8, 1010, 1030, false}},
+      {"near the left edge", {92, 10, 16, 16}, 560, screen, {8, 30}, 560, {8, 10, 30, false, 0, 1040}},
+      {"near the right edge", {1900, 10, 16, 16}, 560, screen, {1532, 30}, 560, {1532, 10, 30, false, 0, 1040}},
+      {"taskbar at the bottom", {1500, 1010, 24, 24}, 560, screen, {1322, 446}, 560, {1322, 1010, 1038, true, 0, 1040}},
+      {"too tall to fit above", {1500, 300, 24, 24}, 900, Rect{0, 0, 1920, 1000}, {1322, 8}, 900,
+       {1322, 300, 328, true, 0, 1000}},
+      {"second monitor to the right", {1930, 10, 20, 20}, 400, Rect{1920, 0, 1280, 1000}, {1928, 34}, 400,
+       {1928, 10, 34, false, 0, 1000}},
+      {"no monitor known", {100, 1010, 16, 16}, 560, std::nullopt, {8, 1030}, 560, {8, 1010, 1030, false, -inf, inf}},
+      // A short screen: the panel is no taller than the work area and stays inside it.
+      {"short screen, taskbar at the bottom", {1300, 740, 24, 24}, 900, Rect{0, 0, 1366, 728}, {978, 8}, 712,
+       {978, 740, 768, true, 0, 728}},
+      {"short screen, panel bar at the top", {1300, 5, 16, 16}, 900, Rect{0, 30, 1366, 738}, {978, 38}, 722,
+       {978, 5, 25, false, 30, 768}},
   };
   for (const auto& c : cases) {
     auto placed = place_panel(c.icon, c.height, c.area);
     EXPECT_EQ(placed.position, c.at) << c.what;
+    EXPECT_EQ(placed.height, c.shown) << c.what;
     EXPECT_EQ(placed.anchor, c.anchor) << c.what;
   }
 }
@@ -69,6 +81,31 @@ TEST(TrayPanelHeight, IsClampedAndKeepsAnAbovePanelOnTheIcon) {
   world.tray->set_anchor({8, 10, 30, false});
   size_panel(world.ctx(), 300);
   EXPECT_EQ(world.shell->windows["tray"].outer_position, (Position{8, 30}));
+
+  // On a short screen the page's height is kept, but what shows fits the work area, above the icon
+  // or below it.
+  world.tray->set_anchor({978, 740, 768, true, 0, 728});
+  size_panel(world.ctx(), 815);
+  EXPECT_EQ(world.tray->panel_height(), 815);
+  EXPECT_EQ(world.shell->windows["tray"].outer_position, (Position{978, 8}));
+  EXPECT_EQ(world.shell->windows["tray"].inner_size, (window::Size{380, 712}));
+  world.tray->set_anchor({978, 5, 25, false, 30, 768});
+  size_panel(world.ctx(), 815);
+  EXPECT_EQ(world.shell->windows["tray"].outer_position, (Position{978, 38}));
+  EXPECT_EQ(world.shell->windows["tray"].inner_size, (window::Size{380, 722}));
+  size_panel(world.ctx(), 400);
+  EXPECT_EQ(world.shell->windows["tray"].outer_position, (Position{978, 38}));
+  EXPECT_EQ(world.shell->windows["tray"].inner_size, (window::Size{380, 400}));
+}
+
+TEST(TrayPanelClicks, OnAShortScreenTheStoredHeightIsFittedWhenShown) {
+  TrayWorld world;
+  world.shell->monitor_list = {{"screen", {0, 0, 1366, 768}, {0, 0, 1366, 728}, 1}};
+  world.tray->set_panel_height(815);
+  on_tray_icon_event(world.ctx(), Rect{1300, 740, 24, 24});
+  const auto& panel = world.shell->windows["tray"];
+  EXPECT_EQ(panel.outer_position, (Position{978, 8}));
+  EXPECT_EQ(panel.inner_size, (window::Size{380, 712}));
 }
 
 TEST(TrayPanelWindow, IsCreatedHiddenOnceWithItsAttributes) {
@@ -107,7 +144,8 @@ TEST(TrayPanelClicks, ShowBesideTheIconThenHideAfterTheDelay) {
                                                           "set_position tray", "show tray", "set_focus tray"}));
   const auto& panel = world.shell->windows["tray"];
   EXPECT_TRUE(panel.visible);
-  EXPECT_EQ(panel.outer_position, (Position{1920 - 388, 1045 - 560 - 4}));
+  // Above the icon, which sits in the taskbar below the work area: the panel stays inside the area.
+  EXPECT_EQ(panel.outer_position, (Position{1920 - 388, 1040 - 8 - 560}));
   EXPECT_EQ(panel.inner_size, (window::Size{380, 560}));
   EXPECT_TRUE(world.tray->anchor().above);
 

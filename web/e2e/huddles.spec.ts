@@ -58,7 +58,8 @@ test("Maya starts a huddle in #general, Theo joins from the header; mute and a r
     }).observe(document.body, { childList: true, subtree: true });
   });
   await mayaWindow.getByRole("button", { name: "Send a reaction" }).click();
-  await mayaWindow.getByRole("button", { name: "Send 🎉" }).click();
+  // The reactions popover is drawn on the page's body layer, over the huddle window.
+  await maya.page.getByRole("dialog", { name: "Reactions" }).getByRole("button", { name: "Send 🎉" }).click();
   await expect.poll(() => theo.page.evaluate(() => (window as unknown as { seenReactions: string[] }).seenReactions)).toContain("🎉Maya");
 
   // Both leave; the card in #general reads ended.

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { type Row, signedIn, type Started, startServer } from "../testing.ts";
+import { listenAs, type Row, signedIn, type Started, startServer } from "../testing.ts";
 
 describe("message actions, direct messages and agent chats", () => {
   let s: Started;
@@ -107,9 +107,22 @@ describe("message actions, direct messages and agent chats", () => {
     assert.ok((await run("ticket")).body.toast);
     assert.equal((await run("report")).body.open.callback_id, "report");
     assert.deepEqual((await run("forward")).body, {});
-    const submit = (values: Row) => maya.call("POST", `/api/messages/${message!.id}/message-actions/${relay}/submit`, { callbackId: "report", values });
+    const submit = (values: Row, callbackId = "report") => maya.call("POST", `/api/messages/${message!.id}/message-actions/${relay}/submit`, { callbackId, values });
     assert.ok((await submit({ title: " " })).body.errors.title);
-    assert.ok((await submit({ title: "Broken" })).body.toast);
+    assert.equal((await submit({ title: "Broken" }, "elsewhere")).status, 404);
+
+    // The form's answer, and the answer to "Check it later", reach only Maya, on the stream, a moment later.
+    const socket = await listenAs(s, maya, ["message_action.answer"]);
+    const theo = await listenAs(s, await signedIn(s, "theo@example.com"), ["message_action.answer"]);
+    assert.ok((await submit({ title: "Broken", urgency: "now" })).body.toast);
+    const filed = await socket.waitFor((e) => e.type === "message_action.answer");
+    assert.deepEqual({ messageId: filed.messageId, roomId: filed.roomId, relay: filed.relay.name }, { messageId: message!.id, roomId: general.id, relay: "Harbor Desk" });
+    assert.match(filed.result.private.text, /“Broken”, marked \*now\*/);
+    assert.deepEqual(await run("later").then((r) => r.body), {});
+    await socket.waitFor((e) => e.type === "message_action.answer" && e.result.toast === "Harbor Desk looked at it.");
+    assert.equal(theo.received.some((e) => e.type === "message_action.answer"), false);
+    socket.close();
+    theo.close();
   });
 
   it("previews a thread and makes public links only with publicLinks on, confirming private threads", async () => {

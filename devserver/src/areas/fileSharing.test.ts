@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { signedIn, type Row, type Started, startServer } from "../testing.ts";
+import { listenAs, signedIn, type Row, type Started, startServer } from "../testing.ts";
 
 /** A signed-in person who can also find a file by name and upload one. */
 async function withFiles(s: Started, email?: string) {
@@ -22,6 +22,26 @@ describe("file discussion, versions and public links", () => {
   let s: Started;
   before(async () => (s = await startServer()));
   after(() => s.close());
+
+  it("tells the people a comment mentions who can read the file, and nobody else", async () => {
+    const maya = await withFiles(s);
+    const theo = await withFiles(s, "theo@example.com");
+    const priya = await withFiles(s, "priya@example.com");
+    const [mayaHears, theoHears, priyaHears] = await Promise.all([maya, theo, priya].map((who) => listenAs(s, who)));
+    const roadmap = await theo.file("roadmap.pdf");
+    assert.equal((await theo.call("POST", `/api/files/${roadmap.id}/comments`, { body: "@maya and @priya: page 3? (cc @scout, @theo, @nobody)" })).status, 200);
+    const told = await mayaHears.waitFor((e) => e.type === "file.mentioned");
+    assert.deepEqual(told, { type: "file.mentioned", fileId: roadmap.id, fileName: "roadmap.pdf", byId: theo.memberId });
+    await priyaHears.waitFor((e) => e.type === "file.mentioned" && e.fileId === roadmap.id);
+
+    // The plan is in Maya and Priya's direct messages: Theo can't read it, so he isn't told.
+    const plan = await maya.file("plan.md");
+    await maya.call("POST", `/api/files/${plan.id}/comments`, { body: "@theo @priya thoughts?" });
+    await priyaHears.waitFor((e) => e.type === "file.mentioned" && e.fileId === plan.id);
+    assert.equal(theoHears.received.some((e) => e.type === "file.mentioned"), false);
+    assert.equal(mayaHears.received.filter((e) => e.type === "file.mentioned").length, 1);
+    for (const socket of [mayaHears, theoHears, priyaHears]) socket.close();
+  });
 
   it("refuses a new version or a restore made on a stale base, and purges only with a reason of 4+ characters", async () => {
     const maya = await withFiles(s);

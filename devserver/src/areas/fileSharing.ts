@@ -268,6 +268,26 @@ function changed(ctx: Ctx, listed: Listed, what: string): void {
   ctx.app.hub.publish(file.workspaceId, { type: "file.changed", fileId: file.id, what }, (m) => (conversation ? store.canRead(conversation, m) : m.id === file.uploadedBy));
 }
 
+/** The people a comment names with "@handle" who can read the file, its writer left out. */
+function mentionedIn(ctx: Ctx, listed: Listed, author: MemberRecord, body: string): MemberRecord[] {
+  const { file, conversation } = listed;
+  const store = ctx.app.store;
+  const named = new Map<string, MemberRecord>();
+  for (const [, handle] of body.matchAll(/(?:^|\s)@([A-Za-z0-9_-]+)/g)) {
+    const person = store.memberByHandle(file.workspaceId, handle!);
+    if (!person || person.kind !== "human" || person.id === author.id) continue;
+    if (conversation ? store.canRead(conversation, person) : person.id === file.uploadedBy) named.set(person.id, person);
+  }
+  return [...named.values()];
+}
+
+function tellMentioned(ctx: Ctx, listed: Listed, author: MemberRecord, body: string): void {
+  const told = new Set(mentionedIn(ctx, listed, author, body).map((m) => m.id));
+  if (told.size === 0) return;
+  const { file } = listed;
+  ctx.app.hub.publish(file.workspaceId, { type: "file.mentioned", fileId: file.id, fileName: file.name, byId: author.id }, (m) => told.has(m.id));
+}
+
 /** The version a change is based on must still be the current one. */
 function checkBase(current: number, given: unknown): void {
   const base = Number(given);
@@ -318,6 +338,7 @@ export function registerFileSharing(router: Router<Handler>): void {
     all.set(listed.file.id, [...(all.get(listed.file.id) ?? []), comment]);
     listed.file.commentCount = all.get(listed.file.id)!.length;
     changed(ctx, listed, "discussion");
+    tellMentioned(ctx, listed, member, body);
     return { ...comment, canDelete: true };
   });
 

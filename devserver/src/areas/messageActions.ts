@@ -1,8 +1,8 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../app.ts";
 import { HttpError } from "../http.ts";
 import { postMessage, publishConversation } from "../messaging.ts";
 import type { Router } from "../router.ts";
-import type { ConversationRecord, MessageRecord } from "../types.ts";
+import type { ConversationRecord, MemberRecord, MessageRecord } from "../types.ts";
 import { readableConversation } from "./conversations.ts";
 import { addProposal } from "./knowledge.ts";
 import { relayDirectory, relayForDm, roomRelayActions, runRelayAction } from "./relays.ts";
@@ -21,6 +21,40 @@ const ACTIONS = [
 ];
 
 const LATER_ANSWER_MS = 800;
+
+const URGENCY = [
+  { value: "now", text: "Now" },
+  { value: "soon", text: "Soon" },
+  { value: "whenever", text: "Whenever" },
+];
+
+/** The demo relay's one form: what "File a report…" opens. */
+const REPORT_FORM = {
+  title: "File a report",
+  callback_id: "report",
+  submit: "File the report",
+  blocks: [
+    { type: "context", elements: [{ type: "text", text: "The message goes with the report." }] },
+    {
+      type: "form",
+      fields: [
+        { type: "input", action_id: "title", label: "Title", placeholder: "What went wrong", max: 200 },
+        { type: "menu", action_id: "urgency", label: "How urgent", placeholder: "Choose…", options: URGENCY, initial: "soon" },
+        { type: "input", action_id: "details", label: "Details", multiline: true, optional: true, max: 2000 },
+      ],
+    },
+  ],
+};
+
+/** The relay answers a while later, to the person who asked only, as a real relay's answer would arrive. */
+function answerLater(app: DevServer, message: MessageRecord, member: MemberRecord, result: Record<string, unknown>): void {
+  const answer = { type: "message_action.answer", messageId: message.id, roomId: message.roomId, relay: { id: DEMO_RELAY.id, name: DEMO_RELAY.name }, result };
+  const store = app.store;
+  setTimeout(() => {
+    // A reset in between (the tests' controls) made a new workspace that never asked.
+    if (app.store === store) app.hub.publish(message.workspaceId, answer, (m) => m.id === member.id);
+  }, LATER_ANSWER_MS).unref?.();
+}
 
 function readableMessage(ctx: Ctx, id: string) {
   const message = ctx.app.store.messages.get(id);
@@ -135,33 +169,34 @@ export function registerMessageActions(router: Router<Handler>): void {
       case "summary":
         return { private: { text: `Summary: ${message.body.slice(0, 120)}` } };
       case "report":
-        return { open: { title: "File a report", callback_id: "report", fields: [{ name: "title", label: "Title" }] } };
+        return { open: REPORT_FORM };
       case "forward":
         return {};
-      case "later": {
-        const app = ctx.app;
-        setTimeout(() => {
-          app.hub.publish(
-            message.workspaceId,
-            { type: "message_action.answer", messageId: message.id, roomId: conversation.id, relay: { id: DEMO_RELAY.id, name: DEMO_RELAY.name }, result: { toast: "Harbor Desk looked at it." } },
-            (m) => m.id === member.id,
-          );
-        }, LATER_ANSWER_MS);
+      case "later":
+        answerLater(ctx.app, message, member, {
+          toast: "Harbor Desk looked at it.",
+          private: { text: "**Harbor Desk looked at it.** Nothing here needs the desk; it's noted for the next review." },
+        });
         return {};
-      }
       default:
         throw notFound("action");
     }
   });
 
   router.post("/api/messages/:messageId/message-actions/:relayId/submit", async (ctx) => {
-    roomMessage(ctx, ctx.params.messageId!);
+    const { member, message } = roomMessage(ctx, ctx.params.messageId!);
     if (ctx.params.relayId !== DEMO_RELAY.id) throw notFound("form");
     const body = await ctx.json();
-    const values = body.values && typeof body.values === "object" ? (body.values as Record<string, unknown>) : {};
+    if (body.callbackId !== REPORT_FORM.callback_id) throw notFound("form");
+    const values = body.values && typeof body.values === "object" && !Array.isArray(body.values) ? (body.values as Record<string, unknown>) : {};
     const title = typeof values.title === "string" ? values.title.trim() : "";
     if (!title) return { errors: { title: "Give the report a title." } };
-    return { toast: `Report “${title}” filed.` };
+    if (title.length < 4) return { errors: { title: "Say a little more: four letters at least." } };
+    const urgency = URGENCY.find((u) => u.value === values.urgency)?.text ?? "Soon";
+    answerLater(ctx.app, message, member, {
+      private: { text: `**Your report is with the desk.** “${title.slice(0, 120)}”, marked *${urgency.toLowerCase()}*. Someone picks it up within the hour.` },
+    });
+    return { toast: `Report “${title.slice(0, 120)}” filed.` };
   });
 }
 

@@ -7,6 +7,7 @@ import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord, PermissionRecord, RunRecord } from "../types.ts";
 import { checkBackDelay, scheduleFollowup } from "./agentAsks.ts";
 import { answerAsBuiltIn } from "./premade.ts";
+import { refreshRunTaskCards } from "./taskCards.ts";
 import { notFound } from "./util.ts";
 
 /*
@@ -112,6 +113,7 @@ export function publishRun(app: DevServer, run: RunRecord): void {
   const store = app.store;
   const conversation = store.conversations.get(run.roomId);
   app.hub.publish(run.workspaceId, { type: "run.updated", run: store.runView(run) }, (m) => !conversation || store.canRead(conversation, m));
+  refreshRunTaskCards(app, run);
 }
 
 function queuedAhead(store: Store, run: RunRecord): number {

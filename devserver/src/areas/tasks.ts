@@ -80,7 +80,7 @@ export function taskEdits(todo: TodoRecord, member: MemberRecord): boolean {
   return Boolean(project && todo.visibility === "project" && roleIn(project, member.id) === "maintainer");
 }
 
-function derivedStage(todo: TodoRecord): Stage {
+export function derivedStage(todo: TodoRecord): Stage {
   if (STAGES.includes(todo.stage as Stage)) return todo.stage as Stage;
   if (todo.status === "done") return "done";
   switch (todo.agent?.state) {
@@ -98,7 +98,7 @@ function derivedStage(todo: TodoRecord): Stage {
   }
 }
 
-function statusName(todo: TodoRecord): string {
+export function statusName(todo: TodoRecord): string {
   const project = projectOfTask(todo);
   const status = project?.statuses.find((s) => s.id === todo.statusId) ?? (project ? builtInStatus(project, derivedStage(todo)) : undefined);
   return status?.name ?? STAGE_WORDS[derivedStage(todo)];

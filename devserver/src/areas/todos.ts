@@ -300,8 +300,17 @@ export interface Notice {
   text: string;
 }
 
+type PublishedListener = (app: DevServer, todo: TodoRecord) => void;
+const publishedListeners = new Set<PublishedListener>();
+
+/** Hears every to-do or task that changed (the task cards in messages follow them this way). */
+export function onTodoPublished(listener: PublishedListener): void {
+  publishedListeners.add(listener);
+}
+
 /** Tells everyone who can see the record; the notice goes only to the others involved. */
 export function publishTodo(app: DevServer, todo: TodoRecord, notice: Notice | null = null, alsoTo: string[] = []): void {
+  for (const listener of publishedListeners) listener(app, todo);
   const store = app.store;
   const concerned = involved(todo);
   for (const id of alsoTo) concerned.add(id);

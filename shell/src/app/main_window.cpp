@@ -84,8 +84,9 @@ void on_window_event(window::App& app, const std::string& label, WindowEvent& ev
     tray::hide_panel(app);
   } else if (event.kind == WindowEvent::Kind::CloseRequested && label == "main") {
     auto tray = app.state<tray::TrayState>();
-    // Closing to the tray needs a tray icon to come back from.
-    if (tray && tray->closeToTray.load() && app.shell().has_tray()) {
+    // Closing to the tray needs a tray icon to come back from, shown by a tray host now: without
+    // one a hidden main window could never be reached again.
+    if (tray && tray->closeToTray.load() && app.shell().tray_shown()) {
       event.prevent_close();
       app.shell().hide("main");
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "gateway/page_answers.h"
 #include "gateway/validators.h"
 
 namespace qv::gateway {
@@ -102,14 +103,14 @@ Result<Json> gateway_outcome(int exit_code, std::string_view out, std::string_vi
 
   if (answer && answer->is_object()) {
     auto it = answer->find("error");
-    if (it != answer->end() && it->is_string()) return Result<Json>::fail(it->get<std::string>());
+    if (it != answer->end() && it->is_string()) return Result<Json>::fail(hide_secrets(it->get_ref<const std::string&>()));
   }
   std::size_t end = err.size();
   while (true) {
     std::size_t newline = end == 0 ? std::string_view::npos : err.rfind('\n', end - 1);
     std::size_t start = newline == std::string_view::npos ? 0 : newline + 1;
     std::string_view line = trim_white_space(err.substr(start, end - start));
-    if (!line.empty()) return Result<Json>::fail(std::string(line));
+    if (!line.empty()) return Result<Json>::fail(hide_secrets(line));
     if (newline == std::string_view::npos) break;
     end = newline;
   }

@@ -25,7 +25,8 @@ std::optional<Json> find_answer(std::string_view out);
 std::string exit_status_text(std::uint32_t code);
 
 // What one finished run answers: its JSON answer (null without one) on exit code 0, else the
-// answer's "error" string, the last non-empty standard-error line, or the exit-code sentence.
+// answer's "error" string, the last non-empty standard-error line, or the exit-code sentence; the
+// sidecar's own text with anything that looks like a secret hidden, since pages and logs show it.
 // Streams that are not valid UTF-8 count as empty.
 Result<Json> gateway_outcome(int exit_code, std::string_view out, std::string_view err);
 

@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "app/installed_copy.h"
+#include "gateway/page_answers.h"
 #include "gateway/validators.h"
 #include "tray/tray.h"
 #include "window/app.h"
@@ -107,35 +108,6 @@ Result<Json> claude_where(const GatewayRunner& gateway, const std::optional<std:
 
 void store_status_for_tray(window::App& app, const Json& status) { tray::set_gateway_status(app, status); }
 
-namespace {
-
-void hide_token(Json& connection) {
-  if (!connection.is_object()) return;
-  auto token = connection.find("token");
-  if (token == connection.end()) return;
-  if (token->is_string()) {
-    const std::string& text = token->get_ref<const std::string&>();
-    connection["tokenSuffix"] = text.size() > kTokenSuffixLength ? text.substr(text.size() - kTokenSuffixLength) : text;
-  }
-  connection.erase("token");
-}
-
-}  // namespace
-
-Json status_for_pages(const Json& status) {
-  Json out = status;
-  if (!out.is_object()) return out;
-  auto inner = out.find("status");
-  if (inner == out.end() || !inner->is_object()) return out;
-  // An older sidecar's status is itself the one connection.
-  hide_token(*inner);
-  auto connections = inner->find("connections");
-  if (connections != inner->end() && connections->is_array()) {
-    for (Json& connection : *connections) hide_token(connection);
-  }
-  return out;
-}
-
 void register_gateway_commands(commands::CommandRegistry& registry) {
   using commands::Invocation;
   using commands::Reply;
@@ -182,7 +154,9 @@ void register_gateway_commands(commands::CommandRegistry& registry) {
     auto distro = call.arg<std::optional<std::string>>("distro");
     auto quick = call.arg<bool>("quick");
     if (auto refusal = check_claude_where_args(choice, distro)) return Error{*refusal};
-    return commands::run_blocking([&] { return claude_where(default_gateway(), choice, distro, quick); });
+    auto answer = commands::run_blocking([&] { return claude_where(default_gateway(), choice, distro, quick); });
+    if (!answer) return answer;
+    return claude_where_for_pages(*answer);
   });
 }
 

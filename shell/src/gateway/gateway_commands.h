@@ -56,11 +56,6 @@ Result<Json> claude_where(const GatewayRunner& gateway, const std::optional<std:
 // and tells the tray panel.
 void store_status_for_tray(window::App& app, const Json& status);
 
-// The status as pages get it: each connection's computer token is replaced by "tokenSuffix", its
-// last six characters, which is all a page needs to tell its computer. The host keeps the whole.
-Json status_for_pages(const Json& status);
-inline constexpr std::size_t kTokenSuffixLength = 6;
-
 void register_gateway_commands(commands::CommandRegistry& registry);
 
 }  // namespace qv::gateway

@@ -69,7 +69,7 @@ void align_hold(KeepAwake& state, bool wanted, bool keepDisplay) {
   } else {
     std::cerr << "Quorvane: couldn't keep the computer awake: " << started.error() << std::endl;
     std::lock_guard lock(state.errorLock);
-    state.error = started.error();
+    state.error = kHoldRefused;
   }
 }
 

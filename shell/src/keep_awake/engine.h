@@ -15,6 +15,10 @@
 
 namespace qv::keep_awake {
 
+// What the settings show when a hold can't be had; the cause goes to standard error.
+inline constexpr const char* kHoldRefused =
+    "Couldn't keep this computer awake. Quorvane tries again in a moment.";
+
 // The local calendar at one instant: weekday 0 = Monday .. 6 = Sunday, minute of the day.
 struct LocalTime {
   int weekday = 0;

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <iostream>
+#include <mutex>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -63,18 +66,79 @@ std::string system_error_text(int err) {
   return out;
 }
 
+const std::optional<std::string>& child_guard_path() {
+  static const std::optional<std::string> path = []() -> std::optional<std::string> {
+    const std::string dir = executable_dir();
+    if (dir.empty()) return std::nullopt;
+    std::string candidate = dir + "/" + kChildGuardProgram;
+    if (::access(candidate.c_str(), X_OK) != 0) return std::nullopt;
+    return candidate;
+  }();
+  return path;
+}
+
+namespace {
+
+// The descriptor on which the guard tells whether the program started (see guard/child_guard.cpp).
+constexpr int kGuardReportFd = 3;
+
+void warn_guard_missing() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::cerr << "Quorvane: " << kChildGuardProgram
+              << " isn't beside the program, so the programs it starts may outlive it." << std::endl;
+  });
+}
+
+// The guard's answer: 0 once the program runs, else why it didn't start (an errno value).
+int read_guard_report(int fd) {
+  int value = 0;
+  ssize_t n;
+  do {
+    n = ::read(fd, &value, sizeof value);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof value) ? value : ECHILD;
+}
+
+}  // namespace
+
 std::unique_ptr<ChildProcess> ChildProcess::start(const ChildSpec& spec, std::string* error) {
-  int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+  static const std::optional<std::string> no_guard;
+  const std::optional<std::string>& guard = spec.outlives_host ? no_guard : child_guard_path();
+  if (!spec.outlives_host && !guard) warn_guard_missing();
+
+  int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1}, report[2] = {-1, -1};
   auto fail = [&](int err) {
-    for (int* p : {in_pipe, out_pipe, err_pipe}) {
+    for (int* p : {in_pipe, out_pipe, err_pipe, report}) {
       close_fd(p[0]);
       close_fd(p[1]);
     }
     if (error) *error = system_error_text(err);
     return nullptr;
   };
+
+  // The guard runs a program by its path: a bare name is looked up on the host's PATH, as
+  // posix_spawnp does for an unguarded one.
+  std::string program = spec.program;
+  if (guard && program.find('/') == std::string::npos) {
+    const char* path = std::getenv("PATH");
+    auto found = find_on_path(program, path ? path : "");
+    if (!found) return fail(ENOENT);
+    program = *found;
+  }
+
   for (auto [kind, p] : {std::pair{spec.in, in_pipe}, {spec.out, out_pipe}, {spec.err, err_pipe}}) {
     if (kind == ChildStdio::Pipe && ::pipe2(p, O_CLOEXEC) != 0) return fail(errno);
+  }
+  if (guard) {
+    if (::pipe2(report, O_CLOEXEC) != 0) return fail(errno);
+    // Moved above the report's own number, so that its dup2 is never onto itself.
+    if (report[1] <= kGuardReportFd) {
+      const int moved = ::fcntl(report[1], F_DUPFD_CLOEXEC, kGuardReportFd + 1);
+      if (moved < 0) return fail(errno);
+      ::close(report[1]);
+      report[1] = moved;
+    }
   }
 
   posix_spawn_file_actions_t actions;
@@ -89,6 +153,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildSpec& spec, std::st
   connect(spec.in, in_pipe, 0, true);
   connect(spec.out, out_pipe, 1, false);
   connect(spec.err, err_pipe, 2, false);
+  if (guard) posix_spawn_file_actions_adddup2(&actions, report[1], kGuardReportFd);
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -102,22 +167,39 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildSpec& spec, std::st
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<std::string> argv_strings;
-  argv_strings.push_back(spec.program);
+  if (guard) {
+    argv_strings.push_back(*guard);
+    argv_strings.push_back(std::to_string(::getpid()));
+  }
+  argv_strings.push_back(program);
   argv_strings.insert(argv_strings.end(), spec.args.begin(), spec.args.end());
   auto argv = c_strings(argv_strings);
   auto env_strings = child_environment(spec.env_overrides);
   auto envp = c_strings(env_strings);
 
   pid_t pid = -1;
-  int rc = spec.program.find('/') == std::string::npos
-               ? posix_spawnp(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data())
-               : posix_spawn(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data());
+  const std::string& started = guard ? *guard : program;
+  int rc = !guard && program.find('/') == std::string::npos
+               ? posix_spawnp(&pid, started.c_str(), &actions, &attr, argv.data(), envp.data())
+               : posix_spawn(&pid, started.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return fail(rc);
 
+  if (guard) {
+    close_fd(report[1]);
+    const int report_value = read_guard_report(report[0]);
+    close_fd(report[0]);
+    if (report_value != 0) {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      return fail(report_value);
+    }
+  }
+
   std::unique_ptr<ChildProcess> child(new ChildProcess());
   child->pid_ = pid;
+  child->guarded_ = guard.has_value();
   close_fd(in_pipe[0]);
   close_fd(out_pipe[1]);
   close_fd(err_pipe[1]);
@@ -182,6 +264,11 @@ int ChildProcess::wait() {
 
 void ChildProcess::kill_group() {
   if (pid_ <= 0 || reaped_) return;
+  if (guarded_) {
+    // The guard ends the program and all it started, wherever they went, then exits itself.
+    ::kill(pid_, SIGTERM);
+    return;
+  }
   ::kill(-pid_, SIGKILL);
   ::kill(pid_, SIGKILL);  // in case it left its group
 }
@@ -194,7 +281,9 @@ void end_running_children() { children_ending = true; }
 bool running_children_ended() { return children_ending.load(); }
 void resume_running_children() { children_ending = false; }
 
-bool start_detached(const ChildSpec& spec, std::string* error) {
+bool start_detached(const ChildSpec& given, std::string* error) {
+  ChildSpec spec = given;
+  spec.outlives_host = true;
   std::shared_ptr<ChildProcess> child = ChildProcess::start(spec, error);
   if (!child) return false;
   std::thread([child] { child->wait(); }).detach();

@@ -1,6 +1,9 @@
 #pragma once
 // A child program started from an argument list (never through a shell), in a session and process
-// group of its own so that stopping it also stops everything it started.
+// group of its own so that stopping it also stops everything it started. Unless it is meant to
+// outlive the host, it runs under the child guard ("quorvane-child-guard", beside the executable):
+// it and everything it starts, in whatever session, end when it ends, when it is stopped, and when
+// the host ends, even when the host is killed.
 
 #include <chrono>
 #include <map>
@@ -23,7 +26,14 @@ struct ChildSpec {
   ChildStdio in = ChildStdio::Null;
   ChildStdio out = ChildStdio::Null;
   ChildStdio err = ChildStdio::Null;
+  // Left running when the host ends (the installer that replaces it, a terminal handed to the
+  // person): started without the guard.
+  bool outlives_host = false;
 };
+
+inline constexpr const char* kChildGuardProgram = "quorvane-child-guard";
+// The guard beside the executable, when it is there (looked for once).
+const std::optional<std::string>& child_guard_path();
 
 // Outcome of asking, without blocking, whether a child has ended.
 struct ChildPoll {
@@ -56,7 +66,8 @@ class ChildProcess {
   ChildPoll poll_ending_group();
   // Blocks until the child has ended; answers its exit code (or -1 if waiting failed).
   int wait();
-  // Kills the child's whole process group; failures are ignored.
+  // Ends the child with everything it started: its guard ends them all, an unguarded child's whole
+  // process group is killed. Failures are ignored.
   void kill_group();
   bool reaped() const { return reaped_; }
 
@@ -65,6 +76,7 @@ class ChildProcess {
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1, err_ = -1;
   bool reaped_ = false;
+  bool guarded_ = false;
   int exit_code_ = 0;
 };
 
@@ -74,8 +86,8 @@ void end_running_children();
 bool running_children_ended();
 void resume_running_children();  // tests
 
-// Starts a child that lives on its own (a terminal window, say): nobody waits for its answer, and a
-// thread collects it when it ends. False, with the system's description in *error, when it can't start.
+// Starts a child that lives on its own (a terminal window, say), one that may outlive the host:
+// nobody waits for its answer, and a thread collects it when it ends. False, with the system's description in *error, when it can't start.
 bool start_detached(const ChildSpec& spec, std::string* error);
 
 // Writes all of data to fd, then closes it. SIGPIPE is kept from ending the host when the reader

@@ -200,12 +200,9 @@ Result<EngineOutput> run_engine(const platform::ChildSpec& prepared, std::chrono
 }
 
 Result<Json> read_transcript(const std::string& json_text, const std::string& model_id) {
-  Json parsed;
-  try {
-    parsed = Json::parse(json_text);
-  } catch (const Json::parse_error& error) {
-    return Result<Json>::fail(std::string("Whisper's answer wasn't readable: ") + error.what());
-  }
+  // Without exceptions: a number out of range (1e309) fails the read like any other fault.
+  const Json parsed = Json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return Result<Json>::fail(kTranscriptUnreadable);
   std::string joined;
   if (parsed.is_object()) {
     if (auto segments = parsed.find("transcription"); segments != parsed.end() && segments->is_array()) {

@@ -63,6 +63,8 @@ Result<EngineOutput> run_engine(const platform::ChildSpec& spec, std::chrono::mi
 // The transcript {text, language, engine}, or the failure's sentence.
 Result<Json> transcribe_clip(const TranscribeRequest& request, const TranscribeSettings& settings);
 
+inline constexpr const char* kTranscriptUnreadable = "Whisper's answer wasn't readable: it isn't JSON.";
+
 // Collapses the segments of the engine's JSON into the answer.
 Result<Json> read_transcript(const std::string& json_text, const std::string& model_id);
 

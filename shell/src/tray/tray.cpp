@@ -11,6 +11,7 @@
 #include "app/commands.h"
 #include "gateway/gateway_commands.h"
 #include "gateway/gateway_runner.h"
+#include "gateway/page_answers.h"
 #include "app/installed_copy.h"
 #include "tray/placement.h"
 #include "tray/summary.h"
@@ -256,9 +257,7 @@ void on_tray_icon_event(const TrayContext& ctx, const std::optional<window::Rect
                                physical->height / scale};
     placement = place_panel(logical, height, work_area_for(monitors, {physical->x, physical->y}));
   } else if (auto area = work_area_for(monitors, {0, 0})) {
-    const double x = std::max(area->x + area->width - kPanelWidth - kPanelMargin, area->x + kPanelMargin);
-    const double y = area->y + kPanelMargin;
-    placement = {{x, y}, Anchor{x, y - kPanelGap, y, false}};
+    placement = place_panel_in_corner(height, *area);
   } else {
     placement = place_panel(window::Rect{}, height, std::nullopt);
   }
@@ -270,7 +269,7 @@ void show_panel(const TrayContext& ctx, window::Position at) {
   ctx.tray->hidePending = false;
   ++ctx.tray->hideGeneration;  // a delayed hide still waiting must not hide the panel shown now
   ctx.shell->emit_to(kPanelLabel, "tray:refresh", nullptr);
-  ctx.shell->set_size(kPanelLabel, {kPanelWidth, ctx.tray->panel_height()});
+  ctx.shell->set_size(kPanelLabel, {kPanelWidth, fit_panel_height(ctx.tray->anchor(), ctx.tray->panel_height())});
   ctx.shell->set_position(kPanelLabel, at);
   ctx.shell->show(kPanelLabel);
   ctx.shell->set_focus(kPanelLabel);
@@ -300,8 +299,12 @@ void size_panel(const TrayContext& ctx, double height) {
   const double h = clamp_panel_height(height);
   ctx.tray->set_panel_height(h);
   if (!ctx.shell->has_window(kPanelLabel)) return;
-  ctx.shell->set_position(kPanelLabel, reposition_for_height(ctx.tray->anchor(), h));
-  ctx.shell->set_size(kPanelLabel, {kPanelWidth, h});
+  // What the page asks for is kept for the next placement, perhaps on a taller screen; what shows
+  // fits the work area the panel is on now (the page scrolls the rest).
+  const Anchor anchor = ctx.tray->anchor();
+  const double shown = fit_panel_height(anchor, h);
+  ctx.shell->set_position(kPanelLabel, reposition_for_height(anchor, shown));
+  ctx.shell->set_size(kPanelLabel, {kPanelWidth, shown});
 }
 
 // ---- the gateway ----------------------------------------------------------------------------------

@@ -92,7 +92,7 @@ void show_panel(const TrayContext& ctx, window::Position at);
 // Starts the panel's leaving and hides it after the delay unless it is shown again meanwhile.
 void hide_panel(window::App& app);
 void hide_panel(const TrayContext& ctx);
-// Stores the clamped height and re-places the panel at its anchor.
+// Stores the clamped height and re-places the panel at its anchor, no taller than its work area.
 void size_panel(const TrayContext& ctx, double height);
 
 // A chosen menu item.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -12,12 +13,15 @@
 
 namespace qv::tray {
 
-// Where the panel was last placed next to the icon, in logical pixels.
+// Where the panel was last placed next to the icon, in logical pixels, with the top and bottom
+// edges of the work area it must stay within (unbounded when no monitor is known).
 struct Anchor {
   double x = 0;
   double iconTop = 0;
   double belowY = 0;
   bool above = false;
+  double areaTop = -std::numeric_limits<double>::infinity();
+  double areaBottom = std::numeric_limits<double>::infinity();
   bool operator==(const Anchor&) const = default;
 };
 

@@ -99,8 +99,9 @@ Result<> launch_installer(const std::string& installer) {
   platform::ChildSpec spec;
   spec.program = installer;
   spec.args = installer_arguments();
+  // It replaces this program, so it must keep running when this program ends.
+  spec.outlives_host = true;
   std::string error;
-  // Its own session: it keeps running when this program ends.
   if (!platform::ChildProcess::start(spec, &error)) {
     return Result<>::fail("couldn't start the installer: " + error + ".");
   }

@@ -44,6 +44,7 @@ class FakeShell : public Shell {
   // ---- knobs for tests ----
   std::optional<std::string> create_window_error;  // the next create_window fails with it
   std::optional<std::string> tray_error;           // create_tray fails with it (no tray host)
+  bool tray_host_gone = false;                     // the tray host went after the icon was made
   std::vector<Monitor> monitor_list;
   std::optional<Position> cursor;
   bool monitors_fail = false;
@@ -262,6 +263,10 @@ class FakeShell : public Shell {
   bool has_tray() const override {
     std::lock_guard lock(mutex_);
     return tray.has_value();
+  }
+  bool tray_shown() const override {
+    std::lock_guard lock(mutex_);
+    return tray.has_value() && !tray_host_gone;
   }
   bool set_tray_image(const Image& image) override {
     std::lock_guard lock(mutex_);

@@ -784,6 +784,11 @@ bool QtShell::has_tray() const {
   return on_main([&] { return tray_ != nullptr; });
 }
 
+bool QtShell::tray_shown() const {
+  // Asked afresh each time: Qt's tray icon keeps no word of its host going away.
+  return on_main([&] { return tray_ != nullptr && QSystemTrayIcon::isSystemTrayAvailable(); });
+}
+
 bool QtShell::set_tray_image(const Image& image) {
   return on_main([&] {
     const QImage picture = to_qimage(image);

@@ -158,6 +158,7 @@ class QtShell : public QObject, public Shell {
   void emit_all(const std::string& event, const Json& payload) override;
   Result<> create_tray(TrayOptions options) override;
   bool has_tray() const override;
+  bool tray_shown() const override;
   bool set_tray_image(const Image& image) override;
   bool set_tray_tooltip(const std::string& tooltip) override;
   Result<> set_tray_menu(const Menu& menu) override;

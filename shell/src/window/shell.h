@@ -274,6 +274,8 @@ class Shell {
   // The tray icon. Creating it fails with a sentence when the desktop has no tray host.
   virtual Result<> create_tray(TrayOptions options) = 0;
   virtual bool has_tray() const = 0;
+  // Whether a tray host shows the icon now: the desktop's panel may have gone since it was made.
+  virtual bool tray_shown() const = 0;
   virtual bool set_tray_image(const Image& image) = 0;
   virtual bool set_tray_tooltip(const std::string& tooltip) = 0;
   virtual Result<> set_tray_menu(const Menu& menu) = 0;

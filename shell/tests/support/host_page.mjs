@@ -212,6 +212,27 @@ export function hasWindowIcon(id) {
   }
 }
 
+// The stand-in tray host (support/tray_host.cpp) on the script's session bus: `click()` activates
+// the icon registered last.
+export function startTrayHost(program) {
+  const child = spawn(program, [], { stdio: ["pipe", "pipe", "inherit"] });
+  let output = "";
+  child.stdout.on("data", (data) => (output += data));
+  return {
+    child,
+    output: () => output,
+    ready: async () => {
+      for (let i = 0; i < 50 && !output.includes("ready"); i++) await sleep(100);
+      return output.includes("ready");
+    },
+    registered: async (timeoutMs = 15000) => {
+      for (let waited = 0; waited < timeoutMs && !output.includes("registered"); waited += 100) await sleep(100);
+      return output.includes("registered");
+    },
+    click: () => child.stdin.write("activate\n"),
+  };
+}
+
 // Counts the turns of a 50 ms timer chain in a page over `ms` milliseconds.
 export function timerTurns(page, ms) {
   return page.evaluate(`new Promise((resolve) => {

@@ -196,12 +196,13 @@ export async function mainPage(host) {
   return connect(await pageTarget(host.port, MAIN_PAGE));
 }
 
-// A copy of the executable in `home`/program with the named stand-ins (from tests/standins) beside
-// it, where the host looks for its sidecars: the copy's path.
+// A copy of the executable in `home`/program, with the child guard and the named stand-ins (from
+// tests/standins) beside it, where the host looks for them: the copy's path.
 export function programWithStandins(home, executable, names) {
   const program = join(home, "program");
   mkdirSync(program, { recursive: true });
-  for (const [from, name] of [[executable, "quorvane"], ...names.map((n) => [join(root, "shell/tests/standins", n), n])]) {
+  const guard = [join(dirname(executable), "quorvane-child-guard"), "quorvane-child-guard"];
+  for (const [from, name] of [[executable, "quorvane"], guard, ...names.map((n) => [join(root, "shell/tests/standins", n), n])]) {
     copyFileSync(from, join(program, name));
     chmodSync(join(program, name), 0o755);
   }
@@ -228,14 +229,15 @@ function firstLine(child, stream, timeoutMs = 30000) {
   });
 }
 
-// An X server of our own for this script, with a cookie only its clients hold.
-async function startDisplay(home, atEnd) {
+// An X server of our own for this script, with a cookie only its clients hold; `screen` is Xvfb's
+// "WxHxDEPTH".
+async function startDisplay(home, atEnd, screen) {
   const authority = join(home, "xauthority");
   const cookie = randomBytes(16).toString("hex");
   // The server takes every cookie in its file whatever display it is written for.
   const addCookie = (display) => execFileSync("xauth", ["-q", "-f", authority, "add", display, ".", cookie], { stdio: "ignore", timeout: 10000 });
   addCookie(":0");
-  const x = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1400x1000x24", "-nolisten", "tcp", "-auth", authority], {
+  const x = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-auth", authority], {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
   let said = "";
@@ -263,8 +265,8 @@ async function startBus(atEnd) {
 
 // Runs one smoke script: `main(smoke)` does the checks, and whatever way it ends (done, thrown or
 // interrupted) every host, devserver and `smoke.atEnd` step is stopped, last started first, then the
-// session bus, the X server and the home folder go, and the closing "N passed, N failed" line gives
-// the process its verdict. `smoke` has:
+// session bus, the X server (of `screen`'s size) and the home folder go, and the closing "N passed,
+// N failed" line gives the process its verdict. `smoke` has:
 //   check(name, ok, detail), fail(error)
 //   home                              a fresh folder, the hosts' HOME
 //   startHost(executable, {env, args, ends, afterEnd})
@@ -273,7 +275,7 @@ async function startBus(atEnd) {
 //   stopHost(host)                    stops it now (once; later calls answer the same result)
 //   startDevserver(options)
 //   atEnd(step)                       a step of the teardown
-export async function runSmoke(main, { prefix = "qv-smoke-", bus = false } = {}) {
+export async function runSmoke(main, { prefix = "qv-smoke-", bus = false, screen = "1400x1000x24" } = {}) {
   const failures = [];
   let passed = 0;
   const check = (name, ok, detail = "") => {
@@ -312,7 +314,7 @@ export async function runSmoke(main, { prefix = "qv-smoke-", bus = false } = {})
   try {
     const home = mkdtempSync(join(tmpdir(), prefix));
     atEnd(() => rmSync(home, { recursive: true, force: true }));
-    await startDisplay(home, atEnd);
+    await startDisplay(home, atEnd, screen);
     if (bus) await startBus(atEnd);
     const smoke = {
       check,

@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEve
 import { createPortal } from "react-dom";
 import type { Member } from "../api/types";
 import { firstName } from "../lib/format";
-import { Avatar, Icon, PresenceDot, TextInput } from "../ui";
+import { Avatar, Icon, PresenceDot, TextInput, useEscapeLayer } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { JOB_CHIPS } from "./model";
 import { agentReadiness } from "./pageRules";
@@ -165,6 +165,7 @@ function AgentSwitcherMenu({
     document.addEventListener("pointerdown", onDown, true);
     return () => document.removeEventListener("pointerdown", onDown, true);
   }, [anchor, onClose]);
+  useEscapeLayer(true, onClose);
   useEffect(() => {
     menu.current?.querySelector(`[data-index="${active}"]`)?.scrollIntoView?.({ block: "nearest" });
   }, [active]);
@@ -186,10 +187,6 @@ function AgentSwitcherMenu({
     } else if (event.key === "Enter") {
       event.preventDefault();
       run(items[active]);
-    } else if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      onClose();
     } else if (!search && event.key.length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey) {
       const now = Date.now();
       typed.current = { text: now - typed.current.at < TYPE_AHEAD_MS ? typed.current.text + event.key.toLowerCase() : event.key.toLowerCase(), at: now };

@@ -2,9 +2,8 @@ import { useState, type FormEvent } from "react";
 import { ApiError, NOT_A_SERVER, checkServer } from "../api/request";
 import { isLocalDevServer, isServerAddress, serverLabel, toServerAddress } from "../session/accounts";
 import { useSession } from "../session/SessionProvider";
-import { Button, Field, Spinner, TextInput } from "../ui";
+import { Button, Field, Spinner, TextInput, useEscapeLayer } from "../ui";
 import { ScreenFrame } from "./ScreenFrame";
-import { useEscape } from "./useEscape";
 
 const HTTPS_ONLY = "The app only connects over https://, except to localhost while you develop.";
 
@@ -33,7 +32,7 @@ export function ConnectServerScreen({ onCancel }: { onCancel?: () => void }) {
   const [text, setText] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [checking, setChecking] = useState<string | null>(null);
-  useEscape(onCancel);
+  useEscapeLayer(Boolean(onCancel), () => onCancel?.());
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();

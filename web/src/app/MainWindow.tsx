@@ -16,6 +16,7 @@ import { ClipMessageParts } from "../clips/slots";
 import { VoiceCallProvider } from "../voice/VoiceCallProvider";
 import { CallDockSlot, VoiceMessageParts } from "../voice/slots";
 import { ProfileCardProvider } from "../profile/ProfileCardProvider";
+import { MessageActionFormHost } from "../blocks/MessageActionFormHost";
 import { hasBody } from "../settings/bodies";
 import { useWorkspace } from "../workspace/context";
 import { useToast } from "../ui";
@@ -132,6 +133,7 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
           )}
         </div>
         <CallDockSlot onOpen={openConversation} />
+        <MessageActionFormHost />
       </ProfileCardProvider>
       </VoiceMessageParts>
       </ClipMessageParts>

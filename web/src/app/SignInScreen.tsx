@@ -2,9 +2,8 @@ import { useMemo, useRef, useState, type FormEvent } from "react";
 import { createApiClient } from "../api/client";
 import { serverLabel } from "../session/accounts";
 import { useSession, type SignInMode } from "../session/SessionProvider";
-import { Banner, Button, Field, PresenceDot, Spinner, TextInput } from "../ui";
+import { Banner, Button, Field, PresenceDot, Spinner, TextInput, useEscapeLayer } from "../ui";
 import { ScreenFrame } from "./ScreenFrame";
-import { useEscape } from "./useEscape";
 
 const MIN_PASSWORD = 8;
 
@@ -25,7 +24,7 @@ export function SignInScreen({ onCancel, onDone }: SignInScreenProps) {
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const passwordRef = useRef<HTMLInputElement>(null);
-  useEscape(onCancel);
+  useEscapeLayer(Boolean(onCancel), () => onCancel?.());
 
   const signup = mode === "signup";
   const ready = email.trim() !== "" && password !== "" && (!signup || name.trim() !== "") && !busy;

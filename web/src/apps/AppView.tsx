@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { onAppEvent } from "../api/events";
 import { RESIZABLE_PANELS, useResizablePanel } from "../conversations/useResizablePanel";
-import { Banner, Button, Icon, IconButton, Spinner, Tabs } from "../ui";
+import { Banner, Button, Icon, IconButton, Spinner, Tabs, useEscapeLayer } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { App } from "./api";
 import { AppData } from "./AppData";
@@ -18,15 +18,6 @@ import "./apps.css";
 type Tab = "app" | "data" | "versions" | "settings";
 
 const APP_RELOAD_MS = 200;
-
-/** Escape goes back unless something else has it: a dialog, a handled key, or typing. */
-function escapeGoesBack(event: KeyboardEvent, doc: Document = document): boolean {
-  if (event.key !== "Escape" || event.defaultPrevented) return false;
-  if (doc.querySelector(".qv-modal-scrim, .qv-select__menu, .qv-popover")) return false;
-  const target = event.target;
-  if (target instanceof HTMLElement && (target.closest("input, textarea, select") || target.isContentEditable)) return false;
-  return true;
-}
 
 function firstLine(text: string | undefined): string {
   return (text ?? "").split("\n").map((l) => l.trim()).find(Boolean) ?? "";
@@ -114,14 +105,8 @@ export function AppView({ target, panel = false, onClose }: { target: OpenAppTar
     else openApp({ appId: null });
   }, [from]);
 
-  useEffect(() => {
-    if (panel) return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (escapeGoesBack(event)) goBack();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [panel, goBack]);
+  // Escape goes back, unless it was typed in a field (or something opened over the app has it).
+  useEscapeLayer(!panel, goBack, { leavesTyping: true });
 
   if (gone) {
     return (

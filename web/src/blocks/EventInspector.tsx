@@ -5,7 +5,7 @@ import { hasFeature } from "../api/features";
 import { openSettings } from "../app/navigation";
 import { useResizablePanel } from "../conversations/useResizablePanel";
 import { renderMarkdown } from "../markdown/render";
-import { Avatar, Icon, IconButton, type IconName } from "../ui";
+import { Avatar, Icon, IconButton, useEscapeLayer, type IconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { CommitItems, EventTitle, cardToEventBlock } from "./cards";
 import {
@@ -121,16 +121,8 @@ export function EventInspector({ roomId, messageId, overlay, onClose }: EventIns
   const [open, setOpen] = useState<Set<string>>(new Set());
   const diffRefs = useRef(new Map<string, HTMLElement>());
 
-  // Escape clears the selection unless a dialog or popover has it.
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape" || e.defaultPrevented) return;
-      if (document.querySelector(".qv-modal-scrim, .qv-search-scrim, .qv-popover, .qv-viewer, .qv-select__menu")) return;
-      onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  // Escape clears the selection, when nothing opened over the inspector has it.
+  useEscapeLayer(true, onClose);
 
   useEffect(() => {
     setTab("summary");

@@ -1,5 +1,5 @@
 /* The blocks under a message: drawing them and running their actions. */
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { lazy, Suspense, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { Message } from "../api/types";
 import { copyText, openExternal } from "../lib/shell";
 import { renderMarkdown } from "../markdown";
@@ -9,7 +9,9 @@ import { CONTENT_TYPES, ContentBlock } from "./content";
 import { BlockContext, readOnlyContext, useBlockContext, type BlockContextValue } from "./context";
 import { DATA_TYPES, DataBlock } from "./data";
 import { BlockForm } from "./elements";
-import { BotCard, EventBlockView, EventCard, cardToEventBlock, selectEventCard, useSelectedEventCard } from "./cards";
+import { BotCard, EventBlockView, EventCard, cardHasBody, cardToEventBlock, selectEventCard, useSelectedEventCard } from "./cards";
+import { TaskBlock } from "./TaskBlock";
+import { useTodosNow } from "../work/store";
 import { ActionsBlock, ApprovalBlock, ChecklistBlock, ClaimBlock, FormBlock, PollBlock, RsvpBlock, SurveyBlock } from "./interactive";
 import {
   blockIdAt,
@@ -36,7 +38,7 @@ export const BLOCK_ANSWER_EVENT = "quorvane:block-answer";
 
 
 /** Draws one block of any type in the current block context. */
-function BlockView({ block, id }: { block: MessageBlock; id: string }): ReactNode {
+export function BlockView({ block, id }: { block: MessageBlock; id: string }): ReactNode {
   const ctx = useBlockContext();
   const draw = (inner: MessageBlock, innerId: string) => <BlockView block={inner} id={innerId} />;
   switch (block.type) {
@@ -69,36 +71,8 @@ function BlockView({ block, id }: { block: MessageBlock; id: string }): ReactNod
   return null;
 }
 
+export { inspectorPresent, useInspectorHost } from "./selection";
 import { inspectorPresent } from "./selection";
-
-/** A task card from the block's shared state; without the to-dos it only shows. */
-function TaskBlock({ id }: { block: MessageBlock; id: string }) {
-  const ctx = useBlockContext();
-  const card = record(ctx.state[id]?.task);
-  if (card?.private) {
-    return (
-      <div className="qv-bk-task">
-        <Icon name="lock" size={14} /> A private task
-      </div>
-    );
-  }
-  if (!card) {
-    return (
-      <div className="qv-bk-task">
-        <Icon name="list" size={14} /> A task
-      </div>
-    );
-  }
-  return (
-    <div className="qv-bk-task" role="group" aria-label={`Task: ${text(card.title)}, ${text(card.status)}`}>
-      <span className={card.stage === "done" ? "qv-bk-task__title qv-bk-task__title--done" : "qv-bk-task__title"}>{text(card.title)}</span>
-      <span className="qv-bk-hint">
-        {[text(card.ref), text(card.status)].filter(Boolean).join(" · ")}
-        {card.needs ? ` · Needs: ${text(card.needs)}` : ""}
-      </span>
-    </div>
-  );
-}
 
 export function ReadOnlyBlocks({ blocks, message }: { blocks: MessageBlock[]; message: Message }) {
   const ws = useWorkspace();
@@ -125,24 +99,48 @@ export interface BlockModalFormProps {
   message: Message;
 }
 
+/** While a relay's form is open: where the focus was, given back (by way of its message) when it closes. */
+function useFocusBackThroughMessage(messageId: string, active: boolean) {
+  useLayoutEffect(() => {
+    if (!active) return undefined;
+    const had = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    return () => {
+      document.getElementById(`message-${messageId}`)?.focus({ preventScroll: true });
+      if (had?.isConnected) had.focus({ preventScroll: true });
+    };
+  }, [messageId, active]);
+}
+
 export function BlockModalForm({ modal, errors, busy, onClose, onSubmit, sentTo, message }: BlockModalFormProps) {
+  const ws = useWorkspace();
+  const outer = useContext(BlockContext);
+  const fallback = useMemo(() => readOnlyContext(message, ws.me.id, ws.me.role), [message, ws.me.id, ws.me.role]);
+  const body = useRef<HTMLDivElement>(null);
+  useFocusBackThroughMessage(message.id, Boolean(sentTo));
+  useEffect(() => {
+    if (sentTo) body.current?.focus({ preventScroll: true });
+  }, [sentTo]);
   const blocks = list<MessageBlock>(modal.blocks).filter((b) => record(b) && typeof b.type === "string");
   const others = blocks.filter((b) => b.type !== "form" && b.type !== "actions");
   const fields: BlockElementSpec[] = blocks.flatMap((b) =>
     b.type === "form" ? list<BlockElementSpec>(b.fields) : b.type === "actions" ? list<BlockElementSpec>(b.elements) : [],
   );
   return (
-    <Modal width={480} header={modal.title ?? ""} onClose={onClose}>
-      {sentTo ? <p className="qv-bk-hint">Asked by {sentTo}. What you enter is sent to it.</p> : null}
-      <ReadOnlyBlocks blocks={others} message={message} />
-      <BlockForm
-        fields={fields}
-        submitText={modal.submit || "Submit"}
-        busy={busy}
-        errors={errors}
-        blockId="form"
-        onSubmit={onSubmit}
-      />
+    <Modal width={480} header={text(modal.title)} onClose={onClose}>
+      <BlockContext.Provider value={outer ?? fallback}>
+        <div ref={body} className="qv-bk-modal" tabIndex={-1}>
+          {sentTo ? <p className="qv-bk-hint">Asked by {sentTo}. What you enter is sent to it.</p> : null}
+          <ReadOnlyBlocks blocks={others} message={message} />
+          <BlockForm
+            fields={fields}
+            submitText={text(modal.submit) || "Submit"}
+            busy={busy}
+            errors={errors}
+            blockId="form"
+            onSubmit={onSubmit}
+          />
+        </div>
+      </BlockContext.Provider>
     </Modal>
   );
 }
@@ -172,6 +170,7 @@ function unlinkedLogins(message: Message): string[] {
 export function MessageBlocks({ message, only, bare, keepLinks = true }: MessageBlocksProps) {
   const ws = useWorkspace();
   const toast = useToast();
+  const todos = useTodosNow();
   const [values, setValues] = useState<Entries>({});
   const [busy, setBusy] = useState<string | null>(null);
   const [errors, setErrors] = useState<Record<string, string>>({});
@@ -233,6 +232,11 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
       }
       if (element.type === "button" && record(element.open_app)) {
         const openApp = record(element.open_app)!;
+        const target = record(openApp.record);
+        if (todos && openApp.app === "tasks" && target?.entity === "task" && text(target.id)) {
+          todos().open(text(target.id));
+          return;
+        }
         window.dispatchEvent(
           new CustomEvent("quorvane:open-app", {
             detail: {
@@ -257,7 +261,7 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
         .catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }))
         .finally(() => setBusyKey(null));
     },
-    [apply, message.id, message.parentId, message.roomId, toast, ws.api],
+    [apply, message.id, message.parentId, message.roomId, toast, todos, ws.api],
   );
 
   const change = useCallback(
@@ -390,4 +394,4 @@ export function EventCardMessage({ message }: { message: Message }) {
   );
 }
 
-export { BotCard };
+export { BotCard, cardHasBody };

@@ -1,7 +1,7 @@
 /* The composer's clip recorder: choose a source (video), count down, record, pause, finish. */
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { isMac } from "../lib/shell";
-import { Icon, IconButton, Spinner, useElementWidth } from "../ui";
+import { Icon, IconButton, Spinner, useElementWidth, useEscapeLayer } from "../ui";
 import { formatClipTime } from "./clipRecord";
 import { ClipRecording, type ClipSource, type RecorderEnv } from "./recording";
 import "./clips.css";
@@ -76,16 +76,8 @@ export function ClipRecorder({ kind, maxUploadBytes, onDone, onCancel, env }: Cl
 
   useEffect(() => {
     root.current?.focus({ preventScroll: true });
-    const host = (root.current?.closest(".qv-composer") as HTMLElement | null) ?? root.current;
-    if (!host) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || event.defaultPrevented) return;
-      event.preventDefault();
-      recording.cancel();
-    };
-    host.addEventListener("keydown", onKey);
-    return () => host.removeEventListener("keydown", onKey);
   }, [recording]);
+  useEscapeLayer(true, () => recording.cancel());
 
   const left = recording.plan.maxMs - view.elapsedMs;
   const near = (view.phase === "recording" || view.phase === "finishing") && left <= NEAR_END_MS;

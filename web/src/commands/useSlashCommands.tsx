@@ -7,7 +7,7 @@ import { feedsApi, githubApi } from "../integrations/feeds";
 import { agentToolsApi, standInsApi, statusReportersApi } from "../agents/thinClients";
 import { copyText, openExternal } from "../lib/shell";
 import { dayBeforeMonth } from "../schedule/locale";
-import { useToast } from "../ui";
+import { useEscapeLayer, useToast } from "../ui";
 import { useOptionalTodos } from "../work/store";
 import { useWorkspace } from "../workspace/context";
 import { lastReadBefore } from "../workspace/unreadMarks";
@@ -226,6 +226,9 @@ export function useSlashCommands(options: SlashOptions | null): ComposerSlash | 
     [deps, env, follow],
   );
 
+  // The result panel is a layer of its own: Escape closes it wherever the focus is, and only it.
+  useEscapeLayer(outcome !== null, () => setOutcome(null));
+
   // An awaited one-off run: its result goes into the box or a panel.
   const awaited = outcome?.kind === "await" ? outcome : null;
   const awaitedRun = awaited ? ws.state.runs[awaited.runId] : undefined;
@@ -296,10 +299,6 @@ export function useSlashCommands(options: SlashOptions | null): ComposerSlash | 
           default:
             return false;
         }
-      }
-      if (outcome && event.key === "Escape") {
-        setOutcome(null);
-        return true;
       }
       return false;
     },

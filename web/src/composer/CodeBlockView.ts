@@ -2,6 +2,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import type { EditorView, NodeView, ViewMutationRecord } from "@tiptap/pm/view";
 import { CODE_LANGUAGES, detectCodeLanguage, findCodeLanguage } from "../markdown";
 import { requestCodeHighlighting } from "../markdown/highlight";
+import { openEscapeLayer } from "../ui";
 
 /*
  * A code block in the composer: a bar with the language button above the code.
@@ -219,6 +220,7 @@ class LanguageChooser {
   private shown: LanguageEntry[] = [];
   private active = 0;
   private readonly onOutside: (event: PointerEvent) => void;
+  private readonly closeLayer: () => void;
 
   constructor(
     private readonly anchor: HTMLElement,
@@ -255,6 +257,7 @@ class LanguageChooser {
       this.actions.close(false);
     };
     doc.addEventListener("pointerdown", this.onOutside, true);
+    this.closeLayer = openEscapeLayer(doc.defaultView ?? window, () => ({ onEscape: () => this.actions.close(true) }));
 
     const entries = languageEntries(current);
     this.active = Math.max(0, entries.findIndex((entry) => isCurrent(entry, current)));
@@ -334,11 +337,6 @@ class LanguageChooser {
         event.preventDefault();
         if (this.shown[this.active]) this.actions.choose(this.shown[this.active]!);
         break;
-      case "Escape":
-        event.preventDefault();
-        event.stopPropagation();
-        this.actions.close(true);
-        break;
       case "Tab":
         this.actions.close(false);
         break;
@@ -348,6 +346,7 @@ class LanguageChooser {
   }
 
   destroy(): void {
+    this.closeLayer();
     this.root.ownerDocument.removeEventListener("pointerdown", this.onOutside, true);
     this.root.remove();
   }

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../api/request";
 import { setMarkdownContext } from "../markdown";
+import { useEscapeLayer } from "../ui";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import { Composer, type ComposerProps } from "./Composer";
 import { forgetLoadedDrafts, readDraft, saveDrafts } from "./drafts";
@@ -144,6 +145,28 @@ describe("mentions", () => {
     expect(screen.queryByRole("listbox")).toBeNull();
     act(() => typeText(editor, " @"));
     expect(screen.getByRole("listbox")).toBeInTheDocument();
+  });
+
+  it("keeps an Escape that closes its list, and lets any other reach the pane it sits in", () => {
+    const paneEscape = vi.fn();
+    function Pane() {
+      useEscapeLayer(true, paneEscape);
+      return <Composer members={MEMBERS} onSend={vi.fn()} />;
+    }
+    const view = render(<Pane />);
+    const editor = editorIn(view.container);
+    editor.commands.focus();
+    act(() => typeText(editor, "@"));
+    let key!: KeyboardEvent;
+    act(() => {
+      key = pressKey(editor, "Escape");
+    });
+    expect(key.defaultPrevented).toBe(true);
+    expect(paneEscape).not.toHaveBeenCalled();
+    act(() => {
+      key = pressKey(editor, "Escape");
+    });
+    expect(paneEscape).toHaveBeenCalledTimes(1);
   });
 
   it.each<[string, number, boolean]>([

@@ -11,7 +11,7 @@ import { namePastedImage } from "../conversations/attachments";
 import { customEmojiItems, emojiDataNow, loadEmojiData, readEmojiTone, recordEmojiUse, searchEmoji, withTone, type EmojiItem } from "../emoji/emojiData";
 import { useCustomEmoji } from "../emoji/customEmoji";
 import { linkPreviewUrls, renderMarkdown, suppressLinkPreviews, type RoomRef } from "../markdown";
-import { Button, Icon, IconButton, type AnyIconName } from "../ui";
+import { Button, Icon, IconButton, useEscapeLayer, type AnyIconName } from "../ui";
 import { useOptionalWorkspace } from "../workspace/context";
 import {
   attachRefusal,
@@ -816,16 +816,7 @@ export function Composer(props: ComposerProps) {
     focusEditor();
   }, [focusEditor]);
 
-  useEffect(() => {
-    if (popover !== "add" && popover !== "more") return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.stopPropagation();
-      closePopover();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [popover, closePopover]);
+  useEscapeLayer(popover === "add" || popover === "more", closePopover);
 
   useEffect(() => {
     if (!popover || popover === "shortcuts") return undefined;

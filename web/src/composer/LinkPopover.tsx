@@ -1,6 +1,6 @@
 import type { Editor } from "@tiptap/core";
-import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
-import { Button, Modal } from "../ui";
+import { useEffect, useRef, useState, type FormEvent } from "react";
+import { Button, Modal, useEscapeLayer } from "../ui";
 import { LINK_EMPTY_TEXT, LINK_SCHEME_TEXT, normalizeLinkInput, shortcutLabel, SHORTCUT_ROWS } from "./formatting";
 
 /** Adds a link over the selection, or edits the link the caret is in. */
@@ -26,6 +26,7 @@ export function LinkPopover({ editor, onClose }: { editor: Editor; onClose: () =
     onClose();
     editor.commands.focus();
   };
+  useEscapeLayer(true, close);
 
   const save = (event: FormEvent) => {
     event.preventDefault();
@@ -54,16 +55,8 @@ export function LinkPopover({ editor, onClose }: { editor: Editor; onClose: () =
     onClose();
   };
 
-  const onKey = (event: KeyboardEvent) => {
-    if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      close();
-    }
-  };
-
   return (
-    <form className="qv-popover qv-link-pop" aria-label={start.editing ? "Edit link" : "Add a link"} onSubmit={save} onKeyDown={onKey}>
+    <form className="qv-popover qv-link-pop" aria-label={start.editing ? "Edit link" : "Add a link"} onSubmit={save}>
       <label className="qv-link-pop__field">
         <span>Text</span>
         <input className="qv-input" placeholder="What it says" value={text} onChange={(event) => setText(event.target.value)} />

@@ -233,6 +233,15 @@ function composerKeys(hooks: HooksRef) {
         new Plugin({
           props: {
             handleKeyDown: (view, event) => hooks.current.suggestionKey(event) || chords(view, event),
+            handleDOMEvents: {
+              // The editor would mark every Escape handled; it keeps only one the composer takes
+              // (a suggestion list, the slash menu, an edit), so the rest reach the Escape layers.
+              keydown: (_view, event) => {
+                if (event.key !== "Escape") return false;
+                if (hooks.current.suggestionKey(event)) event.preventDefault();
+                return true;
+              },
+            },
           },
         }),
       ];

@@ -116,7 +116,10 @@ export function ComputerRow({ gateway, newestClaudeCode, here, wsl, onNewToken, 
             onBlur={saveName}
             onKeyDown={(event) => {
               if (event.key === "Enter") saveName();
-              else if (event.key === "Escape") setRenaming(null);
+              else if (event.key === "Escape") {
+                event.preventDefault();
+                setRenaming(null);
+              }
             }}
           />
         ) : (

@@ -71,7 +71,8 @@ export function ThisComputerCard({ mac, gateway, connection, locator }: ThisComp
   const stop = () =>
     act("stop", async () => {
       if (!connection) return;
-      mac.setLocal(await gatewayDisconnect({ token: connection.token, server: connection.server }));
+      // Pages never hold a connection's token, so it is stopped by its server.
+      mac.setLocal(await gatewayDisconnect({ token: null, server: connection.server }));
       setStartedAt(null);
       toast(`${gateway?.name ?? `This ${word}`} no longer runs agents`);
     });

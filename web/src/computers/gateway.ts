@@ -13,7 +13,8 @@ export interface GatewayConnection {
   gatewayName: string | null;
   workspaceName: string | null;
   connected: boolean;
-  token: string | null;
+  /** The host hands pages only the computer token's last six characters. */
+  tokenSuffix: string | null;
   lastError: string | null;
 }
 
@@ -64,7 +65,7 @@ function readConnection(value: unknown, serviceRunning: boolean): GatewayConnect
     gatewayName: nonEmpty(value.gatewayName) ?? nonEmpty(gateway?.name) ?? nonEmpty(value.name),
     workspaceName: nonEmpty(value.workspaceName) ?? nonEmpty(workspace?.name),
     connected: typeof value.connected === "boolean" ? value.connected : serviceRunning,
-    token: nonEmpty(value.token),
+    tokenSuffix: nonEmpty(value.tokenSuffix),
     lastError: nonEmpty(value.lastError),
   };
 }

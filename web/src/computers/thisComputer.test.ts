@@ -13,7 +13,7 @@ const conn = (fields: Partial<GatewayConnection> = {}): GatewayConnection => ({
   gatewayName: null,
   workspaceName: null,
   connected: true,
-  token: null,
+  tokenSuffix: null,
   lastError: null,
   ...fields,
 });
@@ -25,7 +25,7 @@ describe("findThisComputer", () => {
 
   it.each([
     ["the gateway's own id wins over the record", [conn({ gatewayId: "mine" })], null, { gatewayId: "wsl", tokenSuffix: "zzzzzz" }, "mine", 0],
-    ["a token suffix finds the connection, the record the computer", [conn(), conn({ token: "qc_aaaaaa123456" })], null, { gatewayId: "wsl", tokenSuffix: "123456" }, "wsl", 1],
+    ["a token suffix finds the connection, the record the computer", [conn(), conn({ tokenSuffix: "123456" })], null, { gatewayId: "wsl", tokenSuffix: "123456" }, "wsl", 1],
     ["no record: the lone connection without an id", [conn()], null, null, null, 0],
     ["with a record the lone connection isn't taken", [conn()], null, { gatewayId: "nope", tokenSuffix: "xxxxxx" }, null, null],
     ["a host name match skips the one inside WSL; Studio.local is studio", [], "studio", null, "mine", null],

@@ -56,7 +56,7 @@ export function findThisComputer(
 ): ThisComputerMatch {
   const mine = gateways.filter((g) => g.ownerMemberId === myMemberId);
   const connected = connections.find((c) => c.gatewayId && mine.some((g) => g.id === c.gatewayId)) ?? null;
-  const byToken = record ? (connections.find((c) => c.token && tokenSuffix(c.token) === record.tokenSuffix) ?? null) : null;
+  const byToken = record ? (connections.find((c) => c.tokenSuffix !== null && c.tokenSuffix === record.tokenSuffix) ?? null) : null;
   const byHost = hostname ? mine.find((g) => !g.info?.inWsl && typeof g.info?.hostname === "string" && hostKey(g.info.hostname) === hostKey(hostname)) : undefined;
   const gateway =
     (connected && mine.find((g) => g.id === connected.gatewayId)) ?? (record && mine.find((g) => g.id === record.gatewayId)) ?? byHost ?? null;

@@ -158,7 +158,7 @@ describe("ThisComputerCard", () => {
     ...fields,
   });
   const mac = (local: LocalGatewayStatus | null): LocalGateway => ({ local, setLocal: vi.fn(), refresh: vi.fn(async () => local!), hostname: "studio", connections: [] });
-  const connection = { server: "https://harbor.example", gatewayId: "g1", gatewayName: null, workspaceName: null, connected: false, token: "qc_abcdef", lastError: null };
+  const connection = { server: "https://harbor.example", gatewayId: "g1", gatewayName: null, workspaceName: null, connected: false, tokenSuffix: "abcdef", lastError: null };
 
   afterEach(() => vi.useRealTimers());
 

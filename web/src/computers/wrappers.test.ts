@@ -33,7 +33,8 @@ describe("reading the gateway status", () => {
     ["neither connections nor an address", { available: true, status: { running: true } }, []],
     ["serverUrl only, name for the gateway's name", { status: { connections: [{ serverUrl: "https://a", name: "Desk" }] } }, [{ server: "https://a", gatewayName: "Desk" }]],
     ["nested gateway and workspace objects", { status: { connections: [{ url: " https://b ", gateway: { id: "g", name: "N" }, workspace: { name: "W" } }] } }, [{ server: "https://b", gatewayId: "g", gatewayName: "N", workspaceName: "W" }]],
-    ["arrays and wrong types count as missing", { status: { connections: [{ server: "https://c", gateway: ["x"], gatewayId: 4, token: "", connected: "yes" }, { server: 3 }, null] } }, [{ server: "https://c", gatewayId: null, token: null, connected: false }]],
+    ["arrays and wrong types count as missing", { status: { connections: [{ server: "https://c", gateway: ["x"], gatewayId: 4, tokenSuffix: "", connected: "yes" }, { server: 3 }, null] } }, [{ server: "https://c", gatewayId: null, tokenSuffix: null, connected: false }]],
+    ["the host's token suffix is read, never a token", { status: { connections: [{ server: "https://d", tokenSuffix: "abc123", token: "qc_whole" }] } }, [{ server: "https://d", tokenSuffix: "abc123" }]],
   ])("%s", (_, answer, expected) => {
     const status = readGatewayStatus(answer);
     expect(status.connections).toHaveLength(expected.length);

@@ -10,7 +10,7 @@ import { editTimeLeft, findConversation, formatTimeLeft } from "../workspace/rul
 import { MENU_ROOM, PICKER_ROOM, SMALL_MENU_ROOM, continueRuntime, hoverOffers, moreMenuEntries, popoverPlacement, type MenuEntry } from "./actionRules";
 import type { HoverBarProps } from "./host";
 import { useNotes } from "./notes";
-import { isEmptyResult, useMessageActionResult, useMessageActionsClient, type RelayAction } from "./relayActions";
+import { isEmptyResult, readActionResult, useMessageActionResult, useMessageActionsClient, type RelayAction } from "./relayActions";
 import { useOptionalInbox } from "./InboxProvider";
 import type { FollowState } from "./inboxClient";
 import { SaveForLaterButton, useSaveForLater } from "./saveAndFollow";
@@ -449,7 +449,7 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
     const context = { viewerId: ws.me.id, messageId: message.id, roomId: message.roomId, relay: { id: action.relayId, name: action.relayName } };
     relayClient.run(message.id, action.relayId, action.id).then(
       (result) => {
-        showResult(context, result ?? {}, "now");
+        showResult(context, readActionResult(result), "now");
         if (isEmptyResult(result)) toast(`Sent to ${action.relayName}.`);
       },
       (failure: unknown) => toast(errorText(failure), { tone: "danger" }),

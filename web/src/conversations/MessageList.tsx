@@ -52,6 +52,7 @@ import { MessageRow } from "./MessageRow";
 import { MessageRowScope } from "./rowScope";
 import { RowChunks, dayKeysOf, drawnFrom, splitIntoDays, type RowRun } from "./rowChunks";
 import { LET_GO_FROM, useFarRowGroups, type FarRowGroups } from "./farRows";
+import { observeInDevicePixels } from "./devicePixels";
 import { SystemMessage } from "./SystemMessage";
 import { useSeenTracking } from "./useSeenTracking";
 
@@ -406,8 +407,9 @@ function MessageListBody({
     const content = contentRef.current;
     if (!el || typeof ResizeObserver === "undefined") return undefined;
     const observer = new ResizeObserver(() => keepScroll());
-    observer.observe(el);
-    if (content) observer.observe(content);
+    // In device pixels: keeping the end in view scrolls, which must not count as a resize.
+    observeInDevicePixels(observer, el);
+    if (content) observeInDevicePixels(observer, content);
     return () => observer.disconnect();
   }, [keepScroll, messages === null]);
 

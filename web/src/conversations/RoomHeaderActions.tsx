@@ -3,7 +3,7 @@ import type { Conversation, Member, Message, NotifyLevel } from "../api/types";
 import { copyText, modKeyLabel } from "../lib/shell";
 import { firstName, formatWhen, formatWhenToday, summarizeFileNames } from "../lib/format";
 import { markdownToPlainText } from "../markdown";
-import { Avatar, BotAvatar, Icon, IconButton, useOutsidePointerDown, useToast, type AnyIconName } from "../ui";
+import { Avatar, BotAvatar, Icon, IconButton, useEscapeLayer, useOutsidePointerDown, useToast, type AnyIconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { useRoomArchiveState, useRestoreRoom } from "./archive";
 import { NOTIFY_LEVELS, notifyLevelLabel, roomLink } from "./roomRules";
@@ -313,16 +313,7 @@ export function RoomHeaderActions({ room, compact, onEdit, onDetails, onSearch, 
   const box = useRef<HTMLDivElement>(null);
   useOutsidePointerDown(open !== null, () => setOpen(null), [box]);
   useEffect(() => setOpen(null), [room.id]);
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || event.defaultPrevented) return;
-      event.preventDefault();
-      setOpen(null);
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [open]);
+  useEscapeLayer(open !== null, () => setOpen(null));
 
   const toggle = (which: Open) => setOpen((now) => (now === which ? null : which));
   const pinCount = room.pinCount ?? 0;

@@ -3,7 +3,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import type { Message } from "../api/types";
 import { formatWhen } from "../lib/format";
 import type { JumpTarget } from "../lib/shell";
-import { Avatar, BotAvatar, Button, EmptyState, Icon, IconButton, Modal, Skeleton, useOutsidePointerDown, useToast } from "../ui";
+import { Avatar, BotAvatar, Button, EmptyState, Icon, IconButton, Modal, Skeleton, useEscapeLayer, useOutsidePointerDown, useToast } from "../ui";
 import { DateTimeField } from "../schedule/slots";
 import { useWorkspace } from "../workspace/context";
 import { inboxText, useAuthorLabel, useListedMessagesCurrent, useListKeys, useWhereLabel } from "./ActivityPage";
@@ -57,6 +57,7 @@ export function ReminderMenu({ current, onPick, onClose, up }: { current: string
   useEffect(() => {
     menu.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
   }, []);
+  useEscapeLayer(!picking, onClose);
   if (picking) return <ReminderPickDialog current={current} onPick={onPick} onClose={onClose} />;
   return (
     <div
@@ -64,13 +65,6 @@ export function ReminderMenu({ current, onPick, onClose, up }: { current: string
       role="menu"
       aria-label="Remind me"
       className={up ? "qv-menu qv-remindmenu qv-remindmenu--up" : "qv-menu qv-remindmenu"}
-      onKeyDown={(event) => {
-        if (event.key === "Escape") {
-          event.preventDefault();
-          event.stopPropagation();
-          onClose();
-        }
-      }}
     >
       {reminderPresets().map((preset) => (
         <button key={preset.id} type="button" role="menuitem" className="qv-menu__item" onClick={() => onPick(preset.at)}>

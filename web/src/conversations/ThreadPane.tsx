@@ -1,6 +1,6 @@
 import { Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import type { Message } from "../api/types";
-import { Button, Divider, IconButton, PaneHeader } from "../ui";
+import { Button, Divider, IconButton, PaneHeader, useEscapeLayer } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { findConversation, isReadOnlyConversation } from "../workspace/rules";
 import { OFFLINE_PLACEHOLDER } from "./ConversationView";
@@ -39,6 +39,7 @@ export function ThreadPane({ rootId, overlay = false, flashId, onClose, onBring,
   const ws = useWorkspace();
   const { state, connection } = ws;
   const panel = useResizablePanel<HTMLElement>(THREAD_WIDTH_KEY, THREAD_WIDTH_DEFAULT, overlay);
+  useEscapeLayer(!embedded, onClose, { element: panel.ref });
   const [fetchedRoot, setFetchedRoot] = useState<Message | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const { loadThread } = ws;

@@ -1,6 +1,8 @@
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import type { Attachment } from "../api/types";
+import { UploadRing } from "../files/FileIcon";
 import { downloadUrl } from "../files/kinds";
+import { uploadStageText, type UploadStageState } from "../files/uploads";
 import { formatBytes, pluralize } from "../lib/format";
 import { openExternal } from "../lib/shell";
 import { isSafeMediaUrl } from "../markdown";
@@ -142,55 +144,14 @@ export function MessageAttachments({ items, removed = 0, onOpen, preview }: Mess
   return <div className="qv-attachments">{blocks}</div>;
 }
 
-type UploadStage = "waiting" | "uploading" | "uploaded" | "saving";
-
-export interface UploadState {
-  stage: UploadStage;
-  percent: number;
-}
-
-function uploadText(upload: UploadState): string {
-  switch (upload.stage) {
-    case "waiting":
-      return "Waiting";
-    case "uploading":
-      return `${Math.round(upload.percent)}%`;
-    case "uploaded":
-      return "Done";
-    default:
-      return "Saving";
-  }
-}
-
 function chipIcon(file: File): IconName {
   if (file.type.startsWith("image/")) return "image";
   if (file.type.startsWith("text/") || /\.(md|txt|csv|json|log|ya?ml)$/i.test(file.name)) return "file-text";
   return "file";
 }
 
-function UploadRingMark({ percent }: { percent: number }) {
-  const circumference = 2 * Math.PI * 8;
-  const done = Math.max(0, Math.min(100, percent)) / 100;
-  return (
-    <svg className="qv-attach-chip__ring" width="20" height="20" viewBox="0 0 20 20" aria-hidden="true">
-      <circle cx="10" cy="10" r="8" fill="none" strokeWidth="2.5" className="qv-attach-chip__ring-track" />
-      <circle
-        cx="10"
-        cy="10"
-        r="8"
-        fill="none"
-        strokeWidth="2.5"
-        strokeDasharray={circumference}
-        strokeDashoffset={circumference * (1 - done)}
-        transform="rotate(-90 10 10)"
-        className="qv-attach-chip__ring-fill"
-      />
-    </svg>
-  );
-}
-
 /** A file about to be sent, as the composer shows it. */
-export function AttachChip({ file, upload, onRemove }: { file: File; upload?: UploadState | null; onRemove?: () => void }) {
+export function AttachChip({ file, upload, onRemove }: { file: File; upload?: UploadStageState | null; onRemove?: () => void }) {
   const picture = isGridImage(file.type);
   const [thumbnail, setThumbnail] = useState<string | null>(null);
   useEffect(() => {
@@ -213,8 +174,10 @@ export function AttachChip({ file, upload, onRemove }: { file: File; upload?: Up
         </span>
       )}
       <span className="qv-attach-chip__name">{file.name}</span>
-      <span className="qv-attach-chip__size">{upload ? uploadText(upload) : formatBytes(file.size)}</span>
-      {upload ? <UploadRingMark percent={upload.stage === "uploading" ? upload.percent : upload.stage === "waiting" ? 0 : 100} /> : null}
+      <span className="qv-attach-chip__size" aria-hidden={upload ? true : undefined}>
+        {upload ? uploadStageText(upload) : formatBytes(file.size)}
+      </span>
+      {upload ? <UploadRing name={file.name} state={upload} /> : null}
       {!upload && onRemove ? (
         <button type="button" className="qv-attach-chip__remove" aria-label={`Remove ${file.name}`} onClick={onRemove}>
           <Icon name="x" size={13} />

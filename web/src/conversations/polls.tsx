@@ -166,7 +166,6 @@ export function PollCard({ message, preview }: { message: Message & { poll?: unk
         adding ? (
           <TextInput
             autoFocus
-            data-own-escape=""
             maxLength={100}
             placeholder="Another answer"
             aria-label="Another answer"
@@ -178,8 +177,6 @@ export function PollCard({ message, preview }: { message: Message & { poll?: unk
                 void addAnswer();
               } else if (event.key === "Escape") {
                 event.preventDefault();
-                event.stopPropagation();
-                event.nativeEvent.stopImmediatePropagation();
                 setAdding(false);
                 setText("");
               }

@@ -2,7 +2,7 @@ import { useEffect, useId, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import type { Member, Message, Reaction } from "../api/types";
 import { findEmoji, isCustomEmojiCode, loadEmojiData } from "../emoji/emojiData";
-import { Avatar, BotAvatar, useToast } from "../ui";
+import { Avatar, BotAvatar, useEscapeLayer, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { placeReactionCard, REACTION_CARD_LIMIT, reactorsText } from "./messagePartRules";
 
@@ -68,19 +68,15 @@ export function ReactionChip({ message, reaction, readOnly }: { message: Message
       () => undefined,
     );
     const close = () => setOpen(false);
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") close();
-    };
     window.addEventListener("scroll", close, true);
     window.addEventListener("resize", close);
-    window.addEventListener("keydown", onKey);
     return () => {
       current = false;
       window.removeEventListener("scroll", close, true);
       window.removeEventListener("resize", close);
-      window.removeEventListener("keydown", onKey);
     };
   }, [open, reaction.emoji]);
+  useEscapeLayer(open, () => setOpen(false));
 
   useLayoutEffect(() => {
     if (!open) {

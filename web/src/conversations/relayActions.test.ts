@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { clearRoomForms, closeForm, enqueueActionResult, openWaitingForm, readFormQueue, type ActionContext } from "./relayActions";
+import { clearRoomForms, closeForm, enqueueActionResult, openWaitingForm, readActionAnswer, readFormQueue, type ActionContext } from "./relayActions";
 
 const context = (messageId: string, roomId = "r1"): ActionContext => ({ viewerId: "me", messageId, roomId, relay: { id: "relay1", name: "Desk" } });
 const form = (id: string) => ({ title: id, callback_id: id });
@@ -53,5 +53,35 @@ describe("the form queue", () => {
     expect(queue.form?.modal.title).toBe("open");
     expect(queue.waiting).toEqual([]);
     expect(queue.answers.map((a) => a.text)).toEqual(["elsewhere"]);
+  });
+
+  it("keeps our own context on a private answer whatever the relay sends in it", () => {
+    const sneaky = { text: "moved", viewerId: "someone", messageId: "m9", roomId: "r9", relay: { id: "other", name: "Other" }, key: -1 };
+    enqueueActionResult(context("m1"), { private: sneaky }, "later");
+    const [answer] = readFormQueue().answers;
+    expect(answer).toMatchObject({ text: "moved", viewerId: "me", messageId: "m1", roomId: "r1", relay: { id: "relay1", name: "Desk" } });
+    expect(answer!.key).toBeGreaterThan(0);
+  });
+});
+
+describe("a relay's late answer as it arrives", () => {
+  it.each([
+    ["no message", { roomId: "r1", relay: { id: "d" } }],
+    ["no room", { messageId: "m1", relay: { id: "d" } }],
+    ["no relay id", { messageId: "m1", roomId: "r1", relay: { name: "Desk" } }],
+    ["a relay that isn't an object", { messageId: "m1", roomId: "r1", relay: "d" }],
+  ])("is dropped with %s", (_case, fields) => {
+    expect(readActionAnswer({ type: "message_action.answer", result: { toast: "x" }, ...fields })).toBeNull();
+  });
+
+  it("keeps only the result's fields of the right type", () => {
+    const answer = readActionAnswer({
+      type: "message_action.answer",
+      messageId: "m1",
+      roomId: "r1",
+      relay: { id: "d" },
+      result: { toast: 3, error: "Broke", private: "not an object", open: { title: "Report" }, errors: { title: "Needed", size: 4 } },
+    });
+    expect(answer).toEqual({ messageId: "m1", roomId: "r1", relay: { id: "d", name: "A relay" }, result: { error: "Broke", open: { title: "Report" }, errors: { title: "Needed" } } });
   });
 });

@@ -47,6 +47,47 @@ export interface FormQueue {
   form: QueuedForm | null;
 }
 
+// ---------- reading what relays send ----------
+
+function plainObject(value: unknown): Record<string, unknown> | null {
+  return value !== null && typeof value === "object" && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+}
+
+/** A relay's result as this client reads it: fields of the wrong type are left out. */
+export function readActionResult(raw: unknown): ActionResult {
+  const source = plainObject(raw);
+  if (!source) return {};
+  const result: ActionResult = {};
+  if (typeof source.error === "string" && source.error) result.error = source.error;
+  if (typeof source.toast === "string" && source.toast) result.toast = source.toast;
+  const answer = plainObject(source.private);
+  if (answer) result.private = answer;
+  const form = plainObject(source.open);
+  if (form) result.open = form as ActionForm;
+  const errors = plainObject(source.errors);
+  if (errors) {
+    result.errors = Object.fromEntries(Object.entries(errors).filter((entry): entry is [string, string] => typeof entry[1] === "string"));
+  }
+  return result;
+}
+
+export interface ActionAnswerEvent {
+  messageId: string;
+  roomId: string;
+  relay: { id: string; name: string };
+  result: ActionResult;
+}
+
+/** A "message_action.answer" event, or null when it lacks what places it. */
+export function readActionAnswer(event: Record<string, unknown>): ActionAnswerEvent | null {
+  const relay = plainObject(event.relay);
+  const { messageId, roomId } = event;
+  if (typeof messageId !== "string" || !messageId || typeof roomId !== "string" || !roomId) return null;
+  if (!relay || typeof relay.id !== "string" || !relay.id) return null;
+  const name = typeof relay.name === "string" && relay.name.trim() ? relay.name : "A relay";
+  return { messageId, roomId, relay: { id: relay.id, name }, result: readActionResult(event.result) };
+}
+
 // ---------- the queue ----------
 
 let queue: FormQueue = { answers: [], waiting: [], form: null };
@@ -62,7 +103,9 @@ function change(next: FormQueue): void {
 export function enqueueActionResult(context: ActionContext, result: ActionResult, mode: "now" | "later"): QueuedForm | null {
   let next = queue;
   if (result.private && typeof result.private === "object") {
-    next = { ...next, answers: [...next.answers, { ...context, ...result.private, key: ++nextKey }] };
+    // Our own fields come last: a relay can't move its answer to another person, message or room.
+    const { viewerId, messageId, roomId, relay } = context;
+    next = { ...next, answers: [...next.answers, { ...result.private, viewerId, messageId, roomId, relay, key: ++nextKey }] };
   }
   let waiting: QueuedForm | null = null;
   if (result.open && typeof result.open === "object") {

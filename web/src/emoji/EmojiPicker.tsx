@@ -1,5 +1,5 @@
 import { memo, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { Icon, Spinner, type AnyIconName } from "../ui";
+import { Icon, Spinner, useEscapeLayer, type AnyIconName } from "../ui";
 import { AddEmojiDialog } from "./AddEmojiDialog";
 import { useCustomEmoji } from "./customEmoji";
 import {
@@ -200,11 +200,7 @@ export function EmojiPicker({ onPick, onClose, canAddEmoji, addEmojiOff, autoFoc
     recordEmojiUse(item.emoji);
     onPick(item.url ? item.emoji : withTone(item, tone));
   };
-  const stop = (event: KeyboardEvent) => {
-    event.preventDefault();
-    event.stopPropagation();
-    event.nativeEvent.stopImmediatePropagation();
-  };
+  useEscapeLayer(true, onClose);
 
   const onBodyKey = (event: KeyboardEvent<HTMLDivElement>) => {
     const at = cursor.current;
@@ -220,9 +216,6 @@ export function EmojiPicker({ onPick, onClose, canAddEmoji, addEmojiOff, autoFoc
     } else if (event.key === "Enter" || event.key === " ") {
       event.preventDefault();
       pick(at < 0 ? 0 : at);
-    } else if (event.key === "Escape") {
-      stop(event);
-      onClose();
     } else if (event.key.length === 1 && !event.ctrlKey && !event.metaKey) {
       event.preventDefault();
       setQuery((q) => q + event.key);
@@ -237,10 +230,10 @@ export function EmojiPicker({ onPick, onClose, canAddEmoji, addEmojiOff, autoFoc
     } else if (event.key === "Enter") {
       event.preventDefault();
       pick(cursor.current < 0 ? 0 : cursor.current);
-    } else if (event.key === "Escape") {
-      stop(event);
-      if (query) setQuery("");
-      else onClose();
+    } else if (event.key === "Escape" && query) {
+      // The query goes first; with none, the picker's layer closes it.
+      event.preventDefault();
+      setQuery("");
     }
   };
   const activate = (key: TabKey) => {

@@ -1,5 +1,7 @@
 import { Icon, AgentGlyph } from "../ui";
 import { FILE_KINDS, fileKind, type KindInput } from "./kinds";
+import { uploadStageText, type UploadStageState } from "./uploads";
+import "./fileIcon.css";
 
 export function FileIcon({ file, size = 32, byAgent }: { file: KindInput; size?: number; byAgent?: boolean }) {
   const kind = FILE_KINDS[fileKind(file)];
@@ -16,10 +18,10 @@ export function FileIcon({ file, size = 32, byAgent }: { file: KindInput; size?:
 }
 
 /** A 16 px ring that fills as a file uploads, with a check once it's done. */
-export function UploadRing({ name, state }: { name: string; state: { stage: string; percent: number } }) {
+export function UploadRing({ name, state }: { name: string; state: UploadStageState }) {
   const r = 6;
   const length = 2 * Math.PI * r;
-  const text = state.stage === "waiting" ? "Waiting" : state.stage === "uploaded" ? "Done" : state.stage === "saving" ? "Saving" : `${state.percent}%`;
+  const text = uploadStageText(state);
   return (
     <span role="progressbar" aria-label={`Uploading ${name}`} aria-valuemin={0} aria-valuemax={100} aria-valuenow={state.percent} aria-valuetext={text} className="qv-uploadring">
       <svg width={16} height={16} viewBox="0 0 16 16" aria-hidden="true">

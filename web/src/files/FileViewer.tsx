@@ -4,7 +4,7 @@ import type { Attachment } from "../api/types";
 import { formatBytes, formatWhenToday } from "../lib/format";
 import { copyText, openExternal } from "../lib/shell";
 import { renderMarkdown } from "../markdown";
-import { Button, Icon, IconButton, Spinner } from "../ui";
+import { Button, Icon, IconButton, Spinner, useEscapeLayer } from "../ui";
 import { readCsv } from "./csv";
 import type { FileRecord } from "./filesApi";
 import { FileIcon } from "./FileIcon";
@@ -245,19 +245,10 @@ export function FileViewer({ sources, index, items, onIndex, onClose, refresh, o
     return () => previous?.focus?.();
   }, []);
 
+  useEscapeLayer(true, () => live.current.onClose(), { element: dialog });
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const now = live.current;
-      if (event.key === "Escape") {
-        const target = event.target as Element | null;
-        if (target && target !== dialog.current && target.closest?.("[data-own-escape]") && !dialog.current?.contains(target)) return;
-        if (document.querySelector(".qv-select__menu, .qv-dt-pop")) return;
-        if (document.querySelector(".qv-modal-scrim")) return;
-        event.preventDefault();
-        event.stopPropagation();
-        now.onClose();
-        return;
-      }
       if (event.ctrlKey || event.metaKey || event.altKey || event.shiftKey || typing(event.target)) return;
       if (event.key === "ArrowLeft" && now.index > 0) now.onIndex(now.index - 1);
       else if (event.key === "ArrowRight" && now.index < now.count - 1) now.onIndex(now.index + 1);
@@ -364,7 +355,7 @@ export function FileViewer({ sources, index, items, onIndex, onClose, refresh, o
     .filter(Boolean)
     .join(" · ");
   return (
-    <div className="qv-viewer" role="dialog" aria-modal="true" aria-label={file.name} data-own-escape="" tabIndex={-1} ref={dialog}>
+    <div className="qv-viewer" role="dialog" aria-modal="true" aria-label={file.name} tabIndex={-1} ref={dialog}>
       <div className="qv-viewer__bar">
         <FileIcon file={file} size={28} />
         <div className="qv-viewer__title">

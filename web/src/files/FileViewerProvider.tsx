@@ -7,6 +7,7 @@ import { OPEN_CONVERSATION_EVENT } from "../app/navigation";
 import { maySharePublicly } from "./access";
 import { ComposerServicesContext, useComposerServices, type FilePicker } from "../composer/services";
 import { onWorkspaceEvent } from "../api/events";
+import { errorText } from "../api/errors";
 import type { Attachment, Message } from "../api/types";
 import { formatWhenToday } from "../lib/format";
 import { useToast } from "../ui";
@@ -77,6 +78,30 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
     [open],
   );
 
+  // Someone named the viewer in a file's discussion: the toast opens the file with its discussion beside it.
+  const mentioned = useRef({ ws, toast, api, open });
+  mentioned.current = { ws, toast, api, open };
+  useEffect(
+    () =>
+      onWorkspaceEvent((event) => {
+        if (event.type !== "file.mentioned" || typeof event.fileId !== "string") return;
+        const { ws: now, toast: say, api: files, open: show } = mentioned.current;
+        const fileId = event.fileId;
+        const fileName = typeof event.fileName === "string" && event.fileName ? event.fileName : "a file";
+        const by = typeof event.byId === "string" ? now.displayName(event.byId) : "Someone";
+        say(`${by} mentioned you on ${fileName}`, {
+          action: "Open",
+          onAction: () => {
+            files.info(fileId).then(
+              ({ file }) => show([{ file, roomId: file.roomId ?? null, messageId: file.messageId ?? null, parentId: file.threadRootId ?? null }], file.id, true),
+              (failure: unknown) => say(errorText(failure), { tone: "danger" }),
+            );
+          },
+        });
+      }),
+    [],
+  );
+
   useEffect(
     () =>
       onWorkspaceEvent((event) => {
@@ -139,7 +164,6 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
 
   const shareIn = useCallback((files: FileRecord[]) => files.length > 0 && setSharing(files), []);
   const value = useMemo(() => ({ open, openMessage, shareIn }), [open, openMessage, shareIn]);
-  void toast;
   const outerServices = useComposerServices();
   const filePicker: FilePicker | null = useMemo(
     () =>

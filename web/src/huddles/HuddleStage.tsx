@@ -1,6 +1,8 @@
-import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type CSSProperties, type ReactNode } from "react";
+import { createPortal } from "react-dom";
 import { joinMutedPref, setJoinMuted } from "../lib/preferences";
-import { Avatar, Icon, useDocument, useToast } from "../ui";
+import { Avatar, Icon, useDocument, useEscapeLayer, useToast } from "../ui";
+import { useFollowLayout } from "../ui/popover";
 import { useWorkspace } from "../workspace/context";
 import { canManageRoom } from "../conversations/roomRules";
 import { formatCallClock } from "../voice/callClock";
@@ -35,35 +37,56 @@ function Control({ icon, label, on, off, disabled, onClick, children }: { icon: 
   );
 }
 
-/** A popover that closes on a press outside it and on Escape (before anyone else takes Escape). */
+const POPOVER_GAP = 8;
+const POPOVER_EDGE = 8;
+
+/** Where a huddle popover sits: above its control (below when there is more room there), kept inside the window. */
+function placeHuddlePopover(control: { left: number; top: number; bottom: number }, size: { width: number }, view: { width: number; height: number }): CSSProperties {
+  const left = Math.max(POPOVER_EDGE, Math.min(control.left, view.width - size.width - POPOVER_EDGE));
+  const roomAbove = control.top - POPOVER_GAP - POPOVER_EDGE;
+  const roomBelow = view.height - control.bottom - POPOVER_GAP - POPOVER_EDGE;
+  return roomAbove >= roomBelow
+    ? { position: "fixed", left, bottom: view.height - control.top + POPOVER_GAP, maxHeight: roomAbove }
+    : { position: "fixed", left, top: control.bottom + POPOVER_GAP, maxHeight: roomBelow };
+}
+
+/**
+ * A popover of a huddle control. It is drawn on the window's body layer, placed against its control,
+ * so the in-page huddle window's rounded, clipped box never cuts it off. It closes on a press
+ * outside it and its control, and on Escape as the innermost layer.
+ */
 function HuddlePopover({ label, onClose, children }: { label: string; onClose: () => void; children: ReactNode }) {
+  const marker = useRef<HTMLSpanElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const { doc, win } = useDocument();
+  const [style, setStyle] = useState<CSSProperties>({ position: "fixed", visibility: "hidden" });
+  useEscapeLayer(true, onClose);
+  useFollowLayout(true, () => {
+    const control = marker.current?.parentElement;
+    if (!control || !box.current) return;
+    const rect = control.getBoundingClientRect();
+    setStyle(placeHuddlePopover(rect, { width: box.current.offsetWidth }, { width: win.innerWidth, height: win.innerHeight }));
+  });
   useEffect(() => {
     const onDown = (event: PointerEvent) => {
       const target = event.target as Node | null;
-      const parent = box.current?.parentElement;
-      if (target && parent?.contains(target)) return;
+      const control = marker.current?.parentElement;
+      if (target && (control?.contains(target) || box.current?.contains(target))) return;
       if (target instanceof Element && target.closest(".qv-select__menu")) return;
       onClose();
     };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || doc.querySelector(".qv-select__menu")) return;
-      event.preventDefault();
-      event.stopPropagation();
-      onClose();
-    };
     doc.addEventListener("pointerdown", onDown, true);
-    win.addEventListener("keydown", onKey, true);
-    return () => {
-      doc.removeEventListener("pointerdown", onDown, true);
-      win.removeEventListener("keydown", onKey, true);
-    };
-  }, [doc, onClose, win]);
+    return () => doc.removeEventListener("pointerdown", onDown, true);
+  }, [doc, onClose]);
   return (
-    <div ref={box} className="hw-popover" role="dialog" aria-label={label} data-own-escape="">
-      {children}
-    </div>
+    <span ref={marker} hidden>
+      {createPortal(
+        <div ref={box} className="hw-popover" role="dialog" aria-label={label} style={style}>
+          {children}
+        </div>,
+        doc.body,
+      )}
+    </span>
   );
 }
 

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { errorText } from "../api/errors";
-import { Button, ConfirmButton, Icon, useToast } from "../ui";
+import { Button, ConfirmButton, Icon, useEscapeLayer, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { DRAW_COLORS, DRAW_WIDTHS, memberColor, placementOf, type DrawingBoard, type Placement, type Stroke, type StrokeKind } from "./drawing";
 import { TEXT_FONT, drawStrokes, fitAspect, hitStroke, moveBy, resizeTo, snapPoint, strokeBounds, textSize, type Bounds, type Handle } from "./drawGeometry";
@@ -312,6 +312,8 @@ export function WhiteboardPanel({ board, drawing, keys, target }: { board: Drawi
     if (!patch.tool || patch.tool !== "select") setSelected(null);
   };
 
+  // A selected stroke is a layer: Escape lets it go (not while typing, which keeps its own keys).
+  useEscapeLayer(drawing && selected !== null, () => setSelected(null), { leavesTyping: true });
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const action = boardKey(event, typing(event.target), drawing);
@@ -324,8 +326,6 @@ export function WhiteboardPanel({ board, drawing, keys, target }: { board: Drawi
         event.preventDefault();
         board.erase("wb", [selected]);
         setSelected(null);
-      } else if (action.kind === "deselect") {
-        if (selected) setSelected(null);
       } else {
         setPen((p) => ({ ...p, tool: action.tool }));
         if (action.tool !== "select") setSelected(null);
@@ -480,13 +480,7 @@ export function ScreenDrawing({ board, sid, label, drawing, holding, onHold, nam
       video.removeEventListener("resize", read);
     };
   }, []);
-  useEffect(() => {
-    if (!holding) return;
-    const onKey = (event: KeyboardEvent) => event.key === "Escape" && onHold(null);
-    const doc = box.current?.ownerDocument ?? document;
-    doc.addEventListener("keydown", onKey);
-    return () => doc.removeEventListener("keydown", onKey);
-  }, [holding, onHold]);
+  useEscapeLayer(Boolean(holding), () => onHold(null));
   const fit = fitAspect(size.width, size.height, aspect);
   return (
     <div className="hw-marks" ref={box}>

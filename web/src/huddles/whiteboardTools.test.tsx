@@ -23,7 +23,7 @@ describe("whiteboard keys", () => {
     ["Ctrl+Z while typing does nothing", key("z", { ctrlKey: true }), true, true, null],
     ["Delete erases the selection", key("Delete"), false, true, { kind: "erase" }],
     ["Backspace too", key("Backspace"), false, true, { kind: "erase" }],
-    ["Escape clears it", key("Escape"), false, true, { kind: "deselect" }],
+    ["Escape is left to the selection's own layer", key("Escape"), false, true, null],
     ["t picks the text tool", key("t"), false, true, { kind: "tool", tool: "text" }],
     ["V picks select", key("V"), false, true, { kind: "tool", tool: "select" }],
     ["a held key repeats nothing", key("t", { repeat: true }), false, true, null],

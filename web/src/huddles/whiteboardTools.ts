@@ -93,7 +93,7 @@ export function hoverCursor(grab: Grab | null): string {
   return "move";
 }
 
-export type BoardKey = { kind: "undo" } | { kind: "erase" } | { kind: "deselect" } | { kind: "tool"; tool: DrawTool } | null;
+export type BoardKey = { kind: "undo" } | { kind: "erase" } | { kind: "tool"; tool: DrawTool } | null;
 
 /** What a key does on the whiteboard; nothing while typing. */
 export function boardKey(event: { key: string; ctrlKey: boolean; metaKey: boolean; altKey: boolean; shiftKey: boolean; repeat: boolean }, typing: boolean, drawing: boolean): BoardKey {
@@ -101,7 +101,6 @@ export function boardKey(event: { key: string; ctrlKey: boolean; metaKey: boolea
   if ((event.ctrlKey || event.metaKey) && !event.shiftKey && event.key.toLowerCase() === "z") return { kind: "undo" };
   if (!drawing || event.ctrlKey || event.metaKey || event.altKey) return null;
   if (event.key === "Delete" || event.key === "Backspace") return { kind: "erase" };
-  if (event.key === "Escape") return { kind: "deselect" };
   if (event.repeat) return null;
   const tool = WHITEBOARD_TOOLS.find((t) => t.key.toLowerCase() === event.key.toLowerCase());
   return tool ? { kind: "tool", tool: tool.tool } : null;

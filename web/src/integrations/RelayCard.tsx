@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
-import { BotAvatar, Button, useToast } from "../ui";
+import { BotAvatar, Button, useEscapeLayer, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { FEED_RELAY_TEXT, FEED_SERVICE_INFO, isFeedService } from "./feeds";
 import { relayCardPosition, useOpenRelayDm, useRelays, type RelayDirectoryEntry } from "./relays";
@@ -31,24 +31,15 @@ function RelayCard({ relay, anchor, onClose }: { relay: RelayDirectoryEntry; anc
     card.current?.focus();
   }, []);
 
+  useEscapeLayer(true, onClose);
   useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.stopPropagation();
-      event.preventDefault();
-      onClose();
-    };
     const onDown = (event: PointerEvent) => {
       const target = event.target as Node | null;
       if (target && (card.current?.contains(target) || anchor.contains(target))) return;
       onClose();
     };
-    window.addEventListener("keydown", onKey, true);
     document.addEventListener("pointerdown", onDown, true);
-    return () => {
-      window.removeEventListener("keydown", onKey, true);
-      document.removeEventListener("pointerdown", onDown, true);
-    };
+    return () => document.removeEventListener("pointerdown", onDown, true);
   }, [anchor, onClose]);
 
   let origin: string | null = null;

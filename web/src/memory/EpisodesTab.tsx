@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { pluralize } from "../lib/format";
-import { Avatar, Button, Icon, IconButton, Spinner } from "../ui";
+import { Avatar, Button, Icon, IconButton, Spinner, useEscapeLayer } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { useMemory } from "./MemoryContext";
 import {
@@ -156,6 +156,7 @@ export function EpisodeDrawer({ episodeId, onClose }: { episodeId: string; onClo
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [agent.id, episodeId]);
 
+  useEscapeLayer(true, onClose, { element: dialog });
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
     dialog.current?.querySelector<HTMLElement>(FOCUSABLE)?.focus();
@@ -166,13 +167,6 @@ export function EpisodeDrawer({ episodeId, onClose }: { episodeId: string; onClo
   const kind = episodeKindInfo(episode?.kind);
   const title = episode ? episodeTitle(episode.name) : gone ? "Not available" : "Loading…";
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key === "Escape") {
-      if ((event.target as HTMLElement).closest("[role=menu], select")) return;
-      event.preventDefault();
-      event.stopPropagation();
-      onClose();
-      return;
-    }
     if (event.key !== "Tab") return;
     const items = [...(dialog.current?.querySelectorAll<HTMLElement>(FOCUSABLE) ?? [])];
     if (items.length === 0) return;

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState, type Dispatch, type KeyboardEvent, type SetStateAction } from "react";
 import { pluralize } from "../lib/format";
-import { Button, Icon, IconButton } from "../ui";
+import { Button, Icon, IconButton, useEscapeLayer } from "../ui";
 import { useMemory } from "./MemoryContext";
 import {
   MEMORY_KINDS,
@@ -502,6 +502,7 @@ function MemoryMoreMenu({ memory, now, onEdit }: { memory: AgentMemory; now: num
       window.removeEventListener("resize", onResize);
     };
   }, [open]);
+  useEscapeLayer(open, () => close(true));
 
   if (items.length === 0) return null;
 
@@ -513,12 +514,7 @@ function MemoryMoreMenu({ memory, now, onEdit }: { memory: AgentMemory; now: num
     else if (event.key === "ArrowUp") next = (at - 1 + entries.length) % entries.length;
     else if (event.key === "Home") next = 0;
     else if (event.key === "End") next = entries.length - 1;
-    else if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      close(true);
-      return;
-    } else if (event.key === "Tab") {
+    else if (event.key === "Tab") {
       close(false);
       return;
     }

@@ -3,7 +3,7 @@ import { createPortal } from "react-dom";
 import { hasFeature } from "../api/features";
 import type { Member } from "../api/types";
 import { EmojiGlyph } from "../emoji/EmojiGlyph";
-import { Avatar, Badge, Button, Icon } from "../ui";
+import { Avatar, Badge, Button, Icon, useEscapeLayer } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { CARD_HEIGHT_GUESS, CARD_WIDTH, placeCard } from "./cardPlacement";
 import { localTimeText, zoneLabel } from "./localTime";
@@ -68,25 +68,16 @@ export default function MemberCard({ card, onClose, onPointerEnter, onPointerLea
   }, [card.anchor]);
 
   // A clicked card takes the focus; Escape and a press outside close it.
+  useEscapeLayer(true, onClose);
   useEffect(() => {
     if (!card.brief) box.current?.focus({ preventScroll: true });
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.stopPropagation();
-      event.preventDefault();
-      onClose();
-    };
     const onDown = (event: PointerEvent) => {
       const target = event.target as Node;
       if (box.current?.contains(target) || card.anchor.contains(target)) return;
       onClose();
     };
-    window.addEventListener("keydown", onKey, true);
     document.addEventListener("pointerdown", onDown, true);
-    return () => {
-      window.removeEventListener("keydown", onKey, true);
-      document.removeEventListener("pointerdown", onDown, true);
-    };
+    return () => document.removeEventListener("pointerdown", onDown, true);
   }, [card, onClose]);
 
   if (!member) return null;

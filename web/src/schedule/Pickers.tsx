@@ -1,6 +1,6 @@
 import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
-import { Icon } from "../ui";
+import { Icon, useEscapeLayer } from "../ui";
 import { placementStyle, useOutsidePointerDown, usePopoverPosition } from "../ui/popover";
 import { weekStartDay } from "./locale";
 import { clockParts, dayLabel, describeSchedule, readClock, readDay, roundUpToStep, schedulePresets, timeLabel } from "./words";
@@ -103,25 +103,21 @@ export function DayPicker({ value, onChange, min, max, id, disabled, placeholder
     input.current?.focus();
   };
   useOutsidePointerDown(open, () => setOpen(false), [field, pop]);
+  useEscapeLayer(open, () => {
+    setOpen(false);
+    input.current?.focus();
+  });
 
   const onInputKey = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === "Enter") {
       if (!open && typed === null) return;
       event.preventDefault();
       if (commit()) setOpen(false);
-    } else if (event.key === "Escape") {
-      if (open) {
-        event.preventDefault();
-        event.stopPropagation();
-        event.nativeEvent.stopImmediatePropagation();
-        setOpen(false);
-      } else if (typed !== null || error) {
-        event.preventDefault();
-        event.stopPropagation();
-        event.nativeEvent.stopImmediatePropagation();
-        setTyped(null);
-        fail(null);
-      }
+    } else if (event.key === "Escape" && !open && (typed !== null || error)) {
+      // With the calendar shut, Escape undoes what was typed; the open calendar is a layer of its own.
+      event.preventDefault();
+      setTyped(null);
+      fail(null);
     } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
       event.preventDefault();
       commit();
@@ -150,15 +146,6 @@ export function DayPicker({ value, onChange, min, max, id, disabled, placeholder
     } else if (event.key === "Enter" || event.key === " ") {
       event.preventDefault();
       choose(cursor);
-    }
-  };
-  const onPopKey = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      event.nativeEvent.stopImmediatePropagation();
-      setOpen(false);
-      input.current?.focus();
     }
   };
 
@@ -223,7 +210,7 @@ export function DayPicker({ value, onChange, min, max, id, disabled, placeholder
       </button>
       {open && place ? (
         <Portal>
-          <div ref={pop} id={popId} className="qv-dt-pop qv-dt-pop--day" role="dialog" aria-label={`Choose ${label.toLowerCase()}`} style={placementStyle(place)} onKeyDown={onPopKey}>
+          <div ref={pop} id={popId} className="qv-dt-pop qv-dt-pop--day" role="dialog" aria-label={`Choose ${label.toLowerCase()}`} style={placementStyle(place)}>
             <div className="qv-cal__head">
               <button type="button" className="qv-dt__button" aria-label="Previous month" disabled={prevDisabled} onClick={() => moveMonth(-1)}>
                 <Icon name="chevron-left" size={14} />
@@ -557,20 +544,13 @@ export function SchedulePopover({ onSchedule, onClose, busy = false, title = "Sc
   const min = new Date(Date.now() + 60_000);
   const max = new Date(opened.getFullYear() + 1, opened.getMonth(), opened.getDate() - 1, 23, 59);
   const valid = Boolean(custom && custom >= min && custom <= max && !invalid && !busy);
+  useEscapeLayer(true, onClose);
   const classes = inline ? "qv-schedule qv-schedule--inline" : "qv-schedule qv-menu qv-composer__menu";
   return (
     <div
       className={classes}
       role="dialog"
       aria-label={title}
-      onKeyDown={(event) => {
-        if (event.key === "Escape") {
-          event.preventDefault();
-          event.stopPropagation();
-          event.nativeEvent.stopImmediatePropagation();
-          onClose();
-        }
-      }}
     >
       <div className="qv-schedule__title">
         <Icon name="calendar-clock" size={15} />

@@ -1,5 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { Modal } from "../ui";
 import { renderWorkspace } from "../workspace/testHarness";
 import { SECTION_LAYOUT_NARROW, SectionLayout } from "./blocks";
 import { findTarget, FOUND_MS, startFind } from "./find";
@@ -29,12 +30,12 @@ describe("the settings page", () => {
     expect(page).toHaveClass("st--menu");
     expect(document.querySelector(".st-drawer")).toBeVisible();
 
-    const scrim = document.createElement("div");
-    scrim.className = "qv-modal-scrim";
-    document.body.appendChild(scrim);
+    const onDialogClose = vi.fn();
+    const dialog = render(<Modal header="Sure?" onClose={onDialogClose} />);
     fireEvent.keyDown(window, { key: "Escape" });
+    expect(onDialogClose).toHaveBeenCalledTimes(1);
     expect(page).toHaveClass("st--menu");
-    scrim.remove();
+    dialog.unmount();
 
     fireEvent.keyDown(window, { key: "Escape" });
     expect(page).not.toHaveClass("st--menu");

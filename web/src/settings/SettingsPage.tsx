@@ -4,7 +4,7 @@ import type { SettingsTarget } from "../app/navigation";
 import { TitleBar } from "../app/TitleBar";
 import { inShell, SHELL_DRAG_REGION_ATTRIBUTE } from "../lib/shell";
 import { serverLabel } from "../session/accounts";
-import { Avatar, Icon, Tabs, useElementWidth, type AnyIconName } from "../ui";
+import { Avatar, Icon, Tabs, useElementWidth, useEscapeLayer, type AnyIconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { WorkspaceTile } from "../workspace/WorkspaceSwitcher";
 import { useWorkspaceServices } from "../workspace-admin/services";
@@ -286,19 +286,9 @@ export function SettingsPage({ target, onNavigate, onBack, onAddServer, onOpenCo
     if (!drawer) setMenu(false);
   }, [drawer]);
 
-  // Escape: the drawer first, then settings; never under a modal dialog.
-  const live = useRef({ menu, onBack });
-  live.current = { menu, onBack };
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || event.defaultPrevented) return;
-      if (document.querySelector(".qv-modal-scrim")) return;
-      if (live.current.menu) setMenu(false);
-      else live.current.onBack();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  // Escape: the drawer first, then settings (saving a field being typed in).
+  useEscapeLayer(true, onBack, { element: { current: page } });
+  useEscapeLayer(menu, () => setMenu(false));
 
   // Find and highlight whenever the target (or what it asks to find) changes.
   useEffect(() => {

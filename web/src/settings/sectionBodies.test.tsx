@@ -8,6 +8,7 @@ import { renderWorkspace } from "../workspace/testHarness";
 import { HuddleSettings } from "../huddles/HuddleSettings";
 import { WorkspaceTranscriptionSection } from "../speech/TranscriptionSections";
 import { VoiceContext, type VoiceValue } from "../voice/context";
+import { useEscapeLayer } from "../ui";
 import { VoiceSettings } from "../voice/VoiceSettings";
 import { AiToolsAccountSection } from "../ai-tools/ConnectAiToolsSection";
 import { WorkspaceApiTokensSection } from "../ai-tools/ApiTokensSection";
@@ -55,10 +56,13 @@ afterEach(() => localStorage.clear());
 describe("FontSelect", () => {
   it("opens, moves (wrapping), picks with Enter, and Escape closes only the list", () => {
     const onChange = vi.fn();
-    const onWindowEscape = vi.fn();
-    const onWindowKey = (event: KeyboardEvent) => event.key === "Escape" && onWindowEscape();
-    window.addEventListener("keydown", onWindowKey);
-    render(<FontSelect label="Code font" fonts={CODE_FONT_CHOICES} value="app" onChange={onChange} />);
+    // The settings page under the list: a layer Escape must not reach while the list is open.
+    const onSettingsEscape = vi.fn();
+    function Settings() {
+      useEscapeLayer(true, onSettingsEscape);
+      return <FontSelect label="Code font" fonts={CODE_FONT_CHOICES} value="app" onChange={onChange} />;
+    }
+    render(<Settings />);
     const button = screen.getByRole("button", { name: "Code font: System mono" });
     const press = (key: string) => fireEvent.keyDown(button, { key });
     const cursor = () => document.querySelector(".is-cursor")?.textContent;
@@ -76,14 +80,13 @@ describe("FontSelect", () => {
     press("End");
     press("Escape");
     expect(screen.queryByRole("listbox")).toBeNull();
-    expect(onWindowEscape).not.toHaveBeenCalled();
+    expect(onSettingsEscape).not.toHaveBeenCalled();
     expect(onChange).not.toHaveBeenCalled();
     press("ArrowDown");
     press("End");
     press("Enter");
     expect(onChange).toHaveBeenCalledWith("legible");
     expect(screen.queryByRole("listbox")).toBeNull();
-    window.removeEventListener("keydown", onWindowKey);
   });
 });
 

@@ -42,7 +42,7 @@ beforeEach(() => {
   host.emitTo.mockReset();
   host.emitTo.mockResolvedValue(undefined);
   height = 100;
-  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(() => ({ height }) as DOMRect);
+  vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(() => height);
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -109,6 +109,38 @@ describe("TrayPanel", () => {
     height = 180.4;
     act(() => observers[0]!([], {} as ResizeObserver));
     expect(sizes()).toEqual([124, 205]);
+    vi.unstubAllGlobals();
+  });
+
+  it("on a screen too short for it asks for the height its body would need unscrolled", async () => {
+    const observers: ResizeObserverCallback[] = [];
+    const watched: Element[] = [];
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(callback: ResizeObserverCallback) {
+          observers.push(callback);
+        }
+        observe(element: Element) {
+          watched.push(element);
+        }
+        disconnect() {}
+      },
+    );
+    // The host capped the window: the card is 600 tall and its body shows 400 of its 650.
+    height = 600;
+    const inScroller = (element: Element) => element.classList.contains("tp-scroll");
+    vi.spyOn(Element.prototype, "scrollHeight", "get").mockImplementation(function (this: Element) {
+      return inScroller(this) ? 650 : 0;
+    });
+    vi.spyOn(Element.prototype, "clientHeight", "get").mockImplementation(function (this: Element) {
+      return inScroller(this) ? 400 : 0;
+    });
+    const { container } = await mount(panelState({}));
+    const asked = sizes();
+    expect(asked[asked.length - 1]).toBe(600 + 250 + 24);
+    // Its content is watched, since a capped card doesn't change size when the content grows.
+    expect(watched).toContain(container.querySelector(".tp-body"));
     vi.unstubAllGlobals();
   });
 

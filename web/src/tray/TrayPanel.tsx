@@ -3,6 +3,7 @@ import * as bridge from "../lib/bridge";
 import { computerKind } from "../lib/shell";
 import { Button, IconButton } from "../ui/Button";
 import { Icon } from "../ui/Icon";
+import { useEscapeLayer } from "../ui/layers";
 import {
   AgentsCard,
   AskAgentFooter,
@@ -36,8 +37,14 @@ export function TrayPanel() {
   const [error, setError] = useState<string | null>(null);
   const [asking, setAsking] = useState(false);
   const [switching, setSwitching] = useState(false);
+  const showsBody = panel?.snapshot?.signedIn === true;
   const card = useRef<HTMLDivElement>(null);
+  const scroller = useRef<HTMLDivElement>(null);
+  const body = useRef<HTMLDivElement>(null);
+  const reported = useRef(-1);
   const computer = computerKind();
+  // The panel is the window's only layer: Escape hides it.
+  useEscapeLayer(shell, hidePanel);
 
   useEffect(() => {
     const tick = window.setInterval(() => setNow(Date.now()), 1000);
@@ -72,33 +79,32 @@ export function TrayPanel() {
     ];
     readState();
     enter();
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") hidePanel();
-    };
-    window.addEventListener("keydown", onKey);
     return () => {
       alive = false;
       frames.forEach((frame) => cancelAnimationFrame(frame));
-      window.removeEventListener("keydown", onKey);
       for (const stop of stops) stop.then((off) => off());
     };
   }, [shell]);
 
-  // The host sizes the window to the card; report at once and on every change.
+  // The host sizes the window to the card; report at once and on every change. On a screen too
+  // short for the whole card the host caps the window and the body scrolls, so the height asked
+  // for is the card's with its body unscrolled (the body's content is watched for that).
   useEffect(() => {
     const element = card.current;
     if (!shell || !element) return;
-    let last = -1;
     const report = () => {
-      const height = Math.ceil(element.getBoundingClientRect().height + PAGE_PADDING);
-      if (height === last) return;
-      last = height;
+      const scroll = scroller.current;
+      const hidden = scroll ? scroll.scrollHeight - scroll.clientHeight : 0;
+      const height = Math.ceil(element.offsetHeight + hidden + PAGE_PADDING);
+      if (height === reported.current) return;
+      reported.current = height;
       sizePanel(height);
     };
     report();
     if (typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(report);
     observer.observe(element);
+    if (body.current) observer.observe(body.current);
     // A changed text scale in the main window restyles this page too.
     const onStorage = () => requestAnimationFrame(report);
     window.addEventListener("storage", onStorage);
@@ -106,7 +112,7 @@ export function TrayPanel() {
       observer.disconnect();
       window.removeEventListener("storage", onStorage);
     };
-  }, [shell]);
+  }, [shell, showsBody]);
 
   const decide = useCallback((key: string, action: TrayAction) => {
     setActing(key);
@@ -135,30 +141,32 @@ export function TrayPanel() {
       ) : (
         <>
           <TrayHeader snapshot={snapshot} switching={switching} onSwitching={setSwitching} />
-          <div className="tp-body">
-            <ComputerCard
-              local={panel?.local ?? null}
-              computer={computer}
-              acting={acting === "gateway"}
-              onPause={() => gateway("gateway_pause")}
-              onResume={() => gateway("gateway_resume")}
-            />
-            {panel?.keepAwake ? <KeepAwakeCard state={panel.keepAwake} now={now} computer={computer} /> : null}
-            {(snapshot.gatewayUpdates ?? []).map((update) => (
-              <GatewayUpdateCard key={update.id} update={update} />
-            ))}
-            <NeedsYourOkCard snapshot={snapshot} acting={acting} onDecide={decide} />
-            <AgentsCard agents={agents} now={now} />
-            <MentionsCard snapshot={snapshot} />
-            {snapshot.runsToday ? <RunsTodayCard runs={snapshot.runsToday} /> : null}
-            {snapshot.todos ? <TodosCard todos={snapshot.todos} /> : null}
-            {snapshot.runsToday?.last ? <RecentRunCard run={snapshot.runsToday.last} /> : null}
-            {error ? (
-              <div className="tp-error tp-wide" role="alert">
-                <Icon name="circle-alert" size={14} />
-                {error}
-              </div>
-            ) : null}
+          <div ref={scroller} className="tp-scroll">
+            <div ref={body} className="tp-body">
+              <ComputerCard
+                local={panel?.local ?? null}
+                computer={computer}
+                acting={acting === "gateway"}
+                onPause={() => gateway("gateway_pause")}
+                onResume={() => gateway("gateway_resume")}
+              />
+              {panel?.keepAwake ? <KeepAwakeCard state={panel.keepAwake} now={now} computer={computer} /> : null}
+              {(snapshot.gatewayUpdates ?? []).map((update) => (
+                <GatewayUpdateCard key={update.id} update={update} />
+              ))}
+              <NeedsYourOkCard snapshot={snapshot} acting={acting} onDecide={decide} />
+              <AgentsCard agents={agents} now={now} />
+              <MentionsCard snapshot={snapshot} />
+              {snapshot.runsToday ? <RunsTodayCard runs={snapshot.runsToday} /> : null}
+              {snapshot.todos ? <TodosCard todos={snapshot.todos} /> : null}
+              {snapshot.runsToday?.last ? <RecentRunCard run={snapshot.runsToday.last} /> : null}
+              {error ? (
+                <div className="tp-error tp-wide" role="alert">
+                  <Icon name="circle-alert" size={14} />
+                  {error}
+                </div>
+              ) : null}
+            </div>
           </div>
           {asking ? (
             <AskAgentFooter agents={agents} onCancel={() => setAsking(false)} />

@@ -1,6 +1,8 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
+import { useEscapeLayer } from "./layers";
 import { Modal } from "./Modal";
+import { Select } from "./Select";
 
 describe("Modal", () => {
   it("takes the focus, keeps Tab inside and gives the focus back on close", () => {
@@ -42,24 +44,21 @@ describe("Modal", () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
-  it("leaves Escape to elements that handle their own and to open popovers", () => {
+  it("leaves Escape to a field that handles it and to an open select menu", () => {
     const onClose = vi.fn();
     render(
       <Modal onClose={onClose}>
-        <div data-own-escape="">
-          <input aria-label="own" />
-        </div>
+        <input aria-label="own" onKeyDown={(event) => event.key === "Escape" && event.preventDefault()} />
+        <Select aria-label="Colour" value="red" options={["red", "blue"]} />
         <input aria-label="plain" />
       </Modal>,
     );
     fireEvent.keyDown(screen.getByLabelText("own"), { key: "Escape" });
     expect(onClose).not.toHaveBeenCalled();
-    const popover = document.createElement("div");
-    popover.className = "qv-dt-pop";
-    document.body.append(popover);
+    fireEvent.mouseDown(screen.getByRole("button", { name: "Colour" }), { button: 0 });
     fireEvent.keyDown(screen.getByLabelText("plain"), { key: "Escape" });
+    expect(screen.queryByRole("listbox")).not.toBeInTheDocument();
     expect(onClose).not.toHaveBeenCalled();
-    popover.remove();
     fireEvent.keyDown(screen.getByLabelText("plain"), { key: "Escape" });
     expect(onClose).toHaveBeenCalledTimes(1);
   });
@@ -79,10 +78,21 @@ describe("Modal", () => {
     expect(outer).not.toHaveBeenCalled();
   });
 
-  it("has no close button and ignores Escape without onClose", () => {
-    render(<Modal header="Busy">Working</Modal>);
+  it("has no close button and ignores Escape without onClose, keeping it from what is under it", () => {
+    const under = vi.fn();
+    function Under() {
+      useEscapeLayer(true, under);
+      return null;
+    }
+    render(
+      <>
+        <Under />
+        <Modal header="Busy">Working</Modal>
+      </>,
+    );
     expect(screen.queryByRole("button", { name: "Close" })).not.toBeInTheDocument();
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(screen.getByRole("dialog")).toBeInTheDocument();
+    expect(under).not.toHaveBeenCalled();
   });
 });

@@ -2,6 +2,7 @@ import { useEffect, useId, useRef, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { IconButton } from "./Button";
 import { useDocument } from "./document";
+import { useEscapeLayer } from "./layers";
 
 export interface ModalProps {
   onClose?: () => void;
@@ -14,17 +15,10 @@ export interface ModalProps {
 
 /**
  * Open dialogs by the order they were first drawn: a dialog drawn inside another (or opened
- * after it) has a higher number, and only the highest answers the keyboard.
+ * after it) has a higher number, and only the highest keeps Tab inside itself.
  */
 const openDialogs = new Set<number>();
 let drawnCount = 0;
-
-/** Escape belongs to an open select menu or date-time popover, or to an element that handles its own. */
-function escapeBelongsElsewhere(event: KeyboardEvent, doc: Document): boolean {
-  const target = event.target;
-  if (target instanceof Element && target.closest("[data-own-escape]")) return true;
-  return doc.querySelector(".qv-select__menu, .qv-dt-pop") !== null;
-}
 
 const FOCUSABLE =
   'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"]), [contenteditable="true"]';
@@ -49,20 +43,15 @@ export function Modal({ onClose, header, width = 680, children, inline, footer }
     };
   }, [doc]);
 
+  // A dialog without a close still holds Escape: nothing under a modal dialog closes.
+  useEscapeLayer(true, () => closeRef.current?.(), { element: dialogRef });
+
   useEffect(() => {
     const me = order.current;
     openDialogs.add(me);
     const onKey = (event: KeyboardEvent) => {
-      if (Math.max(...openDialogs) !== me) return;
-      if (event.key === "Tab") {
-        keepTabInside(event, dialogRef.current, doc);
-        return;
-      }
-      if (event.key !== "Escape" || !closeRef.current) return;
-      if (escapeBelongsElsewhere(event, doc)) return;
-      event.stopPropagation();
-      event.preventDefault();
-      closeRef.current();
+      if (Math.max(...openDialogs) !== me || event.key !== "Tab") return;
+      keepTabInside(event, dialogRef.current, doc);
     };
     win.addEventListener("keydown", onKey, true);
     return () => {

@@ -3,6 +3,7 @@ import { createPortal } from "react-dom";
 import { Icon } from "./Icon";
 import { useDocument } from "./document";
 import { placementStyle, useOutsidePointerDown, usePopoverPosition } from "./popover";
+import { useEscapeLayer } from "./layers";
 import { OptionRow } from "./Select";
 import { changeEvent, filterOptions, isPrintableKey, type SelectChange, type SelectOption } from "./selectLogic";
 
@@ -94,12 +95,11 @@ export function SearchSelect({
         choose(filtered[active]);
         return;
       case "Escape":
+        // The text goes first; with none the panel's layer closes it.
+        if (!search) return;
         event.preventDefault();
-        event.stopPropagation();
-        if (search) {
-          setSearch("");
-          setActive(0);
-        } else close(true);
+        setSearch("");
+        setActive(0);
         return;
       case "Tab":
         close(false);
@@ -113,6 +113,7 @@ export function SearchSelect({
   }, [open, active, doc, listId]);
 
   useOutsidePointerDown(open, () => close(false), [buttonRef, panelRef]);
+  useEscapeLayer(open, () => close(true));
 
   const buttonClass = ["qv-input", "qv-select__button", invalid && "qv-input--invalid"].filter(Boolean).join(" ");
   const shown = selected?.label ?? emptyLabel;

@@ -12,6 +12,7 @@ import {
 import { createPortal } from "react-dom";
 import { Icon } from "./Icon";
 import { useDocument } from "./document";
+import { useEscapeLayer } from "./layers";
 import { useFollowLayout, useOutsidePointerDown } from "./popover";
 import {
   changeEvent,
@@ -153,11 +154,6 @@ export function Select({
       return;
     }
     switch (key) {
-      case "Escape":
-        event.preventDefault();
-        event.stopPropagation();
-        close(true);
-        return;
       case "Tab":
         close(false);
         return;
@@ -226,6 +222,7 @@ export function Select({
   }, [open, active, doc, menuId]);
 
   useOutsidePointerDown(open, () => close(false), [buttonRef, menuRef]);
+  useEscapeLayer(open, () => close(true));
 
   const rootClass = ["qv-select", open && "qv-select--open", className].filter(Boolean).join(" ");
   const buttonClass = ["qv-input", "qv-select__button", invalid && "qv-input--invalid"].filter(Boolean).join(" ");

@@ -6,7 +6,7 @@ export interface DocumentPair {
 }
 
 /** The document and window a component renders into (a child window's, inside the huddle window). */
-const DocumentContext = createContext<DocumentPair | null>(null);
+export const DocumentContext = createContext<DocumentPair | null>(null);
 
 export function DocumentProvider({ doc, children }: { doc: Document; children: ReactNode }) {
   const value = useMemo(() => ({ doc, win: doc.defaultView ?? window }), [doc]);

@@ -13,6 +13,7 @@ export { Modal } from "./Modal";
 export { PaneHeader, Steps, Tabs } from "./frames";
 export { DocumentProvider, useDocument } from "./document";
 export { useDismiss } from "./useDismiss";
+export { useEscapeLayer, openEscapeLayer } from "./layers";
 export { Select } from "./Select";
 export type { SelectOption } from "./Select";
 export { SearchSelect } from "./SearchSelect";

@@ -1,14 +1,16 @@
 import { useEffect, useRef, type RefObject } from "react";
 import { useDocument } from "./document";
+import { useEscapeLayer } from "./layers";
 
 /**
- * While `open`, a mouse-down outside `ref`'s element or an Escape key closes.
- * Escape is taken in the capture phase so it ends here and not in an enclosing dialog.
+ * While `open`, a mouse-down outside `ref`'s element closes, and so does Escape while this is the
+ * innermost open layer (see `useEscapeLayer`).
  */
 export function useDismiss(open: boolean, close: () => void, ref: RefObject<HTMLElement | null>) {
   const { doc } = useDocument();
   const closeRef = useRef(close);
   closeRef.current = close;
+  useEscapeLayer(open, close, { element: ref });
 
   useEffect(() => {
     if (!open) return;
@@ -17,17 +19,7 @@ export function useDismiss(open: boolean, close: () => void, ref: RefObject<HTML
       if (element && event.target instanceof Node && element.contains(event.target)) return;
       closeRef.current();
     };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.stopPropagation();
-      event.preventDefault();
-      closeRef.current();
-    };
     doc.addEventListener("mousedown", onMouseDown);
-    doc.addEventListener("keydown", onKey, true);
-    return () => {
-      doc.removeEventListener("mousedown", onMouseDown);
-      doc.removeEventListener("keydown", onKey, true);
-    };
+    return () => doc.removeEventListener("mousedown", onMouseDown);
   }, [open, doc, ref]);
 }

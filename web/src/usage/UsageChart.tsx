@@ -41,7 +41,7 @@ export function UsageChart({ days, metric, label }: { days: readonly UsageDay[];
     else if (event.key === "ArrowLeft") next = Math.max(0, (selected ?? last) - 1);
     else if (event.key === "Home") next = 0;
     else if (event.key === "End") next = last;
-    else if (event.key === "Escape") {
+    else if (event.key === "Escape" && selected !== null) {
       setSelected(null);
       event.preventDefault();
       return;

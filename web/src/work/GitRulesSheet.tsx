@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { errorText } from "../api/errors";
 import { StageIcon } from "../blocks/StageIcon";
 import { formatWhen } from "../lib/format";
-import { Avatar, Badge, Button, IconButton, Select, useDocument, useToast } from "../ui";
+import { Avatar, Badge, Button, IconButton, Select, useEscapeLayer, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { Project } from "./project";
 import {
@@ -25,7 +25,6 @@ type Change = Partial<Pick<GitRules, "enabled" | "rules" | "thenRun" | "mergeInt
 export function GitRulesSheet({ project, onClose, onChanged }: { project: Project; onClose: () => void; onChanged: () => void }) {
   const ws = useWorkspace();
   const toast = useToast();
-  const { doc } = useDocument();
   const [rules, setRules] = useState<GitRules | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
 
@@ -40,13 +39,7 @@ export function GitRulesSheet({ project, onClose, onChanged }: { project: Projec
     };
   }, [ws.api, project.id]);
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && !doc.querySelector(".qv-select__menu")) onClose();
-    };
-    doc.addEventListener("keydown", onKey);
-    return () => doc.removeEventListener("keydown", onKey);
-  }, [doc, onClose]);
+  useEscapeLayer(true, onClose);
 
   const save = async (change: Change, confirm?: string) => {
     try {

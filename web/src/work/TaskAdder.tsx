@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
-import { Icon, Select } from "../ui";
+import { Icon, Select, useEscapeLayer } from "../ui";
 import type { Project } from "./project";
 
 export interface TaskAdderProps {
@@ -137,6 +137,8 @@ export function OptionsMenu({ label, options, onPick }: { label: string; options
     };
   }, [open]);
 
+  useEscapeLayer(open, close);
+
   const pick = (index: number) => {
     const option = options[index];
     if (!option || option.disabled) return;
@@ -150,7 +152,7 @@ export function OptionsMenu({ label, options, onPick }: { label: string; options
     else if (event.key === "Home") setActive(enabled[0] ?? active);
     else if (event.key === "End") setActive(enabled[enabled.length - 1] ?? active);
     else if (event.key === "Enter" || event.key === " ") pick(active);
-    else if (event.key === "Escape" || event.key === "Tab") close();
+    else if (event.key === "Tab") close();
     else if (event.key.length === 1 && /\S/.test(event.key)) {
       const found = enabled.find((i) => options[i]!.label.toLowerCase().startsWith(event.key.toLowerCase()));
       if (found !== undefined) setActive(found);

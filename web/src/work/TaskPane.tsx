@@ -6,7 +6,7 @@ import { useResizablePanel } from "../conversations/useResizablePanel";
 import { firstName } from "../lib/format";
 import { copyText, type JumpTarget } from "../lib/shell";
 import { renderMarkdown } from "../markdown";
-import { Avatar, Badge, Button, Icon, IconButton, Select, TextArea, useDismiss, useToast } from "../ui";
+import { Avatar, Badge, Button, Icon, IconButton, Select, TextArea, useDismiss, useEscapeLayer, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
 import { EvidenceList, HandOffForm, TodoAgentCard } from "./agentWork";
@@ -43,9 +43,6 @@ interface TaskPaneProps {
   onJump: (target: JumpTarget) => void;
   onOpenConversation: (roomId: string) => void;
 }
-
-/** What keeps Escape from closing the pane: something on top of it that Escape closes first. */
-export const TASK_ESCAPE_KEEPERS = ".qv-modal-scrim, .qv-search-scrim, .qv-popover, .qv-select__menu, .qv-dt-pop, .td-menu, .w1-menu, .w1-desc--editing, .w1-blockbox--form";
 
 // A pane left wide opens the next task wide too, for the life of the page.
 let lastWide = false;
@@ -96,6 +93,9 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   const menuAnchor = useRef<HTMLSpanElement>(null);
   const widenedByEdit = useRef(false);
   useDismiss(menu, () => setMenu(false), menuAnchor);
+  // Escape narrows a wide pane first, then closes it, saving a field being typed in.
+  useEscapeLayer(true, onClose, { element: panel.ref });
+  useEscapeLayer(wide, () => setWide(false));
   const freshness = DETAIL_KEY(store.todos.get(id));
   const { detail, setDetail, gone, apply, showing } = useTodoDetail(id, freshness);
   const todo = store.todos.get(id) ?? (detail?.todo.id === id ? detail.todo : undefined);
@@ -121,21 +121,6 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
     setBlocking(null);
     setOffer(null);
   }, [id]);
-
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      if (document.querySelector(TASK_ESCAPE_KEEPERS)) return;
-      if (wide) {
-        event.preventDefault();
-        setWide(false);
-        return;
-      }
-      onClose();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [onClose, wide]);
 
   const fail = (failure: unknown) => {
     toast(errorText(failure), { tone: "danger" });

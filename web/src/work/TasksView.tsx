@@ -4,7 +4,7 @@ import { hasFeature } from "../api/features";
 import type { Approval } from "../api/types";
 import { readPref, writePref } from "../lib/preferences";
 import { markdownToPlainText } from "../markdown";
-import { Button, Icon, Select, useToast } from "../ui";
+import { Button, Icon, Select, useEscapeLayer, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { Project } from "./project";
 import { Growing } from "./growing";
@@ -588,6 +588,10 @@ function WorkTabs({ scope, projects, listed, peek, needsYou, listing, onScope, o
     document.addEventListener("mousedown", outside, true);
     return () => document.removeEventListener("mousedown", outside, true);
   }, [open]);
+  useEscapeLayer(open, () => {
+    setOpen(false);
+    button.current?.focus();
+  });
 
   const entries = () => [...(menu.current?.querySelectorAll<HTMLElement>("[role=menuitem]") ?? [])];
   return (
@@ -623,10 +627,7 @@ function WorkTabs({ scope, projects, listed, peek, needsYou, listing, onScope, o
               const at = list.indexOf(document.activeElement as HTMLElement);
               if (event.key === "ArrowDown") list[(at + 1) % list.length]?.focus();
               else if (event.key === "ArrowUp") list[(at - 1 + list.length) % list.length]?.focus();
-              else if (event.key === "Escape") {
-                setOpen(false);
-                button.current?.focus();
-              } else return;
+              else return;
               event.preventDefault();
               event.stopPropagation();
             }}

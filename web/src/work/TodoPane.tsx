@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { errorText } from "../api/errors";
 import type { JumpTarget } from "../lib/shell";
 import { useResizablePanel } from "../conversations/useResizablePanel";
-import { Avatar, Button, Icon, IconButton, PaneHeader, Select, TextArea, useDismiss, useToast } from "../ui";
+import { Avatar, Button, Icon, IconButton, PaneHeader, Select, TextArea, useDismiss, useEscapeLayer, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
 import { TodoAgentCard } from "./agentWork";
@@ -22,13 +22,6 @@ export interface TodoPaneProps {
   onOpenTodo: (id: string) => void;
   onJump: (target: JumpTarget) => void;
   onOpenConversation: (roomId: string) => void;
-}
-
-/** What keeps Escape from closing the pane: something on top of it that Escape closes first. */
-const ESCAPE_KEEPERS = ".qv-modal-scrim, .qv-search-scrim, .qv-popover, .qv-select__menu, .qv-dt-pop, .td-menu";
-
-function escapeClosesPane(doc: Document): boolean {
-  return doc.querySelector(ESCAPE_KEEPERS) === null;
 }
 
 /** The rule a repeat choice makes, or a sentence why it can't. */
@@ -64,6 +57,7 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   const [reloads, setReloads] = useState(0);
   const menuAnchor = useRef<HTMLSpanElement>(null);
   useDismiss(menu, () => setMenu(false), menuAnchor);
+  useEscapeLayer(true, onClose, { element: panel.ref });
   const freshness = DETAIL_KEY(store.todos.get(id));
   const { detail, gone, apply } = useTodoDetail(id, freshness, reloads);
   const todo = store.todos.get(id) ?? (detail?.todo.id === id ? detail.todo : undefined);
@@ -79,17 +73,6 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
     setTitle(todo?.title ?? "");
     setNotes(todo?.notes ?? "");
   }, [id, todo?.title, todo?.notes]);
-
-  // Heard before the menus and pickers take it, so what is open on top is still on screen.
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      if (!escapeClosesPane(document)) return;
-      onClose();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [onClose]);
 
   const save = (patch: TodoPatch) => {
     store.update(id, patch).catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));

@@ -42,24 +42,6 @@ export const TASK_STATE_WORDS: Readonly<Record<string, { words: string; tone: "n
   interrupted: { words: "Interrupted", tone: "warning" },
 };
 
-export const agentStateLabels: Readonly<Record<string, string>> = {
-  queued: "queued",
-  awaiting_approval: "waiting for approval",
-  working: "working",
-  blocked: "blocked",
-  ready_for_review: "handed in",
-  failed: "didn't finish",
-  cancelled: "stopped",
-  interrupted: "interrupted",
-  plan: "plan to approve",
-  planning: "planning",
-  undecided: "couldn't agree",
-};
-
-export const isAgentBusy = (state: string): boolean => state === "working" || state === "planning";
-
-export const todoActionLabels: Readonly<Record<string, string>> = { review: "Review", approve: "Approve", answer: "Answer", open: "Open" };
-
 /** The workspace's agents the viewer may use, by name. */
 export function useUsableAgents(): Member[] {
   const ws = useWorkspace();

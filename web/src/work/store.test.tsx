@@ -170,22 +170,22 @@ describe("agent work", () => {
 });
 
 describe("the to-do pane", () => {
-  it("closes on Escape, except while a menu or picker is on top of it", async () => {
+  it("closes on Escape after the menu opened on it, saving the title being typed", async () => {
     const onClose = vi.fn();
-    mountTodos({
+    const { api } = mountTodos({
       list: [todo("t", { title: "Water the plants" })],
       children: <TodoPane id="t" onClose={onClose} onOpenTodo={() => undefined} onJump={() => undefined} onOpenConversation={() => undefined} />,
     });
     await screen.findByRole("complementary", { name: "To-do: Water the plants" });
-    for (const keeper of ["qv-select__menu", "qv-dt-pop", "td-menu", "qv-modal-scrim"]) {
-      const on = document.createElement("div");
-      on.className = keeper;
-      document.body.append(on);
-      fireEvent.keyDown(window, { key: "Escape" });
-      on.remove();
-    }
-    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole("button", { name: "More" }));
     fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
+    const title = screen.getByLabelText("Title");
+    title.focus();
+    fireEvent.change(title, { target: { value: "Water the ferns" } });
+    fireEvent.keyDown(title, { key: "Escape" });
+    expect(api.update).toHaveBeenCalledWith("t", { title: "Water the ferns" });
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 

@@ -4,7 +4,7 @@ import { StageIcon } from "../blocks/StageIcon";
 import { firstName, formatWhen, formatWhenToday } from "../lib/format";
 import { openExternal } from "../lib/shell";
 import { markdownToPlainText, renderMarkdown } from "../markdown";
-import { Avatar, Badge, Button, Icon, IconButton, Select, TextArea, useToast } from "../ui";
+import { Avatar, Badge, Button, Icon, IconButton, Select, TextArea, useEscapeLayer, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { describeTodoEvent } from "./paneParts";
 import { todoAgentStatus } from "./listRules";
@@ -75,6 +75,10 @@ export function BlockedForm({
   const [busy, setBusy] = useState(false);
   const area = useRef<HTMLTextAreaElement>(null);
   useEffect(() => area.current?.focus(), []);
+  // Escape puts the form away only while nothing typed in it would be lost.
+  useEscapeLayer(true, () => {
+    if (needs.trim() === (initial?.needs ?? "").trim()) onCancel();
+  });
   const people = ws.people.filter((p) => !(p as { removedAt?: unknown }).removedAt);
   const save = async () => {
     const text = needs.trim();
@@ -332,6 +336,10 @@ export function TaskDescription({ todo, canEdit, wide, onSave, onEditing }: Task
     setEditing(on);
     onEditing(on);
   };
+  // Escape ends an edit that changed nothing; a changed description waits for Done or Cancel.
+  useEscapeLayer(editing, () => {
+    if (draft.current === (todo.notes ?? "")) edit(false);
+  });
   // Opening another task ends the edit.
   useEffect(() => {
     if (editingRef.current) edit(false);

@@ -2,10 +2,10 @@ import "../commands/pinnedClock";
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { Todo } from "../api/types";
-import { fakeWorkspace, mountTodos, todo } from "./testKit";
+import { fakeTodosApi, fakeWorkspace, mountTodos, todo } from "./testKit";
 import { dropAction, TASK_DRAG_TYPE, TaskBoard } from "./TaskBoard";
 import { TaskCalendar } from "./TaskCalendar";
-import { TASK_ESCAPE_KEEPERS } from "./TaskPane";
+import { TaskPane } from "./TaskPane";
 import { taskColumns, type TaskItem } from "./taskModel";
 
 const item = (id: string, fields: Partial<Todo> = {}): TaskItem => ({ task: todo(id, { title: id, ...fields }) });
@@ -110,12 +110,51 @@ describe("the calendar", () => {
 });
 
 describe("Escape in the task pane", () => {
-  it("is kept by what Escape closes first", () => {
-    for (const keeper of ["qv-select__menu", "w1-menu", "w1-desc--editing", "w1-blockbox--form", "qv-modal-scrim"]) {
-      document.body.innerHTML = `<div class="${keeper}"></div>`;
-      expect(document.querySelector(TASK_ESCAPE_KEEPERS)).not.toBeNull();
-    }
-    document.body.innerHTML = `<div class="w1-blockbox"></div>`;
-    expect(document.querySelector(TASK_ESCAPE_KEEPERS)).toBeNull();
+  function mountPane(onClose: () => void) {
+    const api = { projects: () => Promise.resolve([]), projectStatuses: () => Promise.resolve([]), projectGit: () => Promise.resolve(null) };
+    const ws = { ...fakeWorkspace({ features: ["work-one"] }), api } as unknown as ReturnType<typeof fakeWorkspace>;
+    const task = todo("t", { title: "Ship the invoices", projectId: "p", acceptance: "" });
+    const todosApi = fakeTodosApi([task]);
+    todosApi.detail.mockImplementation(() => Promise.resolve({ todo: task, subtasks: [], events: [], runs: [], evidence: [], attempts: [] }));
+    return mountTodos({
+      ws,
+      api: todosApi,
+      children: <TaskPane id="t" onClose={onClose} onOpenTodo={() => undefined} onJump={() => undefined} onOpenConversation={() => undefined} />,
+    });
+  }
+
+  it("narrows a wide pane first, then closes it, saving what was typed in Done when", async () => {
+    const onClose = vi.fn();
+    const { api } = mountPane(onClose);
+    await screen.findByRole("complementary", { name: "Task: Ship the invoices" });
+    fireEvent.click(screen.getByRole("button", { name: "Open wide" }));
+    const doneWhen = () => screen.getByRole("textbox", { name: "Done when" });
+    doneWhen().focus();
+    fireEvent.change(doneWhen(), { target: { value: "The totals match the bank" } });
+    fireEvent.keyDown(doneWhen(), { key: "Escape" });
+    expect(screen.getByRole("button", { name: "Open wide" })).toBeInTheDocument();
+    expect(onClose).not.toHaveBeenCalled();
+    expect(doneWhen()).toHaveValue("The totals match the bank");
+    doneWhen().focus();
+    fireEvent.keyDown(doneWhen(), { key: "Escape" });
+    expect(api.update).toHaveBeenCalledWith("t", { acceptance: "The totals match the bank" });
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it("keeps the pane while the blocked form holds what was typed, and puts an empty form away", async () => {
+    const onClose = vi.fn();
+    mountPane(onClose);
+    await screen.findByRole("complementary", { name: "Task: Ship the invoices" });
+    fireEvent.mouseDown(screen.getByRole("button", { name: "Status" }), { button: 0 });
+    fireEvent.click(screen.getByRole("option", { name: "Blocked" }));
+    const need = await screen.findByLabelText("What does it need to move again?");
+    fireEvent.change(need, { target: { value: "The signed contract" } });
+    fireEvent.keyDown(need, { key: "Escape" });
+    expect(screen.getByLabelText("What does it need to move again?")).toHaveValue("The signed contract");
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.change(need, { target: { value: "" } });
+    fireEvent.keyDown(need, { key: "Escape" });
+    expect(screen.queryByLabelText("What does it need to move again?")).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
   });
 });

@@ -8,7 +8,7 @@ import { useProfileCard } from "../profile/ProfileCardProvider";
 import { StatusEmoji } from "../profile/StatusEmoji";
 import { SectionHeader } from "../settings/blocks";
 import type { SectionProps } from "../settings/sectionProps";
-import { Avatar, Badge, Button, Icon, IconButton, Modal, TextInput, usePopoverPosition, useToast, type AnyIconName } from "../ui";
+import { Avatar, Badge, Button, Icon, IconButton, Modal, TextInput, useEscapeLayer, usePopoverPosition, useToast, type AnyIconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { formatShortDate, MEMBER_SEARCH_FROM, memberMatches, memberOrder, plural } from "./adminRules";
 import "./workspace-admin.css";
@@ -39,6 +39,11 @@ function RowMenu({ person, items }: { person: Member; items: MenuItem[] }) {
     return () => document.removeEventListener("pointerdown", away, true);
   }, [open]);
 
+  useEscapeLayer(open, () => {
+    setOpen(false);
+    button.current?.focus();
+  });
+
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const entries = [...(menu.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
     const at = entries.indexOf(document.activeElement as HTMLElement);
@@ -46,11 +51,6 @@ function RowMenu({ person, items }: { person: Member; items: MenuItem[] }) {
       event.preventDefault();
       const next = event.key === "ArrowDown" ? (at + 1) % entries.length : (at - 1 + entries.length) % entries.length;
       entries[next]?.focus();
-    } else if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      setOpen(false);
-      button.current?.focus();
     } else if (event.key === "Tab") {
       setOpen(false);
     }
@@ -75,7 +75,6 @@ function RowMenu({ person, items }: { person: Member; items: MenuItem[] }) {
         <div
           ref={menu}
           role="menu"
-          data-own-escape=""
           className="wa-menu"
           style={{ position: "fixed", width: MENU_WIDTH, left: Math.max(8, Math.min(place.left, right - MENU_WIDTH)), top: place.top, bottom: place.bottom }}
           onKeyDown={onKeyDown}

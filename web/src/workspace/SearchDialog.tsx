@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import type { Conversation, Member, Message } from "../api/types";
 import { formatWhen } from "../lib/format";
-import { Avatar, Badge, Icon } from "../ui";
+import { Avatar, Badge, Icon, useEscapeLayer } from "../ui";
 import { useWorkspace } from "./context";
 import { PairAvatar, RoomLockGlyph } from "./glyphs";
 import { findConversation } from "./rules";
@@ -52,6 +52,7 @@ export function SearchDialog({ initialQuery = "", roomId = null, recent, onClose
   const [selected, setSelected] = useState(0);
   const input = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLDivElement>(null);
+  useEscapeLayer(true, onClose);
   const { messages, running } = useMessageSearch(ws.api.search, query, filter, scope);
   const { needle, text } = parseQuery(query);
   const scoped = scope ? findConversation(state, scope) : undefined;
@@ -126,12 +127,6 @@ export function SearchDialog({ initialQuery = "", roomId = null, recent, onClose
       case "Enter":
         event.preventDefault();
         choose(items[selected]);
-        break;
-      case "Escape":
-        event.preventDefault();
-        event.stopPropagation();
-        event.nativeEvent.stopImmediatePropagation();
-        onClose();
         break;
       case "Tab":
         event.preventDefault();

@@ -7,7 +7,7 @@ import { hasFeature } from "../api/features";
 import type { Conversation, Member } from "../api/types";
 import { readPref, writePref } from "../lib/preferences";
 import { modKeyLabel } from "../lib/shell";
-import { AgentGlyph, AgentPairGlyph, Avatar, Icon, IconButton, PresenceDot, type AnyIconName } from "../ui";
+import { AgentGlyph, AgentPairGlyph, Avatar, Icon, IconButton, PresenceDot, useEscapeLayer, type AnyIconName } from "../ui";
 import { ArchivedDmsButton } from "../conversations/ArchivedDmsButton";
 import { LazyArchivedDmsDialog } from "../conversations/lazyViews";
 import { useWorkspace } from "./context";
@@ -132,16 +132,14 @@ function RoomsMenu({ anchor, onClose, onCreate, onBrowse }: { anchor: HTMLElemen
     document.addEventListener("mousedown", onDown);
     return () => document.removeEventListener("mousedown", onDown);
   }, [anchor, shell, onClose]);
+  useEscapeLayer(true, () => {
+    onClose();
+    anchor?.focus();
+  });
   const onKeyDown = (event: React.KeyboardEvent) => {
     const items = Array.from(menu.current?.querySelectorAll<HTMLElement>("button") ?? []);
     const at = items.indexOf(document.activeElement as HTMLElement);
-    if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      event.nativeEvent.stopImmediatePropagation();
-      onClose();
-      anchor?.focus();
-    } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
       event.preventDefault();
       const next = event.key === "ArrowDown" ? (at + 1) % items.length : (at - 1 + items.length) % items.length;
       items[next]?.focus();

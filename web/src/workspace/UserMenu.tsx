@@ -8,7 +8,7 @@ import { activeStatus } from "../profile/status";
 import { LazyStatusDialog } from "../profile/statusDialogLoader";
 import { modKeyLabel } from "../lib/shell";
 import { serverLabel } from "../session/accounts";
-import { Avatar, Icon, type AnyIconName } from "../ui";
+import { Avatar, Icon, useEscapeLayer, type AnyIconName } from "../ui";
 import { useWorkspace } from "./context";
 import { shellOf } from "./WorkspaceSwitcher";
 
@@ -127,16 +127,13 @@ export function UserMenu({ rail, openSettings, presence, dock, versionNotice, ke
     return () => document.removeEventListener("mousedown", onDown);
   }, [open]);
 
+  useEscapeLayer(open, () => {
+    setOpen(false);
+    button.current?.focus();
+  });
+
   const onKeyDown = (event: ReactKeyboardEvent) => {
     if (!open) return;
-    if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      event.nativeEvent.stopImmediatePropagation();
-      setOpen(false);
-      button.current?.focus();
-      return;
-    }
     if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
     const items = Array.from(menu.current?.querySelectorAll<HTMLElement>(".qv-umenu__item") ?? []);
     if (items.length === 0) return;

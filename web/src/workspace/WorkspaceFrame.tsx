@@ -24,7 +24,7 @@ import { NewAgentWizard } from "../agents/lazy";
 import { useSidebarWidth } from "../lib/appearance";
 import { SHELL_DRAG_REGION_ATTRIBUTE, modKeyLabel, type JumpTarget } from "../lib/shell";
 import { useSession } from "../session/SessionProvider";
-import { Button, Modal, TextArea, useElementWidth, useToast } from "../ui";
+import { Button, Modal, TextArea, useElementWidth, useEscapeLayer, useToast } from "../ui";
 import { AreaPlaceholder } from "./AreaPlaceholder";
 
 const FilesPage = lazy(() => import("../files/FilesPage").then((m) => ({ default: m.FilesPage })));
@@ -450,11 +450,6 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const now = live.current;
-      if (event.key === "Escape") {
-        if (now.peek) setPeek(false);
-        if (now.thread && !document.querySelector(".qv-modal-scrim, .qv-search-scrim, .qv-popover")) closeThread();
-        return;
-      }
       const shortcut = frameShortcut(event);
       if (!shortcut) return;
       switch (shortcut.kind) {
@@ -492,7 +487,8 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [closeThread, openPage, session, toggleFold]);
+  }, [openPage, session, toggleFold]);
+  useEscapeLayer(peek, () => setPeek(false));
 
   // ---- search results ----
 

@@ -6,7 +6,7 @@ import type { SettingsTarget } from "../app/navigation";
 import { modKeyLabel } from "../lib/shell";
 import { serverLabel } from "../session/accounts";
 import { useSession } from "../session/SessionProvider";
-import { Icon } from "../ui";
+import { Icon, useEscapeLayer } from "../ui";
 import { useWorkspace } from "./context";
 import { ConnectionLight } from "./navBlocks";
 import {
@@ -208,15 +208,12 @@ function WorkspaceSwitcher({ anchor, rail, onClose, openSettings, onAddServer }:
     return () => document.removeEventListener("mousedown", onDown);
   }, []);
 
+  useEscapeLayer(true, () => {
+    onClose();
+    anchor?.focus();
+  });
+
   const onKeyDown = (event: ReactKeyboardEvent<HTMLDivElement>) => {
-    if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      event.nativeEvent.stopImmediatePropagation();
-      onClose();
-      anchor?.focus();
-      return;
-    }
     if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
     const items = Array.from(menu.current?.querySelectorAll<HTMLElement>(".qv-ws__item, .qv-ws__action") ?? []);
     if (items.length === 0) return;

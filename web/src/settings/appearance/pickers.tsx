@@ -11,7 +11,7 @@ import {
 import { sidebarPalette, type ColorTheme } from "../../lib/appearance";
 import type { Theme } from "../../lib/preferences";
 import { modKeyLabel } from "../../lib/shell";
-import { Icon, type AnyIconName } from "../../ui";
+import { Icon, useEscapeLayer, type AnyIconName } from "../../ui";
 
 export function SettingsPanelGroup({ title, sub, children }: { title: string; sub?: ReactNode; children?: ReactNode }) {
   const id = useId();
@@ -207,6 +207,8 @@ export function FontSelect<Id extends string>({ label, fonts, value, onChange }:
     option?.scrollIntoView?.({ block: "nearest" });
   }, [open, cursor, listId]);
 
+  useEscapeLayer(open, () => setOpen(false));
+
   const pick = (index: number) => {
     const font = fonts[index];
     if (font) onChange(font.id);
@@ -222,11 +224,7 @@ export function FontSelect<Id extends string>({ label, fonts, value, onChange }:
     } else if (open && event.key === "Home") setCursor(0);
     else if (open && event.key === "End") setCursor(last);
     else if (open && (event.key === "Enter" || event.key === " ")) pick(cursor);
-    else if (open && event.key === "Escape") {
-      event.stopPropagation();
-      event.nativeEvent.stopImmediatePropagation();
-      setOpen(false);
-    } else handled = false;
+    else handled = false;
     if (handled) event.preventDefault();
   };
 
