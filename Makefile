@@ -9,7 +9,7 @@ WEB_INPUTS := $(shell find web/src web/public web/styles web/plugins -type f ! -
                 ! -name '*.bench.ts' 2>/dev/null) \
               $(wildcard web/index.html web/tray.html web/vite.config.ts web/tsconfig.json web/package-lock.json)
 
-.PHONY: all setup build web host configure app run test lint test-host test-web test-e2e test-devserver bench clean
+.PHONY: all setup build web host configure app run test lint test-host test-web test-e2e test-devserver test-knip bench clean
 
 all: build
 
@@ -22,10 +22,17 @@ web/dist/index.html: $(WEB_INPUTS) | setup
 	@cd web && npx vite build --logLevel warn
 	@touch $@
 
-# Configured once; afterwards ninja itself re-runs CMake when a CMakeLists.txt changes.
+# Warnings fail the host's build when this is ON (`make test` sets it; other targets keep what
+# the build directory was configured with, OFF at first).
+WARNINGS_AS_ERRORS ?=
+
+# Configured once; afterwards ninja itself re-runs CMake when a CMakeLists.txt changes, and this
+# only when the warnings setting asked for differs from the configured one.
 configure: web
 	@[ -f $(OUT)/cmake/build.ninja ] || \
 	  cmake -S shell -B $(OUT)/cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQV_OUTPUT_DIR=$(OUT) >/dev/null
+	@[ -z "$(WARNINGS_AS_ERRORS)" ] || grep -qx 'QV_WARNINGS_AS_ERRORS:BOOL=$(WARNINGS_AS_ERRORS)' $(OUT)/cmake/CMakeCache.txt || \
+	  cmake $(OUT)/cmake -DQV_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS) >/dev/null
 
 # Everything: the program, its test programs and their helpers.
 host: configure
@@ -40,7 +47,8 @@ build: host
 run: app
 	@QUORVANE_APP=$(OUT)/quorvane scripts/run-demo.sh
 
-test: build lint test-host test-web test-devserver test-e2e
+test: WARNINGS_AS_ERRORS = ON
+test: build lint test-knip test-host test-web test-devserver test-e2e
 
 # ESLint over both packages; any finding, a warning too, fails. One thread: each more thread builds
 # the type information again, which cost more than it saved when measured. The cache spares a second
@@ -50,6 +58,12 @@ ESLINT := npx eslint --max-warnings 0 --cache --cache-strategy content --cache-l
 lint: | setup
 	@cd web && $(ESLINT) .
 	@cd devserver && $(ESLINT) .
+
+# Dead code and dependencies (knip) in both packages: the whole project with its tests, then what
+# the product alone runs, so code that only its tests reach is found too.
+test-knip: | setup
+	@cd web && npx knip --no-progress && npx knip --no-progress --production
+	@cd devserver && npx knip --no-progress && npx knip --no-progress --production
 
 test-host:
 	@cd $(OUT)/cmake && ctest -j $(JOBS) --output-on-failure -LE benchmark

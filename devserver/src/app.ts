@@ -46,7 +46,7 @@ export interface Ctx {
 
 export type Handler = (ctx: Ctx) => unknown;
 
-export interface RouteFailure {
+interface RouteFailure {
   method: string | null;
   path: string;
   status: number;
@@ -55,7 +55,7 @@ export interface RouteFailure {
   remaining: number | null;
 }
 
-export interface LoggedRequest {
+interface LoggedRequest {
   at: string;
   method: string;
   path: string;
@@ -67,7 +67,7 @@ export interface LoggedRequest {
 }
 
 /** Requests to a route that wait until released: a slow upload, or a server that stops answering. */
-export interface RouteHold {
+interface RouteHold {
   method: string | null;
   path: string;
   /** How many more requests are held; null = until cleared. */
@@ -87,7 +87,7 @@ export interface TestState {
 const LOG_LIMIT = 1000;
 
 /** A path as it may be written down: an incoming webhook's address is its credential, so only its start is kept. */
-export function loggablePath(path: string): string {
+function loggablePath(path: string): string {
   return path.replace(/^(\/api\/relay\/hooks\/[^/]+\/).+$/, "$1…").replace(/^(\/api\/hooks\/).+$/, "$1…");
 }
 

@@ -23,7 +23,7 @@ export function verifyPassword(password: string, stored: string): boolean {
   return actual.length === expected.length && timingSafeEqual(actual, expected);
 }
 
-export function newToken(): string {
+function newToken(): string {
   return `qv_${randomBytes(32).toString("base64url")}`;
 }
 

@@ -5,7 +5,7 @@ import type { Store } from "./store.ts";
 import type { MemberRecord, ServerEvent } from "./types.ts";
 
 /** Optional event types: sent only to sockets that listed them in "accept". */
-export const OPTIONAL_EVENTS = new Set([
+const OPTIONAL_EVENTS = new Set([
   "knowledge.changed",
   "project.changed",
   "conversation.typing",
@@ -22,7 +22,7 @@ export const OPTIONAL_EVENTS = new Set([
 
 /** Close codes the stream uses; a refused sign-in is an ordinary close to the client. */
 export const CLOSE_AUTH_REFUSED = 4401;
-export const CLOSE_DROPPED = 4000;
+const CLOSE_DROPPED = 4000;
 const AUTH_DEADLINE_MS = 10_000;
 
 interface Client {

@@ -20,7 +20,6 @@ export class Reply {
 }
 
 export const noContent = () => new Reply(204);
-export const created = (body: unknown) => new Reply(201, body);
 
 const CORS_HEADERS: Record<string, string> = {
   "Access-Control-Allow-Methods": "GET, POST, PUT, PATCH, DELETE, OPTIONS",
@@ -82,7 +81,7 @@ export function readRawBody(req: IncomingMessage, limit: number): Promise<Buffer
   });
 }
 
-export const JSON_BODY_LIMIT = 1024 * 1024;
+const JSON_BODY_LIMIT = 1024 * 1024;
 
 /** Parses a JSON object body; an empty body reads as {}. */
 export async function readJsonBody(req: IncomingMessage): Promise<Record<string, unknown>> {

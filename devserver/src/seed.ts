@@ -41,7 +41,7 @@ const DAY = 24 * 60 * MINUTE;
  * The optional features the demo workspace offers: every one the interface has built, so the demo
  * shows the program as it is. Tests that need one off switch it off.
  */
-export const DEMO_FEATURES: readonly string[] = [
+const DEMO_FEATURES: readonly string[] = [
   "scheduled-huddles",
   "huddle-links",
   "huddle-agents",

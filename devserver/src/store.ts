@@ -30,7 +30,7 @@ export interface ChatConversations {
   appended?: string[];
 }
 
-export const SERVER_VERSION = "0.9.4";
+const SERVER_VERSION = "0.9.4";
 export const MESSAGE_PAGE_SIZE = 60;
 
 export const DEFAULT_CAPABILITIES: Capabilities = {

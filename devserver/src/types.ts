@@ -1,6 +1,6 @@
 /** Records the stand-in server keeps, shaped as the interface reads them. */
 
-export interface MemberStatus {
+interface MemberStatus {
   emoji: string;
   text: string;
   expiresAt: string | null;
@@ -118,7 +118,7 @@ export interface ConversationRecord {
   background?: boolean;
 }
 
-export interface Reaction {
+interface Reaction {
   emoji: string;
   memberIds: string[];
   relays: { name: string }[];

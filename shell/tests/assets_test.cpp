@@ -164,7 +164,9 @@ TEST(ServeAssetRequest, ResolvesPathsAsTheRulesSay) {
     EXPECT_EQ(response.headers[1].second, c.content_type) << c.url;
     const bool html = std::string(c.served_key).ends_with(".html");
     EXPECT_EQ(response.headers.size(), html ? 3u : 2u) << c.url;
-    if (html) EXPECT_EQ(response.headers[2].first, "Content-Security-Policy");
+    if (html) {
+      EXPECT_EQ(response.headers[2].first, "Content-Security-Policy");
+    }
     EXPECT_EQ(response.body, *fixtures().read(c.served_key)) << c.url;
   }
 }

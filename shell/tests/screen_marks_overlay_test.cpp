@@ -56,7 +56,6 @@ class OverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     huddles_.geometry_path = [] { return std::optional<std::string>(); };
-    marks_.diagnostic = [this](const std::string& line) { lines_.push_back(line); };
     window::WindowOptions main{.label = "main", .url = "quorvane://localhost/index.html"};
     main.on_new_window = [this](const window::NewWindowRequest& request) {
       return huddle::on_new_window(app_, huddles_, marks_, request);
@@ -69,7 +68,10 @@ class OverlayTest : public ::testing::Test {
   std::shared_ptr<FakeShell> shell_ = std::make_shared<FakeShell>();
   window::App app_{shell_};
   huddle::HuddleWindows huddles_;
-  ScreenMarks marks_{Announcement(clock_.function())};
+  ScreenMarks marks_{
+      .announcement = Announcement(clock_.function()),
+      .diagnostic = [this](const std::string& line) { lines_.push_back(line); },
+  };
   std::vector<std::string> lines_;
 };
 

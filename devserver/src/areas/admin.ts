@@ -13,7 +13,7 @@ import { servicesOf } from "./workspaceSettings.ts";
  * pausing new agent work. Only owners change things; members read what concerns them.
  */
 
-export interface AuditEvent {
+interface AuditEvent {
   id: string;
   workspaceId: string;
   action: string;
@@ -37,19 +37,14 @@ function adminOf(store: Store): AdminState {
   return state;
 }
 
-/** Whether new agent work in the workspace waits. */
-export function workspacePaused(store: Store, workspaceId: string): boolean {
-  return adminOf(store).pausedAt.has(workspaceId);
-}
-
-export function recordAudit(store: Store, fields: Omit<AuditEvent, "id" | "at"> & { at?: string }): AuditEvent {
+function recordAudit(store: Store, fields: Omit<AuditEvent, "id" | "at"> & { at?: string }): AuditEvent {
   const event: AuditEvent = { id: store.newId("aud"), at: fields.at ?? new Date().toISOString(), ...fields };
   adminOf(store).audit.push(event);
   return event;
 }
 
 /** Invites to addresses at this domain bounce, so the failure path can be seen. */
-export const BOUNCING_DOMAIN = "bounce.example";
+const BOUNCING_DOMAIN = "bounce.example";
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 const LOGO_TYPES = ["image/png", "image/jpeg", "image/webp"];
 const LOGO_MAX_BYTES = 5 * 1024 * 1024;

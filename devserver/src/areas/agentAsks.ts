@@ -349,7 +349,7 @@ function followupChanged(app: DevServer, f: FollowupRecord): void {
 }
 
 /** Wakes the agent in the thread it promised: it looks again and answers there. */
-export function fireFollowup(app: DevServer, f: FollowupRecord): void {
+function fireFollowup(app: DevServer, f: FollowupRecord): void {
   const store = app.store;
   if (f.status !== "pending" || stateOf(store).followups.get(f.id) !== f) return;
   if (f.timer) clearTimeout(f.timer);

@@ -123,7 +123,7 @@ const SESSIONS: DemoSession[] = [
 ];
 
 /** The demo history: sessions imported before count their new turns since. */
-export const IMPORTED_BEFORE = { sessionId: "9b7e40", newTurns: 3 };
+const IMPORTED_BEFORE = { sessionId: "9b7e40", newTurns: 3 };
 
 function ago(hours: number): string {
   return new Date(Date.now() - hours * 3_600_000).toISOString();

@@ -109,7 +109,7 @@ function currentConfig(store: Store, agent: Agent): Config {
 const configKey = (config: Config) => createHash("sha256").update(JSON.stringify(config)).digest("hex");
 
 /** Names of what differs between two configurations. */
-export function configChanges(before: Config | null, now: Config): string[] {
+function configChanges(before: Config | null, now: Config): string[] {
   if (!before) return [];
   const same = (keys: (keyof Config)[]) => keys.every((k) => JSON.stringify(before[k]) === JSON.stringify(now[k]));
   const out: string[] = [];

@@ -11,7 +11,7 @@ import { notFound } from "./util.ts";
  * own computers, and what happens to someone's agents when they are removed from the workspace.
  */
 
-export interface TransferRecord {
+interface TransferRecord {
   id: string;
   workspaceId: string;
   agentId: string;
@@ -23,7 +23,7 @@ export interface TransferRecord {
 
 const transfersOf = new WeakMap<Store, Map<string, TransferRecord>>();
 
-export function transfers(store: Store): Map<string, TransferRecord> {
+function transfers(store: Store): Map<string, TransferRecord> {
   let map = transfersOf.get(store);
   if (!map) transfersOf.set(store, (map = new Map<string, TransferRecord>()));
   return map;
@@ -34,7 +34,7 @@ type Agent = MemberRecord & { agent: NonNullable<MemberRecord["agent"]> };
 const workspaceOwned = (agent: Agent) => agent.agent.ownership === "workspace" || Boolean(agent.agent.needsOwnerSince);
 
 /** The owner, or for a workspace agent or one whose owner left, a workspace owner or a maintainer. */
-export function mayActOn(agent: Agent, me: MemberRecord): boolean {
+function mayActOn(agent: Agent, me: MemberRecord): boolean {
   if (agent.agent.ownerMemberId === me.id && !agent.agent.needsOwnerSince) return true;
   return workspaceOwned(agent) && (me.role === "owner" || agent.agent.maintainers.includes(me.id));
 }

@@ -164,7 +164,7 @@ function findAgent(ctx: Ctx) {
 }
 
 /** The name and description in a SKILL.md's frontmatter. */
-export function readSkillFrontmatter(text: string): { name: string; description: string } {
+function readSkillFrontmatter(text: string): { name: string; description: string } {
   const match = /^---\r?\n([\s\S]*?)\r?\n---/.exec(text);
   if (!match) throw new HttpError(400, "SKILL.md needs a frontmatter with a name and a description, between lines of ---.");
   const field = (key: string) => new RegExp(`^${key}:\\s*(.+)$`, "m").exec(match[1]!)?.[1]?.trim().replace(/^["']|["']$/g, "") ?? "";

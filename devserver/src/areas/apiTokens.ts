@@ -13,7 +13,7 @@ import { notFound } from "./util.ts";
  * see everyone's and can turn them off.
  */
 
-export const API_TOKEN_PREFIX = "qvp_";
+const API_TOKEN_PREFIX = "qvp_";
 const ACCESS = ["read", "write", "admin"];
 const AREAS = ["rooms", "messages", "files", "todos", "polls", "search", "members", "agents"];
 const MAX_NAME = 60;
@@ -115,7 +115,7 @@ const AREA_LABEL: Record<string, string> = {
 };
 
 /** Why a token may not make this request, or null when it may. */
-export function tokenRefusal(grant: Pick<ApiTokenGrant, "access" | "areas">, method: string, path: string): string | null {
+function tokenRefusal(grant: Pick<ApiTokenGrant, "access" | "areas">, method: string, path: string): string | null {
   const reading = method === "GET" || method === "HEAD";
   if (ALWAYS_READABLE.test(path)) return reading ? null : "This API token can only read your account.";
   const area = AREA_OF.find(([pattern]) => pattern.test(path))?.[1];

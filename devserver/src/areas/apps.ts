@@ -74,7 +74,7 @@ interface Grant {
   expiresAt: string | null;
   grantedBy: string;
 }
-export interface AppState {
+interface AppState {
   id: string;
   workspaceId: string;
   name: string;
@@ -142,7 +142,7 @@ const books = new WeakMap<Store, AppsBook>();
 /** Reached through a stand-in of the store (the demo's seeding clock), the store itself. */
 const RAW_STORE = Symbol("raw store");
 
-export function appsBook(given: Store): AppsBook {
+function appsBook(given: Store): AppsBook {
   const store = ((given as unknown as Record<symbol, Store | undefined>)[RAW_STORE] ?? given) as Store;
   let book = books.get(store);
   if (!book) {
@@ -225,7 +225,7 @@ function note(app: AppState, store: Store, actorId: string, text: string) {
   app.updatedAt = store.now();
 }
 
-export function publishApp(server: DevServer, app: AppState, type: "app.changed" | "app.removed" = "app.changed") {
+function publishApp(server: DevServer, app: AppState, type: "app.changed" | "app.removed" = "app.changed") {
   server.hub.publish(app.workspaceId, { type, appId: app.id }, type === "app.removed" ? undefined : (member) => canSee(server.store, app, member));
 }
 
@@ -404,7 +404,7 @@ function postCard(server: DevServer, app: AppState, author: MemberRecord, body: 
 }
 
 /** An agent offers a new release: a candidate and a card asking the room to publish it. */
-export function requestPublish(server: DevServer, app: AppState, agent: MemberRecord, noteText: string, externalHosts: string[] = []): PublishRequest {
+function requestPublish(server: DevServer, app: AppState, agent: MemberRecord, noteText: string, externalHosts: string[] = []): PublishRequest {
   const store = server.store;
   const book = appsBook(store);
   if (app.pendingRequestId) {

@@ -119,9 +119,9 @@ interface AutomationsState {
 
 const states = new WeakMap<Store, AutomationsState>();
 
-export const HELD_DAYS = 7;
-export const HELD_MAX = 1000;
-export const REPLAY_BATCH = 10;
+const HELD_DAYS = 7;
+const HELD_MAX = 1000;
+const REPLAY_BATCH = 10;
 const RUN_MS = 1200;
 const DAY_MS = 24 * 60 * 60 * 1000;
 const DESTINATIONS: readonly Destination[] = ["main", "thread", "authoring", "history"];
@@ -162,7 +162,7 @@ function suffix(day: number): string {
   return ["th", "st", "nd", "rd"][day % 10] ?? "th";
 }
 
-export function scheduleLabel(schedule: Schedule | null): string | null {
+function scheduleLabel(schedule: Schedule | null): string | null {
   if (!schedule) return null;
   switch (schedule.kind) {
     case "interval":
@@ -227,7 +227,7 @@ function zonedMoment(year: number, month: number, day: number, hour: number, min
   return guess;
 }
 
-export function validZone(zone: string): boolean {
+function validZone(zone: string): boolean {
   try {
     new Intl.DateTimeFormat("en-US", { timeZone: zone });
     return true;
@@ -370,7 +370,7 @@ const definitionOf = (record: Definition): Definition => ({
 // ---------------------------------------------------------------------------------------
 // State, rights and views
 
-export function automationsState(store: Store): AutomationsState {
+function automationsState(store: Store): AutomationsState {
   let state = states.get(store);
   if (!state) {
     state = { automations: new Map(), runs: [], proposals: new Map(), seeded: false, ticker: null };
@@ -618,7 +618,7 @@ function systemLine(app: DevServer, room: ConversationRecord, record: Automation
 }
 
 /** Starts a run; answers the run record (skipped when it can't run). */
-export function startAutomationRun(app: DevServer, record: AutomationRecord, trigger: string, by: string | null, payload: unknown = null): AutomationRunRecord {
+function startAutomationRun(app: DevServer, record: AutomationRecord, trigger: string, by: string | null, payload: unknown = null): AutomationRunRecord {
   const store = app.store;
   const state = automationsState(store);
   const at = store.now();

@@ -13,7 +13,7 @@ const rec = (value: unknown): Json | null => (value !== null && typeof value ===
 const arr = (value: unknown): unknown[] => (Array.isArray(value) ? value : []);
 
 /** Every block of a message with the id the interface gives it. */
-export function blocksById(blocks: unknown[]): Map<string, Json> {
+function blocksById(blocks: unknown[]): Map<string, Json> {
   const out = new Map<string, Json>();
   const walk = (list: unknown[], idOf: (block: Json, index: number) => string) => {
     list.forEach((raw, index) => {

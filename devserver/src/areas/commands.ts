@@ -14,7 +14,7 @@ import { notFound } from "./util.ts";
  * and compaction, the workspace's own commands, and room subscriptions.
  */
 
-export interface WorkspaceCommandRecord {
+interface WorkspaceCommandRecord {
   id: string;
   workspaceId: string;
   name: string;
@@ -47,7 +47,7 @@ export interface GithubFollowRecord {
   workflowLogs: boolean;
 }
 
-export function newGithubFollow(store: Store, repository: string, features: string[]): GithubFollowRecord {
+function newGithubFollow(store: Store, repository: string, features: string[]): GithubFollowRecord {
   return {
     id: store.newId("ghf"),
     repository,

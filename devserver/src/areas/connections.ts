@@ -61,7 +61,7 @@ interface RequestRecord {
   createdAt: string;
 }
 
-export const CONNECTION_TEMPLATES = [
+const CONNECTION_TEMPLATES = [
   {
     id: "github-app",
     label: "GitHub",

@@ -11,10 +11,6 @@ const SCOPES = new Set(["recent", "all", "none"]);
 /** What each brought-in agent may read, by conversation and agent. */
 const readScopes = new WeakMap<ConversationRecord, Map<string, string>>();
 
-export function agentScope(conversation: ConversationRecord, agentId: string): string | undefined {
-  return readScopes.get(conversation)?.get(agentId);
-}
-
 /** A group DM the member started: three or more in it, no special purpose. */
 function ownGroupDm(conversation: ConversationRecord, memberId: string): boolean {
   return conversation.kind === "dm" && !conversation.purpose && conversation.memberIds.length >= 3 && conversation.createdBy === memberId;

@@ -8,7 +8,7 @@ import { fileUrl } from "./files.ts";
 import { notFound } from "./util.ts";
 
 /** The workspace's custom emoji: a name and a picture kept in file storage. */
-export interface CustomEmojiRecord {
+interface CustomEmojiRecord {
   id: string;
   workspaceId: string;
   name: string;
@@ -17,13 +17,13 @@ export interface CustomEmojiRecord {
   createdAt: string;
 }
 
-export const EMOJI_MAX_BYTES = 262_144;
+const EMOJI_MAX_BYTES = 262_144;
 const NAME = /^[a-z0-9_-]{2,32}$/;
 const TYPES = ["image/png", "image/gif", "image/webp", "image/jpeg"];
 
 const lists = new WeakMap<Store, CustomEmojiRecord[]>();
 
-export function customEmojiOf(store: Store): CustomEmojiRecord[] {
+function customEmojiOf(store: Store): CustomEmojiRecord[] {
   let list = lists.get(store);
   if (!list) {
     list = [];

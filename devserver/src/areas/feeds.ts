@@ -15,7 +15,7 @@ import { notFound } from "./util.ts";
  * apart from the secret, which must stay readable to check deliveries.
  */
 
-export const FEED_SERVICES = ["linear", "sentry", "pagerduty", "vercel", "jira", "stripe", "bitbucket"] as const;
+const FEED_SERVICES = ["linear", "sentry", "pagerduty", "vercel", "jira", "stripe", "bitbucket"] as const;
 /** Services whose secret the server makes itself; the others show theirs and it is pasted back. */
 const SERVER_MADE_SECRET = new Set(["vercel", "jira", "bitbucket"]);
 const NO_BUTTONS = new Set(["stripe"]);

@@ -64,7 +64,7 @@ function categoryOf(file: FileRecord): string {
   return "other";
 }
 
-export function fileView(ctx: Ctx, listed: Listed, member: MemberRecord) {
+function fileView(ctx: Ctx, listed: Listed, member: MemberRecord) {
   const { file, message, conversation } = listed;
   const store = ctx.app.store;
   const uploader = store.members.get(file.uploadedBy);
@@ -201,7 +201,7 @@ export function registerFileBrowser(router: Router<Handler>): void {
 }
 
 /** A small two-page PDF written out by hand, with its cross-reference table. */
-export function demoPdf(title: string): Buffer {
+function demoPdf(title: string): Buffer {
   const pageText = (n: number) => `BT /F1 28 Tf 72 700 Td (${title}) Tj ET BT /F1 18 Tf 72 650 Td (Page ${n} of 2) Tj ET`;
   const objects = [
     "<< /Type /Catalog /Pages 2 0 R >>",
@@ -239,7 +239,7 @@ const HOSTILE_HTML = `<!doctype html>
 `;
 
 /** The demo's files: one of every viewer kind, shared in #ops and in a direct message. */
-export function seedFiles(store: Store, demo: { workspaceId: string; room: ConversationRecord; dm: ConversationRecord; by: MemberRecord; at: string; outside?: string }) {
+function seedFiles(store: Store, demo: { workspaceId: string; room: ConversationRecord; dm: ConversationRecord; by: MemberRecord; at: string; outside?: string }) {
   const outside = demo.outside ?? "https://stats.example.net";
   const make = (name: string, contentType: string, data: Buffer) => {
     const record: FileRecord = { id: store.newId("file"), workspaceId: demo.workspaceId, name, contentType, size: data.length, data, createdAt: demo.at, uploadedBy: demo.by.id };

@@ -20,7 +20,7 @@ import { endHuddleAgentCall, setHuddleCallHooks, startHuddleAgentCall } from "./
  * without them huddles are off. No key is built in.
  */
 
-export const RING_MS = 30_000;
+const RING_MS = 30_000;
 
 export interface MediaServer {
   url: string;
@@ -93,12 +93,12 @@ interface Notes {
 }
 
 /** Lines kept per huddle, stills kept per huddle, and lines in one read. */
-export const NOTES_LINES_KEPT = 5000;
-export const NOTES_STILLS_KEPT = 30;
-export const NOTES_PAGE = 100;
-export const MAX_AGENTS = 3;
+const NOTES_LINES_KEPT = 5000;
+const NOTES_STILLS_KEPT = 30;
+const NOTES_PAGE = 100;
+const MAX_AGENTS = 3;
 /** A transcription session is renewed between utterances after this long. */
-export const LISTEN_RENEW_MS = 50 * 60_000;
+const LISTEN_RENEW_MS = 50 * 60_000;
 
 interface Book {
   huddles: Map<string, Huddle>;
@@ -128,7 +128,7 @@ export function mediaServerOf(store: Store): MediaServer | null {
 }
 
 /** Names the media server; huddles are on in every workspace exactly while one is named. */
-export function setMediaServer(store: Store, media: MediaServer | null): void {
+function setMediaServer(store: Store, media: MediaServer | null): void {
   book(store).media = media;
   for (const workspace of store.workspaces.values()) workspace.capabilities.huddles = Boolean(media);
 }
@@ -337,7 +337,7 @@ function liveIn(store: Store, roomId: string): Huddle | undefined {
 }
 
 /** Ended huddles a member took part in or was rung for, newest first. */
-export function huddleHistory(store: Store, member: MemberRecord, before: string | null, size = 20) {
+function huddleHistory(store: Store, member: MemberRecord, before: string | null, size = 20) {
   const all = [...book(store).huddles.values()]
     .filter((h) => h.workspaceId === member.workspaceId && h.status === "ended" && (h.people.has(member.id) || h.rung.has(member.id)))
     .sort((a, b) => b.startedAt.localeCompare(a.startedAt) || b.id.localeCompare(a.id));

@@ -31,7 +31,7 @@ function whereOf(_store: Store, conversation: ConversationRecord): string {
 }
 
 /** Whether the member follows the thread, by choice or by taking part in it. */
-export function followsThread(store: Store, book: InboxBook, member: MemberRecord, root: MessageRecord): { following: boolean; muted: boolean } {
+function followsThread(store: Store, book: InboxBook, member: MemberRecord, root: MessageRecord): { following: boolean; muted: boolean } {
   const chosen = book.follows.get(root.id);
   if (chosen) return chosen;
   const involved =
@@ -103,7 +103,7 @@ function matches(entry: Entry, filter: Filter): boolean {
   }
 }
 
-export function inboxCounts(store: Store, member: MemberRecord) {
+function inboxCounts(store: Store, member: MemberRecord) {
   const unread = entriesOf(store, member).filter((e) => e.unread);
   const book = store.inboxOf(member.id);
   return {

@@ -115,7 +115,7 @@ interface KnowledgeState {
 }
 
 const states = new WeakMap<Store, KnowledgeState>();
-export function knowledgeState(store: Store): KnowledgeState {
+function knowledgeState(store: Store): KnowledgeState {
   let state = states.get(store);
   if (!state) {
     state = { pages: new Map(), entries: new Map(), proposals: new Map(), settings: new Map(), clockOffset: 0 };
@@ -137,7 +137,7 @@ function settingsOf(store: Store, workspaceId: string) {
   return settings;
 }
 
-export function slugify(title: string): string {
+function slugify(title: string): string {
   const slug = title
     .toLowerCase()
     .normalize("NFKD")
@@ -155,7 +155,7 @@ function freeSlug(store: Store, workspaceId: string, title: string): string {
   for (let n = 2; ; n++) if (!taken.has(`${base}-${n}`)) return `${base}-${n}`;
 }
 
-export function normalizeTags(value: unknown): string[] {
+function normalizeTags(value: unknown): string[] {
   const raw = Array.isArray(value) ? value : [];
   const out: string[] = [];
   for (const item of raw) {
@@ -341,7 +341,7 @@ function saveVersion(store: Store, page: PageRecord, member: MemberRecord | null
   });
 }
 
-export function addPage(
+function addPage(
   store: Store,
   fields: Partial<PageRecord> & Pick<PageRecord, "workspaceId" | "kind" | "title">,
   by: string | null,

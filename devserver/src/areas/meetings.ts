@@ -17,10 +17,10 @@ import { notFound } from "./util.ts";
 const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
 const DAY = 24 * HOUR;
-export const LENGTHS = [15, 30, 45, 60, 90, 120];
-export const REMINDS = [null, 5, 10, 15, 30, 60];
+const LENGTHS = [15, 30, 45, 60, 90, 120];
+const REMINDS = [null, 5, 10, 15, 30, 60];
 /** An occurrence can be joined this long before it starts. */
-export const OPENS_BEFORE_MS = 10 * MINUTE;
+const OPENS_BEFORE_MS = 10 * MINUTE;
 /** An occurrence stays the current one this long after it ends. */
 const CURRENT_AFTER_END_MS = HOUR;
 

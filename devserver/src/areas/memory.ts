@@ -26,7 +26,7 @@ interface LearnedFrom {
   kind: string;
 }
 
-export interface MemoryRecord {
+interface MemoryRecord {
   id: string;
   agentId: string;
   content: string;
@@ -88,7 +88,7 @@ interface MemoryState {
 const states = new WeakMap<Store, MemoryState>();
 
 /** The memory state of a store, with the demo's memories on first use. */
-export function memoryStateOf(store: Store): MemoryState {
+function memoryStateOf(store: Store): MemoryState {
   let state = states.get(store);
   if (!state) {
     state = { memories: [], episodes: [], denials: [] };
@@ -129,7 +129,7 @@ function readsRoom(store: Store, roomId: string | null | undefined, me: MemberRe
 }
 
 /** Whether the viewer may read a memory, by its scope. */
-export function mayRead(store: Store, agent: Agent, memory: MemoryRecord, me: MemberRecord): boolean {
+function mayRead(store: Store, agent: Agent, memory: MemoryRecord, me: MemberRecord): boolean {
   switch (memory.scope) {
     case "workspace":
       return true;

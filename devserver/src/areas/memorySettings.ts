@@ -45,7 +45,7 @@ export function memorySettingsView(store: Store, workspaceId: string) {
 }
 
 /** A provider address: https anywhere, http only on this machine. */
-export function isProviderAddress(text: string): boolean {
+function isProviderAddress(text: string): boolean {
   let url: URL;
   try {
     url = new URL(text);

@@ -9,7 +9,7 @@ import { relayDirectory, relayForDm, roomRelayActions, runRelayAction } from "./
 import { notFound, optionalText } from "./util.ts";
 
 /** The demo relay: it takes direct messages and offers actions on room messages. */
-export const DEMO_RELAY = { id: "relay_desk", name: "Harbor Desk", handle: "harbor-desk", kind: "custom", takesDms: true };
+const DEMO_RELAY = { id: "relay_desk", name: "Harbor Desk", handle: "harbor-desk", kind: "custom", takesDms: true };
 
 /** Each demo action answers one way: a toast, a private answer, a form, nothing, or later as an event. */
 const ACTIONS = [
@@ -20,7 +20,7 @@ const ACTIONS = [
   { id: "later", label: "Check it later" },
 ];
 
-export const LATER_ANSWER_MS = 800;
+const LATER_ANSWER_MS = 800;
 
 const URGENCY = [
   { value: "now", text: "Now" },

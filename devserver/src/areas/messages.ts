@@ -8,7 +8,7 @@ import { inCurrentChatConversation } from "./agentChats.ts";
 import { readableConversation } from "./conversations.ts";
 import { notFound } from "./util.ts";
 
-export const MAX_BODY_CHARS = 40_000;
+const MAX_BODY_CHARS = 40_000;
 
 /** A message in a conversation the signed-in member may read; 404 otherwise. */
 function readableMessage(ctx: Ctx, id: string) {

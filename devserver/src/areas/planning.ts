@@ -23,10 +23,10 @@ import {
  * to the task until a person approves a plan and picks who carries it out.
  */
 
-export const MIN_PLANNERS = 2;
-export const MAX_PLANNERS = 5;
-export const ROUND_CHOICES = [3, 5, 7, 10];
-export const MINUTE_CHOICES = [10, 20, 30, 45, 60];
+const MIN_PLANNERS = 2;
+const MAX_PLANNERS = 5;
+const ROUND_CHOICES = [3, 5, 7, 10];
+const MINUTE_CHOICES = [10, 20, 30, 45, 60];
 const CONTEXT_KEYS = ["thread", "subtasks", "activity", "knowledge", "repository"] as const;
 const MAX_TEXT = 4000;
 const EXTRA_ROUNDS = 2;
@@ -47,7 +47,7 @@ interface Option {
   backers: string[];
 }
 
-export interface PlanningRecord {
+interface PlanningRecord {
   id: string;
   state: "planning" | "proposed" | "escalated" | "approved";
   round: number;

@@ -27,7 +27,7 @@ export interface JobLogRecord {
 const PAGE = 50;
 const logs = new WeakMap<Store, JobLogRecord[]>();
 
-export function jobLogOf(store: Store): JobLogRecord[] {
+function jobLogOf(store: Store): JobLogRecord[] {
   let list = logs.get(store);
   if (!list) logs.set(store, (list = []));
   return list;

@@ -23,8 +23,8 @@ import { notFound } from "./util.ts";
  * remove people, agents, rooms and repositories, and anyone may leave.
  */
 
-export const MAX_PROJECT_NAME = 80;
-export const MAX_PROJECT_DESCRIPTION = 2000;
+const MAX_PROJECT_NAME = 80;
+const MAX_PROJECT_DESCRIPTION = 2000;
 const KEY = /^[A-Z][A-Z0-9]{1,4}$/;
 const KEY_RULE = "A key is two to five letters or digits, starting with a letter.";
 const BRANCH = /^(?!-)(?!.*\.\.)[A-Za-z0-9._/-]{1,100}$/;
@@ -72,7 +72,7 @@ function currentPerson(store: Store, workspaceId: string, id: string): MemberRec
 }
 
 /** The agent's owner, its maintainers, or someone it is shared with to manage. */
-export function managesAgent(agent: MemberRecord, member: MemberRecord): boolean {
+function managesAgent(agent: MemberRecord, member: MemberRecord): boolean {
   const settings = agent.agent;
   if (!settings) return false;
   if (settings.ownerMemberId === member.id || settings.maintainers.includes(member.id)) return true;

@@ -15,7 +15,7 @@ import { notFound } from "./util.ts";
  * settings and its check, the latest deliveries, and the rules by which Git moves tasks.
  */
 
-export const GIT_EVENTS = ["branch", "draft", "ready", "changes", "merged", "closed", "approved", "pushed"] as const;
+const GIT_EVENTS = ["branch", "draft", "ready", "changes", "merged", "closed", "approved", "pushed"] as const;
 type GitEvent = (typeof GIT_EVENTS)[number];
 const isEvent = (value: string): value is GitEvent => (GIT_EVENTS as readonly string[]).includes(value);
 

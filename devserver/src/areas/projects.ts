@@ -117,7 +117,7 @@ export function countOpenTasksWith(count: typeof openCount): void {
   openCount = count;
 }
 
-export function projectEntry(store: Store, project: ProjectRecord, viewer: MemberRecord) {
+function projectEntry(store: Store, project: ProjectRecord, viewer: MemberRecord) {
   const role = roleIn(project, viewer.id);
   return {
     id: project.id,
@@ -150,7 +150,7 @@ function fullView(store: Store, project: ProjectRecord, viewer: MemberRecord) {
   };
 }
 
-export function visibleProject(ctx: Ctx, id: string): { project: ProjectRecord; member: MemberRecord } {
+function visibleProject(ctx: Ctx, id: string): { project: ProjectRecord; member: MemberRecord } {
   const { member, workspace } = ctx.membership();
   const project = projectsOf(ctx.app.store).get(id);
   if (!project || project.workspaceId !== workspace.id) throw notFound("project");

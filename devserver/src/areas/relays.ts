@@ -15,12 +15,12 @@ import { notFound, optionalText, requireText } from "./util.ts";
  * Deliveries go to loopback addresses only; any other address is refused and says so in the activity.
  */
 
-export const RELAY_PERMISSIONS = ["post", "read", "react", "commands", "people", "message-actions"] as const;
-export const RELAY_EVENTS = ["dm", "mention", "reply", "message", "reaction"] as const;
+const RELAY_PERMISSIONS = ["post", "read", "react", "commands", "people", "message-actions"] as const;
+const RELAY_EVENTS = ["dm", "mention", "reply", "message", "reaction"] as const;
 const TOKEN_PREFIX = "qvr_";
 const ACTIVITY_DAYS = 30;
 
-export interface RelayActivityRecord {
+interface RelayActivityRecord {
   id: string;
   action: string;
   detail: string;
@@ -60,7 +60,7 @@ interface RelaysState {
 }
 
 const states = new WeakMap<Store, RelaysState>();
-export function relaysState(store: Store): RelaysState {
+function relaysState(store: Store): RelaysState {
   let state = states.get(store);
   if (!state) {
     state = { relays: new Map() };
@@ -73,7 +73,7 @@ const sha256 = (text: string) => createHash("sha256").update(text).digest("hex")
 const secret = (bytes = 24) => randomBytes(bytes).toString("base64url");
 
 /** The name lower-cased, every run of other characters a "-", trimmed of "-"; "relay" when nothing is left. */
-export function relayHandle(name: string): string {
+function relayHandle(name: string): string {
   const handle = name
     .trim()
     .toLowerCase()
@@ -94,7 +94,7 @@ function origin(relay: RelayRecord, store: Store): RelayRecord {
 }
 
 /** How one member sees a relay. */
-export function relayView(store: Store, relay: RelayRecord) {
+function relayView(store: Store, relay: RelayRecord) {
   const maker = origin(relay, store);
   const rooms = relay.roomIds
     .map((id) => store.conversations.get(id))
@@ -152,7 +152,7 @@ function takesDms(relay: RelayRecord, maker: RelayRecord): boolean {
   return Boolean(maker.eventUrl) && maker.events.includes("dm") && relay.permissions.includes("post");
 }
 
-export function findRelay(store: Store, workspaceId: string, id: string): RelayRecord | undefined {
+function findRelay(store: Store, workspaceId: string, id: string): RelayRecord | undefined {
   const relay = relaysState(store).relays.get(id);
   return relay && relay.workspaceId === workspaceId ? relay : undefined;
 }

@@ -33,7 +33,7 @@ function nameTaken(ctx: Ctx, workspaceId: string, name: string, except?: string)
 }
 
 /** Adds a system line to a conversation and tells its readers. */
-export function postSystemLine(ctx: Ctx, conversation: ConversationRecord, system: MessageRecord["system"]): MessageRecord {
+function postSystemLine(ctx: Ctx, conversation: ConversationRecord, system: MessageRecord["system"]): MessageRecord {
   return postMessage(ctx.app, conversation, null, "", null, [], {}, (message) => {
     message.kind = "system";
     message.system = system;

@@ -210,7 +210,7 @@ function reply(app: DevServer, run: RunRecord, text: string, usage?: RunRecord["
   return message;
 }
 
-export function createRun(app: DevServer, agent: MemberRecord, conversation: ConversationRecord, trigger: MessageRecord, requester: MemberRecord): RunRecord {
+function createRun(app: DevServer, agent: MemberRecord, conversation: ConversationRecord, trigger: MessageRecord, requester: MemberRecord): RunRecord {
   const store = app.store;
   const run: RunRecord = {
     id: store.newId("run"),

@@ -27,7 +27,7 @@ interface ScheduledState {
 
 const states = new WeakMap<Store, ScheduledState>();
 
-export function scheduledState(store: Store): ScheduledState {
+function scheduledState(store: Store): ScheduledState {
   let state = states.get(store);
   if (!state) {
     state = { items: new Map(), timers: new Map(), failNext: null };
@@ -36,7 +36,7 @@ export function scheduledState(store: Store): ScheduledState {
   return state;
 }
 
-export const scheduledView = ({ workspaceId: _w, memberId: _m, ...view }: ScheduledRecord) => view;
+const scheduledView = ({ workspaceId: _w, memberId: _m, ...view }: ScheduledRecord) => view;
 
 function tell(app: DevServer, item: ScheduledRecord): void {
   app.hub.publishEach(item.workspaceId, (member) => (member.id === item.memberId ? { type: "scheduled.changed", scheduled: scheduledView(item) } : null));
@@ -87,7 +87,7 @@ function armWaiting(app: DevServer): void {
   for (const item of state.items.values()) if (item.status === "scheduled" && !state.timers.has(item.id)) arm(app, item);
 }
 
-export function addScheduled(app: DevServer, fields: Omit<ScheduledRecord, "id" | "status" | "error">): ScheduledRecord {
+function addScheduled(app: DevServer, fields: Omit<ScheduledRecord, "id" | "status" | "error">): ScheduledRecord {
   const item: ScheduledRecord = { id: app.store.newId("sch"), status: "scheduled", error: null, ...fields };
   scheduledState(app.store).items.set(item.id, item);
   arm(app, item);

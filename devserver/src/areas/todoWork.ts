@@ -42,7 +42,7 @@ export interface GithubLinkRecord {
 }
 
 /** One run of the work: who asked, who pays, how long, what it cost (null: no price known). */
-export interface UsageEntry {
+interface UsageEntry {
   requesterId: string;
   sponsorId: string;
   seconds: number;

@@ -30,7 +30,7 @@ export interface Recurrence {
   weekdays?: number[];
 }
 
-export interface AgentWork {
+interface AgentWork {
   memberId: string;
   state: string;
   handedBy: string;
@@ -92,7 +92,7 @@ export interface TodoRecord {
   git?: Record<string, unknown>[];
 }
 
-export interface BlockedRecord {
+interface BlockedRecord {
   needs: string;
   onMemberId: string | null;
   byMemberId: string | null;
@@ -1095,5 +1095,4 @@ export {
   detailView as todoDetailView,
   agentOf as usableAgent,
   handOff as handOffTodo,
-  stopRun as stopTodoRun,
 };

@@ -14,7 +14,7 @@ import { addSettingsView, servicesOf, workspaceSettingsView } from "./workspaceS
  */
 
 const PROVIDERS: Record<string, string> = { openai: "gpt-4o-mini-transcribe", groq: "whisper-large-v3-turbo", deepgram: "nova-3", assemblyai: "" };
-export const CANNED_TRANSCRIPT = "Here's the short update I promised: the sync fix is in, and I'll check the numbers tomorrow.";
+const CANNED_TRANSCRIPT = "Here's the short update I promised: the sync fix is in, and I'll check the numbers tomorrow.";
 
 interface Provider {
   provider: string;

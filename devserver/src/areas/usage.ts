@@ -12,7 +12,7 @@ import { notFound } from "./util.ts";
  * pause at a limit, and open budget notices. Days are cut in the time zone each request names.
  */
 
-export interface UsageRun {
+interface UsageRun {
   id: string;
   workspaceId: string;
   agentId: string;
@@ -78,7 +78,7 @@ interface UsageState {
 
 const states = new WeakMap<Store, UsageState>();
 
-export function usageOf(store: Store): UsageState {
+function usageOf(store: Store): UsageState {
   let state = states.get(store);
   if (!state) states.set(store, (state = { runs: [], budgets: [], prices: new Map(), notices: [], exports: new Map() }));
   return state;
@@ -260,7 +260,7 @@ function budgetLevels(store: Store, state: UsageState, run: UsageRun): Map<strin
 }
 
 /** Adds a finished run to the ledger, opening notices and telling the workspace. */
-export function recordUsageRun(ctx: Ctx, run: UsageRun): void {
+function recordUsageRun(ctx: Ctx, run: UsageRun): void {
   const store = ctx.app.store;
   const state = usageOf(store);
   const before = budgetLevels(store, state, run);

@@ -18,7 +18,7 @@ export function newInviteCode(): string {
 const codeKey = (code: string) => code.toUpperCase().replace(/[^A-Z0-9]/g, "");
 
 /** Adds a person to a workspace, into every room that everyone joins. */
-export function addPerson(store: Store, workspace: WorkspaceRecord, user: UserRecord, role: "owner" | "member"): MemberRecord {
+function addPerson(store: Store, workspace: WorkspaceRecord, user: UserRecord, role: "owner" | "member"): MemberRecord {
   const member: MemberRecord = {
     id: store.newId("mem"),
     workspaceId: workspace.id,

@@ -10,7 +10,7 @@ import { failureText, useAgentCapabilities } from "./hooks";
 import { CheckRow, LockedNote, RadioRows, SaveBar, SettingsRowGroup, SwitchRow, ValueRow } from "./kit";
 import { accessLevelLabel, applyTemplate, describeAbilities, matchTemplate, type AgentCapabilities, type AgentFormValues } from "./model";
 
-export interface PermissionRule {
+interface PermissionRule {
   id: string;
   rule: string;
   source: "group" | "template" | "manual" | "approval";
@@ -18,7 +18,7 @@ export interface PermissionRule {
   createdAt?: string;
 }
 
-export const RULE_SOURCE_LABELS: Record<string, string> = { group: "command group", template: "template", manual: "added", approval: "from a request" };
+const RULE_SOURCE_LABELS: Record<string, string> = { group: "command group", template: "template", manual: "added", approval: "from a request" };
 
 const monthDay = (iso: string | undefined) => {
   const date = iso ? new Date(iso) : null;
@@ -26,7 +26,7 @@ const monthDay = (iso: string | undefined) => {
 };
 
 /** The names of what brought the group and template rules: a group's label when known. */
-export function ruleSourceNames(rules: readonly PermissionRule[], capabilities: AgentCapabilities | null): string[] {
+function ruleSourceNames(rules: readonly PermissionRule[], capabilities: AgentCapabilities | null): string[] {
   const names: string[] = [];
   for (const rule of rules) {
     const key = rule.id.slice(rule.id.indexOf(":") + 1).split(":")[0] ?? "";
@@ -36,7 +36,7 @@ export function ruleSourceNames(rules: readonly PermissionRule[], capabilities: 
   return names;
 }
 
-export function AlwaysAllowedRules({ agent, capabilities }: { agent: Member; capabilities: AgentCapabilities | null }) {
+function AlwaysAllowedRules({ agent, capabilities }: { agent: Member; capabilities: AgentCapabilities | null }) {
   const ws = useWorkspace();
   const toast = useToast();
   const [rules, setRules] = useState<PermissionRule[] | null>(null);

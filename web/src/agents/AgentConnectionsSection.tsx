@@ -11,7 +11,7 @@ import { SettingsRowGroup } from "./kit";
 
 /* The workspace connections an agent has, its asks for more, and allowing a command on its computer. */
 
-export function connectionChip(c: Pick<AgentConnection, "kind" | "transport">): string {
+function connectionChip(c: Pick<AgentConnection, "kind" | "transport">): string {
   if (c.kind === "api") return "API · call_api";
   return c.transport === "stdio" ? "MCP · command" : "MCP · URL";
 }

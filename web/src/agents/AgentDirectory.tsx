@@ -11,13 +11,13 @@ import { StillToSetUp } from "./VersionsSection";
 
 /* The agents one may use or copy, and making one's own agent from a published version. */
 
-export const TEAMMATES_RUN_TEXT: Readonly<Record<string, string>> = {
+const TEAMMATES_RUN_TEXT: Readonly<Record<string, string>> = {
   restricted: "teammates' requests run without its owner's setup",
   isolated: "teammates' requests run isolated",
   owner_environment: "teammates' requests use its owner's own setup",
 };
 
-export function directoryMeta(entry: DirectoryEntry): string {
+function directoryMeta(entry: DirectoryEntry): string {
   const parts = [entry.online ? "Online" : "Offline", `Runs on ${entry.runsOn}`];
   const run = TEAMMATES_RUN_TEXT[entry.teammatesRun];
   if (run) parts.push(run);

@@ -18,7 +18,7 @@ const STARTER_PLACEHOLDERS = [
 ];
 
 /** Typing in a suggested question: that position changes, then empty ones at the end go. */
-export function typeStarter(starters: readonly string[], index: number, text: string): string[] {
+function typeStarter(starters: readonly string[], index: number, text: string): string[] {
   const next = [...starters];
   while (next.length <= index) next.push("");
   next[index] = text;

@@ -14,7 +14,7 @@ import { useStatusReporters } from "./premade/hooks";
 
 const TYPE_AHEAD_MS = 700;
 
-export interface SwitcherItem {
+interface SwitcherItem {
   kind: "agent" | "new" | "directory" | "premade";
   agent?: Member;
   label: string;
@@ -23,7 +23,7 @@ export interface SwitcherItem {
 }
 
 /** Mine without a job, mine with a job, and others', each only when not empty. */
-export function switcherGroups(agents: readonly Member[], meId: string, query: string) {
+function switcherGroups(agents: readonly Member[], meId: string, query: string) {
   const q = query.trim().toLowerCase();
   const match = (m: Member) =>
     !q || [m.displayName, m.handle, typeof m.agent?.purpose === "string" ? m.agent.purpose : ""].some((t) => t.toLowerCase().includes(q));

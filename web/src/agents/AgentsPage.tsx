@@ -76,7 +76,7 @@ export function AgentsPage({ target, onNavigate, onOpenConversation }: SectionPr
   );
 }
 
-export function AgentPage({
+function AgentPage({
   agent,
   agents,
   requestedTab,
@@ -222,7 +222,7 @@ export function AgentPage({
   );
 }
 
-export function FirstAgentGuide({ onNavigate }: { onNavigate: (target: SettingsTarget) => void }) {
+function FirstAgentGuide({ onNavigate }: { onNavigate: (target: SettingsTarget) => void }) {
   const ws = useWorkspace();
   const hasComputer = Object.values(ws.state.gateways).some((g) => g.ownerMemberId === ws.me.id);
   const computersLanded = hasBody("computers");

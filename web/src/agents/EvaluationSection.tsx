@@ -9,7 +9,7 @@ import { agentConfigsApi, type AgentEvals, type EvalCase, type EvalCheck, type E
 
 /* Cases an agent should get right, run against its current settings, and the gate on publishing. */
 
-export const EVAL_CHECK_KINDS: readonly { id: string; label: string }[] = [
+const EVAL_CHECK_KINDS: readonly { id: string; label: string }[] = [
   { id: "includes", label: "Must include" },
   { id: "excludes", label: "Must not include" },
   { id: "max_words", label: "At most words" },
@@ -17,7 +17,7 @@ export const EVAL_CHECK_KINDS: readonly { id: string; label: string }[] = [
   { id: "no_block", label: "Has no block" },
 ];
 
-export const EVAL_RESULT_LOOK: Readonly<Record<string, { word: string; tone: string }>> = {
+const EVAL_RESULT_LOOK: Readonly<Record<string, { word: string; tone: string }>> = {
   pending: { word: "running", tone: "agent" },
   passed: { word: "passed", tone: "ok" },
   failed: { word: "failed", tone: "danger" },

@@ -36,11 +36,11 @@ interface Inventory {
   codex?: { instructions?: boolean; mcpServers?: McpServer[]; plugins?: string[]; skills?: unknown[] };
 }
 
-export function mcpServerDetail(server: McpServer): string {
+function mcpServerDetail(server: McpServer): string {
   return `${server.type ?? ""}${server.target ? ` · ${server.target}` : ""}${server.hasSecrets ? " · its keys stay on this computer" : ""}`;
 }
 
-export function PickSomeList({
+function PickSomeList({
   title,
   noun,
   items,
@@ -100,7 +100,7 @@ export function PickSomeList({
   );
 }
 
-export function InheritChoices({
+function InheritChoices({
   runtime,
   inherit,
   onChange,

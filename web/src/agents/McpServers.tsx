@@ -60,7 +60,7 @@ export function SecretPairsField({
   );
 }
 
-export function McpServerForm({
+function McpServerForm({
   initial,
   adding,
   onCancel,

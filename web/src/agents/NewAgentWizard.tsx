@@ -46,9 +46,9 @@ import { useEscapeCancels } from "./useEscapeCancels";
  * Creating a personal agent in three steps, with a preview of it beside the form.
  */
 
-export type WizardStep = "computer" | "purpose" | "where" | "review";
+type WizardStep = "computer" | "purpose" | "where" | "review";
 
-export const NEW_AGENT_STEPS: readonly { id: WizardStep; label: string }[] = [
+const NEW_AGENT_STEPS: readonly { id: WizardStep; label: string }[] = [
   { id: "purpose", label: "What it's for" },
   { id: "where", label: "Where it runs" },
   { id: "review", label: "Review" },

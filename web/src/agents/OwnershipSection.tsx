@@ -14,7 +14,7 @@ import { agentOwnershipApi, type AcceptAnswer, type AgentTransfer } from "./thin
  * receiver accepts on a computer of their choosing.
  */
 
-export function useAgentOwnershipApi() {
+function useAgentOwnershipApi() {
   const ws = useWorkspace();
   const { server, token } = ws.account;
   const workspaceId = ws.state.workspace.id;

@@ -26,7 +26,7 @@ import {
 } from "./model";
 import type { RowOption } from "./kit";
 
-export function sessionModeOptions(runtime: string, name: string, visibleAllowed: boolean): RowOption<SessionMode>[] {
+function sessionModeOptions(runtime: string, name: string, visibleAllowed: boolean): RowOption<SessionMode>[] {
   if (runtime === "acp") {
     return [
       { id: "headless", label: "Headless", detail: "Each request runs on its own and closes. A follow-up in the thread continues its session when the agent can." },

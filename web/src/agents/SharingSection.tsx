@@ -10,14 +10,14 @@ import { RadioRows, SaveBar, SettingsRowGroup, SwitchRow, type RowOption } from 
 import { runtimeName, runtimeReport, type AccessLevel } from "./model";
 import { OwnerApprovalSections } from "./runs/ApprovalSections";
 
-export const SHARED_ACCESS_NOTE: Record<AccessLevel, string> = {
+const SHARED_ACCESS_NOTE: Record<AccessLevel, string> = {
   read_only: "It can read files there, not change them.",
   edit: "It can edit files in its folder there.",
   full: "It can run any command there.",
 };
 
-export type ShareMode = "private" | "people" | "everyone";
-export type Approval = "ask" | "auto";
+type ShareMode = "private" | "people" | "everyone";
+type Approval = "ask" | "auto";
 
 export interface SharingChoice {
   mode: ShareMode;
@@ -25,7 +25,7 @@ export interface SharingChoice {
   approval: Approval;
 }
 
-export function savedSharing(agent: Member): SharingChoice {
+function savedSharing(agent: Member): SharingChoice {
   const a = agent.agent;
   const people: Record<string, "use" | "manage"> = {};
   for (const s of a?.shares ?? []) people[s.memberId] = s.permission === "manage" ? "manage" : "use";
@@ -53,7 +53,7 @@ export function sharingBody(choice: SharingChoice) {
 
 const PROFILE_CONTRACT: Record<string, string> = { restricted: "shared", isolated: "isolated", owner_environment: "personal" };
 
-export function ExecutionProfileSection({ agent }: { agent: Member }) {
+function ExecutionProfileSection({ agent }: { agent: Member }) {
   const ws = useWorkspace();
   const patch = useAgentPatch(agent);
   const a = agent.agent!;
@@ -106,7 +106,7 @@ export function ExecutionProfileSection({ agent }: { agent: Member }) {
   );
 }
 
-export function PauseSection({ agent }: { agent: Member }) {
+function PauseSection({ agent }: { agent: Member }) {
   const ws = useWorkspace();
   const toast = useToast();
   const [busy, setBusy] = useState(false);

@@ -65,7 +65,7 @@ function VersionDetail({ version }: { version: ConfigVersion }) {
   );
 }
 
-export function ExamplesSection({ agent }: { agent: Member }) {
+function ExamplesSection({ agent }: { agent: Member }) {
   const ws = useWorkspace();
   const toast = useToast();
   const api = useAgentConfigsApi();

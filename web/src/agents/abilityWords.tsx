@@ -25,7 +25,7 @@ const ACCESS_DETAILS: Record<AccessLevel, Record<"claude" | "codex" | "acp", str
 
 const ACCESS_LABELS: Record<AccessLevel, string> = { read_only: "Read only", edit: "Can edit files", full: "Full access" };
 
-export const FULL_ACCESS_WARNING: ReactNode = (
+const FULL_ACCESS_WARNING: ReactNode = (
   <>
     <strong>Only for agents you trust with this computer.</strong> It can install software, delete files and use your network as you. Everything it does is
     listed in the thread's activity log.

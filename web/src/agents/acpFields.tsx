@@ -6,9 +6,9 @@ import { acpAgentName, acpAgentsOf, formatCommandLine, splitCommandLine, type Ac
 
 /* The editor of the command that starts an ACP agent, and the agent folder field. */
 
-export const CUSTOM_ACP_CHOICE = "__custom";
+const CUSTOM_ACP_CHOICE = "__custom";
 
-export function AcpAbout({ capabilities, computerName }: { capabilities: AcpAdapter["capabilities"] | undefined; computerName: string }) {
+function AcpAbout({ capabilities, computerName }: { capabilities: AcpAdapter["capabilities"] | undefined; computerName: string }) {
   if (!capabilities) return <p className="ag-hint">What it can do shows here after its first run on {computerName}.</p>;
   return (
     <div className="ag-acp-about">
@@ -122,7 +122,7 @@ export function AcpCommandField({
 }
 
 /** Both trimmed, lower-cased and without a trailing ".local". */
-export function sameHostName(a: string | null | undefined, b: string | null | undefined): boolean {
+function sameHostName(a: string | null | undefined, b: string | null | undefined): boolean {
   const norm = (name: string | null | undefined) => (name ?? "").trim().toLowerCase().replace(/\.local$/, "");
   return Boolean(norm(a)) && norm(a) === norm(b);
 }

@@ -9,7 +9,7 @@ export interface ActivityLine {
   t?: string | number;
 }
 
-export type ActivitySort = "writing" | "attention" | "thinking" | "planning" | "note" | "web" | "reading" | "editing" | "command" | "searching" | "tool";
+type ActivitySort = "writing" | "attention" | "thinking" | "planning" | "note" | "web" | "reading" | "editing" | "command" | "searching" | "tool";
 
 export interface ActivityDescription {
   sort: ActivitySort;
@@ -33,7 +33,7 @@ export interface ActivitySummary {
   announce: string;
 }
 
-export const TOOL_ACTIVITY_WORDS: Record<string, string> = {
+const TOOL_ACTIVITY_WORDS: Record<string, string> = {
   app_create: "Starting a new app",
   app_get: "Looking at the app",
   app_list: "Looking at the workspace's apps",
@@ -57,7 +57,7 @@ export const TOOL_ACTIVITY_WORDS: Record<string, string> = {
   memory_search: "Searching its memory",
 };
 
-export const PAST_TENSE_WORDS: Record<string, string> = {
+const PAST_TENSE_WORDS: Record<string, string> = {
   reading: "Read", recalling: "Recalled", editing: "Edited", writing: "Wrote", running: "Ran", searching: "Searched",
   looking: "Looked", setting: "Set", checking: "Checked", planning: "Planned", posting: "Posted", saving: "Saved",
   opening: "Opened", uploading: "Uploaded", messaging: "Messaged", asking: "Asked", using: "Used", finding: "Found",
@@ -67,7 +67,7 @@ export const PAST_TENSE_WORDS: Record<string, string> = {
   getting: "Got", making: "Made", previewing: "Previewed", removing: "Removed", archiving: "Archived", sharing: "Shared",
 };
 
-export function clipText(text: string, max: number): string {
+function clipText(text: string, max: number): string {
   const clean = text.replace(/\s+/g, " ").trim();
   return clean.length > max ? `${clean.slice(0, max - 1).trimEnd()}…` : clean;
 }
@@ -87,7 +87,7 @@ function siteOf(address: string): string {
   return address;
 }
 
-export function toolLabel(name: string): string {
+function toolLabel(name: string): string {
   return name
     .replace(/^mcp__[^_]+(?:_[^_]+)*?__/, "")
     .replace(/[_-]+/g, " ")
@@ -98,7 +98,7 @@ export function toolLabel(name: string): string {
 
 const hasWord = (text: string, words: string[]) => words.some((w) => new RegExp(`(^|[^a-z0-9_])${w.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}($|[^a-z0-9_])`).test(text));
 
-export function commandActivity(command: string): string {
+function commandActivity(command: string): string {
   const c = command.toLowerCase().trim();
   if (hasWord(c, ["test", "tests", "jest", "vitest", "pytest", "mocha", "playwright", "cypress"]) || /\bgo\s+test\b/.test(c) || c.includes("_smoke.py") || c.includes("smoke")) {
     return "Running the tests";
@@ -125,7 +125,7 @@ export function thoughtOf(text: string): string | null {
   return topic ? `Thinking about ${lowerFirst(topic)}…` : null;
 }
 
-export function pastTense(text: string): string {
+function pastTense(text: string): string {
   const match = /^(\S+)(.*)$/s.exec(text);
   if (!match) return text;
   const past = PAST_TENSE_WORDS[match[1]!.toLowerCase()];

@@ -20,7 +20,7 @@ export const AGENT_FIELD_GROUPS = {
 
 export type FieldGroup = keyof typeof AGENT_FIELD_GROUPS;
 
-export function differs(a: unknown, b: unknown): boolean {
+function differs(a: unknown, b: unknown): boolean {
   if (a !== null && b !== null && typeof a === "object" && typeof b === "object") return JSON.stringify(a) !== JSON.stringify(b);
   return a !== b;
 }
@@ -34,7 +34,7 @@ export function cleanStarters(starters: readonly string[]): string[] {
 }
 
 /** Keeps the person's changes and takes the new saved value of every field they left alone. */
-export function mergeSaved(values: AgentFormValues, before: AgentFormValues, after: AgentFormValues): AgentFormValues {
+function mergeSaved(values: AgentFormValues, before: AgentFormValues, after: AgentFormValues): AgentFormValues {
   const next = { ...values } as Record<FormField, unknown>;
   for (const field of Object.keys(after) as FormField[]) {
     if (!differs(values[field], before[field])) next[field] = after[field];

@@ -88,7 +88,7 @@ export function serverTarget(server: Pick<McpServer, "transport" | "command" | "
 // ---------------------------------------------------------------------------------------------
 // Workspace connections.
 
-export interface ConnectionTemplateField {
+interface ConnectionTemplateField {
   key: string;
   label: string;
   hint?: string;
@@ -114,7 +114,7 @@ export interface ConnectionTemplate {
   docsUrl?: string;
 }
 
-export interface ConnectionGrant {
+interface ConnectionGrant {
   agentId: string;
   rooms: { id?: string; label: string }[];
   status: "active" | "awaiting_owner" | string;
@@ -184,7 +184,7 @@ export interface AgentConnections {
   isOwner: boolean;
 }
 
-export function connectionsApi(server: string, token: string | null, workspaceId: string | null) {
+function connectionsApi(server: string, token: string | null, workspaceId: string | null) {
   const req = <T = unknown,>(method: "GET" | "POST" | "PUT" | "DELETE", path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
   const one = (id: string) => `/api/connections/${enc(id)}`;
   return {

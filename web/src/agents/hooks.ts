@@ -95,7 +95,7 @@ export function useComputerSetup(gatewayId: string | null | undefined, enabled: 
 }
 
 /** Online first, then by name. */
-export function ownedComputers(gateways: Readonly<Record<string, Gateway>>, memberId: string | null | undefined): Gateway[] {
+function ownedComputers(gateways: Readonly<Record<string, Gateway>>, memberId: string | null | undefined): Gateway[] {
   if (!memberId) return [];
   return Object.values(gateways)
     .filter((g) => g.ownerMemberId === memberId)

@@ -38,7 +38,7 @@ export const DEFAULT_INHERIT: InheritChoice = Object.freeze({
   plugins: "all",
 }) as InheritChoice;
 
-export interface AgentTemplate {
+interface AgentTemplate {
   id: string;
   label: string;
   description: string;
@@ -47,7 +47,7 @@ export interface AgentTemplate {
   web: boolean;
 }
 
-export interface CommandGroup {
+interface CommandGroup {
   id: string;
   label: string;
   description: string;
@@ -80,7 +80,7 @@ export interface RuntimeReport {
   acpAgents?: AcpAdapter[];
 }
 
-export interface ComputerDefaults {
+interface ComputerDefaults {
   inherit?: InheritChoice;
   template?: string;
   accessLevel?: AccessLevel;
@@ -119,13 +119,13 @@ export interface AgentFormValues {
 /** The abilities part of the values, which templates set. */
 export type Abilities = Pick<AgentFormValues, "template" | "accessLevel" | "commandGroups" | "web">;
 
-export const NEW_AGENT_TEMPLATE = "researcher";
-export const DEFAULT_COMMAND_GROUPS = ["git-read", "gh-read"];
+const NEW_AGENT_TEMPLATE = "researcher";
+const DEFAULT_COMMAND_GROUPS = ["git-read", "gh-read"];
 
 // ---------------------------------------------------------------------------------------
 // Words
 
-export const CLAUDE_MODEL_OPTIONS: readonly { id: string; label: string }[] = [
+const CLAUDE_MODEL_OPTIONS: readonly { id: string; label: string }[] = [
   { id: "", label: "Default (Claude Code's choice)" },
   { id: "opus", label: "Opus · most capable" },
   { id: "sonnet", label: "Sonnet · balanced" },
@@ -147,7 +147,7 @@ export function modelLabel(model: string | null | undefined): string {
   }
 }
 
-export const ACCESS_LEVEL_LABELS: Readonly<Record<AccessLevel, string>> = {
+const ACCESS_LEVEL_LABELS: Readonly<Record<AccessLevel, string>> = {
   read_only: "Read only",
   edit: "Can edit files",
   full: "Full access",
@@ -181,7 +181,7 @@ function readPick(value: unknown, fallback: PickSome): PickSome {
   return fallback;
 }
 
-export function readInherit(value: unknown): InheritChoice {
+function readInherit(value: unknown): InheritChoice {
   if (!value || typeof value !== "object") return { ...DEFAULT_INHERIT, mcpServers: [] };
   const v = value as Record<string, unknown>;
   return {
@@ -358,12 +358,12 @@ export function acpAgentsOf(computer: Gateway | null | undefined): AcpAdapter[] 
   return Array.isArray(agents) ? agents : [];
 }
 
-export function acpCapabilities(computer: Gateway | null | undefined, acp: AcpCommand | null | undefined): AcpAdapter["capabilities"] | undefined {
+function acpCapabilities(computer: Gateway | null | undefined, acp: AcpCommand | null | undefined): AcpAdapter["capabilities"] | undefined {
   if (!acp?.preset) return undefined;
   return acpAgentsOf(computer).find((a) => a.preset === acp.preset)?.capabilities ?? undefined;
 }
 
-export function defaultAcpChoice(computer: Gateway | null | undefined): AcpCommand {
+function defaultAcpChoice(computer: Gateway | null | undefined): AcpCommand {
   const first = acpAgentsOf(computer)[0];
   return first ? { preset: first.preset, command: first.command, args: [...(first.args ?? [])] } : { preset: null, command: "", args: [] };
 }

@@ -41,7 +41,7 @@ export interface OwnerAccessSettings {
 }
 
 /** Access the owner gave to someone's requests. */
-export interface AccessGrant {
+interface AccessGrant {
   id: string;
   requesterId: string;
   access: OwnerAskAccess;

@@ -16,7 +16,7 @@ export interface AgentTab {
   group?: FieldGroup;
 }
 
-export const AGENT_TABS: readonly AgentTab[] = [
+const AGENT_TABS: readonly AgentTab[] = [
   { id: "overview", label: "Overview", icon: "bot", group: "overview" },
   { id: "runs-on", label: "Runs on", icon: "monitor", group: "runsOn" },
   { id: "abilities", label: "What it can do", icon: "shield-check", group: "abilities" },
@@ -32,7 +32,7 @@ export const AGENT_TABS: readonly AgentTab[] = [
 ];
 
 /** The tabs whose content is in the interface; the others aren't offered. */
-export const BUILT_AGENT_TABS: ReadonlySet<AgentTabId> = new Set(["overview", "runs-on", "abilities", "tools", "inherits", "sharing", "ownership", "versions", "activity", "memory", "calls"]);
+const BUILT_AGENT_TABS: ReadonlySet<AgentTabId> = new Set(["overview", "runs-on", "abilities", "tools", "inherits", "sharing", "ownership", "versions", "activity", "memory", "calls"]);
 
 export interface TabViewer {
   me: Member;

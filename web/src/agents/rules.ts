@@ -38,7 +38,7 @@ export function canUseAgent(member: Member | null | undefined, meId: string): bo
   return agent.shareMode === "people" && (agent.shares ?? []).some((share) => share.memberId === meId);
 }
 
-export const ACP_PRESET_NAMES: Readonly<Record<string, string>> = {
+const ACP_PRESET_NAMES: Readonly<Record<string, string>> = {
   gemini: "Gemini CLI",
   "claude-agent-acp": "Claude Code (ACP adapter)",
   "claude-code-acp": "Claude Code (older ACP adapter)",

@@ -3,7 +3,7 @@
  * problems to tell the caller, the computer a spoken name means, and the form as one line of text.
  */
 
-export const SETUP_INSTRUCTIONS_MAX = 4000;
+const SETUP_INSTRUCTIONS_MAX = 4000;
 
 export interface SetupComputer {
   id: string;

@@ -6,7 +6,7 @@
  * member built from the central directory's CRC-32 and size (which also checks the CRC).
  */
 
-export const SKILL_MAX_FILES = 200;
+const SKILL_MAX_FILES = 200;
 export const SKILL_MAX_BYTES = 5242880;
 
 export interface SkillFile {
@@ -18,7 +18,7 @@ export interface SkillUpload {
   files: { path: string; base64: string }[];
 }
 
-export class SkillReadError extends Error {}
+class SkillReadError extends Error {}
 
 const fail = (message: string): never => {
   throw new SkillReadError(message);
@@ -28,12 +28,12 @@ const DAMAGED = "That .zip file is damaged.";
 const TOO_BIG = "A skill can be at most 5 MB.";
 const JUNK = new Set([".DS_Store", "__MACOSX", ".git", "Thumbs.db"]);
 
-export function isJunkPath(path: string): boolean {
+function isJunkPath(path: string): boolean {
   return path.split("/").some((part) => JUNK.has(part));
 }
 
 /** Absolute, with a drive letter, or going up: it would leave the skill's folder. */
-export function leavesFolder(path: string): boolean {
+function leavesFolder(path: string): boolean {
   return path.startsWith("/") || /^[A-Za-z]:/.test(path) || path.split("/").includes("..");
 }
 

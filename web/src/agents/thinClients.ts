@@ -156,7 +156,7 @@ export interface EvalCase {
   required: boolean;
 }
 
-export interface EvalResult {
+interface EvalResult {
   caseId: string;
   status: string;
   regression: boolean;

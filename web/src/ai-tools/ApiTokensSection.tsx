@@ -25,7 +25,7 @@ import "./ai-tools.css";
 
 type Navigate = ((target: SettingsTarget | null) => void) | undefined;
 
-export function TokenRow({ token, owner, onRevoke }: { token: ApiToken; owner?: { name: string; handle?: string; photo?: string | null }; onRevoke?: () => void }) {
+function TokenRow({ token, owner, onRevoke }: { token: ApiToken; owner?: { name: string; handle?: string; photo?: string | null }; onRevoke?: () => void }) {
   const ws = useWorkspace();
   const off = token.state !== "active";
   const nameOf = (id: string) => {

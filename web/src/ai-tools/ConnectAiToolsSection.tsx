@@ -53,7 +53,7 @@ function ConnectStep({ n, title, detail, children }: { n: number; title: string;
   );
 }
 
-export function SignedInTools({ list, failed, loading, onCheck }: { list: TokenList | null; failed: boolean; loading: boolean; onCheck: () => void }) {
+function SignedInTools({ list, failed, loading, onCheck }: { list: TokenList | null; failed: boolean; loading: boolean; onCheck: () => void }) {
   const active = list?.tokens.filter((t) => t.state === "active") ?? [];
   return (
     <div className="at-box" aria-label="Signed-in tools" role="group">
@@ -209,7 +209,7 @@ export function ConnectAiToolsSection() {
   );
 }
 
-export function AssistantInstructionEditor() {
+function AssistantInstructionEditor() {
   const ws = useWorkspace();
   const toast = useToast();
   const [roomId, setRoomId] = useState("");

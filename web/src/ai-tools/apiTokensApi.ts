@@ -62,7 +62,7 @@ export const TOKEN_EXPIRY_CHOICES = [
   { id: "never", label: "No expiry" },
 ] as const;
 
-export function apiTokensApi(server: string, token: string | null, workspaceId: string | null) {
+function apiTokensApi(server: string, token: string | null, workspaceId: string | null) {
   const call = <T,>(method: "GET" | "POST" | "PUT" | "DELETE", path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
   return {
     mine: () => call<TokenList>("GET", "/api/me/api-tokens"),

@@ -11,7 +11,7 @@ export const AI_TOOL_TOKEN_PRESET = { access: "write", areas: ["rooms", "message
 export const aiToolsSectionId = "ai-tools";
 
 /** Where the command-line program is published; only ever over https. */
-export const CLI_DOWNLOAD = `${RELEASE_BASE}/cli`;
+const CLI_DOWNLOAD = `${RELEASE_BASE}/cli`;
 
 export function detectDesktopOs(userAgent: string): DesktopOs {
   if (/windows/i.test(userAgent)) return "windows";
@@ -43,12 +43,12 @@ export function cliSignInCommand(system: DesktopOs, server: string): string {
   return `${CLIPBOARD_READERS[system]} | quorvane login --server ${shellWord(server, system)} --token-stdin`;
 }
 
-export function mcpCommandPath(app: AiTool, system: DesktopOs, home: string | null | undefined): string {
+function mcpCommandPath(app: AiTool, system: DesktopOs, home: string | null | undefined): string {
   if (app === "claude-desktop" && system !== "windows" && home) return `${home.replace(/\/+$/, "")}/.local/bin/quorvane`;
   return "quorvane";
 }
 
-export function claudeDesktopConfigPath(system: DesktopOs): string | null {
+function claudeDesktopConfigPath(system: DesktopOs): string | null {
   if (system === "mac") return "~/Library/Application Support/Claude/claude_desktop_config.json";
   if (system === "windows") return "%APPDATA%\\Claude\\claude_desktop_config.json";
   return null;
@@ -122,7 +122,7 @@ export function aiToolTokenName(app: AiTool, hostName: string | null | undefined
 }
 
 /** Outside text on one line: line breaks and control characters become spaces. */
-export function oneLine(text: string): string {
+function oneLine(text: string): string {
   // eslint-disable-next-line no-control-regex -- control characters are what it replaces
   return text.replace(/[\u0000-\u001f\u007f-\u009f\u2028\u2029]/g, " ");
 }

@@ -34,7 +34,7 @@ export interface AvatarChoice extends AgentAppearance {
   explicit?: boolean;
 }
 
-export const MAX_CUSTOM_PHOTO_CHARS = 2_000_000;
+const MAX_CUSTOM_PHOTO_CHARS = 2_000_000;
 const PHOTO_DATA_URL = /^data:image\/(webp|jpeg|png);base64,/;
 
 export function isPortraitId(value: unknown): value is PortraitId {
@@ -50,7 +50,7 @@ const storageKey = (scope: string, agentId: string) => `quorvane:agent-avatar:v1
 const memory = new Map<string, AvatarChoice>();
 
 /** A stored value that breaks the rules reads as no choice. */
-export function parseAvatarChoice(value: unknown): AvatarChoice | null {
+function parseAvatarChoice(value: unknown): AvatarChoice | null {
   if (!value || typeof value !== "object") return null;
   const v = value as Record<string, unknown>;
   if (!isPortraitId(v.portraitId) || typeof v.pending !== "boolean") return null;
@@ -107,7 +107,7 @@ export function dataUrlToBlob(dataUrl: string): Blob | null {
   }
 }
 
-export const PORTRAIT_LOAD_FAILED = "The bundled agent portrait couldn't be loaded.";
+const PORTRAIT_LOAD_FAILED = "The bundled agent portrait couldn't be loaded.";
 
 /** Draws a built-in portrait's centred square into a PNG picture. */
 export async function renderPortrait(portraitId: PortraitId): Promise<Blob> {

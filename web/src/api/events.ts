@@ -26,18 +26,18 @@ export const ACCEPTED_EVENTS = [
 ] as const;
 
 /** What the client tells the server it understands when it signs in on the stream. */
-export const STREAM_FEATURES = ["apps", "run-leases"] as const;
+const STREAM_FEATURES = ["apps", "run-leases"] as const;
 
-export const FIRST_RETRY_MS = 1000;
-export const MAX_RETRY_MS = 30_000;
+const FIRST_RETRY_MS = 1000;
+const MAX_RETRY_MS = 30_000;
 
 const ACCEPTED = new Set<string>(ACCEPTED_EVENTS);
 
-export function isSideEvent(event: { type: string }): boolean {
+function isSideEvent(event: { type: string }): boolean {
   return ACCEPTED.has(event.type);
 }
 
-export function isAppEvent(event: { type: string }): boolean {
+function isAppEvent(event: { type: string }): boolean {
   return event.type.startsWith("app.");
 }
 

@@ -76,7 +76,7 @@ export interface WorkspaceSummary {
   mentions?: number;
 }
 
-export interface AgentSettings {
+interface AgentSettings {
   ownerMemberId: string;
   runtime: "claude-code" | "codex" | "acp";
   gatewayId: string | null;
@@ -168,7 +168,7 @@ export interface Reaction {
   relays?: { name: string }[];
 }
 
-export interface AttachmentClip {
+interface AttachmentClip {
   kind: "audio_clip" | "video_clip";
   durationMs: number;
   posterUrl?: string | null;
@@ -216,7 +216,7 @@ export interface Message {
   [field: string]: unknown;
 }
 
-export type RunStatus =
+type RunStatus =
   | "approval"
   | "queued"
   | "running"
@@ -320,7 +320,7 @@ export interface IssuedGateway {
 }
 
 /** An entry of a to-do's `dependsOn`, `blocking` and `related` lists. */
-export interface LinkedTodo {
+interface LinkedTodo {
   id: string;
   title: string;
   status: "open" | "done";
@@ -337,7 +337,7 @@ export interface TodoRecurrence {
 }
 
 /** An agent's work on a to-do. */
-export interface TodoAgent {
+interface TodoAgent {
   memberId: string;
   state: "working" | "subtasks" | "review" | "blocked" | "plan" | "failed" | "none" | string;
   handedBy?: string | null;

@@ -5,10 +5,10 @@ import { useSession } from "../session/SessionProvider";
 import { Button, Field, Spinner, TextInput, useEscapeLayer } from "../ui";
 import { ScreenFrame } from "./ScreenFrame";
 
-export const HTTPS_ONLY = "The app only connects over https://, except to localhost while you develop.";
+const HTTPS_ONLY = "The app only connects over https://, except to localhost while you develop.";
 
 /** What stops an address before it is checked, or null when it may be checked. */
-export function connectRefusal(address: string, signedInServers: readonly string[]): string | null {
+function connectRefusal(address: string, signedInServers: readonly string[]): string | null {
   if (!isServerAddress(address)) {
     return `"${serverLabel(address)}" isn't a server address. Check it for typos; an address looks like https://quorvane.example.com.`;
   }
@@ -20,7 +20,7 @@ export function connectRefusal(address: string, signedInServers: readonly string
 }
 
 /** The sentence for a failed check of `address`. */
-export function checkFailure(address: string, failure: unknown): string {
+function checkFailure(address: string, failure: unknown): string {
   if (failure instanceof ApiError && failure.message === NOT_A_SERVER) {
     return `${serverLabel(address)} answered, but it isn't a Quorvane server. Check the address.`;
   }

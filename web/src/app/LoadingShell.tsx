@@ -4,7 +4,7 @@ import { TitleBar } from "./TitleBar";
 import { WordMark } from "./WordMark";
 
 /** After this long a load that hasn't answered offers to start again. */
-export const SLOW_LOAD_MS = 15_000;
+const SLOW_LOAD_MS = 15_000;
 
 export interface LoadingShellProps {
   label?: string;

@@ -30,7 +30,7 @@ import { errorText } from "../api/errors";
 const Sidebar = lazy(loadWorkspaceFrame);
 
 // Settings load the first time they open, so the first screen carries none of their code.
-const SettingsPage = lazy(() => import("../settings/SettingsPage"));
+const SettingsPage = lazy(() => import("../settings/SettingsPage").then((m) => ({ default: m.SettingsPage })));
 
 export interface MainWindowProps {
   /** Starts adding another server (the workspace menu's "Add another server"). */

@@ -5,7 +5,7 @@ import { useSession, type SignInMode } from "../session/SessionProvider";
 import { Banner, Button, Field, PresenceDot, Spinner, TextInput, useEscapeLayer } from "../ui";
 import { ScreenFrame } from "./ScreenFrame";
 
-export const MIN_PASSWORD = 8;
+const MIN_PASSWORD = 8;
 
 export interface SignInScreenProps {
   onCancel?: () => void;

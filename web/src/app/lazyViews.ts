@@ -21,11 +21,11 @@ export function loadWorkspaceFrame() {
   return workspaceFrame;
 }
 
-let huddles: Promise<typeof import("../huddles/HuddleProvider")> | null = null;
+let huddles: Promise<{ default: typeof import("../huddles/HuddleProvider").HuddleSession }> | null = null;
 
 /** The huddle session, which starts with the workspace (rings arrive on any screen). */
 export function loadHuddles() {
-  huddles ??= import("../huddles/HuddleProvider");
+  huddles ??= import("../huddles/HuddleProvider").then((module) => ({ default: module.HuddleSession }));
   return huddles;
 }
 

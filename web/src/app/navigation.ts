@@ -26,7 +26,7 @@ export interface OpenRequest {
   threadId?: string;
 }
 
-export const OPEN_SETTINGS_EVENT = "quorvane:open-settings";
+const OPEN_SETTINGS_EVENT = "quorvane:open-settings";
 export const OPEN_CONVERSATION_EVENT = "quorvane:open-conversation";
 export const OPEN_KNOWLEDGE_EVENT = "quorvane:open-knowledge";
 

@@ -1,7 +1,7 @@
 // Page-wide behaviours installed once at start-up, not tied to any one view.
 import { copyText, inShell, isMac } from "../lib/shell";
 
-export const CODE_COPY_RESET_MS = 1800;
+const CODE_COPY_RESET_MS = 1800;
 
 /** Tells the styles who draws the title bar: the page itself, the system, or a browser. */
 export function markTitleBar(root: HTMLElement = document.documentElement): void {
@@ -40,7 +40,7 @@ export function installCodeCopy(doc: Document = document): () => void {
   return () => doc.removeEventListener("click", onClick);
 }
 
-export interface FilesDroppedDetail {
+interface FilesDroppedDetail {
   files: File[];
   target: EventTarget | null;
   taken: boolean;

@@ -82,7 +82,7 @@ function ValueShown({ value, field }: { value: unknown; field: AppField | undefi
 }
 
 /** An editor for one field; `compact` is the filter form's one-line version. */
-export function FieldEditor({ name, field, value, onChange, compact = false }: { name: string; field: AppField; value: unknown; onChange: (v: unknown) => void; compact?: boolean }) {
+function FieldEditor({ name, field, value, onChange, compact = false }: { name: string; field: AppField; value: unknown; onChange: (v: unknown) => void; compact?: boolean }) {
   const ws = useWorkspace();
   const label = fieldLabel(name, field);
   switch (field.type) {
@@ -147,7 +147,7 @@ export function FieldEditor({ name, field, value, onChange, compact = false }: {
   }
 }
 
-export function AppRecordPanel({
+function AppRecordPanel({
   app,
   env,
   entityName,

@@ -110,7 +110,7 @@ const DRAWINGS: Record<AppGlyphId, ReactNode> = {
   ),
 };
 
-export const TONE_COLOURS: Readonly<Record<AppToneId, { bg: string; ink: string }>> = {
+const TONE_COLOURS: Readonly<Record<AppToneId, { bg: string; ink: string }>> = {
   slate: { bg: "#e3e9f2", ink: "#3d5675" },
   pine: { bg: "#dcefe6", ink: "#2f6a51" },
   plum: { bg: "#f0e0ec", ink: "#7a3a6a" },

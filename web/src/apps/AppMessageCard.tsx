@@ -180,7 +180,7 @@ function ReleaseCard({ message, part }: { message: Message; part: AppCardPart })
 }
 
 /** The text of a move or archive request. */
-export function requestWords(part: AppCardPart): string {
+function requestWords(part: AppCardPart): string {
   const move = part.move!;
   const name = part.appName;
   if (move.kind === "archive") {

@@ -9,7 +9,7 @@ import { useOneAtATime } from "./useAppActions";
 import { appMoment, appPeopleList, appPersonName, appPlace, plural } from "./words";
 import type { Conversation } from "../api/types";
 
-export const NOT_A_WEB_ADDRESS = "That isn't a web address.";
+const NOT_A_WEB_ADDRESS = "That isn't a web address.";
 
 /** The sentences of a move preview. */
 export function moveWords(preview: MovePreview, visibilityNow: App["visibility"]): string[] {

@@ -5,7 +5,7 @@ import { useApps } from "./AppsProvider";
 import { useOneAtATime } from "./useAppActions";
 import { appMoment, appPersonName, plural } from "./words";
 
-export const RELEASE_STATUS_WORDS: Readonly<Record<AppRelease["status"], string>> = {
+const RELEASE_STATUS_WORDS: Readonly<Record<AppRelease["status"], string>> = {
   live: "Live",
   candidate: "Waiting for you",
   retired: "Earlier release",

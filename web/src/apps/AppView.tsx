@@ -17,7 +17,7 @@ import "./apps.css";
 
 type Tab = "app" | "data" | "versions" | "settings";
 
-export const APP_RELOAD_MS = 200;
+const APP_RELOAD_MS = 200;
 
 function firstLine(text: string | undefined): string {
   return (text ?? "").split("\n").map((l) => l.trim()).find(Boolean) ?? "";

@@ -9,9 +9,9 @@ import { appPlace, creatorWords, directoryOrder } from "./words";
 import "./apps.css";
 
 /** An app the viewer may decide a publish request for. */
-export const waitsForViewer = (app: App) => Boolean(app.pendingRequestId && app.canManage);
+const waitsForViewer = (app: App) => Boolean(app.pendingRequestId && app.canManage);
 
-export function AppTile({ app, roomId }: { app: App; roomId?: string }) {
+function AppTile({ app, roomId }: { app: App; roomId?: string }) {
   const ws = useWorkspace();
   const waiting = waitsForViewer(app);
   return (
@@ -38,7 +38,7 @@ export function AppTile({ app, roomId }: { app: App; roomId?: string }) {
   );
 }
 
-export function NewAppDialog({ roomId, onClose }: { roomId?: string; onClose: () => void }) {
+function NewAppDialog({ roomId, onClose }: { roomId?: string; onClose: () => void }) {
   const ws = useWorkspace();
   const apps = useApps();
   const toast = useToast();

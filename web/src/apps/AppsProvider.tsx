@@ -4,7 +4,7 @@ import { hasFeature } from "../api/features";
 import { useWorkspace } from "../workspace/context";
 import { appsApi, type App, type AppsApi } from "./api";
 
-export const APPS_RELOAD_MS = 300;
+const APPS_RELOAD_MS = 300;
 
 export interface AppsActive {
   page: "app" | "directory" | null;

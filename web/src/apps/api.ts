@@ -47,7 +47,7 @@ export interface AppGrant {
   grantedBy: string;
 }
 
-export type FieldType = "text" | "long_text" | "number" | "boolean" | "date" | "datetime" | "select" | "multi_select" | "person" | "url" | "json";
+type FieldType = "text" | "long_text" | "number" | "boolean" | "date" | "datetime" | "select" | "multi_select" | "person" | "url" | "json";
 
 export interface AppField {
   type: FieldType;
@@ -63,7 +63,7 @@ export interface AppEntity {
   peopleCanEdit?: boolean;
 }
 
-export interface AppSchema {
+interface AppSchema {
   entities: Record<string, AppEntity>;
 }
 
@@ -185,10 +185,10 @@ export interface AppTheme {
   tokens: Partial<Record<ThemeToken, string>>;
 }
 
-export type ThemeToken = "bg" | "raised" | "sunken" | "text" | "strong" | "muted" | "faint" | "line" | "grid" | "axis";
+type ThemeToken = "bg" | "raised" | "sunken" | "text" | "strong" | "muted" | "faint" | "line" | "grid" | "axis";
 
 /** Each token and the page's colour variable it is read from. */
-export const THEME_VARIABLES: Readonly<Record<ThemeToken, string>> = {
+const THEME_VARIABLES: Readonly<Record<ThemeToken, string>> = {
   bg: "--qv-bg",
   raised: "--qv-surface",
   sunken: "--qv-surface-2",

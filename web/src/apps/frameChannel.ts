@@ -15,7 +15,7 @@ export interface FrameMessage {
 }
 
 /** The part of the frame's window the channel posts to. */
-export interface FrameTarget {
+interface FrameTarget {
   postMessage(message: unknown, targetOrigin: string): void;
 }
 
@@ -37,7 +37,7 @@ export interface FrameChannelOptions {
 export type FrameLoad = "app" | "navigated";
 
 /** 32 lower-case hexadecimal characters from 16 random bytes. */
-export function newSessionId(): string {
+function newSessionId(): string {
   const bytes = new Uint8Array(16);
   crypto.getRandomValues(bytes);
   return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");

@@ -71,7 +71,7 @@ for (const [glyph, list] of Object.entries(EMOJI) as [AppGlyphId, string[]][]) {
   }
 }
 
-export function defaultTone(glyph: AppGlyphId): AppToneId {
+function defaultTone(glyph: AppGlyphId): AppToneId {
   return GLYPHS.get(glyph)!.tone;
 }
 

@@ -1,13 +1,10 @@
-import { useEffect, useRef } from "react";
-
 /*
- * In-page requests about apps: open an app (or the directory), open a conversation, open search,
- * and open a conversation on its apps. Each is a window event with a function that sends it.
+ * In-page requests about apps: open an app (or the directory), open a conversation, and open a
+ * conversation on its apps. Each is a window event with a function that sends it.
  */
 
-export const OPEN_APP_EVENT = "quorvane:open-app";
-export const OPEN_CONVERSATION_EVENT = "quorvane:open-conversation";
-export const OPEN_SEARCH_EVENT = "quorvane:open-search";
+const OPEN_APP_EVENT = "quorvane:open-app";
+const OPEN_CONVERSATION_EVENT = "quorvane:open-conversation";
 
 export interface OpenAppTarget {
   appId: string | null;
@@ -24,12 +21,8 @@ export function openApp(target: OpenAppTarget): void {
   window.dispatchEvent(new CustomEvent(OPEN_APP_EVENT, { detail: target }));
 }
 
-export function requestOpenConversation(conversationId: string): void {
+function requestOpenConversation(conversationId: string): void {
   window.dispatchEvent(new CustomEvent(OPEN_CONVERSATION_EVENT, { detail: conversationId }));
-}
-
-export function requestSearch(query: string, roomId: string | null = null): void {
-  window.dispatchEvent(new CustomEvent(OPEN_SEARCH_EVENT, { detail: { query, roomId } }));
 }
 
 /** Reads an open-app request's detail; null when it isn't one. */
@@ -55,37 +48,10 @@ export function readOpenAppTarget(detail: unknown): OpenAppTarget | null {
   };
 }
 
-export interface OpenRequestHandlers {
-  conversation?: (conversationId: string) => void;
-  search?: (query: string, roomId: string | null) => void;
-}
-
-/** Listens for open-conversation and open-search requests while mounted. */
-export function useOpenRequests(handlers: OpenRequestHandlers): void {
-  const live = useRef(handlers);
-  live.current = handlers;
-  useEffect(() => {
-    const onConversation = (event: Event) => {
-      const id = (event as CustomEvent<unknown>).detail;
-      if (typeof id === "string" && id) live.current.conversation?.(id);
-    };
-    const onSearch = (event: Event) => {
-      const detail = ((event as CustomEvent).detail ?? {}) as { query?: unknown; roomId?: unknown };
-      live.current.search?.(typeof detail.query === "string" ? detail.query : "", typeof detail.roomId === "string" ? detail.roomId : null);
-    };
-    window.addEventListener(OPEN_CONVERSATION_EVENT, onConversation);
-    window.addEventListener(OPEN_SEARCH_EVENT, onSearch);
-    return () => {
-      window.removeEventListener(OPEN_CONVERSATION_EVENT, onConversation);
-      window.removeEventListener(OPEN_SEARCH_EVENT, onSearch);
-    };
-  }, []);
-}
-
 // ---------------------------------------------------------------------------------------
 // A conversation opened on its apps
 
-export const ROOM_APPS_WINDOW_MS = 3000;
+const ROOM_APPS_WINDOW_MS = 3000;
 
 let roomAppsRequest: { roomId: string; at: number } | null = null;
 

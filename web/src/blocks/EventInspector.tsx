@@ -31,8 +31,8 @@ import { MessageBlocks } from "./MessageBlocks";
 import { blocksOf, list, record, text, type MessageBlock } from "./model";
 import "./inspector.css";
 
-export const INSPECTOR_WIDTH_KEY = "quorvane.eventInspector.width.v1";
-export const INSPECTOR_WIDTH = 420;
+const INSPECTOR_WIDTH_KEY = "quorvane.eventInspector.width.v1";
+const INSPECTOR_WIDTH = 420;
 
 type Tab = "summary" | "checks" | "files";
 type Load = { state: "idle" | "loading" | "failed"; error?: string; files: PullFile[] | null; description: string | null; truncated: boolean };
@@ -98,7 +98,7 @@ function Checks({ steps, log }: { steps: StepList[]; log: string }) {
   );
 }
 
-export interface EventInspectorProps {
+interface EventInspectorProps {
   roomId: string;
   messageId: string;
   overlay: boolean;
@@ -476,5 +476,3 @@ export function EventInspector({ roomId, messageId, overlay, onClose }: EventIns
     </aside>
   );
 }
-
-export default EventInspector;

@@ -40,5 +40,3 @@ export function GithubLinkPrompt({ logins }: { logins: readonly string[] }) {
     </p>
   );
 }
-
-export default GithubLinkPrompt;

@@ -112,5 +112,3 @@ export function MessageActionFormHost() {
     </FormBoundary>
   );
 }
-
-export default MessageActionFormHost;

@@ -9,7 +9,8 @@ import { CONTENT_TYPES, ContentBlock } from "./content";
 import { BlockContext, readOnlyContext, useBlockContext, type BlockContextValue } from "./context";
 import { DATA_TYPES, DataBlock } from "./data";
 import { BlockForm } from "./elements";
-import { BotCard, EventBlockView, EventCard, cardHasBody, cardToEventBlock, selectEventCard, useSelectedEventCard } from "./cards";
+import { BotCard, EventBlockView, EventCard, cardToEventBlock, selectEventCard, useSelectedEventCard } from "./cards";
+import { cardHasBody } from "./model";
 import { TaskBlock } from "./TaskBlock";
 import { useTodosNow } from "../work/store";
 import { ActionsBlock, ApprovalBlock, ChecklistBlock, ClaimBlock, FormBlock, PollBlock, RsvpBlock, SurveyBlock } from "./interactive";
@@ -158,7 +159,7 @@ export interface MessageBlocksProps {
   keepLinks?: boolean;
 }
 
-const GithubLinkPrompt = lazy(() => import("./GithubLinkPrompt"));
+const GithubLinkPrompt = lazy(() => import("./GithubLinkPrompt").then((m) => ({ default: m.GithubLinkPrompt })));
 
 /** Code-hosting logins a GitHub update names that no member has linked. */
 function unlinkedLogins(message: Message): string[] {

@@ -40,5 +40,3 @@ export function PrivateBlockForms({ message }: { message: Message }) {
     </div>
   );
 }
-
-export default PrivateBlockForms;

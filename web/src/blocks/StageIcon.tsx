@@ -6,7 +6,7 @@ import "./stageIcon.css";
  * blocked, and a filled disc with a check when done.
  */
 
-export type StageName = "todo" | "doing" | "blocked" | "review" | "done";
+type StageName = "todo" | "doing" | "blocked" | "review" | "done";
 
 const KNOWN = new Set<string>(["todo", "doing", "blocked", "review", "done"]);
 
@@ -31,4 +31,3 @@ export function StageIcon({ stage, size = 15 }: { stage: string; size?: number }
   );
 }
 
-export default StageIcon;

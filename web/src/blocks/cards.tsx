@@ -28,7 +28,7 @@ const KIND_ICONS: Record<string, IconName> = {
   info: "info",
 };
 
-export function kindIcon(kind: unknown): IconName {
+function kindIcon(kind: unknown): IconName {
   return (typeof kind === "string" && KIND_ICONS[kind]) || "circle-dot";
 }
 
@@ -44,11 +44,10 @@ const TONE_CLASS: Record<string, string> = {
   warning: "wait",
 };
 
-export function toneClass(tone: unknown): string {
+function toneClass(tone: unknown): string {
   return (typeof tone === "string" && TONE_CLASS[tone]) || "off";
 }
 
-export { cardHasBody };
 
 /** The event block a relay card stands for. */
 export function cardToEventBlock(card: Json): MessageBlock {
@@ -65,7 +64,7 @@ export function cardToEventBlock(card: Json): MessageBlock {
   return block;
 }
 
-export { selectEventCard, selectedEventCard, useSelectedEventCard, type SelectedCard } from "./selection";
+export { selectEventCard, useSelectedEventCard } from "./selection";
 import { selectEventCard, useSelectedEventCard } from "./selection";
 
 // ---- drawing ----
@@ -91,7 +90,7 @@ export function EventTitle({ title, source }: { title: string; source?: string }
 }
 
 /** One meta entry: refs as code, signed numbers in add or delete colours. */
-export function MetaEntry({ entry }: { entry: unknown }) {
+function MetaEntry({ entry }: { entry: unknown }) {
   const e = record(entry);
   const value = e ? text(e.text) : text(entry);
   if (e?.code) {

@@ -84,7 +84,7 @@ function CodeBlockView({ block }: { block: MessageBlock }) {
 
 const STEP_DOTS: Record<string, string> = { done: "✓", failed: "✕", skipped: "–" };
 
-export function StepsBlock({ block }: { block: MessageBlock }) {
+function StepsBlock({ block }: { block: MessageBlock }) {
   return (
     <ol className="qv-bk-steps" aria-label={text(block.title) || "Steps"}>
       {list(block.steps)
@@ -103,7 +103,7 @@ export function StepsBlock({ block }: { block: MessageBlock }) {
   );
 }
 
-export function FactsBlock({ block }: { block: MessageBlock }) {
+function FactsBlock({ block }: { block: MessageBlock }) {
   return (
     <dl className="qv-bk-facts">
       {list(block.facts)
@@ -170,7 +170,7 @@ function ContextLine({ block }: { block: MessageBlock }) {
   );
 }
 
-export function DiffView({ diff, filename }: { diff: string; filename?: string }) {
+function DiffView({ diff, filename }: { diff: string; filename?: string }) {
   return (
     <div className="qv-bk-diff">
       {filename ? <div className="qv-bk-diff__file">{filename}</div> : null}

@@ -2,7 +2,7 @@
 import { lazy, Suspense, useEffect, type ReactNode } from "react";
 import { selectEventCard, useInspectorHost, useSelectedEventCard } from "./selection";
 
-const EventInspector = lazy(() => import("./EventInspector"));
+const EventInspector = lazy(() => import("./EventInspector").then((m) => ({ default: m.EventInspector })));
 
 export interface InspectorPlace {
   room: string | null;

@@ -60,7 +60,7 @@ export function metaParts(meta: unknown): MetaParts {
   return { branches, byLine, author, assignees, labels, changes };
 }
 
-export type ReviewState = "approved" | "changes" | "waiting";
+type ReviewState = "approved" | "changes" | "waiting";
 export interface Reviewer {
   name: string;
   state: ReviewState;
@@ -89,11 +89,6 @@ export function reviewersFrom(value: string): Reviewer[] {
 export function pushInfo(title: string): { branch: string; commits: number } | null {
   const found = /pushed (\d+) (?:new )?commits? to (\S+)/i.exec(title);
   return found ? { branch: found[2]!.replace(/`/g, ""), commits: Number(found[1]) } : null;
-}
-
-export interface Fact {
-  label: string;
-  value: string;
 }
 
 /** Every block of a kind, also inside columns and details. */

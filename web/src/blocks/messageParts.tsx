@@ -7,7 +7,7 @@ import { cardHasBody } from "./model";
 const MessageBlocks = lazy(() => import("./MessageBlocks").then((m) => ({ default: m.MessageBlocks })));
 const EventCardMessage = lazy(() => import("./MessageBlocks").then((m) => ({ default: m.EventCardMessage })));
 const BotCard = lazy(() => import("./MessageBlocks").then((m) => ({ default: m.BotCard })));
-const PrivateBlockForms = lazy(() => import("./PrivateBlockForms"));
+const PrivateBlockForms = lazy(() => import("./PrivateBlockForms").then((m) => ({ default: m.PrivateBlockForms })));
 
 /** Loads the private forms only once a relay has queued something for this message. */
 function PrivateFormsSlot({ message }: { message: Message }) {
@@ -21,7 +21,7 @@ function PrivateFormsSlot({ message }: { message: Message }) {
 }
 
 /** What the blocks area draws inside message rows: blocks, relay cards and event cards. */
-export const blockMessageParts: Pick<MessageParts, "blocks" | "botCard" | "cardHasBody" | "eventCard" | "privateForms"> = {
+const blockMessageParts: Pick<MessageParts, "blocks" | "botCard" | "cardHasBody" | "eventCard" | "privateForms"> = {
   privateForms: (message) => <PrivateFormsSlot message={message} />,
   blocks: (message) => (
     <Suspense fallback={null}>

@@ -61,7 +61,7 @@ export function blockIdAt(block: MessageBlock, index: number, parent?: { id: str
 }
 
 /** A button that only opens an address: it sends nothing. */
-export function isLinkButton(element: unknown): boolean {
+function isLinkButton(element: unknown): boolean {
   const e = record(element);
   return Boolean(e && e.type === "button" && typeof e.url === "string" && e.url && e.value === undefined);
 }

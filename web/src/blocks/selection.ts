@@ -16,10 +16,6 @@ export function selectEventCard(value: SelectedCard | null): void {
   for (const listener of [...listeners]) listener();
 }
 
-export function selectedEventCard(): SelectedCard | null {
-  return selected;
-}
-
 export function useSelectedEventCard(): SelectedCard | null {
   return useSyncExternalStore(
     (listener) => {

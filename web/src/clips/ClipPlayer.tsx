@@ -10,7 +10,7 @@ import { formatClipTime } from "./clipRecord";
 import { waveformPeaks } from "./waveform";
 import "./clips.css";
 
-export const SPEEDS = [1, 1.5, 2] as const;
+const SPEEDS = [1, 1.5, 2] as const;
 const STEP_S = 5;
 const BAR_PITCH = 5;
 const FLAT_BARS: number[] = Array.from({ length: 48 }, () => 12);
@@ -33,7 +33,7 @@ export interface Playback {
 }
 
 /** The shared playback state of a clip's media element. */
-export function usePlayback(ref: RefObject<Media | null>, durationMs: number): Playback {
+function usePlayback(ref: RefObject<Media | null>, durationMs: number): Playback {
   const [playing, setPlaying] = useState(false);
   const [loading, setLoading] = useState(false);
   const [failed, setFailed] = useState(false);

@@ -1,6 +1,6 @@
 /** The clip record a recorded voice or video message carries until it is sent, and clip names. */
 
-export interface ClipMeta {
+interface ClipMeta {
   kind: "audio_clip" | "video_clip";
   durationMs: number;
   /** 64 integers from 4 to 100. */
@@ -25,11 +25,6 @@ export function attachClip<F extends Blob>(file: F, record: ClipRecord): F {
 /** The clip record of a recorded clip file, or undefined for an ordinary file. */
 export function clipOf(file: Blob): ClipRecord | undefined {
   return records.get(file);
-}
-
-/** Whether an attachment carries clip details. */
-export function hasClip(item: { clip?: unknown } | null | undefined): boolean {
-  return Boolean(item && item.clip && typeof item.clip === "object");
 }
 
 const two = (n: number) => String(n).padStart(2, "0");

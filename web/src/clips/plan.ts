@@ -1,6 +1,6 @@
 /** What a clip is recorded as: the container type and the size plan that fits the upload limit. */
 
-export const CLIP_MIME_TYPES = {
+const CLIP_MIME_TYPES = {
   audio: ["audio/mp4;codecs=mp4a.40.2", "audio/mp4", "audio/webm;codecs=opus", "audio/webm", "audio/ogg;codecs=opus"],
   video: [
     "video/mp4;codecs=avc1.42E01E,mp4a.40.2",
@@ -37,8 +37,8 @@ export interface ClipPlan {
   height?: number;
 }
 
-export const MAX_CLIP_MS = 300_000;
-export const FALLBACK_UPLOAD_BYTES = 52_428_800;
+const MAX_CLIP_MS = 300_000;
+const FALLBACK_UPLOAD_BYTES = 52_428_800;
 const AUDIO_BPS = 96_000;
 const MIN_VIDEO_MS = 180_000;
 const LADDER = [

@@ -9,7 +9,7 @@ import { baseType, clipPlan, deviceErrorText, pickClipMime, type ClipDevice, typ
 import { waveformPeaks } from "./waveform";
 
 export type ClipSource = "camera" | "screen" | "screen-camera";
-export type RecorderPhase = "choose" | "starting" | "countdown" | "recording" | "paused" | "finishing" | "error" | "done";
+type RecorderPhase = "choose" | "starting" | "countdown" | "recording" | "paused" | "finishing" | "error" | "done";
 
 export interface RecorderEnv {
   media: MediaDevices | undefined;
@@ -32,14 +32,14 @@ export interface RecorderView {
   preview: MediaStream | null;
 }
 
-export const NOTHING_RECORDED = "Nothing was recorded. Try again.";
+const NOTHING_RECORDED = "Nothing was recorded. Try again.";
 const LEVEL_MS = 50;
 const TICK_MS = 200;
 const METER_SAMPLES = 800;
 
 class Overtaken extends Error {}
 
-export function defaultAnalyser(stream: MediaStream): { level(): number; close(): void } | null {
+function defaultAnalyser(stream: MediaStream): { level(): number; close(): void } | null {
   try {
     const Context = window.AudioContext ?? (window as unknown as { webkitAudioContext?: typeof AudioContext }).webkitAudioContext;
     if (!Context || stream.getAudioTracks().length === 0) return null;

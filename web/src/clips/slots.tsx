@@ -20,7 +20,7 @@ export const clipPreviewSlot = (props: ClipPreviewSlotProps) => (
   </Suspense>
 );
 
-export const clipPlayerSlot = (item: Attachment) => (
+const clipPlayerSlot = (item: Attachment) => (
   <Suspense fallback={null}>
     <LazyPlayer item={item} />
   </Suspense>

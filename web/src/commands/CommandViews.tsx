@@ -16,7 +16,7 @@ import "./commands.css";
 
 const AGENT_COMMANDS = new Set(["catchup", "handoff", "status-of", "plan", "draft", "tldr", "translate", "review", "every"]);
 
-export const COMMAND_ICONS: Record<string, AnyIconName> = {
+const COMMAND_ICONS: Record<string, AnyIconName> = {
   todo: "list-todo", remind: "alarm-clock", status: "smile", away: "plane", mute: "bell-off", unmute: "bell", notify: "bell",
   attach: "paperclip", clip: "mic", search: "search", handoff: "arrow-right-left", "status-of": "activity", stop: "circle-stop",
   approve: "check", decline: "x", new: "square-pen", resume: "rotate-ccw", compact: "minimize-2", clear: "eraser", model: "cpu",
@@ -24,7 +24,7 @@ export const COMMAND_ICONS: Record<string, AnyIconName> = {
   leave: "log-out", pin: "pin", export: "download", remember: "brain", grant: "key-round", dnd: "circle-slash",
 };
 
-export function CommandIcon({ command, size = 15 }: { command: Pick<SlashCommand, "name" | "source">; size?: number }) {
+function CommandIcon({ command, size = 15 }: { command: Pick<SlashCommand, "name" | "source">; size?: number }) {
   if (command.source !== "builtin" || AGENT_COMMANDS.has(command.name)) return <AgentGlyph size={size} className="qv-slash__agent" />;
   return <Icon name={COMMAND_ICONS[command.name] ?? "code"} size={size} />;
 }

@@ -23,7 +23,7 @@ export function commandNameProblem(typed: string, taken: readonly string[]): str
   return null;
 }
 
-export const COMMAND_RUN_WORDS: Record<string, string> = {
+const COMMAND_RUN_WORDS: Record<string, string> = {
   approval: "Waiting for approval",
   queued: "Waiting",
   running: "Running",
@@ -53,7 +53,7 @@ export function newCommandDraft(agents: readonly Member[]): CommandDraft {
   };
 }
 
-export function CommandEditor({
+function CommandEditor({
   draft: initial,
   agents,
   taken,
@@ -196,7 +196,7 @@ export function CommandEditor({
   );
 }
 
-export function CommandUsesDialog({ command, onClose }: { command: WorkspaceCommand; onClose: () => void }) {
+function CommandUsesDialog({ command, onClose }: { command: WorkspaceCommand; onClose: () => void }) {
   const ws = useWorkspace();
   const client = useCommandsClient();
   const [uses, setUses] = useState<CommandUse[] | null>(null);
@@ -231,7 +231,7 @@ export function CommandUsesDialog({ command, onClose }: { command: WorkspaceComm
   );
 }
 
-export function audienceText(command: Pick<WorkspaceCommand, "audience" | "audienceMembers" | "audienceRooms">, ws: ReturnType<typeof useWorkspace>): string {
+function audienceText(command: Pick<WorkspaceCommand, "audience" | "audienceMembers" | "audienceRooms">, ws: ReturnType<typeof useWorkspace>): string {
   if (command.audience === "rooms") {
     const names = command.audienceRooms.map((id) => ws.state.conversations.get(id)).filter(Boolean).map((c) => `#${c!.name}`);
     return names.length ? `members of ${names.join(", ")}` : "members of chosen rooms";

@@ -34,7 +34,7 @@ const isWord = (token: Token | undefined, ...words: string[]) => Boolean(token &
 const me = (env: CommandEnv, person: MemberRef | null) => (person && person.id === env.meId ? null : person);
 const thousands = (n: number) => n.toLocaleString("en-US");
 
-export function takesNothing(name: string) {
+function takesNothing(name: string) {
   return (rest: string): Read<Record<string, never>> => (rest.trim() ? fail(`/${name} doesn't take anything after it.`) : ok({}));
 }
 
@@ -165,7 +165,7 @@ export function readAwayArgs(rest: string, env: CommandEnv): Read<{ until: Date;
   return ok({ until, note });
 }
 
-export function readNotifyArgs(rest: string): Read<{ level: "all" | "mentions" | "off" }> {
+function readNotifyArgs(rest: string): Read<{ level: "all" | "mentions" | "off" }> {
   const word = rest.trim().toLowerCase();
   if (word === "all" || word === "everything") return ok({ level: "all" });
   if (word === "mentions" || word === "mention" || word === "@") return ok({ level: "mentions" });
@@ -173,14 +173,14 @@ export function readNotifyArgs(rest: string): Read<{ level: "all" | "mentions" |
   return fail("Pick one: /notify all, /notify mentions or /notify off");
 }
 
-export function readClipArgs(rest: string): Read<{ video: boolean }> {
+function readClipArgs(rest: string): Read<{ video: boolean }> {
   const word = rest.trim().toLowerCase();
   if (word === "" || word === "voice" || word === "audio") return ok({ video: false });
   if (word === "video" || word === "camera") return ok({ video: true });
   return fail("/clip records a voice clip, /clip video a video one.");
 }
 
-export function readCatchupArgs(rest: string, env: CommandEnv): Read<{ agent: MemberRef | null; since: Date | null }> {
+function readCatchupArgs(rest: string, env: CommandEnv): Read<{ agent: MemberRef | null; since: Date | null }> {
   const taken = takeMention(tokenizeArgs(rest), env);
   if (!taken.ok) return taken;
   if (taken.person && taken.person.kind !== "agent") return fail(`@${taken.person.handle} isn't an agent. Name the agent to catch you up, or leave it out.`);
@@ -193,7 +193,7 @@ export function readCatchupArgs(rest: string, env: CommandEnv): Read<{ agent: Me
   return ok({ agent: taken.person, since: when.at });
 }
 
-export function readHandoffArgs(rest: string, env: CommandEnv): Read<{ agent: MemberRef; note: string }> {
+function readHandoffArgs(rest: string, env: CommandEnv): Read<{ agent: MemberRef; note: string }> {
   const taken = takeMention(tokenizeArgs(rest), env);
   if (!taken.ok) return taken;
   if (!taken.person) return fail("To which agent? /handoff @scout and a note for it");
@@ -203,7 +203,7 @@ export function readHandoffArgs(rest: string, env: CommandEnv): Read<{ agent: Me
   return ok({ agent: taken.person, note });
 }
 
-export function readStatusOfArgs(rest: string, env: CommandEnv): Read<{ person: MemberRef; project: string }> {
+function readStatusOfArgs(rest: string, env: CommandEnv): Read<{ person: MemberRef; project: string }> {
   const taken = takeMention(tokenizeArgs(rest), env);
   if (!taken.ok) return taken;
   if (!taken.person) return fail("Whose? /status-of @roven vela-svc");
@@ -212,7 +212,7 @@ export function readStatusOfArgs(rest: string, env: CommandEnv): Read<{ person: 
   return ok({ person: taken.person, project: joinTokens(taken.rest) });
 }
 
-export function readStopArgs(rest: string, env: CommandEnv): Read<{ agent: MemberRef | null }> {
+function readStopArgs(rest: string, env: CommandEnv): Read<{ agent: MemberRef | null }> {
   const tokens = tokenizeArgs(rest);
   if (tokens.length === 0) return ok({ agent: null });
   const person = tokens.length === 1 ? mentionOfWord(tokens[0]!, env) : undefined;
@@ -222,7 +222,7 @@ export function readStopArgs(rest: string, env: CommandEnv): Read<{ agent: Membe
   return ok({ agent: person });
 }
 
-export function readModelArgs(rest: string): Read<{ model: string | null }> {
+function readModelArgs(rest: string): Read<{ model: string | null }> {
   const name = rest.trim();
   if (!name) return ok({ model: null });
   if (!/^[A-Za-z0-9][A-Za-z0-9._:\-[\]]{0,63}$/.test(name)) return fail("That isn't a model name. Try /model sonnet, /model opus or /model default.");
@@ -372,7 +372,7 @@ function readAgentOnly(name: "draft" | "tldr") {
   };
 }
 
-export function readTranslateArgs(rest: string, env: CommandEnv): Read<{ language: string; agent: MemberRef | null }> {
+function readTranslateArgs(rest: string, env: CommandEnv): Read<{ language: string; agent: MemberRef | null }> {
   const found = readOptionalAgent(tokenizeArgs(rest), env, "/translate french, or /translate french @scout");
   if (!found.ok) return found;
   let tokens = found.rest;
@@ -412,7 +412,7 @@ export type EveryArgs =
 
 const EVERY_USAGE = "/every monday 9am @scout sum up last week's PRs";
 
-export function readEveryArgs(rest: string, env: CommandEnv): Read<EveryArgs> {
+function readEveryArgs(rest: string, env: CommandEnv): Read<EveryArgs> {
   const text = rest.trim();
   if (!text || text.toLowerCase() === "list") return ok({ kind: "list" });
   const stop = /^(stop|cancel|end)\s+(.+)$/is.exec(text);

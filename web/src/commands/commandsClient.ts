@@ -6,7 +6,7 @@ import type { CommandCatalog } from "./language";
 
 /* The REST client of slash commands, polls and the workspace's custom commands. */
 
-export type CommandAudience = "everyone" | "people" | "rooms";
+type CommandAudience = "everyone" | "people" | "rooms";
 
 export interface WorkspaceCommand {
   id: string;

@@ -66,7 +66,7 @@ export interface CommandDeps {
 }
 
 /** What the to-do commands use of the to-dos store. */
-export interface TodoCommandStore {
+interface TodoCommandStore {
   list: readonly Todo[];
   create(body: CreateTodoBody): Promise<Todo>;
   update(id: string, patch: TodoPatch): Promise<Todo>;
@@ -335,7 +335,6 @@ function recurrenceWords(recurrence: { freq: string; weekdays?: number[] }): str
   const names = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"];
   return `every ${days.map((d) => names[d]).join(", ")}`;
 }
-export { recurrenceWords };
 
 async function github(deps: CommandDeps, value: GithubValue): Promise<CommandOutcome> {
   if (value.action === "help") return { kind: "result", title: "GitHub in this room", text: GITHUB_HELP, insertable: false, icon: "github" };
@@ -839,11 +838,11 @@ async function statusOf(deps: CommandDeps, person: MemberRef, project: string): 
 
 // ---------- to-dos ----------
 
-export const PLAN_FIRST_INSTRUCTIONS =
+const PLAN_FIRST_INSTRUCTIONS =
   "Plan first: look into it, then propose the steps as sub-tasks with todo_propose_subtasks and stop. Don't change anything until the plan is approved.";
 
 /** A day alone is due that evening, all day; a time is due then. */
-export function dueFields(due: WhenAnswer | null): Pick<CreateTodoBody, "dueAt" | "allDay"> {
+function dueFields(due: WhenAnswer | null): Pick<CreateTodoBody, "dueAt" | "allDay"> {
   if (!due) return {};
   if (due.hasTime) return { dueAt: due.at.toISOString(), allDay: false };
   const evening = new Date(due.at);
@@ -930,7 +929,7 @@ async function planCommand(deps: CommandDeps, todos: TodoCommandStore, agent: Me
 }
 
 /** To-dos an agent starts by itself each time they come round. */
-export function recurringJobs(list: readonly Todo[]): Todo[] {
+function recurringJobs(list: readonly Todo[]): Todo[] {
   return list.filter((t) => t.recurrence && t.autoStart && t.agent && t.status === "open");
 }
 

@@ -3,7 +3,7 @@ import { builtinCommand, type ReadAnswer, type SlashCommand } from "./language";
 
 /* /github and the feed commands: reading their words, and their help texts. */
 
-export const GITHUB_FEATURES = ["issues", "pulls", "commits", "releases", "deployments", "reviews", "comments", "branches", "workflows"];
+const GITHUB_FEATURES = ["issues", "pulls", "commits", "releases", "deployments", "reviews", "comments", "branches", "workflows"];
 
 export type GithubValue =
   | { action: "help" }

@@ -1,4 +1,4 @@
-import type { Recurrence, TimeOfDay, Token } from "./timeReader";
+import type { Token } from "./timeReader";
 
 /*
  * How a composer line is read as a command: the line itself, argument tokens
@@ -9,7 +9,7 @@ import type { Recurrence, TimeOfDay, Token } from "./timeReader";
 export type { Token };
 
 export const COMMAND_NAME_PATTERN = /^[a-z][a-z0-9-]{0,31}$/;
-export const COMMAND_GROUPS = ["you", "messages", "agents", "skills", "workspace"] as const;
+const COMMAND_GROUPS = ["you", "messages", "agents", "skills", "workspace"] as const;
 export type CommandGroup = (typeof COMMAND_GROUPS)[number];
 export const COMMAND_GROUP_LABELS: Record<CommandGroup, string> = {
   you: "You",
@@ -19,7 +19,7 @@ export const COMMAND_GROUP_LABELS: Record<CommandGroup, string> = {
   workspace: "Workspace",
 };
 export type Place = "room" | "dm" | "group" | "agent";
-export const ALL_PLACES: readonly Place[] = ["room", "dm", "group", "agent"];
+const ALL_PLACES: readonly Place[] = ["room", "dm", "group", "agent"];
 
 export interface MemberRef {
   id: string;
@@ -57,7 +57,7 @@ export type CommandValue =
   | { kind: "custom" | "relay"; name: string; commandId: string; args: { text: string } }
   | { kind: "skill"; name: string; skill: string; args: { agent: MemberRef; text: string } };
 
-export type CommandSource = "builtin" | "custom" | "relay" | "skill";
+type CommandSource = "builtin" | "custom" | "relay" | "skill";
 
 export interface SlashCommand {
   name: string;
@@ -73,7 +73,7 @@ export interface SlashCommand {
   read: (rest: string, env: CommandEnv) => ReadAnswer<CommandValue>;
 }
 
-export interface PickOption {
+interface PickOption {
   id: string;
   label: string;
   detail?: string;
@@ -312,7 +312,7 @@ export interface RegistryInput {
 
 const cut = (text: string, max: number) => (text.length > max ? text.slice(0, max) : text);
 
-export function customCommandEntry(custom: RegistryInput["custom"][number]): SlashCommand {
+function customCommandEntry(custom: RegistryInput["custom"][number]): SlashCommand {
   const description = cut((custom.description || `Runs ${custom.agentName}`) + (custom.requiresApproval ? " · needs approval" : ""), 140);
   return {
     name: custom.name,
@@ -329,7 +329,7 @@ export function customCommandEntry(custom: RegistryInput["custom"][number]): Sla
   };
 }
 
-export function relayCommandEntry(relay: NonNullable<CommandCatalog["relays"]>[number]): SlashCommand {
+function relayCommandEntry(relay: NonNullable<CommandCatalog["relays"]>[number]): SlashCommand {
   const usage = relay.usage.trim().replace(/^[[<(](.*)[\]>)]$/, "$1");
   return {
     name: relay.name,
@@ -349,7 +349,7 @@ export function relayCommandEntry(relay: NonNullable<CommandCatalog["relays"]>[n
   };
 }
 
-export function skillCommandEntry(skill: RegistryInput["skills"][number], name: string): SlashCommand {
+function skillCommandEntry(skill: RegistryInput["skills"][number], name: string): SlashCommand {
   const handles = skill.agents.map((a) => `@${a.handle}`);
   return {
     name,
@@ -411,4 +411,3 @@ export function buildCommandRegistry(input: RegistryInput): SlashCommand[] {
   return [...input.builtins, ...custom, ...relays, ...skills];
 }
 
-export type { Recurrence, TimeOfDay };

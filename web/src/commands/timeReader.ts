@@ -27,17 +27,17 @@ export interface Token {
 
 export type Recurrence = { freq: "daily" } | { freq: "weekly"; weekdays: number[] } | { freq: "monthly" };
 
-export const TIME_UNITS = { m: 60_000, h: 3_600_000, d: 86_400_000, w: 604_800_000 } as const;
+const TIME_UNITS = { m: 60_000, h: 3_600_000, d: 86_400_000, w: 604_800_000 } as const;
 type Unit = keyof typeof TIME_UNITS;
 
-export const UNIT_WORDS: Readonly<Record<string, Unit>> = {
+const UNIT_WORDS: Readonly<Record<string, Unit>> = {
   min: "m", mins: "m", minute: "m", minutes: "m", m: "m",
   hr: "h", hrs: "h", hour: "h", hours: "h", h: "h",
   day: "d", days: "d", d: "d",
   week: "w", weeks: "w", wk: "w", wks: "w", w: "w",
 };
 
-export const WEEKDAY_WORDS: Readonly<Record<string, number>> = {
+const WEEKDAY_WORDS: Readonly<Record<string, number>> = {
   sun: 0, sunday: 0,
   mon: 1, monday: 1,
   tue: 2, tues: 2, tuesday: 2,
@@ -47,7 +47,7 @@ export const WEEKDAY_WORDS: Readonly<Record<string, number>> = {
   sat: 6, saturday: 6,
 };
 
-export const HOUR_CONTEXT_WORDS: ReadonlySet<string> = new Set([
+const HOUR_CONTEXT_WORDS: ReadonlySet<string> = new Set([
   "today", "tod", "tomorrow", "tmrw", "tmr", "tmw", "tom", "tonight", "yesterday", "week",
   ...Object.keys(WEEKDAY_WORDS),
 ]);
@@ -56,7 +56,7 @@ const MONTH_ABBREVIATIONS = ["jan", "feb", "mar", "apr", "may", "jun", "jul", "a
 const MONTH_NAMES = "january february march april may june july august september october november december";
 
 /** The month (0 January) a word names, or null: "sept", "octo" and "march" do, "mayy" doesn't. */
-export function monthOfWord(word: string): number | null {
+function monthOfWord(word: string): number | null {
   if (word.length < 3 || !MONTH_NAMES.includes(word)) return null;
   const index = MONTH_ABBREVIATIONS.findIndex((abbr) => word.startsWith(abbr));
   return index < 0 ? null : index;
@@ -66,7 +66,7 @@ const hasOwn = (table: object, key: string) => Object.prototype.hasOwnProperty.c
 const weekdayOf = (word: string): number | null => (hasOwn(WEEKDAY_WORDS, word) ? WEEKDAY_WORDS[word]! : null);
 
 /** Lower-cased words with "9 am" glued to "9am" and ordinal suffixes dropped. */
-export function whenWords(text: string): string[] {
+function whenWords(text: string): string[] {
   const raw = text.toLowerCase().replace(/,/g, " ").split(/\s+/).filter(Boolean);
   const words: string[] = [];
   for (const word of raw) {
@@ -99,7 +99,7 @@ export function parseTime(word: string, allowBareHour: boolean): TimeOfDay | nul
   return { hours: hour, minutes };
 }
 
-export function parseDuration(word: string): number | null {
+function parseDuration(word: string): number | null {
   if (!/^(\d+[mhdw])+$/.test(word)) return null;
   let total = 0;
   for (const [, n, unit] of word.matchAll(/(\d+)([mhdw])/g)) total += Number(n) * TIME_UNITS[unit as Unit];
@@ -126,7 +126,7 @@ function candidate(month: number, day: number, year: number | null, today: Date,
 }
 
 /** Local midnight of a written date, or null. */
-export function parseDate(words: readonly string[], today: Date, past: boolean, dayFirst: boolean): Date | null {
+function parseDate(words: readonly string[], today: Date, past: boolean, dayFirst: boolean): Date | null {
   if (words.length === 1) {
     const word = words[0]!;
     const iso = /^(\d{4})-(\d{1,2})-(\d{1,2})$/.exec(word);
@@ -329,18 +329,6 @@ export function formatCommandTime(date: Date, now: Date, withTime = true): strin
             ? SHORT_WEEKDAYS[date.getDay()]!
             : `${SHORT_MONTHS[date.getMonth()]} ${date.getDate()}`;
   return withTime ? `${day} ${pad(date.getHours())}:${pad(date.getMinutes())}` : day;
-}
-
-export function readHourMinute(text: string): TimeOfDay | null {
-  const match = /^(\d{1,2}):(\d{2})$/.exec(text);
-  if (!match) return null;
-  const hours = Number(match[1]);
-  const minutes = Number(match[2]);
-  return hours < 24 && minutes < 60 ? { hours, minutes } : null;
-}
-
-export function writeHourMinute(time: TimeOfDay): string {
-  return `${pad(time.hours)}:${pad(time.minutes)}`;
 }
 
 /** A /every schedule: "weekdays at 8:30", "mon, wed, fri", "monthly". */

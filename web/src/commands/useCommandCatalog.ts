@@ -4,12 +4,8 @@ import type { CommandsClient } from "./commandsClient";
 
 /* The server's catalogue of commands, shared per server and workspace for a minute. */
 
-export const CATALOG_FRESH_MS = 60_000;
+const CATALOG_FRESH_MS = 60_000;
 const cache = new Map<string, { catalog: CommandCatalog; at: number }>();
-
-export function forgetCommandCatalogs(): void {
-  cache.clear();
-}
 
 export function useCommandCatalog(client: CommandsClient, key: string): [CommandCatalog, () => void] {
   const [catalog, setCatalog] = useState<CommandCatalog>(() => cache.get(key)?.catalog ?? EMPTY_CATALOG);

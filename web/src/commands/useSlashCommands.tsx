@@ -47,7 +47,7 @@ export interface SlashOptions {
 
 const ACTIVE = new Set(["approval", "queued", "running"]);
 
-export const memberRef = (member: Member): MemberRef => ({ id: member.id, handle: member.handle, name: member.displayName, kind: member.kind });
+const memberRef = (member: Member): MemberRef => ({ id: member.id, handle: member.handle, name: member.displayName, kind: member.kind });
 
 export function useSlashCommands(options: SlashOptions | null): ComposerSlash | null {
   const ws = useWorkspace();

@@ -3,7 +3,7 @@ import { Icon, type IconName } from "../ui";
 import { uploadStages, type SharedFile } from "./attachments";
 
 /** The icon of a file by its type and name. */
-export function fileIconFor(file: Pick<SharedFile, "name" | "contentType">): IconName {
+function fileIconFor(file: Pick<SharedFile, "name" | "contentType">): IconName {
   const type = (file.contentType ?? "").toLowerCase();
   const name = file.name.toLowerCase();
   if (type.startsWith("image/")) return "image";
@@ -18,7 +18,7 @@ export function fileIconFor(file: Pick<SharedFile, "name" | "contentType">): Ico
   return "file";
 }
 
-export function SharedFileChip({
+function SharedFileChip({
   file,
   onOpen,
   onRemove,

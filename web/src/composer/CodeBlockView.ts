@@ -9,7 +9,7 @@ import { openEscapeLayer } from "../ui";
  * Until someone picks a language, the block follows what the code looks like.
  */
 
-export const DETECT_DELAY_MS = 450;
+const DETECT_DELAY_MS = 450;
 const CHOOSER_WIDTH = 248;
 const ROOM_BELOW_PX = 300;
 

@@ -59,10 +59,10 @@ import {
   type Trigger,
 } from "./suggestions";
 
-export const COMPOSER_NARROW_WIDTH = 500;
-export const TOOLBAR_KEY = "quorvane.composer.toolbar.v1";
-export const PREVIEW_DELAY_MS = 450;
-export const OPEN_SCHEDULED_EVENT = "quorvane:open-scheduled";
+const COMPOSER_NARROW_WIDTH = 500;
+const TOOLBAR_KEY = "quorvane.composer.toolbar.v1";
+const PREVIEW_DELAY_MS = 450;
+const OPEN_SCHEDULED_EVENT = "quorvane:open-scheduled";
 const COMMAND_WITH_FILES_TEXT = "A command doesn't take files. Send the files on their own.";
 const POLLS_ELSEWHERE_TEXT = "Polls are for rooms and direct messages.";
 const SOURCE_NOTE = "This message has formatting the editor can't show, so you're editing its Markdown.";

@@ -9,9 +9,9 @@ import { formatBytes } from "../lib/format";
 
 export const MAX_FILES_PER_MESSAGE = 10;
 
-export const SENDING_PAUSED_TEXT = "Sending is paused, so files can't be attached right now.";
-export const FILE_STORAGE_OFF_TEXT = "File storage isn't set up. Ask a workspace owner.";
-export const CLIP_ALONE_TEXT = "A clip goes out on its own. Send it or discard it first.";
+const SENDING_PAUSED_TEXT = "Sending is paused, so files can't be attached right now.";
+const FILE_STORAGE_OFF_TEXT = "File storage isn't set up. Ask a workspace owner.";
+const CLIP_ALONE_TEXT = "A clip goes out on its own. Send it or discard it first.";
 export const TOO_MANY_FILES_TEXT = `Up to ${MAX_FILES_PER_MESSAGE} files per message.`;
 
 /** A file on the server, as pickers and the share queue hand it over. */
@@ -28,7 +28,7 @@ export function attachRefusal(serverHasStorage: boolean): string {
   return serverHasStorage ? SENDING_PAUSED_TEXT : FILE_STORAGE_OFF_TEXT;
 }
 
-export function overLimitText(names: readonly string[], maxBytes: number): string {
+function overLimitText(names: readonly string[], maxBytes: number): string {
   return `${names.join(", ")} ${names.length === 1 ? "is" : "are"} over the ${formatBytes(maxBytes)} limit.`;
 }
 
@@ -115,7 +115,7 @@ export async function readFilesIntoMemory(
 // ---------------------------------------------------------------------------------------
 // Files queued for a conversation's composer
 
-export const SHARE_FILES_EVENT = "quorvane:share-files";
+const SHARE_FILES_EVENT = "quorvane:share-files";
 export const FILES_DROPPED_EVENT = "quorvane:files-dropped";
 
 /** The detail of "quorvane:files-dropped", dispatched by the window's drop handler. */
@@ -149,4 +149,4 @@ export function onShareFiles(listener: (conversationId: string) => void): () => 
   return () => window.removeEventListener(SHARE_FILES_EVENT, handler);
 }
 
-export { uploadStages, uploadStageText, type UploadStage, type UploadStageState } from "../files/uploads";
+export { uploadStages, uploadStageText } from "../files/uploads";

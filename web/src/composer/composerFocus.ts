@@ -4,7 +4,7 @@
  */
 
 /** Open overlays that keep composers from taking the focus. */
-export const FOCUS_BLOCKING_OVERLAYS = [
+const FOCUS_BLOCKING_OVERLAYS = [
   ".qv-modal-scrim",
   ".qv-select__menu",
   ".qv-dt-pop",

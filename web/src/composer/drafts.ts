@@ -6,7 +6,7 @@
  */
 
 export const DRAFTS_KEY = "quorvane.drafts.v1";
-export const DRAFTS_KEPT = 50;
+const DRAFTS_KEPT = 50;
 export const DRAFT_SAVE_DELAY_MS = 400;
 
 /** The stored drafts in stored order; null when storage can't be read. Broken values read as none. */

@@ -23,7 +23,7 @@ export function shortcutLabelFor(mac: boolean, keys: readonly ChordKey[]): strin
   return written.join(mac ? "" : "+");
 }
 
-export type FormatGroup = "marks" | "lists" | "blocks";
+type FormatGroup = "marks" | "lists" | "blocks";
 
 export interface FormatItem {
   group: FormatGroup;

@@ -182,7 +182,7 @@ export function LinkPreviewCard({ preview, onRemove, compact = false }: LinkPrev
   );
 }
 
-export function LinkPreviewList({ previews, onRemove }: { previews: readonly LinkPreview[]; onRemove?: (url: string) => void }) {
+function LinkPreviewList({ previews, onRemove }: { previews: readonly LinkPreview[]; onRemove?: (url: string) => void }) {
   if (previews.length === 0) return null;
   return (
     <div className="qv-unfurls">

@@ -17,7 +17,7 @@ export function markdownToDoc(schema: Schema, markdown: string): PMNode {
  * layout white space, paragraphs inside list items, and how a mention was
  * written (a person link and "@handle" name the same person).
  */
-export function comparableHtml(html: string): string {
+function comparableHtml(html: string): string {
   return html
     .replace(/>\s+</g, "><")
     .replace(/<li><p>([\s\S]*?)<\/p><\/li>/g, "<li>$1</li>")

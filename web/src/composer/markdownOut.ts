@@ -21,22 +21,22 @@ export interface DocMark {
 }
 
 /** The marks written around text, outermost first. */
-export const MARK_ORDER = ["link", "bold", "italic", "strike", "underline"] as const;
+const MARK_ORDER = ["link", "bold", "italic", "strike", "underline"] as const;
 type WrittenMark = (typeof MARK_ORDER)[number];
 
 const OPENERS: Record<WrittenMark, string> = { link: "[", bold: "**", italic: "*", strike: "~~", underline: "<u>" };
 const CLOSERS: Record<Exclude<WrittenMark, "link">, string> = { bold: "**", italic: "*", strike: "~~", underline: "</u>" };
 
 /** Links and bare domains, which are written exactly as typed (escaping would break them). */
-export const BARE_LINK_PATTERN = new RegExp(`https?:\\/\\/[^\\s<>"'\`]+|(?<![\\w@./:-])${BARE_LINK_SOURCE}`, "gi");
+const BARE_LINK_PATTERN = new RegExp(`https?:\\/\\/[^\\s<>"'\`]+|(?<![\\w@./:-])${BARE_LINK_SOURCE}`, "gi");
 
 /** A link target safe inside "(...)": blanks and parentheses percent-encoded. */
-export function encodeLinkTarget(href: string): string {
+function encodeLinkTarget(href: string): string {
   return href.replace(/ /g, "%20").replace(/\(/g, "%28").replace(/\)/g, "%29");
 }
 
 /** Inline code with a backtick fence longer than any backtick run inside it. */
-export function inlineCodeSpan(text: string): string {
+function inlineCodeSpan(text: string): string {
   const longest = Math.max(0, ...(text.match(/`+/g) ?? []).map((run) => run.length));
   const fence = "`".repeat(longest + 1);
   const pad =
@@ -47,7 +47,7 @@ export function inlineCodeSpan(text: string): string {
 }
 
 /** A fenced block whose fence is longer than any backtick run in the code (at least three). */
-export function fencedCodeBlock(code: string, language?: string | null): string {
+function fencedCodeBlock(code: string, language?: string | null): string {
   const longest = Math.max(0, ...(code.match(/`+/g) ?? []).map((run) => run.length));
   const fence = "`".repeat(Math.max(3, longest + 1));
   const body = code.replace(/\n$/, "");
@@ -58,7 +58,7 @@ const ENTITY_START = /^&(?:#[0-9]+|#x[0-9a-f]+|[a-z][a-z0-9]*);/i;
 const isWordChar = (ch: string | undefined) => ch !== undefined && /[\p{L}\p{N}]/u.test(ch);
 
 /** Backslashes before everything that would otherwise start formatting inside a line. */
-export function escapeInline(text: string): string {
+function escapeInline(text: string): string {
   let out = "";
   for (let i = 0; i < text.length; i += 1) {
     const ch = text[i]!;
@@ -101,7 +101,7 @@ function escapeLineStart(line: string): string {
  * Escapes plain text. `startsLine` tells whether the text begins a line; every
  * line after a line break inside the text begins one too.
  */
-export function escapeLine(text: string, startsLine: boolean): string {
+function escapeLine(text: string, startsLine: boolean): string {
   return text
     .split("\n")
     .map((line, index) => {

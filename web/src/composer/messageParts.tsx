@@ -5,7 +5,7 @@ import { MessageLinkPreviews } from "./linkPreviews";
 import { useMentionCandidates } from "./people";
 
 /** The inline editor that replaces a message while its author edits it. */
-export function MessageEditor({ initial, placeholder, onSend, onCancel }: EditorProps) {
+function MessageEditor({ initial, placeholder, onSend, onCancel }: EditorProps) {
   const members = useMentionCandidates();
   return (
     <Composer
@@ -22,7 +22,7 @@ export function MessageEditor({ initial, placeholder, onSend, onCancel }: Editor
 }
 
 /** What the composer area draws inside message rows: the edit box and link previews. */
-export const composerMessageParts: Pick<MessageParts, "editor" | "linkPreviews"> = {
+const composerMessageParts: Pick<MessageParts, "editor" | "linkPreviews"> = {
   editor: (props) => <MessageEditor {...props} />,
   linkPreviews: ({ urls, onRemove }) => <MessageLinkPreviews urls={urls} onRemove={onRemove} />,
 };

@@ -41,7 +41,7 @@ export function useRoomMentionInfo(conversation: Conversation | null | undefined
 // ---------------------------------------------------------------------------------------
 // Disclosure
 
-export const DISCLOSURE_CACHE_MS = 60_000;
+const DISCLOSURE_CACHE_MS = 60_000;
 
 export interface Disclosure {
   agentId: string;
@@ -70,7 +70,7 @@ function orList(names: readonly string[]): string {
 }
 
 /** The sentence about one agent, or null when there is nothing to tell. */
-export function disclosureSentence(agentName: string, answer: Disclosure, nameOf: (id: string) => string | undefined): string | null {
+function disclosureSentence(agentName: string, answer: Disclosure, nameOf: (id: string) => string | undefined): string | null {
   const parts: string[] = [];
   const approval = answer.approval;
   if (approval?.required && !approval.coveredInAdvance) {

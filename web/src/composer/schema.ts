@@ -1,4 +1,4 @@
-import { Extension, Node, markInputRule, type AnyExtension, type Editor } from "@tiptap/core";
+import { Extension, Node, markInputRule, type AnyExtension } from "@tiptap/core";
 import { Placeholder } from "@tiptap/extensions";
 import { keydownHandler } from "@tiptap/pm/keymap";
 import type { Node as PMNode, Schema } from "@tiptap/pm/model";
@@ -34,13 +34,13 @@ export interface HooksRef {
   current: ComposerHooks;
 }
 
-export const HANDLE_PATTERN = /^[a-z0-9][a-z0-9_-]{0,31}$/;
-export const ROOM_NAME_PATTERN = /^[a-z0-9][a-z0-9-]{0,39}$/;
+const HANDLE_PATTERN = /^[a-z0-9][a-z0-9_-]{0,31}$/;
+const ROOM_NAME_PATTERN = /^[a-z0-9][a-z0-9-]{0,39}$/;
 
 /** Stand-in for inline atoms (mentions, line breaks) in texts read before the caret. */
-export const ATOM_CHAR = "\uFFFC";
+const ATOM_CHAR = "\uFFFC";
 
-export type MentionKind = "human" | "agent" | "room";
+type MentionKind = "human" | "agent" | "room";
 
 export interface MentionAttrs {
   handle: string;
@@ -49,7 +49,7 @@ export interface MentionAttrs {
 }
 
 /** Reads a rendered mention (span.qv-mention); false when it isn't one. */
-export function parseMentionElement(element: HTMLElement): MentionAttrs | false {
+function parseMentionElement(element: HTMLElement): MentionAttrs | false {
   const text = (element.textContent ?? "").replace(/^@/, "").trim();
   const handle = (element.getAttribute("data-handle") ?? text).toLowerCase();
   if (!HANDLE_PATTERN.test(handle)) return false;
@@ -100,13 +100,13 @@ export const MentionNode = Node.create({
   },
 });
 
-export interface RoomMentionAttrs {
+interface RoomMentionAttrs {
   id: string | null;
   name: string;
   private: boolean;
 }
 
-export function parseRoomElement(element: HTMLElement): RoomMentionAttrs | false {
+function parseRoomElement(element: HTMLElement): RoomMentionAttrs | false {
   const name = (element.textContent ?? "").replace(/^#/, "").trim().toLowerCase();
   if (!ROOM_NAME_PATTERN.test(name)) return false;
   return {
@@ -116,7 +116,7 @@ export function parseRoomElement(element: HTMLElement): RoomMentionAttrs | false
   };
 }
 
-export const RoomMentionNode = Node.create({
+const RoomMentionNode = Node.create({
   name: "roomMention",
   group: "inline",
   inline: true,
@@ -148,7 +148,7 @@ export const RoomMentionNode = Node.create({
 });
 
 /** Whether a code block's language was detected (true) or chosen (false). */
-export const codeBlockAutoLanguage = (withView: boolean) =>
+const codeBlockAutoLanguage = (withView: boolean) =>
   Extension.create({
     name: "codeBlockAutoLanguage",
 
@@ -192,7 +192,7 @@ export function inCodeBlock(state: EditorState): boolean {
   return state.selection.$from.parent.type.name === "codeBlock";
 }
 
-export function inListItem(state: EditorState): boolean {
+function inListItem(state: EditorState): boolean {
   const { $from } = state.selection;
   for (let depth = $from.depth; depth > 0; depth -= 1) {
     if ($from.node(depth).type.name === "listItem") return true;
@@ -327,7 +327,7 @@ function backtickFence(view: EditorView, from: number, text: string): boolean {
 }
 
 /** Single tildes around text, at the start or after white space: struck through. */
-export const SINGLE_TILDE = /(?:^|\s)(~(?![\s~])([^~]*[^~\s])~)$/;
+const SINGLE_TILDE = /(?:^|\s)(~(?![\s~])([^~]*[^~\s])~)$/;
 
 function composerInputRules() {
   return Extension.create({
@@ -466,5 +466,3 @@ export const NO_HOOKS: HooksRef = {
     markdown: () => null,
   },
 };
-
-export type ComposerEditor = Editor;

@@ -63,7 +63,7 @@ export function useComposerServices(): ComposerServices {
 // Slash commands
 
 /** How a sent line reads: a command to run, a line escaped with "//" (sent without its first slash), or text. */
-export type SlashLine = { kind: "command" } | { kind: "escaped"; text: string } | { kind: "text" };
+type SlashLine = { kind: "command" } | { kind: "escaped"; text: string } | { kind: "text" };
 
 /** What the command executor may ask of the composer while a command runs. */
 export interface SlashActions {

@@ -7,7 +7,7 @@ import { inCodeBlock, textBeforeIn } from "./schema";
  * candidates offered, and the rules for mentioning a whole room.
  */
 
-export type TriggerKind = "mention" | "room" | "emoji";
+type TriggerKind = "mention" | "room" | "emoji";
 
 export interface Trigger {
   kind: TriggerKind;
@@ -75,8 +75,8 @@ export interface RoomMentionInfo {
   aliases: boolean;
 }
 
-export const ROOM_MENTION_WORDS = ["channel", "room", "all", "everyone", "here"] as const;
-export const ROOM_MENTION_CONFIRM_ABOVE = 20;
+const ROOM_MENTION_WORDS = ["channel", "room", "all", "everyone", "here"] as const;
+const ROOM_MENTION_CONFIRM_ABOVE = 20;
 
 const noun = (people: number) => (people === 1 ? "person" : "people");
 
@@ -142,7 +142,7 @@ export function roomEntries(rooms: readonly RoomRef[], query: string): RoomRef[]
 // Reading what a message mentions
 
 /** The text with fenced blocks (an unclosed fence runs to the end) and inline code blanked out. */
-export function withoutCode(markdown: string): string {
+function withoutCode(markdown: string): string {
   const lines = markdown.split("\n");
   let fence: string | null = null;
   const kept = lines.map((line) => {

@@ -10,7 +10,7 @@ import { GatewayRequirementsNote } from "./notes";
 import { platform } from "./platform";
 
 /** Marks the first occurrence of the token in a line for the code block. */
-export function markToken(line: string, token: string): string {
+function markToken(line: string, token: string): string {
   const at = token ? line.indexOf(token) : -1;
   return at < 0 ? line : `${line.slice(0, at)}[[${token}]]${line.slice(at + token.length)}`;
 }

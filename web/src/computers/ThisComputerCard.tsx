@@ -7,7 +7,7 @@ import { gatewayDisconnect, gatewayKeepRunning, type GatewayConnection } from ".
 import { connectThisComputer, type LocalGateway } from "./thisComputer";
 
 /** How long a start may take before the card says the gateway isn't responding. */
-export const STARTING_MS = 30_000;
+const STARTING_MS = 30_000;
 
 type Busy = null | "start" | "stop" | "keep";
 

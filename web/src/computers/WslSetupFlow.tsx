@@ -10,7 +10,7 @@ import { DEFAULT_WSL_DEPS, distroClaudeLabel, rememberWslComputer, wslComputerNa
 import { parseWslLine, parseWslProbe, RELEASE_BASE, wslErrorText, wslInstallScript, wslProbeScript, wslRemoveScript, wslWarningText, type KeepAlive } from "./wslScripts";
 
 /** How long a ready computer may stay offline before the flow points at the gateway's log. */
-export const WSL_ONLINE_HINT_MS = 45_000;
+const WSL_ONLINE_HINT_MS = 45_000;
 const LOG_LINES = 200;
 export const LOGON_TASK_WARNING = "Windows wouldn't create the logon task, so the gateway runs while Quorvane is open, not after a restart.";
 

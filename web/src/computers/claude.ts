@@ -26,7 +26,7 @@ export interface ClaudeWhere {
   agentFolder: string;
 }
 
-export interface ClaudeChoice {
+interface ClaudeChoice {
   key: string;
   label: string;
   detail: string;
@@ -53,7 +53,7 @@ export function parsePlaceKey(key: string): ClaudePlace {
   return distro ? { where: "wsl", distro } : { where: "wsl" };
 }
 
-export function parseClaudePlace(value: unknown): ClaudePlace | null {
+function parseClaudePlace(value: unknown): ClaudePlace | null {
   if (!isPlainObject(value)) return null;
   if (value.where === "windows") return { where: "windows" };
   if (value.where !== "wsl") return null;
@@ -112,7 +112,7 @@ export async function claudeWhere({ choose, quick }: { choose?: "auto" | ClaudeP
   }
 }
 
-export const CLAUDE_MISSING_HINT =
+const CLAUDE_MISSING_HINT =
   "Install Claude Code on Windows, then sign in by running claude once. Using WSL? Install Claude Code inside your distro and sign in there, then Check again.";
 
 function detail(version: string, signedIn: boolean | null): string {

@@ -24,7 +24,7 @@ export function FlowStep({ n, look, title, children }: { n: number; look: StepLo
 }
 
 /** A server for server or always-on computers, else a laptop. */
-export function computerIcon(gateway: Pick<Gateway, "kind" | "alwaysOn">): "server" | "laptop" {
+function computerIcon(gateway: Pick<Gateway, "kind" | "alwaysOn">): "server" | "laptop" {
   return gateway.kind === "server" || gateway.alwaysOn ? "server" : "laptop";
 }
 

@@ -5,7 +5,7 @@ import * as bridge from "../lib/bridge";
  * fully-defaulted object, so older and newer sidecars (and wrongly typed members) read the same.
  */
 
-export const NOT_IN_APP = "Only the Quorvane app can run agents on this computer.";
+const NOT_IN_APP = "Only the Quorvane app can run agents on this computer.";
 
 export interface GatewayConnection {
   server: string;

@@ -15,7 +15,7 @@ export function runtimeLabel(runtime: string | null | undefined): string {
 }
 
 /** The host's rule for an id that goes on a command line: 6 to 36 hex digits or "-", no leading "-". */
-export function isSessionId(id: string): boolean {
+function isSessionId(id: string): boolean {
   return /^[0-9A-Fa-f-]{6,36}$/.test(id) && !id.startsWith("-");
 }
 

@@ -7,11 +7,11 @@ import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 
 /* A small workspace value for the computers views: the store's parts they read and a fake client. */
 
-export const SERVER = "https://harbor.example";
+const SERVER = "https://harbor.example";
 export const MAYA: Member = { id: "maya", kind: "human", handle: "maya", displayName: "Maya Chen", role: "member" };
 export const THEO: Member = { id: "theo", kind: "human", handle: "theo", displayName: "Theo Park", role: "owner" };
 
-export function fakeComputerApi() {
+function fakeComputerApi() {
   return {
     workspaceId: "w1",
     addGateway: vi.fn(),
@@ -32,7 +32,7 @@ export interface Fixture {
   api?: ReturnType<typeof fakeComputerApi>;
 }
 
-export function workspaceValue({ me = MAYA, members = [MAYA, THEO], gateways = [], runs = [], features = [], serverVersion = "0.9.4", api = fakeComputerApi() }: Fixture) {
+function workspaceValue({ me = MAYA, members = [MAYA, THEO], gateways = [], runs = [], features = [], serverVersion = "0.9.4", api = fakeComputerApi() }: Fixture) {
   const byId = Object.fromEntries(members.map((m) => [m.id, m]));
   const value = {
     api,

@@ -15,9 +15,9 @@ export interface ThisComputerRecord {
   tokenSuffix: string;
 }
 
-export const sameServer = (a: string, b: string): boolean => a.replace(/\/+$/, "").toLowerCase() === b.replace(/\/+$/, "").toLowerCase();
-export const hostKey = (name: string): string => name.toLowerCase().replace(/\.local$/, "");
-export const tokenSuffix = (token: string): string => token.slice(-6);
+const sameServer = (a: string, b: string): boolean => a.replace(/\/+$/, "").toLowerCase() === b.replace(/\/+$/, "").toLowerCase();
+const hostKey = (name: string): string => name.toLowerCase().replace(/\.local$/, "");
+const tokenSuffix = (token: string): string => token.slice(-6);
 
 export function thisComputerKey(server: string, workspaceId: string): string {
   return `quorvane.thisMac.v1:${server.replace(/\/+$/, "")}|${workspaceId}`;
@@ -34,7 +34,7 @@ export function readThisComputer(server: string, workspaceId: string): ThisCompu
   }
 }
 
-export function writeThisComputer(server: string, workspaceId: string, record: ThisComputerRecord): void {
+function writeThisComputer(server: string, workspaceId: string, record: ThisComputerRecord): void {
   try {
     localStorage.setItem(thisComputerKey(server, workspaceId), JSON.stringify({ gatewayId: record.gatewayId, tokenSuffix: record.tokenSuffix.slice(-6) }));
   } catch {

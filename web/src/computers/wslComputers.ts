@@ -41,7 +41,7 @@ export function readWslComputers(server: string, workspaceId: string): WslComput
   }
 }
 
-export function writeWslComputers(server: string, workspaceId: string, map: WslComputers): void {
+function writeWslComputers(server: string, workspaceId: string, map: WslComputers): void {
   try {
     localStorage.setItem(wslComputersKey(server, workspaceId), JSON.stringify(map));
   } catch {
@@ -53,7 +53,7 @@ export function rememberWslComputer(server: string, workspaceId: string, gateway
   writeWslComputers(server, workspaceId, { ...readWslComputers(server, workspaceId), [gatewayId]: record });
 }
 
-export function forgetWslComputer(server: string, workspaceId: string, gatewayId: string): void {
+function forgetWslComputer(server: string, workspaceId: string, gatewayId: string): void {
   const map = readWslComputers(server, workspaceId);
   delete map[gatewayId];
   writeWslComputers(server, workspaceId, map);

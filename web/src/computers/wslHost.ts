@@ -4,7 +4,7 @@ import { wslAvailable } from "./platform";
 
 /* Running scripts and keep-alive holds in a WSL distro through the host. */
 
-export const NOT_ON_WINDOWS = "Only the Quorvane app on Windows can set up a WSL distro.";
+const NOT_ON_WINDOWS = "Only the Quorvane app on Windows can set up a WSL distro.";
 
 export type WslStream = "stdout" | "stderr";
 export type WslKeepAliveAction = "task_create" | "task_run" | "task_remove" | "hold" | "release";

@@ -9,8 +9,8 @@ import { RELEASE_BASE } from "../updates/server";
 export { RELEASE_BASE };
 
 /** With "#!/bin/sh\n" the header the host requires of a script. */
-export const WSL_SCRIPT_TAG = "# quorvane-wsl-script v1";
-export const COMPUTER_TOKEN_PREFIX = "qc_";
+const WSL_SCRIPT_TAG = "# quorvane-wsl-script v1";
+const COMPUTER_TOKEN_PREFIX = "qc_";
 
 export type KeepAlive = "systemd" | "windows-task";
 

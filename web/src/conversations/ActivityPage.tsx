@@ -45,7 +45,7 @@ const EMPTY_TEXT: Record<string, string> = {
 
 export { HighlightedExcerpt } from "./HighlightedExcerpt";
 
-export function DayHeading({ title, count }: { title: string; count: number }) {
+function DayHeading({ title, count }: { title: string; count: number }) {
   return (
     <h3 className="qv-dayheading">
       {title} <span className="qv-dayheading__count">{count}</span>
@@ -160,7 +160,7 @@ export function useListKeys(keys: ListKeys): void {
 
 const TONE_ICONS: Record<string, AnyIconName> = { mention: "at-sign", dm: "mail", agent: "sparkle", thread: "message-square-reply" };
 
-export function InboxRow({
+function InboxRow({
   item,
   selected,
   onSelect,
@@ -222,7 +222,7 @@ export function InboxRow({
   );
 }
 
-export function InboxList({ filter, onJump, onOpenTodo }: { filter: Exclude<ActivityTab, "threads" | "saved">; onJump: (target: JumpTarget) => void; onOpenTodo?: (id: string) => void }) {
+function InboxList({ filter, onJump, onOpenTodo }: { filter: Exclude<ActivityTab, "threads" | "saved">; onJump: (target: JumpTarget) => void; onOpenTodo?: (id: string) => void }) {
   const ws = useWorkspace();
   const inbox = useInbox();
   const toast = useToast();

@@ -6,7 +6,7 @@ import { useWorkspace } from "../workspace/context";
  * Whole seconds left until `seconds` after the value was given, re-evaluated
  * every second; null while the value is null; restarted whenever it changes.
  */
-export function useCountdown(seconds: number | null): number | null {
+function useCountdown(seconds: number | null): number | null {
   const [left, setLeft] = useState<number | null>(seconds);
   useEffect(() => {
     if (seconds === null) {

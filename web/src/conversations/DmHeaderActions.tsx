@@ -15,7 +15,7 @@ import { errorText } from "../api/errors";
 
 
 /** Moves the focus through a menu's items with the arrow keys, Home and End; Tab closes it. */
-export function menuKeys(event: KeyboardEvent, box: HTMLElement | null, close: () => void): void {
+function menuKeys(event: KeyboardEvent, box: HTMLElement | null, close: () => void): void {
   if (event.key === "Tab") {
     event.preventDefault();
     close();
@@ -70,7 +70,7 @@ export function PopMenu({
 }
 
 /** The faces of who talks in a conversation the user only watches, and who else watches. */
-export function WatchersFaces({ conversation }: { conversation: Conversation }) {
+function WatchersFaces({ conversation }: { conversation: Conversation }) {
   const ws = useWorkspace();
   const observers = new Set(conversation.observerIds ?? []);
   const { people, agents } = participantsOf(conversation, (id) => ws.member(id));
@@ -94,7 +94,7 @@ export function WatchersFaces({ conversation }: { conversation: Conversation }) 
 }
 
 /** A menu of the agents in a conversation; picking one takes it out. */
-export function RemoveAgentMenu({ conversation }: { conversation: Conversation }) {
+function RemoveAgentMenu({ conversation }: { conversation: Conversation }) {
   const ws = useWorkspace();
   const toast = useToast();
   const [busy, setBusy] = useState(false);
@@ -139,7 +139,7 @@ export function RemoveAgentMenu({ conversation }: { conversation: Conversation }
 }
 
 /** Archive or delete a group DM the user started. */
-export function DmOptionsMenu({ conversation }: { conversation: Conversation }) {
+function DmOptionsMenu({ conversation }: { conversation: Conversation }) {
   const ws = useWorkspace();
   const toast = useToast();
   const [armed, setArmed] = useState(false);

@@ -42,7 +42,7 @@ export function useOptionalInbox(): InboxValue | null {
 }
 
 /** Whether a workspace event should bring the counts up to date. */
-export function refreshesInbox(event: { type: string; [field: string]: unknown }, meId: string): boolean {
+function refreshesInbox(event: { type: string; [field: string]: unknown }, meId: string): boolean {
   switch (event.type) {
     case "message.created": {
       const message = event.message as Message | undefined;
@@ -240,7 +240,7 @@ export function InboxProvider({ children, client }: { children: ReactNode; clien
 }
 
 /** The badge without the inbox: room mentions, other conversations' unread, and decisions waiting. */
-export function fallbackBadge(state: Pick<ReturnType<typeof useWorkspace>["state"], "conversations" | "approvals" | "permissions">): number {
+function fallbackBadge(state: Pick<ReturnType<typeof useWorkspace>["state"], "conversations" | "approvals" | "permissions">): number {
   let count = 0;
   for (const c of state.conversations.values()) count += c.kind === "room" ? (c.mentions ?? 0) : (c.unread ?? 0);
   return count + state.approvals.length + state.permissions.filter((p) => p.status === "pending").length;

@@ -23,7 +23,7 @@ import { useLocalHostname, useOpenRunSession } from "../agents/runs/useOpenRunSe
 export const DELETE_ARMED_MS = 4000;
 
 // The picker and its emoji data load when someone first reacts this way.
-const EmojiPicker = lazy(() => import("../emoji/EmojiPicker"));
+const EmojiPicker = lazy(() => import("../emoji/EmojiPicker").then((m) => ({ default: m.EmojiPicker })));
 
 type Popover = { kind: "react" | "more"; upward: boolean; height: number };
 

@@ -54,7 +54,7 @@ function reactionCount(reaction: Reaction): number {
   return (reaction.memberIds?.length ?? 0) + (reaction.relays?.length ?? 0);
 }
 
-export function ReactionsRow({ message, readOnly }: { message: Message; readOnly: boolean }) {
+function ReactionsRow({ message, readOnly }: { message: Message; readOnly: boolean }) {
   const parts = useMessageParts();
   const reactions = message.reactions ?? [];
   if (reactions.length === 0) return null;
@@ -77,7 +77,7 @@ export function ReactionsRow({ message, readOnly }: { message: Message; readOnly
 }
 
 /** The origin of a message the user sent to themselves. */
-export function SavedFromChip({ savedFrom }: { savedFrom: SavedFrom }) {
+function SavedFromChip({ savedFrom }: { savedFrom: SavedFrom }) {
   const {
     picked: [known, title],
   } = useRowSelection((workspace) => {

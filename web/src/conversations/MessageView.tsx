@@ -10,16 +10,14 @@ import { RowButton } from "./RowButton";
 import { ASK_STATUS_WORDS, type Face } from "./rowDecisions";
 
 /** A body taller than this folds… */
-export const FOLD_ABOVE_PX = 520;
-/** …to this height, with "Read more" under it. */
-export const FOLDED_HEIGHT_PX = 380;
+const FOLD_ABOVE_PX = 520;
 
 export function isFoldable(contentHeight: number): boolean {
   return contentHeight > FOLD_ABOVE_PX;
 }
 
 /** The body box: rendered HTML or a card, folded when it is very tall. */
-export function MessageBody({ html, children }: { html?: string; children?: ReactNode }) {
+function MessageBody({ html, children }: { html?: string; children?: ReactNode }) {
   const contentRef = useRef<HTMLDivElement>(null);
   const [tall, setTall] = useQuietState(false);
   const [open, setOpen] = useState(false);
@@ -54,7 +52,7 @@ export function MessageBody({ html, children }: { html?: string; children?: Reac
   );
 }
 
-export interface MessageAuthor {
+interface MessageAuthor {
   name?: string;
   handle?: string;
   kind?: "human" | "agent";
@@ -66,7 +64,7 @@ export interface MessageAuthor {
   relayId?: string;
 }
 
-export interface RepliesSummary {
+interface RepliesSummary {
   count: number;
   /** The last reply's time as shown. */
   last?: string;

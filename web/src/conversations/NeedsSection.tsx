@@ -26,7 +26,7 @@ function cut(text: string, limit: number): string {
   return text.length > limit ? `${text.slice(0, limit - 1)}…` : text;
 }
 
-export function ApprovalNeedCard({ ask }: { ask: Approval }) {
+function ApprovalNeedCard({ ask }: { ask: Approval }) {
   const ws = useWorkspace();
   const toast = useToast();
   const [sending, setSending] = useState(false);
@@ -67,7 +67,7 @@ export function ApprovalNeedCard({ ask }: { ask: Approval }) {
 // ---------------------------------------------------------------------------------------
 // Asks to an agent's owner
 
-export const ACCESS_SCOPES = [
+const ACCESS_SCOPES = [
   ["request", "Just this request"],
   ["conversation", "This conversation, for 24 hours"],
   ["always", "Always for"],
@@ -79,7 +79,7 @@ function asksAccess(access: OwnerAskAccess): boolean {
   return access.folders.length + access.commands.length + access.web.length > 0;
 }
 
-export function ownerAskStartMode(ask: Pick<OwnerAsk, "access">): OwnerAskMode {
+function ownerAskStartMode(ask: Pick<OwnerAsk, "access">): OwnerAskMode {
   return asksAccess(ask.access) ? "main" : "reply";
 }
 
@@ -102,7 +102,7 @@ function describeAccess(access: OwnerAskAccess | null): string {
   return parts.join(", ") || "access";
 }
 
-export function ownerAskDecisionText(ask: OwnerAsk, name: (id: string | null) => string): string {
+function ownerAskDecisionText(ask: OwnerAsk, name: (id: string | null) => string): string {
   const who = firstName(name(ask.decidedBy));
   const when = ask.decidedAt ? ` · ${formatWhen(ask.decidedAt)}` : "";
   switch (ask.status) {

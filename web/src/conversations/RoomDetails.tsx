@@ -20,7 +20,7 @@ const errorText = (failure: unknown) => (failure instanceof Error ? failure.mess
 /** Features whose tab has its panel in this build; the others' tabs stay away until their areas arrive. */
 const TAB_PANEL_FEATURES = new Set<string>(["feeds", "github-notifications", "automations"]);
 const RoomGithubFollows = lazy(() => import("../integrations/RoomGithub").then((m) => ({ default: m.RoomGithubFollows })));
-const RoomAutomationsPanel = lazy(() => import("../work/automations/RoomAutomationsPanel"));
+const RoomAutomationsPanel = lazy(() => import("../work/automations/RoomAutomationsPanel").then((m) => ({ default: m.RoomAutomationsPanel })));
 const RoomFeedFollows = lazy(() => import("../integrations/RoomFollows").then((m) => ({ default: m.RoomFeedFollows })));
 const TAB_LABELS: Record<string, string> = { about: "About", automations: "Automations", github: "GitHub", follows: "Follows" };
 const GUIDELINE_PLACEHOLDER = [
@@ -35,7 +35,7 @@ function useRoomAgentsApi() {
   return useMemo(() => roomAgentsApi(account.server, account.token, state.workspace.id || null), [account.server, account.token, state.workspace.id]);
 }
 
-export function GuidelineCard({ conversation }: { conversation: Conversation }) {
+function GuidelineCard({ conversation }: { conversation: Conversation }) {
   const ws = useWorkspace();
   const toast = useToast();
   const api = useRoomAgentsApi();
@@ -148,7 +148,7 @@ export function GuidelineDialog({ conversation, onClose }: { conversation: Conve
   );
 }
 
-export function ResponderSection({ room }: { room: Conversation }) {
+function ResponderSection({ room }: { room: Conversation }) {
   const ws = useWorkspace();
   const toast = useToast();
   const api = useRoomAgentsApi();

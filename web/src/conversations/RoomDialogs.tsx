@@ -32,7 +32,7 @@ import "./rooms.css";
 const errorText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 /** A dialog's title with the line under it. */
-export function RoomTitle({ children, sub }: { children: ReactNode; sub?: ReactNode }) {
+function RoomTitle({ children, sub }: { children: ReactNode; sub?: ReactNode }) {
   return (
     <span className="qv-roomtitle">
       <span className="qv-roomtitle__main">{children}</span>
@@ -42,12 +42,12 @@ export function RoomTitle({ children, sub }: { children: ReactNode; sub?: ReactN
 }
 
 /** Agents the user may use that aren't stand-ins: what a private room can take in. */
-export function useUsableAgentsToAdd(): Member[] {
+function useUsableAgentsToAdd(): Member[] {
   const ws = useWorkspace();
   return ws.agents.filter((a) => ws.canUseAgent(a) && a.agent?.job !== "stand_in" && !a.hidden && !a.removedAt);
 }
 
-export function PrivacyChoice({ value, onChange }: { value: boolean; onChange: (privateRoom: boolean) => void }) {
+function PrivacyChoice({ value, onChange }: { value: boolean; onChange: (privateRoom: boolean) => void }) {
   const { state } = useWorkspace();
   const card = (privateRoom: boolean, icon: "hash" | "lock", title: string, detail: string) => (
     <button
@@ -72,7 +72,7 @@ export function PrivacyChoice({ value, onChange }: { value: boolean; onChange: (
   );
 }
 
-export interface MemberPickerProps {
+interface MemberPickerProps {
   people: Member[];
   agents: Member[];
   selected: string[];
@@ -80,7 +80,7 @@ export interface MemberPickerProps {
   agentNote?: ReactNode;
 }
 
-export function MemberPicker({ people, agents, selected, onToggle, agentNote }: MemberPickerProps) {
+function MemberPicker({ people, agents, selected, onToggle, agentNote }: MemberPickerProps) {
   const ws = useWorkspace();
   const [query, setQuery] = useState("");
   const wanted = query.trim().toLowerCase().replace(/^@/, "");
@@ -383,7 +383,7 @@ export function BrowseRoomsDialog({ onClose, onOpen, onCreate }: { onClose: () =
   );
 }
 
-export function RoomIconPicker({ value, onChange, all }: { value: RoomIconId; onChange: (icon: RoomIconId) => void; all: boolean }) {
+function RoomIconPicker({ value, onChange, all }: { value: RoomIconId; onChange: (icon: RoomIconId) => void; all: boolean }) {
   const grid = useRef<HTMLDivElement>(null);
   const icons = all ? ROOM_ICON_IDS : BASIC_ROOM_ICON_IDS;
   const onKeyDown = (event: KeyboardEvent) => {
@@ -429,7 +429,7 @@ export function RoomIconPicker({ value, onChange, all }: { value: RoomIconId; on
   );
 }
 
-export function RoomColourPicker({ roomId, value, onChange }: { roomId: string; value: string | null; onChange: (colour: string | null) => void }) {
+function RoomColourPicker({ roomId, value, onChange }: { roomId: string; value: string | null; onChange: (colour: string | null) => void }) {
   return (
     <div className="qv-field">
       <span className="qv-field__label">Colour {value ? capitalise(value) : "Automatic"}</span>
@@ -467,7 +467,7 @@ export function RoomColourPicker({ roomId, value, onChange }: { roomId: string; 
   );
 }
 
-export function RoomAppearancePreview({ room }: { room: Conversation }) {
+function RoomAppearancePreview({ room }: { room: Conversation }) {
   const members = room.memberIds.length;
   return (
     <div className="qv-roompreview" aria-label="Preview">

@@ -17,7 +17,7 @@ export type LifecycleAction = "archive" | "move" | "delete";
 
 const errorText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
-export function HeaderPopover({
+function HeaderPopover({
   width = 360,
   title,
   sub,
@@ -64,7 +64,7 @@ function authorOf(message: Message, member: (id: string) => Member | undefined):
   return { name: "Removed member", agent: false, bot: false };
 }
 
-export function PinsPopover({ room, onJump }: { room: Conversation; onJump: (message: Message) => void }) {
+function PinsPopover({ room, onJump }: { room: Conversation; onJump: (message: Message) => void }) {
   const ws = useWorkspace();
   const toast = useToast();
   const pins = ws.state.pins[room.id] as readonly PinEntry[] | undefined;
@@ -150,7 +150,7 @@ interface MenuItem {
   run: () => void;
 }
 
-export function RoomOptionsMenu({
+function RoomOptionsMenu({
   room,
   onClose,
   onDetails,

@@ -67,7 +67,7 @@ export function ArchiveRoomDialog({ room, onClose }: { room: Conversation; onClo
   );
 }
 
-export function MoveRoomDialog({ room, onClose }: { room: Conversation; onClose: () => void }) {
+function MoveRoomDialog({ room, onClose }: { room: Conversation; onClose: () => void }) {
   const ws = useWorkspace();
   const session = useSession();
   const toast = useToast();
@@ -200,7 +200,7 @@ export function MoveRoomDialog({ room, onClose }: { room: Conversation; onClose:
   );
 }
 
-export function DeleteRoomDialog({ room, onClose }: { room: Conversation; onClose: () => void }) {
+function DeleteRoomDialog({ room, onClose }: { room: Conversation; onClose: () => void }) {
   const ws = useWorkspace();
   const toast = useToast();
   const [typed, setTyped] = useState("");

@@ -24,7 +24,7 @@ export function reminderPickStart(current: string | null, now: Date = new Date()
   return new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1, 9, 0, 0, 0);
 }
 
-export function ReminderPickDialog({ current, onPick, onClose }: { current: string | null; onPick: (at: Date) => void; onClose: () => void }) {
+function ReminderPickDialog({ current, onPick, onClose }: { current: string | null; onPick: (at: Date) => void; onClose: () => void }) {
   const [value, setValue] = useState<Date | null>(() => reminderPickStart(current));
   const [fieldError, setFieldError] = useState<string | null>(null);
   const [now] = useState(() => new Date());
@@ -84,7 +84,7 @@ export function ReminderMenu({ current, onPick, onClose, up }: { current: string
   );
 }
 
-export function SavedRow({
+function SavedRow({
   item,
   selected,
   onSelect,

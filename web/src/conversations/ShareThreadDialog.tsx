@@ -193,5 +193,3 @@ export function ShareThreadDialog({ rootId, roomId, onClose }: ShareThreadDialog
     </Modal>
   );
 }
-
-export default ShareThreadDialog;

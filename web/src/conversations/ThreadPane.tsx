@@ -1,6 +1,5 @@
 import { Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import type { Message } from "../api/types";
-import { readPref, writePref } from "../lib/preferences";
 import { Button, Divider, IconButton, PaneHeader, useEscapeLayer } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { findConversation, isReadOnlyConversation } from "../workspace/rules";
@@ -13,35 +12,13 @@ import { useRoomMentionCheck } from "./mentionCheck";
 import { isPrivateConversation } from "./roomRules";
 import { WatchingThreadBar } from "./WatchingBar";
 import { SystemMessage } from "./SystemMessage";
-import { maxPanelWidth, useResizablePanel, type PanelLayout } from "./useResizablePanel";
+import { useResizablePanel } from "./useResizablePanel";
 import { ThreadFollowButtons } from "./saveAndFollow";
 import { LazyShareThreadDialog } from "./lazyViews";
 
-export const THREAD_WIDTH_KEY = "quorvane.threadWidth.v1";
-export const THREAD_WIDTH_DEFAULT = 380;
-export const THREAD_WIDTH_MIN = 320;
-export const HUDDLE_THREAD_WIDTH = 340;
-
-/** The stored width when it is a number of at least 320; 380 otherwise. */
-export function readThreadWidth(): number {
-  const text = readPref(THREAD_WIDTH_KEY);
-  const value = text === null || text.trim() === "" ? Number.NaN : Number(text);
-  return Number.isFinite(value) && value >= THREAD_WIDTH_MIN ? value : THREAD_WIDTH_DEFAULT;
-}
-
-export function saveThreadWidth(width: number): void {
-  writePref(THREAD_WIDTH_KEY, String(Math.round(width)));
-}
-
-/**
- * The widest the pane may be: 380 without a parent; else up to the left
- * limit (48 px into the stage for an overlay, 360 px right of the sidebar
- * when docked), never under 320.
- */
-export function maxThreadWidth(layout: PanelLayout | null, overlay: boolean): number {
-  if (!layout) return THREAD_WIDTH_DEFAULT;
-  return maxPanelWidth(layout, overlay, false);
-}
+const THREAD_WIDTH_KEY = "quorvane.threadWidth.v1";
+const THREAD_WIDTH_DEFAULT = 380;
+const HUDDLE_THREAD_WIDTH = 340;
 
 export interface ThreadPaneProps {
   rootId: string;

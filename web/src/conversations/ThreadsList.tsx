@@ -57,7 +57,7 @@ export function useSeenAfter(element: HTMLElement | null, active: boolean, onSee
   }, [element, active]);
 }
 
-export function ThreadCard({
+function ThreadCard({
   thread,
   selected,
   onSelect,

@@ -3,7 +3,7 @@ import { MessageServicesContext, useMessageServices, type MessageParts } from ".
 import { MessageHoverBar } from "./MessageActions";
 
 /** What the conversations area draws inside message rows: the hover bar with its menu. */
-export const conversationMessageParts: Pick<MessageParts, "hoverBar"> = {
+const conversationMessageParts: Pick<MessageParts, "hoverBar"> = {
   hoverBar: (props) => <MessageHoverBar {...props} />,
 };
 

@@ -80,7 +80,7 @@ function blank(text: string | null | undefined): boolean {
   return !(text ?? "").trim();
 }
 
-export function isPlainMessage(message: Message): boolean {
+function isPlainMessage(message: Message): boolean {
   return message.kind === "message" && !message.deleted && !isSpecialMessage(message);
 }
 

@@ -9,13 +9,10 @@ import { isSafeMediaUrl } from "../markdown";
 import { Icon, type IconName } from "../ui";
 import { useMessageParts, type FilePreview } from "./host";
 
-/** Shown where attaching is refused because the workspace has no file storage. */
-export const fileStorageOffText = "File storage isn't set up. Ask a workspace owner.";
-
 const IMAGE_TYPES = new Set(["image/png", "image/jpeg", "image/jpg", "image/gif", "image/webp", "image/avif"]);
 
 /** Pictures that show in the image grid. */
-export function isGridImage(contentType: string | null | undefined): boolean {
+function isGridImage(contentType: string | null | undefined): boolean {
   return IMAGE_TYPES.has((contentType ?? "").toLowerCase());
 }
 
@@ -28,7 +25,7 @@ export function fileTypeLabel(item: Pick<Attachment, "name" | "contentType">): s
 }
 
 /** "PDF · 1.2 MB · v3 · 2 comments". */
-export function fileMetaText(item: Attachment): string {
+function fileMetaText(item: Attachment): string {
   const parts = [fileTypeLabel(item), formatBytes(item.size)];
   if ((item.version ?? 1) > 1) parts.push(`v${item.version}`);
   if ((item.comments ?? 0) > 0) parts.push(pluralize(item.comments ?? 0, "comment"));
@@ -56,7 +53,7 @@ function FileGlyph({ item, size }: { item: Attachment; size: number }) {
   );
 }
 
-export function FileRow({ item, onOpen }: { item: Attachment; onOpen?: (item: Attachment) => void }) {
+function FileRow({ item, onOpen }: { item: Attachment; onOpen?: (item: Attachment) => void }) {
   return (
     <div className="qv-file">
       <button type="button" className="qv-file__open" title={`Open ${item.name}`} onClick={() => onOpen?.(item)}>
@@ -81,7 +78,7 @@ export function FileRow({ item, onOpen }: { item: Attachment; onOpen?: (item: At
   );
 }
 
-export function RemovedFileRow() {
+function RemovedFileRow() {
   return (
     <div className="qv-file qv-file--removed" title="Someone deleted this file">
       <span className="qv-file__icon" aria-hidden="true">
@@ -93,7 +90,7 @@ export function RemovedFileRow() {
 }
 
 /** A picture of the grid; one that can't load (or may not) becomes a file row. */
-export function ImageAttachment({ item, onOpen }: { item: Attachment; onOpen?: (item: Attachment) => void }) {
+function ImageAttachment({ item, onOpen }: { item: Attachment; onOpen?: (item: Attachment) => void }) {
   const [failed, setFailed] = useState(false);
   if (failed || !isSafeMediaUrl(item.url)) return <FileRow item={item} onOpen={onOpen} />;
   return (

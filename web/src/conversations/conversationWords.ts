@@ -16,26 +16,26 @@ function isAgentId(id: string, member: Lookup, conversation: Conversation): bool
 }
 
 /** The people of a conversation (its members that aren't agents). */
-export function peopleIn(conversation: Conversation, member: Lookup): string[] {
+function peopleIn(conversation: Conversation, member: Lookup): string[] {
   return (conversation.memberIds ?? []).filter((id) => !isAgentId(id, member, conversation));
 }
 
 /** The agents taking part: its agents list, else its agent members. */
-export function agentsIn(conversation: Conversation, member: Lookup): string[] {
+function agentsIn(conversation: Conversation, member: Lookup): string[] {
   const listed = (conversation.agents ?? []).map((a) => a.memberId);
   const members = (conversation.memberIds ?? []).filter((id) => member(id)?.kind === "agent");
   return [...new Set([...listed, ...members])];
 }
 
 /** "Direct message · only you two can see this", "… only the four of you and Scout can see this". */
-export function dmPrivacyNote(conversation: Conversation, agentNames: readonly string[], member: Lookup): string {
+function dmPrivacyNote(conversation: Conversation, agentNames: readonly string[], member: Lookup): string {
   const people = peopleIn(conversation, member).length;
   const who = people <= 2 ? "you two" : `the ${people <= 10 ? NUMBER_WORDS[people] : String(people)} of you`;
   const agents = agentNames.length > 0 ? ` and ${joinWithAnd(agentNames)}` : "";
   return `Direct message · only ${who}${agents} can see this`;
 }
 
-export type PresenceWord = "Online" | "Away" | "Offline" | null;
+type PresenceWord = "Online" | "Away" | "Offline" | null;
 
 export interface DmSubtitleInput {
   conversation: Conversation;
@@ -46,7 +46,7 @@ export interface DmSubtitleInput {
 }
 
 /** The one other person of a plain direct message, or nothing. */
-export function singlePerson(conversation: Conversation, meId: string, member: Lookup): Member | undefined {
+function singlePerson(conversation: Conversation, meId: string, member: Lookup): Member | undefined {
   if (conversation.purpose === "agent_chat" || conversation.purpose === "relay_dm" || conversation.relay) return undefined;
   const others = (conversation.memberIds ?? []).filter((id) => id !== meId);
   if (others.length !== 1) return undefined;

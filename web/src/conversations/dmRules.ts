@@ -20,19 +20,19 @@ export function normalizeSearch(text: string): string {
   return text.trim().toLowerCase().replace(/^@/, "");
 }
 
-export function personMatches(person: Member, search: string, meId: string): boolean {
+function personMatches(person: Member, search: string, meId: string): boolean {
   if (!search) return true;
   if (person.id === meId && "you".startsWith(search)) return true;
   return [person.displayName, person.handle, person.title ?? ""].some((field) => field.toLowerCase().includes(search));
 }
 
-export function relayMatches(relay: RelayEntry, search: string): boolean {
+function relayMatches(relay: RelayEntry, search: string): boolean {
   if (!search) return true;
   return [relay.name, relay.handle ?? ""].some((field) => field.toLowerCase().includes(search));
 }
 
 /** Up to five people the user talked to lately in direct messages, newest first. */
-export function recentPeople(conversations: readonly Conversation[], meId: string, candidates: readonly Member[]): Member[] {
+function recentPeople(conversations: readonly Conversation[], meId: string, candidates: readonly Member[]): Member[] {
   const allowed = new Map(candidates.map((m) => [m.id, m]));
   const when = (c: Conversation) => Date.parse(c.lastReadAt ?? c.createdAt ?? "") || 0;
   const dms = conversations.filter((c) => c.kind === "dm" && !c.purpose).sort((a, b) => when(b) - when(a));
@@ -99,10 +99,10 @@ export function startLabel(picked: readonly Member[], meId: string, conversation
 
 export type ReadScope = "recent" | "all" | "none";
 
-export const RECENT_SCOPE_COUNT = 20;
+const RECENT_SCOPE_COUNT = 20;
 
 /** The first position (of `count` messages, oldest at 0) a brought-in agent reads. */
-export function scopeStart(scope: ReadScope, count: number): number {
+function scopeStart(scope: ReadScope, count: number): number {
   if (scope === "all") return 0;
   if (scope === "recent") return count - RECENT_SCOPE_COUNT;
   return count;

@@ -21,7 +21,7 @@ export interface InboxNeeds {
   todos: number;
 }
 
-export type InboxReason = "mention" | "dm" | "agent" | "thread";
+type InboxReason = "mention" | "dm" | "agent" | "thread";
 
 export interface InboxItem {
   message: Message;
@@ -112,7 +112,7 @@ function startOfDay(time: Date): number {
   return new Date(time.getFullYear(), time.getMonth(), time.getDate()).getTime();
 }
 
-export function dayGroupLabel(time: string, now: Date = new Date()): string {
+function dayGroupLabel(time: string, now: Date = new Date()): string {
   const days = Math.round((startOfDay(now) - startOfDay(new Date(time))) / 86_400_000);
   if (days <= 0) return "Today";
   if (days === 1) return "Yesterday";

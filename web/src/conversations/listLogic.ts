@@ -12,12 +12,12 @@ export const AT_END_PX = 80;
 /** More than this many pixels from the bottom shows "Jump to latest". */
 export const AWAY_PX = 240;
 /** Older pages load when the top is less than this close. */
-export const LOAD_OLDER_PX = 80;
+const LOAD_OLDER_PX = 80;
 /** A divider settles after it has been in view this long while the page has focus. */
 export const DIVIDER_SETTLE_MS = 4000;
 export const DIVIDER_CHECK_MS = 500;
 /** Consecutive messages group when less than this apart. */
-export const GROUP_GAP_MS = 300_000;
+const GROUP_GAP_MS = 300_000;
 /** A jump looks through at most this many older pages for its message. */
 export const JUMP_MAX_PAGES = 5;
 /** A row counts as seen after it stayed in view this long. */
@@ -40,7 +40,7 @@ export interface Divider {
 }
 
 /** Milliseconds of an ISO time; times are compared as instants, never as text. */
-export function instant(time: string | null | undefined): number {
+function instant(time: string | null | undefined): number {
   if (!time) return Number.NaN;
   return Date.parse(time);
 }
@@ -63,7 +63,7 @@ export function messagesAfterMark(mark: MessageMark | null | undefined, list: re
   return list.filter((message) => instant(message.createdAt) > since);
 }
 
-export function isOthersMessage(message: Message, meId: string | null | undefined): boolean {
+function isOthersMessage(message: Message, meId: string | null | undefined): boolean {
   return message.kind === "message" && message.authorMemberId !== meId;
 }
 

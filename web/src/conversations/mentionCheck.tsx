@@ -12,7 +12,7 @@ import { unaddedMentions } from "./roomRules";
  * isn't there is brought in first.
  */
 
-export function AddMembersPrompt({ room, people, onAnswer }: { room: Conversation; people: Member[]; onAnswer: (answer: "cancel" | "send" | "add") => void }) {
+function AddMembersPrompt({ room, people, onAnswer }: { room: Conversation; people: Member[]; onAnswer: (answer: "cancel" | "send" | "add") => void }) {
   const names = joinWithAnd(people.map((p) => firstName(p.displayName)));
   const one = people.length === 1;
   return (

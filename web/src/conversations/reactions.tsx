@@ -14,7 +14,7 @@ import { placeReactionCard, REACTION_CARD_LIMIT, reactorsText } from "./messageP
 const SHOW_AFTER_MS = 260;
 const HIDE_AFTER_MS = 90;
 
-export function ReactionGlyph({ emoji }: { emoji: string }) {
+function ReactionGlyph({ emoji }: { emoji: string }) {
   if (isCustomEmojiCode(emoji)) {
     return (
       <span className="qv-emoji-custom" data-emoji={emoji.slice(1, -1)} title={emoji}>

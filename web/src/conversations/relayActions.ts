@@ -17,7 +17,7 @@ export interface RelayAction {
   fromWorkspace?: string | null;
 }
 
-export interface ActionForm {
+interface ActionForm {
   title?: string;
   callback_id?: string;
   [field: string]: unknown;
@@ -38,7 +38,7 @@ export interface ActionContext {
   relay: { id: string; name: string };
 }
 
-export type FormAnswer = ActionContext & Record<string, unknown> & { key: number };
+type FormAnswer = ActionContext & Record<string, unknown> & { key: number };
 export type QueuedForm = ActionContext & { key: number; modal: ActionForm; errors: Record<string, string> };
 
 export interface FormQueue {
@@ -188,7 +188,7 @@ function newClickId(): string {
   return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
 }
 
-export function createMessageActionsClient(server: string, token: string | null, workspaceId: string | null) {
+function createMessageActionsClient(server: string, token: string | null, workspaceId: string | null) {
   const req = <T>(method: "GET" | "POST", path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
   return {
     list: (roomId: string) => req<{ actions: RelayAction[] }>("GET", `/api/rooms/${enc(roomId)}/message-actions`),

@@ -26,7 +26,7 @@ function GuidelineLine({ message }: { message: Message }) {
 }
 
 /** What the rooms area draws inside message rows: reaction chips, poll cards and its system lines. */
-export const roomMessageParts: Pick<MessageParts, "pollCard" | "reactionChip" | "systemCard"> = {
+const roomMessageParts: Pick<MessageParts, "pollCard" | "reactionChip" | "systemCard"> = {
   pollCard: (message) => (
     <Suspense fallback={null}>
       <PollCard message={message} />

@@ -7,7 +7,7 @@ import { notifyDefaultLabel } from "../workspace/rules";
  * the words of the lifecycle dialogs.
  */
 
-export const ROOM_NAME_MAX = 40;
+const ROOM_NAME_MAX = 40;
 
 /** The room name proposed for a typed text. */
 export function roomSlug(text: string): string {
@@ -52,7 +52,6 @@ export const ROOM_COLOURS = [
   ["slate", "#94A3B8"],
 ] as const;
 
-export type RoomColourKey = (typeof ROOM_COLOURS)[number][0];
 const AUTOMATIC_COLOURS = 8;
 
 export function roomColourValue(key: string | null | undefined): string | undefined {
@@ -178,8 +177,8 @@ export function moveSkippedLines(skipped: MoveAnswer["skipped"]): string[] {
 // ---------------------------------------------------------------------------------------
 // Room details
 
-export const GUIDELINE_CLIP_CHARS = 420;
-export const GUIDELINE_CLIP_LINES = 8;
+const GUIDELINE_CLIP_CHARS = 420;
+const GUIDELINE_CLIP_LINES = 8;
 
 export function guidelineClipped(text: string): boolean {
   return text.length > GUIDELINE_CLIP_CHARS || text.split("\n").length > GUIDELINE_CLIP_LINES;

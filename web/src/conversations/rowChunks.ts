@@ -10,7 +10,7 @@ import { dayKey } from "../lib/format";
  */
 
 /** Rows per group. */
-export const ROWS_PER_CHUNK = 24;
+const ROWS_PER_CHUNK = 24;
 
 /** Gives each message, when first seen, a group it keeps. */
 export class RowChunks {

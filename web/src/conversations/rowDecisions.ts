@@ -55,7 +55,7 @@ export function resolveAuthor(message: Message, member: Lookup, relayDms: boolea
   return { kind: "human" };
 }
 
-export type CardPart = "appCard" | "pollCard" | "voiceCallCard" | "huddleCard" | "meetingCard";
+type CardPart = "appCard" | "pollCard" | "voiceCallCard" | "huddleCard" | "meetingCard";
 
 export type BodyChoice =
   | { kind: "deleted" }

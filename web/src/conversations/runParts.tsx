@@ -1,7 +1,7 @@
 import { Icon } from "../ui";
 
 /** The mark of a run step by its kind. */
-export const runStepGlyphs: Readonly<Record<string, string>> = {
+const runStepGlyphs: Readonly<Record<string, string>> = {
   status: "·",
   tool: "→",
   text: "“",

@@ -8,8 +8,8 @@ import { useOptionalInbox } from "./InboxProvider";
 
 const errorText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
-export const SAVED_TOAST = "Saved for later. Find it in Activity › Saved.";
-export const UNSAVED_TOAST = "Removed from Saved";
+const SAVED_TOAST = "Saved for later. Find it in Activity › Saved.";
+const UNSAVED_TOAST = "Removed from Saved";
 
 /** Whether a message is saved, and a toggle that says what it did; nothing outside the inbox or for non-messages. */
 export function useSaveForLater(message: Pick<Message, "id" | "kind">): { saved: boolean; toggle: () => Promise<void> } | null {

@@ -2,7 +2,7 @@ import type { Member, Message } from "../api/types";
 import { firstName, formatWhen, formatWhenToday, joinWithAnd, pluralize } from "../lib/format";
 
 /** System events whose cards other areas draw, in the order they are checked. */
-export const CARD_EVENTS: readonly string[] = [
+const CARD_EVENTS: readonly string[] = [
   "capability_request",
   "guideline_updated",
   "responder_changed",

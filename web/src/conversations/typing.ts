@@ -9,10 +9,10 @@ import { useWorkspace } from "../workspace/context";
  * (each entry lives seven seconds after that person's last signal).
  */
 
-export const TYPING_RESEND_MS = 2000;
-export const TYPING_STOP_MS = 3000;
+const TYPING_RESEND_MS = 2000;
+const TYPING_STOP_MS = 3000;
 export const TYPING_SHOWN_MS = 7000;
-export const TYPING_SWEEP_MS = 1000;
+const TYPING_SWEEP_MS = 1000;
 
 /** The user's own typing signal for one conversation or thread. */
 export class OwnTyping {

@@ -2,13 +2,13 @@ import "./conversations.css";
 import { useCallback, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent, type RefObject } from "react";
 import { readPref, writePref } from "../lib/preferences";
 
-export const PANEL_MIN_WIDTH = 320;
+const PANEL_MIN_WIDTH = 320;
 /** Room kept to the left of a panel… */
-export const PANEL_ROOM_LEFT_PX = 360;
+const PANEL_ROOM_LEFT_PX = 360;
 /** …or on narrow layouts. */
-export const PANEL_ROOM_LEFT_NARROW_PX = 48;
-export const PANEL_KEY_STEP_PX = 32;
-export const PANEL_KEY_STEP_LARGE_PX = 96;
+const PANEL_ROOM_LEFT_NARROW_PX = 48;
+const PANEL_KEY_STEP_PX = 32;
+const PANEL_KEY_STEP_LARGE_PX = 96;
 
 export interface PanelSpec {
   storageKey: string;
@@ -51,7 +51,7 @@ export function maxPanelWidth(layout: PanelLayout | null, narrow: boolean, fromC
   return Math.max(PANEL_MIN_WIDTH, Math.floor(layout.panelRight - leftBound));
 }
 
-export function clampPanelWidth(width: number, max: number): number {
+function clampPanelWidth(width: number, max: number): number {
   return Math.max(PANEL_MIN_WIDTH, Math.min(width, max));
 }
 
@@ -83,7 +83,7 @@ function measureLayout(panel: HTMLElement | null): PanelLayout | null {
   };
 }
 
-export interface PanelHandleProps {
+interface PanelHandleProps {
   className: string;
   role: "separator";
   "aria-orientation": "vertical";

@@ -6,7 +6,6 @@ import { EMOJI_TYPES, emojiNameFromFile, prepareEmojiImage } from "./prepareImag
 
 /* Adding a picture as the workspace's custom emoji. */
 
-export { CUSTOM_EMOJI_OFF_TEXT };
 const NAME = /^[a-z0-9_-]{2,32}$/;
 
 export function AddEmojiDialog({ canAdd, offReason, onClose }: { canAdd: boolean; offReason?: string; onClose: () => void }) {

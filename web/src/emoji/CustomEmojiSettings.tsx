@@ -7,7 +7,7 @@ import { CustomEmojiSync, useCustomEmoji } from "./customEmoji";
 
 /* The workspace settings section of custom emoji. */
 
-export const customEmojiStorageOffText =
+const customEmojiStorageOffText =
   "Custom emoji are kept in the workspace's file storage, which isn't set up. A workspace owner can turn it on under File storage.";
 
 const SAMPLES: [string, string][] = [
@@ -19,7 +19,7 @@ const SAMPLES: [string, string][] = [
   ["🎉", ":launched:"],
 ];
 
-export default function CustomEmojiSettings() {
+export function CustomEmojiSettings() {
   const ws = useWorkspace();
   const toast = useToast();
   const list = useCustomEmoji();
@@ -93,5 +93,3 @@ export default function CustomEmojiSettings() {
     </section>
   );
 }
-
-export { CustomEmojiSettings };

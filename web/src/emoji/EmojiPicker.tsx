@@ -24,7 +24,7 @@ import "./emoji.css";
 
 type TabKey = "search" | Exclude<EmojiGroup, never>;
 
-export const EMOJI_TABS: { key: TabKey; label: string; icon: AnyIconName }[] = [
+const EMOJI_TABS: { key: TabKey; label: string; icon: AnyIconName }[] = [
   { key: "search", label: "Search and frequently used", icon: "search" },
   { key: "people", label: "Smileys & People", icon: "smile" },
   { key: "nature", label: "Nature", icon: "leaf" },
@@ -40,7 +40,7 @@ export const EMOJI_TABS: { key: TabKey; label: string; icon: AnyIconName }[] = [
 const TONES = ["Default", "Light", "Medium-light", "Medium", "Medium-dark", "Dark"];
 const HAND = "\u270B";
 const toneHand = (tone: number) => (tone === 0 ? HAND : HAND + String.fromCodePoint(0x1f3fb + tone - 1));
-export const COLUMNS = 9;
+const COLUMNS = 9;
 
 export interface EmojiSection {
   key: string;
@@ -143,7 +143,7 @@ export interface EmojiPickerProps {
   autoFocus?: boolean;
 }
 
-export default function EmojiPicker({ onPick, onClose, canAddEmoji, addEmojiOff, autoFocus = true }: EmojiPickerProps) {
+export function EmojiPicker({ onPick, onClose, canAddEmoji, addEmojiOff, autoFocus = true }: EmojiPickerProps) {
   const pickerId = useId().replace(/:/g, "");
   const [data, setData] = useState<EmojiItem[] | null>(emojiDataNow);
   const [query, setQuery] = useState("");
@@ -391,4 +391,3 @@ export default function EmojiPicker({ onPick, onClose, canAddEmoji, addEmojiOff,
   );
 }
 
-export { EmojiPicker };

@@ -8,9 +8,9 @@ import { isCustomEmojiCode, type CustomEmoji } from "./emojiData";
  * `CustomEmojiSync` is mounted, and the style element that draws them.
  */
 
-export const CUSTOM_EMOJI_REFRESH_MS = 7_200_000;
+const CUSTOM_EMOJI_REFRESH_MS = 7_200_000;
 const FOCUS_REFRESH_MS = 3_600_000;
-export const CUSTOM_EMOJI_STYLE_ID = "qv-custom-emoji";
+const CUSTOM_EMOJI_STYLE_ID = "qv-custom-emoji";
 
 let list: CustomEmoji[] = [];
 const listeners = new Set<() => void>();
@@ -45,13 +45,13 @@ function writeStyle(): void {
   element.textContent = customEmojiStyle(list);
 }
 
-export function setCustomEmoji(next: readonly CustomEmoji[]): void {
+function setCustomEmoji(next: readonly CustomEmoji[]): void {
   list = [...next].sort((a, b) => a.name.localeCompare(b.name));
   writeStyle();
   for (const listener of listeners) listener();
 }
 
-export function customEmojiNow(): CustomEmoji[] {
+function customEmojiNow(): CustomEmoji[] {
   return list;
 }
 

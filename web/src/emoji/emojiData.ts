@@ -21,7 +21,7 @@ export interface EmojiItem {
   url?: string;
 }
 
-export const EMOJI_GROUPS: Readonly<Record<number, EmojiGroup>> = {
+const EMOJI_GROUPS: Readonly<Record<number, EmojiGroup>> = {
   0: "people",
   1: "people",
   3: "nature",
@@ -46,7 +46,7 @@ interface CompactRecord {
 const TONE_MODIFIERS = ["1F3FB", "1F3FC", "1F3FD", "1F3FE", "1F3FF"];
 
 /** Builds the emoji list from the dataset and its shortcode preset. */
-export function buildEmojiItems(records: readonly CompactRecord[], shortcodes: Readonly<Record<string, string | string[]>>): EmojiItem[] {
+function buildEmojiItems(records: readonly CompactRecord[], shortcodes: Readonly<Record<string, string | string[]>>): EmojiItem[] {
   const items: EmojiItem[] = [];
   for (const record of [...records].sort((a, b) => (a.order ?? 0) - (b.order ?? 0))) {
     const group = record.group === undefined ? undefined : EMOJI_GROUPS[record.group];
@@ -103,7 +103,7 @@ export function findEmoji(character: string): EmojiItem | undefined {
   return byEmoji.get(stripVariation(character));
 }
 
-export const CUSTOM_EMOJI_CODE = /^:[a-z0-9_-]{2,32}:$/;
+const CUSTOM_EMOJI_CODE = /^:[a-z0-9_-]{2,32}:$/;
 
 export function isCustomEmojiCode(text: string): boolean {
   return CUSTOM_EMOJI_CODE.test(text);
@@ -188,7 +188,7 @@ export function withTone(item: EmojiItem, tone: number): string {
 }
 
 /** The toneless emoji of a toned character; custom codes and unknown characters stay as they are. */
-export function baseEmojiOf(emoji: string): string {
+function baseEmojiOf(emoji: string): string {
   if (isCustomEmojiCode(emoji) || !loaded) return emoji;
   const plain = stripVariation(emoji);
   const item = loaded.find((entry) => entry.skins?.some((skin) => stripVariation(skin) === plain));
@@ -239,7 +239,7 @@ export function frequentEmoji(n: number, now: number = Date.now()): string[] {
 }
 
 export const WORK_EMOJI = ["✅", "👀", "🙌", "🙏", "➕", "👏", "💡", "🎯", "👋", "👍", "🎉", "1\uFE0F\u20E3", "2\uFE0F\u20E3", "3\uFE0F\u20E3", "📣", "⚪", "🔵", "🔴"];
-export const QUICK_REACTION_DEFAULTS = ["✅", "👀", "🙌"];
+const QUICK_REACTION_DEFAULTS = ["✅", "👀", "🙌"];
 
 /** Three emoji for the quick reaction buttons: the most used, then the defaults. */
 export function quickReactions(now: number = Date.now()): string[] {

@@ -1,10 +1,10 @@
 /* Getting a picture ready to be a custom emoji: at most 128 pixels a side and 256 KB. */
 
-export const EMOJI_MAX_BYTES = 262_144;
-export const EMOJI_MAX_SIDE = 128;
+const EMOJI_MAX_BYTES = 262_144;
+const EMOJI_MAX_SIDE = 128;
 export const EMOJI_TYPES = ["image/png", "image/gif", "image/webp", "image/jpeg"];
 
-export class EmojiImageError extends Error {}
+class EmojiImageError extends Error {}
 
 /** A name proposed from a file name: "Party Parrot!.png" → "party-parrot". */
 export function emojiNameFromFile(fileName: string): string {
@@ -21,7 +21,7 @@ export interface ImageTools {
   encodePng(source: CanvasImageSource, width: number, height: number): Promise<Blob | null>;
 }
 
-export const browserImageTools: ImageTools = {
+const browserImageTools: ImageTools = {
   async decode(file) {
     const bitmap = await createImageBitmap(file);
     return { width: bitmap.width, height: bitmap.height, source: bitmap };

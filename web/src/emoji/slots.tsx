@@ -3,7 +3,7 @@ import type { EmojiPickerSlotProps } from "../composer/services";
 
 /* The emoji picker as the composer's slot, loaded when first opened. */
 
-const EmojiPicker = lazy(() => import("./EmojiPicker"));
+const EmojiPicker = lazy(() => import("./EmojiPicker").then((m) => ({ default: m.EmojiPicker })));
 
 export function emojiPickerSlot(props: EmojiPickerSlotProps) {
   return (

@@ -9,7 +9,7 @@ import type { FileList, FileRecord, FilesApi } from "./filesApi";
 import { maySharePublicly } from "./access";
 import "./files.css";
 
-export const ATTACH_CATEGORIES: readonly { id: string; label: string }[] = [
+const ATTACH_CATEGORIES: readonly { id: string; label: string }[] = [
   { id: "image", label: "Images" },
   { id: "pdf", label: "PDFs" },
   { id: "document", label: "Documents" },
@@ -35,7 +35,7 @@ const SORTS = [
 const PAGE = 40;
 const SEARCH_DELAY_MS = 200;
 
-export interface AttachResult {
+interface AttachResult {
   files: FileRecord[];
   uploads: File[];
 }
@@ -325,5 +325,3 @@ export function AttachFileDialog({ api, max, onPreview, onDone }: AttachFileDial
     </Modal>
   );
 }
-
-export default AttachFileDialog;

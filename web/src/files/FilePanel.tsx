@@ -18,7 +18,7 @@ import { downloadUrl } from "./kinds";
 import { DEFAULT_LINK_DAYS, endOfDayIn, sharePlace, type PublicLink } from "./linkWords";
 import { LinkExpiryField, LinkMade, PrivateShareWarning, PublicLinkRow, useFileSharingApi, useLinksChanged } from "./publicLinks";
 
-export interface FileComment {
+interface FileComment {
   id: string;
   authorId: string;
   createdAt: string;
@@ -46,7 +46,7 @@ export interface FileVersion {
   canPurge?: boolean;
 }
 
-export interface FileEvent {
+interface FileEvent {
   id: string;
   kind: string;
   actorId: string;
@@ -734,5 +734,3 @@ export function FilePanel({ file, roomId, tab = "discussion", inline }: FilePane
     </section>
   );
 }
-
-export default FilePanel;

@@ -15,14 +15,14 @@ import { highlight, highlighterReady, loadHighlighter, previewKindLabel, TOKEN_C
 import { downloadUrl, pageKind, previewKind } from "./kinds";
 import "./files.css";
 
-const PdfThumb = lazy(() => import("./PdfThumb"));
+const PdfThumb = lazy(() => import("./PdfThumb").then((m) => ({ default: m.PdfThumb })));
 
 const HTML_LIMIT = 2_097_152;
 const PDF_LIMIT = 20_971_520;
 const PREVIEW_LINES = 40;
 
 /** JSON laid out with two spaces when it is whole and valid; as sent otherwise. */
-export function prettyJson(text: string, truncated: boolean): string {
+function prettyJson(text: string, truncated: boolean): string {
   if (truncated) return text;
   try {
     return JSON.stringify(JSON.parse(text), null, 2);

@@ -1,5 +1,5 @@
 /* The full-window file viewer: steps through a list of files and shows each by its kind. */
-import { lazy, Suspense, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode, type WheelEvent } from "react";
+import { lazy, Suspense, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode, type WheelEvent } from "react";
 import type { Attachment } from "../api/types";
 import { formatBytes, formatWhenToday } from "../lib/format";
 import { copyText, openExternal } from "../lib/shell";
@@ -12,10 +12,10 @@ import { HtmlFrame } from "./HtmlFrame";
 import { FILE_KINDS, downloadUrl, extensionOf, fileKind, isTextLike, viewerKind } from "./kinds";
 import "./files.css";
 
-const PdfView = lazy(() => import("./PdfView"));
+const PdfView = lazy(() => import("./PdfView").then((m) => ({ default: m.PdfView })));
 const ClipPlayer = lazy(() => import("../clips/ClipPlayer").then((m) => ({ default: m.ClipPlayer })));
 
-export const TEXT_LIMIT = 2_097_152;
+const TEXT_LIMIT = 2_097_152;
 const LINE_LIMIT = 20_000;
 const ROW_LIMIT = 500;
 
@@ -207,7 +207,7 @@ function TextView({ file, url, onFail }: { file: FileRecord; url: string; onFail
   );
 }
 
-export interface FileViewerProps {
+interface FileViewerProps {
   sources: FileSource[];
   index: number;
   items: ViewerItem[];
@@ -412,9 +412,3 @@ export function FileViewer({ sources, index, items, onIndex, onClose, refresh, o
     </div>
   );
 }
-
-export function useViewerItems(sources: FileSource[], describe: (source: FileSource) => ViewerItem): ViewerItem[] {
-  return useMemo(() => sources.map(describe), [sources, describe]);
-}
-
-export default FileViewer;

@@ -15,10 +15,10 @@ import { useWorkspace } from "../workspace/context";
 import { filesApi, type FileRecord } from "./filesApi";
 import type { FileSource, ViewerItem } from "./FileViewer";
 
-const FileViewer = lazy(() => import("./FileViewer"));
-const AttachFileDialog = lazy(() => import("./AttachFileDialog"));
-const SharePicker = lazy(() => import("./SharePicker"));
-const FilePanel = lazy(() => import("./FilePanel"));
+const FileViewer = lazy(() => import("./FileViewer").then((m) => ({ default: m.FileViewer })));
+const AttachFileDialog = lazy(() => import("./AttachFileDialog").then((m) => ({ default: m.AttachFileDialog })));
+const SharePicker = lazy(() => import("./SharePicker").then((m) => ({ default: m.SharePicker })));
+const FilePanel = lazy(() => import("./FilePanel").then((m) => ({ default: m.FilePanel })));
 
 export interface FileViewerValue {
   open: (sources: FileSource[], fileId: string, discuss?: boolean) => void;
@@ -48,7 +48,7 @@ export function withoutFile(state: ViewerState, fileId: string): ViewerState | n
   return { ...state, sources, index };
 }
 
-export function attachmentRecord(message: Message, item: Attachment): FileRecord {
+function attachmentRecord(message: Message, item: Attachment): FileRecord {
   return { ...item, roomId: message.roomId, messageId: message.id, threadRootId: message.parentId, uploadedBy: message.authorMemberId, createdAt: message.createdAt };
 }
 

@@ -41,7 +41,7 @@ const SORTS = [
   { value: "size", label: "Largest" },
 ];
 
-export function FileMarks({ file }: { file: Pick<FileRecord, "version" | "comments" | "publicLinks"> }) {
+function FileMarks({ file }: { file: Pick<FileRecord, "version" | "comments" | "publicLinks"> }) {
   const version = file.version ?? 1;
   const comments = file.comments ?? 0;
   if (version < 2 && comments < 1 && !(file.publicLinks ?? 0)) return null;
@@ -63,7 +63,7 @@ export function FileMarks({ file }: { file: Pick<FileRecord, "version" | "commen
 }
 
 /** Request parameters for the first page. */
-export function listParams(q: string, scope: Scope, kinds: string, sort: string, roomId: string | null, meId: string): FileListParams {
+function listParams(q: string, scope: Scope, kinds: string, sort: string, roomId: string | null, meId: string): FileListParams {
   return {
     q,
     roomId,
@@ -76,7 +76,7 @@ export function listParams(q: string, scope: Scope, kinds: string, sort: string,
   };
 }
 
-export interface FilesPageProps {
+interface FilesPageProps {
   roomId?: string | null;
   onScope?: (roomId: string | null) => void;
   compact?: boolean;
@@ -426,5 +426,3 @@ export function FilesPage({ roomId = null, onScope, compact = false, openSetting
     </section>
   );
 }
-
-export default FilesPage;

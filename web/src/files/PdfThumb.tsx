@@ -2,7 +2,7 @@
 import { useEffect, useRef } from "react";
 import { fetchBytes, openPdf } from "./pdf";
 
-export const THUMB_WIDTH = 240;
+const THUMB_WIDTH = 240;
 
 export function PdfThumb({ url, onPages, onFail }: { url: string; onPages: (count: number) => void; onFail: () => void }) {
   const canvas = useRef<HTMLCanvasElement>(null);
@@ -45,5 +45,3 @@ export function PdfThumb({ url, onPages, onFail }: { url: string; onPages: (coun
 
   return <canvas ref={canvas} className="qv-preview__pdf" aria-label="The first page" width={THUMB_WIDTH} height={0} />;
 }
-
-export default PdfThumb;

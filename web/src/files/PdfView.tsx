@@ -123,5 +123,3 @@ export function PdfView({ url, onFail }: { url: string; onFail: (status: number 
     </div>
   );
 }
-
-export default PdfView;

@@ -19,10 +19,10 @@ export interface LinksOverview {
   revoked?: number;
 }
 
-export const DEFAULT_DAY_CHOICES = [1, 7, 14, 30, 90];
+const DEFAULT_DAY_CHOICES = [1, 7, 14, 30, 90];
 
 /** The select's lengths: the workspace choices, plus the saved one when it is another number. */
-export function dayChoices(current: number): number[] {
+function dayChoices(current: number): number[] {
   return DEFAULT_DAY_CHOICES.includes(current) || !Number.isFinite(current) || current <= 0 ? DEFAULT_DAY_CHOICES : [...DEFAULT_DAY_CHOICES, current].sort((a, b) => a - b);
 }
 
@@ -238,5 +238,3 @@ export function PublicLinksSettings() {
     </div>
   );
 }
-
-export default PublicLinksSettings;

@@ -1,7 +1,7 @@
 import { IconButton } from "../ui";
 import { useWorkspace } from "../workspace/context";
 
-export const OPEN_FILES_EVENT = "quorvane:open-files";
+const OPEN_FILES_EVENT = "quorvane:open-files";
 
 /** The conversation header's way to its files; the main view opens the Files page scoped to it. */
 export function RoomFilesButton({ conversationId }: { conversationId: string }) {

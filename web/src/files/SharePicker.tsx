@@ -54,5 +54,3 @@ export function SharePicker({ count, onPick, onClose }: { count: number; onPick:
     </Modal>
   );
 }
-
-export default SharePicker;

@@ -7,7 +7,7 @@ import type { MentionEntry } from "../composer/suggestions";
  * are offered.
  */
 
-export const COMMENT_MENTIONS_SHOWN = 6;
+const COMMENT_MENTIONS_SHOWN = 6;
 
 export interface CommentMention {
   /** Where the "@" stands in the text. */

@@ -100,7 +100,7 @@ export function filesApi({ server, token, workspaceId }: FilesScope) {
 export type FilesApi = ReturnType<typeof filesApi>;
 
 /** Sends a file and its fields as a multipart form; the file goes last, under "file". */
-export function uploadMultipart<T = unknown>(
+function uploadMultipart<T = unknown>(
   { server, token, workspaceId }: FilesScope,
   path: string,
   file: Blob & { name?: string },

@@ -28,7 +28,7 @@ export function extensionOf(name: string | null | undefined): string {
   return /\.([A-Za-z0-9]{1,10})$/.exec(name ?? "")?.[1]?.toLowerCase() ?? "";
 }
 
-export function baseType(contentType: string | null | undefined): string {
+function baseType(contentType: string | null | undefined): string {
   return (contentType ?? "").split(";")[0]!.trim().toLowerCase();
 }
 

@@ -2,7 +2,7 @@
 import type { Conversation } from "../api/types";
 import { firstName } from "../lib/format";
 
-export type LinkStatus = "pending" | "active" | "expired" | "declined" | "revoked";
+type LinkStatus = "pending" | "active" | "expired" | "declined" | "revoked";
 
 export interface PublicLink {
   id: string;
@@ -28,7 +28,7 @@ export interface PublicLink {
   canManage?: boolean;
 }
 
-export const LINK_STATUS_WORDS: Record<LinkStatus, string> = {
+const LINK_STATUS_WORDS: Record<LinkStatus, string> = {
   pending: "Waiting",
   active: "Public",
   expired: "Expired",

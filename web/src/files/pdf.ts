@@ -8,7 +8,7 @@ type PdfModule = typeof import("pdfjs-dist/legacy/build/pdf.mjs");
 
 let loading: Promise<PdfModule> | null = null;
 
-export function loadPdf(): Promise<PdfModule> {
+function loadPdf(): Promise<PdfModule> {
   loading ??= Promise.all([import("pdfjs-dist/legacy/build/pdf.mjs"), import("pdfjs-dist/legacy/build/pdf.worker.mjs")]).then(([pdf]) => pdf);
   return loading;
 }

@@ -148,14 +148,14 @@ export interface PublicLinkRowProps {
   showName?: boolean;
 }
 
-export function linkTitle(link: PublicLink, showName: boolean, me: string, nameOf: (id: string) => string): string {
+function linkTitle(link: PublicLink, showName: boolean, me: string, nameOf: (id: string) => string): string {
   if (showName && link.name) return link.name;
   if (link.status === "pending") return `${link.requestedByAgent ? nameOf(link.requestedByAgent) || "An agent" : "An agent"} asks to share it`;
   if (link.createdBy) return `Made by ${link.createdBy === me ? "you" : firstName(nameOf(link.createdBy)) || "someone"}`;
   return "Public link";
 }
 
-export function linkMeta(link: PublicLink, showName: boolean, me: string, nameOf: (id: string) => string, now: number = Date.now()): string {
+function linkMeta(link: PublicLink, showName: boolean, me: string, nameOf: (id: string) => string, now: number = Date.now()): string {
   const parts: string[] = [];
   if (link.kind === "file") parts.push(`Version ${link.version ?? 1}`);
   else {

@@ -1,6 +1,6 @@
 /* Per-file progress while a message with several files uploads. */
 
-export type UploadStage = "waiting" | "uploading" | "uploaded" | "saving";
+type UploadStage = "waiting" | "uploading" | "uploaded" | "saving";
 
 export interface UploadStageState {
   stage: UploadStage;

@@ -11,12 +11,12 @@ import { useHuddleLookup } from "./lookup";
 import { conversationLabel, firstName } from "./words";
 import type { HuddleAgentEntry } from "./types";
 
-export const VOICE_OFF_OWNER = "Agents talk in huddles through the workspace's voice provider, and voice calls are off here. Turn them on to add an agent.";
-export const VOICE_OFF_MEMBER =
+const VOICE_OFF_OWNER = "Agents talk in huddles through the workspace's voice provider, and voice calls are off here. Turn them on to add an agent.";
+const VOICE_OFF_MEMBER =
   "Agents talk in huddles through the workspace's voice provider, and voice calls are off here. A workspace owner can turn them on in Settings › Workspace › Voice calls.";
 
 /** The sentence under a chosen agent: what it hears, whose minutes it uses, and where it goes. */
-export function addAgentNote(name: string, othersMine: number, status: VoiceStatus | null, joinsPlace: string | null): string {
+function addAgentNote(name: string, othersMine: number, status: VoiceStatus | null, joinsPlace: string | null): string {
   let text = `${name} will hear everyone in the huddle and answer when someone says its name. Work it's asked to do goes in the huddle's thread, in your name. It uses your call minutes`;
   if (othersMine > 0) text += `, as the ${othersMine === 1 ? "agent" : `${othersMine} agents`} you added already do${othersMine === 1 ? "es" : ""}, at the same time`;
   if (status) text += `: ${Math.max(0, Math.floor((status.maxDailyMinutes * 60 - status.usedSeconds) / 60))} left today`;

@@ -12,6 +12,7 @@ import { huddle } from "./testHuddle";
 import { useMeetings, type MeetingsContextValue } from "./meetingsContext";
 import type { Meeting } from "./meetingTypes";
 import { PersistentMap } from "../lib/persistentMap";
+import { leaveHuddleForCall } from "../voice/context";
 
 const side = vi.hoisted(() => ({ listeners: new Set<(event: ServerEvent) => void>() }));
 vi.mock("../api/events", () => ({
@@ -216,6 +217,19 @@ describe("the huddle session", () => {
     emit({ type: "huddle.left", huddleId: "h1", participantId: "p1", reason: "left" });
     expect(context.currentRoomId).toBeNull();
     expect(api.leave).not.toHaveBeenCalled();
+  });
+
+  it("a call with an agent leaves the huddle it is in; outside a huddle, and once unmounted, there is nothing to leave", async () => {
+    const view = renderProvider();
+    await flush();
+    expect(leaveHuddleForCall()).toBe(false);
+    await enter();
+    expect(act(() => leaveHuddleForCall())).toBe(true);
+    expect(api.leave).toHaveBeenCalledWith("h1");
+    expect(context.currentRoomId).toBeNull();
+    await enter();
+    view.unmount();
+    expect(leaveHuddleForCall()).toBe(false);
   });
 
   it("joining the huddle it is in only shows the window", async () => {

@@ -18,6 +18,7 @@ import type { HuddleEvent, HuddleJoinAnswer, HuddleRecord, HuddleRing } from "./
 import { canHoldHuddle, conversationLabel, firstName } from "./words";
 import { errorText } from "../api/errors";
 import { hasFeature } from "../api/features";
+import { registerHuddleLeaver } from "../voice/context";
 import { voiceApi } from "../voice/voiceApi";
 import { HuddleAgentBridge, HuddleAgentBridges, TOPIC_AGENT_ASK } from "./agentBridge";
 import { MAX_HUDDLE_AGENTS, tooManyAgents } from "./agentRules";
@@ -26,13 +27,13 @@ import { HuddleScreenNotes } from "./screenNotes";
 
 export const RING_EVERY_MS = 3200;
 export const RING_FOR_MS = 32_000;
-export const REJOIN_WAIT_MS = 4000;
-export const REJOIN_FOR_MS = 60_000;
-export const ALONE_MS = 300_000;
-export const ALONE_WARN_MS = 30_000;
+const REJOIN_WAIT_MS = 4000;
+const REJOIN_FOR_MS = 60_000;
+const ALONE_MS = 300_000;
+const ALONE_WARN_MS = 30_000;
 
-export const NO_WEBRTC = "Huddles need WebRTC, which this system's web view doesn't offer. Join from your phone.";
-export const LEFT_ALONE = "You left the huddle: you'd been the only one there for a while.";
+const NO_WEBRTC = "Huddles need WebRTC, which this system's web view doesn't offer. Join from your phone.";
+const LEFT_ALONE = "You left the huddle: you'd been the only one there for a while.";
 const LEFT_SENTENCES: Record<string, string> = {
   replaced: OTHER_DEVICE,
   removed: "You were taken out of the huddle: you're no longer in its conversation.",
@@ -68,7 +69,7 @@ const defaultMedia = () => new HuddleMedia();
 const defaultBridge = (options: ConstructorParameters<typeof HuddleAgentBridge>[0]) => new HuddleAgentBridge(options);
 const defaultTaker = (options: ConstructorParameters<typeof HuddleNotesTaker>[0]) => new HuddleNotesTaker(options);
 
-export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported = webRtcSupported(), makeBridge = defaultBridge, makeTaker = defaultTaker }: HuddleSessionOptions): { value: HuddleContextValue; question: ReactNode } {
+function useHuddleSession({ onOpen, createMedia = defaultMedia, supported = webRtcSupported(), makeBridge = defaultBridge, makeTaker = defaultTaker }: HuddleSessionOptions): { value: HuddleContextValue; question: ReactNode } {
   const ws = useWorkspace();
   const toast = useToast();
   const { account, state } = ws;
@@ -147,6 +148,16 @@ export function useHuddleSession({ onOpen, createMedia = defaultMedia, supported
     clearCurrent();
     api.leave(was.huddleId).catch((failure) => toast(errorText(failure), { tone: "danger" }));
   }, [api, clearCurrent, toast]);
+
+  // A call with an agent leaves the huddle first: a person is never in both.
+  useEffect(() => {
+    registerHuddleLeaver(() => {
+      if (!currentRef.current) return false;
+      leave();
+      return true;
+    });
+    return () => registerHuddleLeaver(null);
+  }, [leave]);
 
   // ---- loading ----
 
@@ -854,5 +865,3 @@ export function HuddleSession({
     </HuddleContext.Provider>
   );
 }
-
-export default HuddleSession;

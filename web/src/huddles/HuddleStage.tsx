@@ -41,7 +41,7 @@ const POPOVER_GAP = 8;
 const POPOVER_EDGE = 8;
 
 /** Where a huddle popover sits: above its control (below when there is more room there), kept inside the window. */
-export function placeHuddlePopover(control: { left: number; top: number; bottom: number }, size: { width: number }, view: { width: number; height: number }): CSSProperties {
+function placeHuddlePopover(control: { left: number; top: number; bottom: number }, size: { width: number }, view: { width: number; height: number }): CSSProperties {
   const left = Math.max(POPOVER_EDGE, Math.min(control.left, view.width - size.width - POPOVER_EDGE));
   const roomAbove = control.top - POPOVER_GAP - POPOVER_EDGE;
   const roomBelow = view.height - control.bottom - POPOVER_GAP - POPOVER_EDGE;
@@ -55,7 +55,7 @@ export function placeHuddlePopover(control: { left: number; top: number; bottom:
  * so the in-page huddle window's rounded, clipped box never cuts it off. It closes on a press
  * outside it and its control, and on Escape as the innermost layer.
  */
-export function HuddlePopover({ label, onClose, children }: { label: string; onClose: () => void; children: ReactNode }) {
+function HuddlePopover({ label, onClose, children }: { label: string; onClose: () => void; children: ReactNode }) {
   const marker = useRef<HTMLSpanElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const { doc, win } = useDocument();
@@ -93,7 +93,7 @@ export function HuddlePopover({ label, onClose, children }: { label: string; onC
 type DeviceKind = "audioinput" | "audiooutput" | "videoinput";
 
 /** The device choices of the microphone and speaker, or of the camera. */
-export function DeviceChoices({ media, kinds }: { media: HuddleMedia; kinds: DeviceKind[] }) {
+function DeviceChoices({ media, kinds }: { media: HuddleMedia; kinds: DeviceKind[] }) {
   const [lists, setLists] = useState<Partial<Record<DeviceKind, { list: { id: string; label: string }[]; active: string }>>>({});
   const [joinMuted, setJoinMutedState] = useState(joinMutedPref);
   const outputs = canChooseOutput();
@@ -191,7 +191,7 @@ function VideoView({ media, sid, label, fit, mirrored }: { media: HuddleMedia; s
   );
 }
 
-export function PersonTile({ person, compact, speaking, muted, camera, media, canRemove, onRemove }: { person: StagePerson; compact?: boolean; speaking: boolean; muted: boolean; camera?: VideoFeed; media: HuddleMedia; canRemove?: boolean; onRemove?: () => void }) {
+function PersonTile({ person, compact, speaking, muted, camera, media, canRemove, onRemove }: { person: StagePerson; compact?: boolean; speaking: boolean; muted: boolean; camera?: VideoFeed; media: HuddleMedia; canRemove?: boolean; onRemove?: () => void }) {
   const ws = useWorkspace();
   const m = ws.member(person.id);
   const name = person.me ? `${person.name} (you)` : person.name || "Someone";
@@ -235,7 +235,7 @@ interface Floating extends HuddleReaction {
   x: number;
 }
 
-export function FloatingReactions({ media }: { media: HuddleMedia }) {
+function FloatingReactions({ media }: { media: HuddleMedia }) {
   const ws = useWorkspace();
   const [shown, setShown] = useState<Floating[]>([]);
   useEffect(
@@ -616,7 +616,7 @@ export function HuddleStage({ windowButtons, onGoTo, pane, onPane }: HuddleStage
   );
 }
 
-export const DRAWING_NEEDS_NEWER = "Drawing needs a newer Quorvane server. Ask whoever runs yours to update it.";
+const DRAWING_NEEDS_NEWER = "Drawing needs a newer Quorvane server. Ask whoever runs yours to update it.";
 
 const MIC_KINDS: DeviceKind[] = ["audioinput", "audiooutput"];
 const CAMERA_KINDS: DeviceKind[] = ["videoinput"];

@@ -17,8 +17,8 @@ import "./huddles.css";
 // Once the own window couldn't be opened, the in-page window is used for the rest of the page's life.
 let failedOwn = false;
 
-export const WINDOW_SIZE = { width: 520, height: 400 };
-export const WINDOW_SIZE_WITH_PANE = { width: 880, height: 480 };
+const WINDOW_SIZE = { width: 520, height: 400 };
+const WINDOW_SIZE_WITH_PANE = { width: 880, height: 480 };
 
 function useStageParts() {
   const h = useHuddles();

@@ -7,12 +7,12 @@ import { useMeetings } from "./meetingsContext";
 import type { Meeting } from "./meetingTypes";
 
 /** Meetings still ahead that start on today's date. */
-export function laterToday(meetings: Meeting[], now: number): number {
+function laterToday(meetings: Meeting[], now: number): number {
   const today = new Date(now).toDateString();
   return meetings.filter((m) => m.status !== "cancelled" && !m.huddleId && Date.parse(m.endsAt) > now && new Date(Date.parse(m.startsAt)).toDateString() === today).length;
 }
 
-export function huddlesNavTitle(live: number, later: number): string {
+function huddlesNavTitle(live: number, later: number): string {
   const parts = [...(live ? [`${live} live now`] : []), ...(later ? [`${later} later today`] : [])];
   return parts.length ? parts.join(" · ") : "Huddles";
 }

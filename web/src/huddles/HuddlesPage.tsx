@@ -37,7 +37,7 @@ export function dayLabel(date: Date, now: Date, locale?: string): string {
   return date.toLocaleDateString(locale, { weekday: "long", day: "numeric", month: "long", ...(date.getFullYear() !== now.getFullYear() ? { year: "numeric" } : {}) });
 }
 
-export const isMissed = (h: HuddleRecord, meId: string) => Boolean(h.missed?.includes(meId)) && !h.people?.includes(meId);
+const isMissed = (h: HuddleRecord, meId: string) => Boolean(h.missed?.includes(meId)) && !h.people?.includes(meId);
 
 type Filter = "all" | "scheduled" | "missed";
 
@@ -81,7 +81,7 @@ const GROUPS: [MeetingResponse, string, string][] = [
 ];
 
 /** The host and the invitees by answer, folded into a line of faces and counts. */
-export function InviteesSummary({ meeting }: { meeting: Meeting }) {
+function InviteesSummary({ meeting }: { meeting: Meeting }) {
   const ws = useWorkspace();
   const [open, setOpen] = useState(false);
   const [full, setFull] = useState<Set<string>>(() => new Set());
@@ -483,5 +483,3 @@ export function HuddlesPage() {
     </section>
   );
 }
-
-export default HuddlesPage;

@@ -6,7 +6,7 @@ import { useHuddles } from "./context";
 import { useHuddleLookup } from "./lookup";
 import { conversationLabel, firstName, listNames } from "./words";
 
-export const HUDDLE_LIMIT = 50;
+const HUDDLE_LIMIT = 50;
 
 /** Rings more people into the current huddle. */
 export function InviteDialog({ onClose, onInvite, tab: firstTab = "people" }: { onClose: () => void; onInvite: (ids: string[], names: string) => Promise<void>; tab?: "people" | "agents" }) {

@@ -13,13 +13,13 @@ import { collectPassed, clockText, meetingWhen, repeatWords, type PassedMeeting 
 import { MeetingsContext, type MeetingsContextValue, type ScheduleTarget } from "./meetingsContext";
 import { meetingsApi, type Meeting, type MeetingEvent, type MeetingReminder } from "./meetingTypes";
 
-export const REMINDER_LIVES_MS = 600_000;
-export const SWEEP_MS = 30_000;
-export const EXPIRE_AFTER_MS = 3_600_000;
+const REMINDER_LIVES_MS = 600_000;
+const SWEEP_MS = 30_000;
+const EXPIRE_AFTER_MS = 3_600_000;
 
-export const passedKey = (workspaceId: string) => `quorvane.passedMeetings.${workspaceId}`;
+const passedKey = (workspaceId: string) => `quorvane.passedMeetings.${workspaceId}`;
 
-export function readPassed(workspaceId: string | null): PassedMeeting[] {
+function readPassed(workspaceId: string | null): PassedMeeting[] {
   if (!workspaceId) return [];
   try {
     const raw = localStorage.getItem(passedKey(workspaceId));
@@ -40,7 +40,7 @@ function savePassed(workspaceId: string | null, list: PassedMeeting[]): void {
 }
 
 /** A cancelled or finished meeting leaves; otherwise the new copy wins, keeping the viewer's answer and rights it lacks. */
-export function upsertMeeting(meetings: Record<string, Meeting>, meeting: Meeting): Record<string, Meeting> {
+function upsertMeeting(meetings: Record<string, Meeting>, meeting: Meeting): Record<string, Meeting> {
   const next = { ...meetings };
   if (meeting.status === "cancelled" || meeting.state === "over") {
     if (!(meeting.id in meetings)) return meetings;
@@ -67,7 +67,7 @@ function targetOf(w: WorkspaceValue, meeting: Meeting): NotifyTarget {
 }
 
 /** What to say when a meeting changed for this person; null when it did not concern them. */
-export function changeBody(meeting: Meeting, change: string | undefined, edited: boolean | undefined, hostName: string): string | null {
+function changeBody(meeting: Meeting, change: string | undefined, edited: boolean | undefined, hostName: string): string | null {
   if (!change) return null;
   if (change === "invited") return edited ? `${hostName} updated it · ${whenWords(meeting)}` : `${hostName} invited you · ${whenWords(meeting)}`;
   if (change === "moved") return `Moved to ${whenWords(meeting)}`;

@@ -15,7 +15,7 @@ const hhmm = (iso: string | null) => {
 };
 
 /** An agent's correction to the notes, with Accept and Dismiss while it is open. */
-export function SuggestionCard({ suggestion, line, canDecide, onDecide }: { suggestion: NotesSuggestion; line?: NotesLine; canDecide: boolean; onDecide?: (status: "accepted" | "dismissed") => Promise<void> }) {
+function SuggestionCard({ suggestion, line, canDecide, onDecide }: { suggestion: NotesSuggestion; line?: NotesLine; canDecide: boolean; onDecide?: (status: "accepted" | "dismissed") => Promise<void> }) {
   const ws = useWorkspace();
   const [busy, setBusy] = useState(false);
   const agent = ws.displayName(suggestion.agentId) || "An agent";
@@ -62,7 +62,7 @@ export function SuggestionCard({ suggestion, line, canDecide, onDecide }: { sugg
 }
 
 /** The notes of a huddle: the written notes with corrections, and who said what. */
-export function NotesView({ api, huddleId, version, live, canDecide }: { api: Pick<HuddlesApi, "notes" | "decideSuggestion">; huddleId: string; version: number; live: boolean; canDecide: boolean }) {
+function NotesView({ api, huddleId, version, live, canDecide }: { api: Pick<HuddlesApi, "notes" | "decideSuggestion">; huddleId: string; version: number; live: boolean; canDecide: boolean }) {
   const ws = useWorkspace();
   const toast = useToast();
   const notes = useNotesReader(api, huddleId, version, live);

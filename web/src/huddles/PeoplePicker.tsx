@@ -20,7 +20,7 @@ interface Group {
 }
 
 /** The people a person may pick, ordered and grouped as the picker shows them. */
-export function pickerGroups(people: Member[], meId: string, query: string, recent: string[], room?: Conversation | null, roomLabel?: string): Group[] {
+function pickerGroups(people: Member[], meId: string, query: string, recent: string[], room?: Conversation | null, roomLabel?: string): Group[] {
   const needle = query.trim().toLowerCase();
   const rank = (id: string) => {
     const i = recent.indexOf(id);

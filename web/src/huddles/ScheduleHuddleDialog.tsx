@@ -46,7 +46,7 @@ const dayText = (d: WallDate, options: Intl.DateTimeFormatOptions) => asDate(d).
 const weekdayOf = (d: WallDate) => asDate(d).getUTCDay();
 
 /** Who the user huddled with most, from the first page of history. */
-export async function recentHuddlePeople(api: Pick<HuddlesApi, "history">, meId: string): Promise<string[]> {
+async function recentHuddlePeople(api: Pick<HuddlesApi, "history">, meId: string): Promise<string[]> {
   try {
     const page = await api.history();
     const counts = new Map<string, number>();
@@ -57,7 +57,7 @@ export async function recentHuddlePeople(api: Pick<HuddlesApi, "history">, meId:
   }
 }
 
-export interface MonthCalendarProps {
+interface MonthCalendarProps {
   value: WallDate;
   today: WallDate;
   busy: Set<string>;
@@ -65,7 +65,7 @@ export interface MonthCalendarProps {
 }
 
 /** A month of days to pick from, never before today and at most a year ahead. */
-export function MonthCalendar({ value, today, busy, onChange }: MonthCalendarProps) {
+function MonthCalendar({ value, today, busy, onChange }: MonthCalendarProps) {
   const [shown, setShown] = useState({ year: value.year, month: value.month });
   const grid = useRef<HTMLDivElement>(null);
   const focusAfter = useRef(false);
@@ -160,7 +160,7 @@ export function MonthCalendar({ value, today, busy, onChange }: MonthCalendarPro
   );
 }
 
-export interface TimeSlotsProps {
+interface TimeSlotsProps {
   day: WallDate;
   clock: string;
   length: number;
@@ -170,7 +170,7 @@ export interface TimeSlotsProps {
 }
 
 /** The half-hour times of the chosen day, by part of the day, and another time typed in. */
-export function TimeSlots({ day, clock, length, nowWall, overlap, onChange }: TimeSlotsProps) {
+function TimeSlots({ day, clock, length, nowWall, overlap, onChange }: TimeSlotsProps) {
   const slots = slotsFor(day, clock, nowWall);
   const partOf = (c: string) => (minutesOf(c) < 7 * 60 ? "Morning" : dayPartOf(c));
   const [part, setPart] = useState<DayPart>(() => partOf(clock));

@@ -13,13 +13,13 @@ import { closeMarksWindow, marksDisplays, marksState, marksSupported, matchDispl
 import type { HuddleMedia } from "./media";
 import { DrawingCanvas } from "./WhiteboardPanel";
 
-export const FOLLOW_EVERY_MS = 1000;
+const FOLLOW_EVERY_MS = 1000;
 
 /**
  * Plays the shared track in a hidden video of the main page and reports its surface and size
  * whenever "<surface>:<width>x<height>" changes.
  */
-export function followSharedTrack(track: MediaStreamTrack, onReport: (picture: SharedPicture) => void, doc: Document = document): () => void {
+function followSharedTrack(track: MediaStreamTrack, onReport: (picture: SharedPicture) => void, doc: Document = document): () => void {
   const video = doc.createElement("video");
   video.muted = true;
   video.autoplay = true;

@@ -7,7 +7,6 @@ import { TEXT_FONT, drawStrokes, fitAspect, hitStroke, moveBy, resizeTo, snapPoi
 import { WHITEBOARD_TOOLS, boardKey, grabTarget, hoverCursor, paintSelection, saveWhiteboardPicture, toolTitle, type DrawTool } from "./whiteboardTools";
 import { firstName } from "./words";
 
-export type { DrawTool } from "./whiteboardTools";
 
 export interface Pen {
   color: number;
@@ -15,9 +14,8 @@ export interface Pen {
   tool: DrawTool;
 }
 
-export const WHITEBOARD_ASPECT = 1.6;
+const WHITEBOARD_ASPECT = 1.6;
 
-export { toolTitle } from "./whiteboardTools";
 
 export interface DrawingCanvasProps {
   board: DrawingBoard;
@@ -220,7 +218,7 @@ interface Writing {
 }
 
 /** The text being written on the whiteboard, at its point, in the pen's colour and the text font. */
-export function TextEditorOverlay({ writing, pageWidth, onChange, onCommit, onCancel }: { writing: Writing; pageWidth: number; onChange: (words: string) => void; onCommit: () => void; onCancel: () => void }) {
+function TextEditorOverlay({ writing, pageWidth, onChange, onCommit, onCancel }: { writing: Writing; pageWidth: number; onChange: (words: string) => void; onCommit: () => void; onCancel: () => void }) {
   const area = useRef<HTMLTextAreaElement>(null);
   useEffect(() => {
     const el = area.current;

@@ -16,10 +16,10 @@ import { loadRoomKit, type KitRoom, type RoomKit } from "./roomKit";
 import type { AgentJoinAnswer, HuddleRecord } from "./types";
 
 export const TOPIC_AGENT_ASK = "huddle.agent.ask";
-export const VOICE_WAIT_MS = 10_000;
-export const NO_MIX = "This window can't mix the huddle's sound for an agent.";
+const VOICE_WAIT_MS = 10_000;
+const NO_MIX = "This window can't mix the huddle's sound for an agent.";
 
-export type BridgePhase = "starting" | "connecting" | "live" | "ending" | "ended" | "failed";
+type BridgePhase = "starting" | "connecting" | "live" | "ending" | "ended" | "failed";
 
 export interface AgentBridgeView {
   phase: BridgePhase;

@@ -38,8 +38,8 @@ export function mentionsAgent(text: string, agent: AgentNames): boolean {
 export type TurnKind = "asked" | "named" | "follow-up" | null;
 
 export const ASK_FOR_MS = 30_000;
-export const ASK_BEFORE_MS = 1500;
-export const FOLLOW_UP_MS = 8000;
+const ASK_BEFORE_MS = 1500;
+const FOLLOW_UP_MS = 8000;
 
 export interface TurnFacts {
   text: string;
@@ -61,7 +61,7 @@ export function classifyTurn(f: TurnFacts): TurnKind {
   return null;
 }
 
-export const TRAIL_KEEP_MS = 120_000;
+const TRAIL_KEEP_MS = 120_000;
 
 /** Who was speaking when: marks of the identities speaking, kept two minutes. */
 export class SpeakerTrail {
@@ -131,7 +131,7 @@ export function turnNote(kind: Exclude<TurnKind, null>, speaker: string | null):
 export const isAgentIdText = (value: unknown): value is string => typeof value === "string" && /^[0-9a-fA-F-]{36}$/.test(value);
 
 /** "A, B and C" */
-export function andNames(names: string[]): string {
+function andNames(names: string[]): string {
   if (names.length <= 1) return names.join("");
   return `${names.slice(0, -1).join(", ")} and ${names[names.length - 1]}`;
 }

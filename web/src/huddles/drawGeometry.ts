@@ -143,10 +143,10 @@ export function hitStroke(strokes: Stroke[], x: number, y: number, r: number, as
   return null;
 }
 
-export const TAG_FONT = "600 11px system-ui, -apple-system, sans-serif";
+const TAG_FONT = "600 11px system-ui, -apple-system, sans-serif";
 
 /** Each author's latest visible stroke on a board, in board order, with its opacity. */
-export function taggedStrokes(board: string, strokes: Stroke[], now: number): { stroke: Stroke; alpha: number }[] {
+function taggedStrokes(board: string, strokes: Stroke[], now: number): { stroke: Stroke; alpha: number }[] {
   const latest = new Map<string, { stroke: Stroke; alpha: number }>();
   for (const s of strokes) {
     const alpha = strokeOpacity(board, s, now);

@@ -3,8 +3,8 @@
  * copy and exchanges small messages on the huddle's data topic; these rules make the copies agree.
  */
 
-export const DRAW_TOPIC = "huddle.draw";
-export const STROKE_KINDS = ["pen", "line", "arrow", "rect", "ellipse", "text"] as const;
+const DRAW_TOPIC = "huddle.draw";
+const STROKE_KINDS = ["pen", "line", "arrow", "rect", "ellipse", "text"] as const;
 export type StrokeKind = (typeof STROKE_KINDS)[number];
 export const DRAW_COLORS = [
   { hex: "#1C1B19", name: "Black" },
@@ -22,16 +22,16 @@ export const DRAW_WIDTHS = [
   { size: 110, name: "Thick", text: 460 },
 ] as const;
 
-export const MAX_STROKES = 3000;
-export const MAX_PEN_NUMBERS = 80_000;
-export const SEG_NUMBERS = 2400;
-export const MAX_ERASE = 500;
-export const MAX_UNDO = 200;
-export const FLUSH_MS = 45;
-export const FADE_AFTER_MS = 3000;
-export const FADE_FOR_MS = 700;
+const MAX_STROKES = 3000;
+const MAX_PEN_NUMBERS = 80_000;
+const SEG_NUMBERS = 2400;
+const MAX_ERASE = 500;
+const MAX_UNDO = 200;
+const FLUSH_MS = 45;
+const FADE_AFTER_MS = 3000;
+const FADE_FOR_MS = 700;
 /** An unfinished mark with no segment for this long stops keeping its surface repainting. */
-export const STALE_MARK_MS = 10_000;
+const STALE_MARK_MS = 10_000;
 
 const ID = /^[A-Za-z0-9_-]{1,64}$/;
 const WB = "wb";
@@ -63,7 +63,7 @@ export type DrawMessage =
   | { t: "board"; open: boolean }
   | { t: "sync?" };
 
-export function isBoardName(b: unknown): b is string {
+function isBoardName(b: unknown): b is string {
   return b === WB || (typeof b === "string" && b.startsWith("screen:") && ID.test(b.slice(7)));
 }
 
@@ -137,7 +137,7 @@ export function parseDrawMessage(raw: unknown): DrawMessage | null {
 }
 
 let counter = 0;
-export function newStrokeId(now = Date.now()): string {
+function newStrokeId(now = Date.now()): string {
   counter += 1;
   let tail = "";
   for (let i = 0; i < 4; i++) tail += Math.floor(Math.random() * 36).toString(36);

@@ -3,7 +3,7 @@ import { useWorkspace, type WorkspaceValue } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
 import type { HuddleLookup } from "./words";
 
-export function lookupOf(ws: WorkspaceValue): HuddleLookup {
+function lookupOf(ws: WorkspaceValue): HuddleLookup {
   return {
     meId: ws.me.id,
     conversation: (id) => findConversation(ws.state, id),

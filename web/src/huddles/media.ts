@@ -1,6 +1,6 @@
 import { loadRoomKit, type KitParticipant, type KitRoom, type KitTrack, type RoomKit } from "./roomKit";
 
-export type HuddlePhase = "connecting" | "live" | "reconnecting" | "ended";
+type HuddlePhase = "connecting" | "live" | "reconnecting" | "ended";
 
 export interface VideoFeed {
   memberId: string;
@@ -9,7 +9,7 @@ export interface VideoFeed {
   local: boolean;
 }
 
-export interface PublishAllowance {
+interface PublishAllowance {
   camera: boolean;
   screen: boolean;
   reactions: boolean;
@@ -53,14 +53,13 @@ export const NEWER_SERVER_TEXTS = {
 export const LOST_CONNECTION = "The connection to the huddle was lost.";
 export const OTHER_DEVICE = "You joined this huddle on another device.";
 
-export const TOPIC_REACTION = "huddle.reaction";
-export const TOPIC_DRAW = "huddle.draw";
+const TOPIC_REACTION = "huddle.reaction";
 
 type DeviceKind = "audioinput" | "audiooutput" | "videoinput";
 const KIND_WORDS: Record<DeviceKind, string> = { audioinput: "Microphone", audiooutput: "Speaker", videoinput: "Camera" };
 
 /** The sentence for a microphone or camera that didn't start. */
-export function deviceSentence(kind: "microphone" | "camera", failure: unknown): string {
+function deviceSentence(kind: "microphone" | "camera", failure: unknown): string {
   const name = (failure as { name?: string } | null)?.name;
   const message = failure instanceof Error ? failure.message : String(failure);
   switch (name) {

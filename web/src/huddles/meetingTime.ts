@@ -65,12 +65,6 @@ export function zonedInstant(wall: WallTime, zone?: string): number {
   return guess;
 }
 
-/** A local date whose fields equal the zone's wall time at that instant. */
-export function zonedLocalDate(instant: number, zone?: string): Date {
-  const w = zonedParts(instant, zone);
-  return new Date(w.year, w.month - 1, w.day, w.hour, w.minute);
-}
-
 /** 0 (Sunday) .. 6 of an instant in a zone. */
 export function zonedWeekday(instant: number, zone?: string): number {
   const w = zonedParts(instant, zone);
@@ -101,7 +95,7 @@ export function clockText(instant: number, zone?: string, locale?: string): stri
 const sameDate = (a: WallTime, b: WallTime) => a.year === b.year && a.month === b.month && a.day === b.day;
 
 /** "Today", "Tomorrow", or "Tue Mar 3" (short weekday, day and month, first comma dropped). */
-export function dayWord(instant: number, now: number, zone?: string, locale?: string): string {
+function dayWord(instant: number, now: number, zone?: string, locale?: string): string {
   const day = zonedParts(instant, zone);
   const today = zonedParts(now, zone);
   if (sameDate(day, today)) return "Today";
@@ -204,8 +198,8 @@ export function nextQuarterHour(date: Date, minutes = 15): Date {
   return t;
 }
 
-export const PASSED_KEEP_MS = 30 * DAY;
-export const PASSED_MAX = 100;
+const PASSED_KEEP_MS = 30 * DAY;
+const PASSED_MAX = 100;
 
 export interface PassedMeeting {
   key: string;

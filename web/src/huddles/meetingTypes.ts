@@ -13,7 +13,7 @@ export interface MeetingRepeat {
 
 export type MeetingResponse = "yes" | "maybe" | "no" | "none";
 
-export interface MeetingInvitee {
+interface MeetingInvitee {
   memberId?: string;
   email?: string;
   response: MeetingResponse;

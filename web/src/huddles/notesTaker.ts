@@ -9,14 +9,14 @@ import type { HuddlesApi } from "./api";
 import type { HuddleMedia } from "./media";
 import type { NotesLineOut } from "./types";
 
-export const RETRY_MS = 5000;
+const RETRY_MS = 5000;
 export const MAX_FAILURES = 12;
-export const RENEW_AFTER_MS = 3_000_000;
-export const RENEW_LATEST_MS = 360_000;
-export const POST_EVERY_MS = 2000;
-export const POST_LINES = 50;
-export const QUEUE_LINES = 2000;
-export const STOP_LINES = 500;
+const RENEW_AFTER_MS = 3_000_000;
+const RENEW_LATEST_MS = 360_000;
+const POST_EVERY_MS = 2000;
+const POST_LINES = 50;
+const QUEUE_LINES = 2000;
+const STOP_LINES = 500;
 
 export type TranscriptionStep =
   | { kind: "start"; id: string }
@@ -136,7 +136,7 @@ export function renewDue(renewAt: number, speaking: boolean, now: number): boole
 }
 
 /** An error that ends the taker, and whether it is told (409 is not). */
-export function stoppingError(failure: unknown): { stop: boolean; message: string | null } {
+function stoppingError(failure: unknown): { stop: boolean; message: string | null } {
   if (failure instanceof ApiError && (failure.status === 409 || failure.status === 403 || failure.status === 404)) {
     return { stop: true, message: failure.status === 409 ? null : failure.message };
   }

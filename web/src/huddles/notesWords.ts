@@ -12,7 +12,7 @@ export interface NotesWho {
 }
 
 /** "your app", "<first name>'s app" or "an app". */
-export function notesApp(notes: Pick<HuddleNotesState, "by">, who: NotesWho): string {
+function notesApp(notes: Pick<HuddleNotesState, "by">, who: NotesWho): string {
   if (!notes.by) return "an app";
   if (notes.by === who.meId) return "your app";
   const name = who.displayName(notes.by);
@@ -48,7 +48,7 @@ export function notesSubtitle(notes: HuddleNotesState, who: NotesWho): string {
 }
 
 /** Lines merged by id, in ascending order. */
-export function mergeNotesLines(have: NotesLine[], more: NotesLine[]): NotesLine[] {
+function mergeNotesLines(have: NotesLine[], more: NotesLine[]): NotesLine[] {
   const byId = new Map(have.map((l) => [l.id, l]));
   for (const line of more) byId.set(line.id, line);
   return [...byId.values()].sort((a, b) => a.id - b.id);
@@ -65,9 +65,9 @@ export function acceptedFixes(suggestions: NotesSuggestion[]): Map<number, Notes
   return out;
 }
 
-export const NOTES_MISSING = "Notes weren't taken in this huddle.";
-export const READ_PAGES = 20;
-export const READ_EVERY_MS = 5000;
+const NOTES_MISSING = "Notes weren't taken in this huddle.";
+const READ_PAGES = 20;
+const READ_EVERY_MS = 5000;
 
 export interface NotesReading {
   body: string;

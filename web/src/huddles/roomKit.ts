@@ -17,7 +17,7 @@ export interface KitTrack {
   detach(element: HTMLMediaElement): HTMLMediaElement;
 }
 
-export interface KitPublication {
+interface KitPublication {
   readonly kind: string;
   readonly source: string;
   readonly trackSid: string;
@@ -25,7 +25,7 @@ export interface KitPublication {
   readonly isMuted: boolean;
 }
 
-export interface KitPermissions {
+interface KitPermissions {
   canPublish: boolean;
   canPublishData: boolean;
   canPublishSources: readonly number[];
@@ -42,7 +42,7 @@ export interface KitParticipant {
   readonly isScreenShareEnabled: boolean;
 }
 
-export interface KitLocalParticipant extends KitParticipant {
+interface KitLocalParticipant extends KitParticipant {
   setMicrophoneEnabled(enabled: boolean): Promise<unknown>;
   setCameraEnabled(enabled: boolean): Promise<unknown>;
   setScreenShareEnabled(enabled: boolean, capture?: any, publish?: any): Promise<unknown>;

@@ -4,7 +4,7 @@ import { addDays, dateAfterWeeks, dateKey, nextQuarterHour, zonedInstant, zonedP
 /** How the schedule dialog's fields start, and what they make. */
 
 export type RepeatChoice = "never" | "weekly" | "weekdays" | "custom";
-export const LENGTHS = [15, 30, 45, 60, 90];
+const LENGTHS = [15, 30, 45, 60, 90];
 export const END_WEEKS = [4, 8, 12, 26, 52];
 export const REMIND_CHOICES: [number | null, string][] = [
   [null, "Off"],
@@ -41,11 +41,11 @@ export interface ScheduleForm {
 }
 
 const pad = (n: number) => String(n).padStart(2, "0");
-export const clockOf = (w: Pick<WallTime, "hour" | "minute">) => `${pad(w.hour)}:${pad(w.minute)}`;
+const clockOf = (w: Pick<WallTime, "hour" | "minute">) => `${pad(w.hour)}:${pad(w.minute)}`;
 export const minutesOf = (clock: string) => Number(clock.slice(0, 2)) * 60 + Number(clock.slice(3, 5));
 export const clockFromMinutes = (m: number) => `${pad(Math.floor(m / 60))}:${pad(m % 60)}`;
 
-export function repeatChoiceOf(meeting: Meeting): RepeatChoice {
+function repeatChoiceOf(meeting: Meeting): RepeatChoice {
   if (!meeting.repeat) return "never";
   const days = [...meeting.repeat.days].sort((a, b) => a - b).join(",");
   if (days === "1,2,3,4,5") return "weekdays";
@@ -113,7 +113,7 @@ export function repeatDays(form: ScheduleForm, start: number): number[] | null {
 }
 
 /** Whether an edit moved the meeting: first start, length, zone or days. */
-export function timeChanged(form: ScheduleForm, meeting: Meeting): boolean {
+function timeChanged(form: ScheduleForm, meeting: Meeting): boolean {
   const start = startOf(form);
   const days = repeatDays(form, start)?.join(",") ?? "";
   const was = meeting.repeat ? [...meeting.repeat.days].sort((a, b) => a - b).join(",") : "";

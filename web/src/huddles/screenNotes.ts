@@ -4,12 +4,12 @@ import { ApiError } from "../api/request";
 import type { HuddlesApi } from "./api";
 import type { HuddleMedia } from "./media";
 
-export const LOOK_EVERY_MS = 4000;
-export const STILL_GAP_MS = 20_000;
-export const CHANGE_AT_LEAST = 0.03;
-export const SMALL_W = 32;
-export const SMALL_H = 18;
-export const MAX_DATA_URL = 1_900_000;
+const LOOK_EVERY_MS = 4000;
+const STILL_GAP_MS = 20_000;
+const CHANGE_AT_LEAST = 0.03;
+const SMALL_W = 32;
+const SMALL_H = 18;
+const MAX_DATA_URL = 1_900_000;
 const LADDER: [number, number][] = [
   [1600, 0.7],
   [1280, 0.6],

@@ -28,7 +28,7 @@ export function gridColumns(count: number, expanded: boolean): number {
   return n <= 4 ? 2 : 3;
 }
 
-export type PersonState = "here" | "joining" | "ringing";
+type PersonState = "here" | "joining" | "ringing";
 
 export interface StagePerson {
   id: string;

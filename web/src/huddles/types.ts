@@ -1,6 +1,6 @@
 /** What the server says about huddles; the interface only reads these records. */
 
-export type HuddleStatus = "live" | "ended";
+type HuddleStatus = "live" | "ended";
 
 export interface HuddleAgentEntry {
   agentId: string;
@@ -15,19 +15,19 @@ export interface HuddleNotesState {
   version: number;
 }
 
-export interface WaitingGuest {
+interface WaitingGuest {
   id: string;
   name: string;
   email?: string;
 }
 
-export interface LinkGuest {
+interface LinkGuest {
   id: string;
   identity: string;
   name: string;
 }
 
-export interface HuddleMoved {
+interface HuddleMoved {
   huddleId?: string;
   participantId?: string;
   roomId: string;
@@ -60,7 +60,7 @@ export interface HuddleRecord {
   guestNames?: string[];
 }
 
-export interface HuddleConnect {
+interface HuddleConnect {
   url: string;
   token: string;
 }
@@ -81,7 +81,7 @@ export interface HuddleHistoryPage {
   nextBefore: string | null;
 }
 
-export interface VoiceConnect {
+interface VoiceConnect {
   url: string;
   clientSecret: string;
 }
@@ -144,7 +144,7 @@ export interface HuddleSettingsRecord {
   linkGuests?: boolean;
 }
 
-export type HuddleLeftReason = "replaced" | "removed" | "ended" | "left" | "moved" | "dropped";
+type HuddleLeftReason = "replaced" | "removed" | "ended" | "left" | "moved" | "dropped";
 
 export interface HuddleRing {
   huddle: HuddleRecord;

@@ -30,7 +30,7 @@ export const WHITEBOARD_TOOLS: ToolInfo[] = [
 export const toolTitle = (t: ToolInfo) => `${t.name} (${t.key})${t.does ? `: ${t.does}` : ""}${t.shift ? `. Hold Shift for ${t.shift}` : ""}`;
 
 /** The handles of a stroke, in board units: line ends, or the four corners of its box. */
-export function handlesOf(stroke: Stroke, aspect: number): { handle: Handle; x: number; y: number }[] {
+function handlesOf(stroke: Stroke, aspect: number): { handle: Handle; x: number; y: number }[] {
   if ((stroke.kind === "line" || stroke.kind === "arrow") && stroke.points.length === 4) {
     const [x0, y0, x1, y1] = stroke.points as [number, number, number, number];
     return [
@@ -112,11 +112,11 @@ export function whiteboardFileName(at: Date): string {
   return `Whiteboard ${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())} ${two(at.getHours())}.${two(at.getMinutes())}.png`;
 }
 
-export const SAVE_WIDTH = 1600;
-export const SAVE_HEIGHT = 1000;
+const SAVE_WIDTH = 1600;
+const SAVE_HEIGHT = 1000;
 
 /** A PNG of the whiteboard, every stroke fully opaque on white; throws the sentence when it can't. */
-export async function whiteboardPicture(board: DrawingBoard, makeCanvas: () => HTMLCanvasElement = () => document.createElement("canvas")): Promise<Blob> {
+async function whiteboardPicture(board: DrawingBoard, makeCanvas: () => HTMLCanvasElement = () => document.createElement("canvas")): Promise<Blob> {
   const canvas = makeCanvas();
   canvas.width = SAVE_WIDTH;
   canvas.height = SAVE_HEIGHT;

@@ -29,7 +29,7 @@ export function ConnectedAccounts() {
   );
 }
 
-export function AccountRow({
+function AccountRow({
   mark,
   name,
   who,

@@ -45,18 +45,18 @@ import "./connections.css";
  */
 
 /** A feed's state once it is set up; null before, when its connections say it instead. */
-export function feedStatus(source: FeedSource | undefined): string | null {
+function feedStatus(source: FeedSource | undefined): string | null {
   if (!source?.ready) return null;
   if (source.lastError) return "Last event turned away";
   if (source.lastDeliveryAt) return "Connected";
   return "Waiting for first event";
 }
 
-export function ConnectionCountStatus({ connections, appVerified, feed }: { connections: readonly Connection[]; appVerified?: boolean; feed?: FeedSource }) {
+function ConnectionCountStatus({ connections, appVerified, feed }: { connections: readonly Connection[]; appVerified?: boolean; feed?: FeedSource }) {
   return <span className="qv-cn-status">{feedStatus(feed) ?? connectionCountStatus(connections, appVerified)}</span>;
 }
 
-export function IntegrationEntry({
+function IntegrationEntry({
   id,
   icon,
   title,
@@ -99,7 +99,7 @@ export function IntegrationEntry({
   );
 }
 
-export function ConnectionRoomPicker({
+function ConnectionRoomPicker({
   legend,
   rooms,
   chosen,
@@ -127,7 +127,7 @@ export function ConnectionRoomPicker({
   );
 }
 
-export function ConnectionAsks({ overview, onDone }: { overview: ConnectionsOverview; onDone: () => void }) {
+function ConnectionAsks({ overview, onDone }: { overview: ConnectionsOverview; onDone: () => void }) {
   const ws = useWorkspace();
   const toast = useToast();
   const api = useConnectionsApi();
@@ -210,7 +210,7 @@ export function ConnectionAsks({ overview, onDone }: { overview: ConnectionsOver
   );
 }
 
-export function ConnectionForm({
+function ConnectionForm({
   draft,
   existing,
   onChange,
@@ -348,7 +348,7 @@ export function ConnectionForm({
   );
 }
 
-export function ConnectionUsage({ connection }: { connection: Connection }) {
+function ConnectionUsage({ connection }: { connection: Connection }) {
   const ws = useWorkspace();
   const api = useConnectionsApi();
   const [uses, setUses] = useState<ConnectionUse[] | null>(null);
@@ -380,7 +380,7 @@ export function ConnectionUsage({ connection }: { connection: Connection }) {
   );
 }
 
-export function grantableAgents(agents: readonly Member[], connection: Connection) {
+function grantableAgents(agents: readonly Member[], connection: Connection) {
   const granted = new Set(connection.grants.map((g) => g.agentId));
   return agents.filter((a) => a.agent && !a.hidden && !a.removedAt && !a.agent.job && !granted.has(a.id));
 }
@@ -463,7 +463,7 @@ export function switchBody(connection: Connection, templates: readonly Connectio
   return { ...body, env: connection.env.map((p) => ({ key: p.key, value: null })), headers: connection.headers.map((p) => ({ key: p.key, value: null })) };
 }
 
-export function ConnectionCard({
+function ConnectionCard({
   connection,
   overview,
   manage,
@@ -693,7 +693,7 @@ function useDraftStore(): DraftStore {
 }
 
 /** The entry to open first: the service asked for, or GitHub when a search went to its agents' tools. */
-export function firstOpenEntry(openItem: string | undefined, find: string | undefined): string | null {
+function firstOpenEntry(openItem: string | undefined, find: string | undefined): string | null {
   if (openItem) return openItem;
   return find === "Agents' GitHub tools" ? "t:github" : null;
 }

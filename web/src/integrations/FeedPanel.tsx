@@ -42,7 +42,7 @@ function Runs({ runs }: { runs: readonly GuideRun[] }) {
 }
 
 /** A numbered step; a finished one shows a check mark in place of its number. */
-export function FeedConnectStep({ number, done, title, children }: { number: number; done: boolean; title: ReactNode; children?: ReactNode }) {
+function FeedConnectStep({ number, done, title, children }: { number: number; done: boolean; title: ReactNode; children?: ReactNode }) {
   return (
     <li className={`qv-feed-step${done ? " qv-feed-step--done" : ""}`}>
       <span className="qv-feed-step__mark" aria-label={done ? "Done" : `Step ${number}`}>
@@ -57,7 +57,7 @@ export function FeedConnectStep({ number, done, title, children }: { number: num
 }
 
 /** A value shown once, with its "Copy" button. */
-export function FeedCopyRow({ label, value, onCopied }: { label: string; value: string; onCopied: () => void }) {
+function FeedCopyRow({ label, value, onCopied }: { label: string; value: string; onCopied: () => void }) {
   const toast = useToast();
   return (
     <div className="qv-feed-copy">

@@ -547,7 +547,7 @@ function ByHand({ settings, busy, run }: { settings: GithubAppSettings; busy: bo
 }
 
 /** The GitHub relay's switch: whether what happens on GitHub is posted in the rooms that follow it. */
-export function GithubPostingInRooms() {
+function GithubPostingInRooms() {
   const relaysApi = useRelaysApi();
   const toast = useToast();
   const [relay, setRelay] = useState<Relay | null>(null);

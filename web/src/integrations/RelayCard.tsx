@@ -16,7 +16,7 @@ function kindText(kind: string): string {
   return "No description.";
 }
 
-export function RelayCard({ relay, anchor, onClose }: { relay: RelayDirectoryEntry; anchor: HTMLElement; onClose: () => void }) {
+function RelayCard({ relay, anchor, onClose }: { relay: RelayDirectoryEntry; anchor: HTMLElement; onClose: () => void }) {
   const ws = useWorkspace();
   const toast = useToast();
   const openDm = useOpenRelayDm();

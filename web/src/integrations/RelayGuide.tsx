@@ -10,12 +10,12 @@ import { RELAY_TOKEN_PREFIX, type IssuedSecret } from "./relays";
 const PLACEHOLDER_SERVER = "https://quorvane.example.com";
 
 /** The server address the examples use: the account's, without a trailing "/". */
-export function exampleServer(server: string | null | undefined): string {
+function exampleServer(server: string | null | undefined): string {
   const trimmed = (server ?? "").trim().replace(/\/+$/, "");
   return trimmed || PLACEHOLDER_SERVER;
 }
 
-export const DELIVERY_EXAMPLE = [
+const DELIVERY_EXAMPLE = [
   "{",
   '  "type": "reply",',
   '  "room": { "id": "r_7Kq2xW", "name": "builds", "kind": "room" },',
@@ -32,7 +32,7 @@ export const DELIVERY_EXAMPLE = [
   "}",
 ];
 
-export function answerExample(server: string): string[] {
+function answerExample(server: string): string[] {
   return [
     `curl -X POST ${server}/api/relay/messages \\`,
     `  -H "Authorization: Bearer [[${RELAY_TOKEN_PREFIX}…]]" \\`,
@@ -41,7 +41,7 @@ export function answerExample(server: string): string[] {
   ];
 }
 
-export function tokenExample(server: string, token: string, room: string): string[] {
+function tokenExample(server: string, token: string, room: string): string[] {
   return [
     `curl -X POST ${server}/api/relay/messages \\`,
     `  -H "Authorization: Bearer [[${token}]]" \\`,
@@ -50,11 +50,11 @@ export function tokenExample(server: string, token: string, room: string): strin
   ];
 }
 
-export function webhookExample(url: string, relayName: string): string[] {
+function webhookExample(url: string, relayName: string): string[] {
   return [`curl -X POST [[${url}]] \\`, '  -H "Content-Type: application/json" \\', `  -d '${JSON.stringify({ text: `Hello from ${relayName}` })}'`];
 }
 
-export function signingExample(secret: string): string[] {
+function signingExample(secret: string): string[] {
   return [
     "# Check X-Quorvane-Signature on every request to your webhook URL:",
     '# v1=HMAC-SHA256(secret, X-Quorvane-Timestamp + "." + body), in hex',

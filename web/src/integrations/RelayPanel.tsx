@@ -29,7 +29,7 @@ import {
 /* One relay's panel in Settings › Relays, with its webhook, commands and message-actions editors. */
 
 /** Runs one call with the panel's busy state; toasts the success text, or the server's message. */
-export type Act = <T>(call: () => Promise<T>, done?: (answer: T) => void, success?: string, failed?: string) => Promise<void>;
+type Act = <T>(call: () => Promise<T>, done?: (answer: T) => void, success?: string, failed?: string) => Promise<void>;
 
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
 const sameList = <T,>(a: readonly T[], b: readonly T[], key: (x: T) => string) => a.length === b.length && a.every((x, i) => key(x) === key(b[i]!));
@@ -60,7 +60,7 @@ export function activityLine(line: RelayActivity, roomName: (id: string) => stri
   return { text, detail };
 }
 
-export function RelayWebhookEditor({
+function RelayWebhookEditor({
   bot,
   busy,
   act,
@@ -108,7 +108,7 @@ export function RelayWebhookEditor({
   );
 }
 
-export function RelayCommandsEditor({ bot, busy, act, onChange }: { bot: Relay; busy: boolean; act: Act; onChange: (relay: Relay) => void }) {
+function RelayCommandsEditor({ bot, busy, act, onChange }: { bot: Relay; busy: boolean; act: Act; onChange: (relay: Relay) => void }) {
   const api = useRelaysApi();
   const [rows, setRows] = useState<RelayCommand[]>(bot.commands);
   const set = (i: number, change: Partial<RelayCommand>) => setRows((now) => now.map((r, j) => (j === i ? { ...r, ...change } : r)));
@@ -149,7 +149,7 @@ export function RelayCommandsEditor({ bot, busy, act, onChange }: { bot: Relay; 
   );
 }
 
-export function RelayMessageActionsEditor({ bot, busy, act, onChange }: { bot: Relay; busy: boolean; act: Act; onChange: (relay: Relay) => void }) {
+function RelayMessageActionsEditor({ bot, busy, act, onChange }: { bot: Relay; busy: boolean; act: Act; onChange: (relay: Relay) => void }) {
   const api = useRelaysApi();
   const [rows, setRows] = useState<RelayMessageAction[]>(bot.messageActions);
   const set = (i: number, change: Partial<RelayMessageAction>) => setRows((now) => now.map((r, j) => (j === i ? { ...r, ...change } : r)));

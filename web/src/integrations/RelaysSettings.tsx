@@ -28,7 +28,6 @@ import "./relays.css";
 
 /* Settings › Relays: making relays, installing shared ones, and each relay's panel. */
 
-export { RelayPermissionPicker } from "./RelayPickers";
 
 export function NewRelayDialog({ full, onClose, onCreated }: { full: boolean; onClose: () => void; onCreated: (relay: Relay, secret: string | null) => void }) {
   const ws = useWorkspace();
@@ -119,7 +118,7 @@ export function NewRelayDialog({ full, onClose, onCreated }: { full: boolean; on
   );
 }
 
-export function InstallRelayDialog({ onClose, onInstalled }: { onClose: () => void; onInstalled: (relay: Relay) => void }) {
+function InstallRelayDialog({ onClose, onInstalled }: { onClose: () => void; onInstalled: (relay: Relay) => void }) {
   const api = useRelaysApi();
   const toast = useToast();
   const [link, setLink] = useState("");
@@ -214,7 +213,7 @@ export function InstallRelayDialog({ onClose, onInstalled }: { onClose: () => vo
   );
 }
 
-export function RelaysYouCanMessage({ relays }: { relays: RelayDirectoryEntry[] }) {
+function RelaysYouCanMessage({ relays }: { relays: RelayDirectoryEntry[] }) {
   const openDm = useOpenRelayDm();
   const toast = useToast();
   if (relays.length === 0) return null;
@@ -240,7 +239,7 @@ export function RelaysYouCanMessage({ relays }: { relays: RelayDirectoryEntry[] 
 }
 
 /** The rooms a relay may be added to: every room for an owner looking at someone else's relay, else the rooms one joined. */
-export function offeredRooms(conversations: readonly Conversation[], meId: string, owner: boolean, relay: Relay): { id: string; name: string }[] {
+function offeredRooms(conversations: readonly Conversation[], meId: string, owner: boolean, relay: Relay): { id: string; name: string }[] {
   const others = owner && relay.createdBy !== meId;
   return conversations
     .filter((c) => c.kind === "room" && !c.archivedAt && (others || c.memberIds?.includes(meId)))

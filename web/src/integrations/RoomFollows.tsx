@@ -25,7 +25,7 @@ export function switchedFamilies(features: readonly string[], id: string): strin
   return next.length === 0 ? null : next;
 }
 
-export function FeedFollowRow({
+function FeedFollowRow({
   room,
   subscription,
   onChange,
@@ -106,7 +106,7 @@ export function FeedFollowRow({
   );
 }
 
-export function RoomServiceFollows({ room, service, onCount }: { room: Conversation; service: FeedService; onCount: (n: number) => void }) {
+function RoomServiceFollows({ room, service, onCount }: { room: Conversation; service: FeedService; onCount: (n: number) => void }) {
   const feeds = useFeedsApi();
   const toast = useToast();
   const info = FEED_SERVICE_INFO[service];

@@ -8,7 +8,7 @@ import "./relays.css";
 
 /* A room's "GitHub" tab: the repositories it follows and each follow's settings. */
 
-export const REPO_FOLLOW_FEATURES: readonly { id: string; label: string; detail: string }[] = [
+const REPO_FOLLOW_FEATURES: readonly { id: string; label: string; detail: string }[] = [
   { id: "issues", label: "Issues", detail: "Opened, closed, reopened" },
   { id: "pulls", label: "Pull requests", detail: "Opened, merged, closed, review requests" },
   { id: "commits", label: "Commits", detail: "Pushes to the branches below" },
@@ -20,13 +20,13 @@ export const REPO_FOLLOW_FEATURES: readonly { id: string; label: string; detail:
   { id: "workflows", label: "Actions", detail: "Workflow runs: every run, failures and fixes, or failures only" },
 ];
 
-export const WORKFLOW_MODES: readonly { id: "all" | "changes" | "failures"; label: string; detail: string }[] = [
+const WORKFLOW_MODES: readonly { id: "all" | "changes" | "failures"; label: string; detail: string }[] = [
   { id: "all", label: "Every run", detail: "One message per run, from queued to its result" },
   { id: "changes", label: "Failures and fixes", detail: "A failed run, and the first pass after one" },
   { id: "failures", label: "Failures only", detail: "Only runs that fail" },
 ];
 
-export const WORKFLOW_EVENTS: readonly { id: string; label: string }[] = [
+const WORKFLOW_EVENTS: readonly { id: string; label: string }[] = [
   { id: "push", label: "Push" },
   { id: "pull_request", label: "Pull request" },
   { id: "schedule", label: "Schedule" },
@@ -38,7 +38,7 @@ export const WORKFLOW_EVENTS: readonly { id: string; label: string }[] = [
 const messageOf = (failure: unknown) => (failure instanceof Error && failure.message ? failure.message : "That didn't work. Try again.");
 
 /** A typed list: split at commas, trimmed, blanks dropped. */
-export function typedList(text: string): string[] {
+function typedList(text: string): string[] {
   return text
     .split(",")
     .map((part) => part.trim())
@@ -93,7 +93,7 @@ export function repoFollowBody(follow: GithubSubscription, change: RepoChange): 
   return body;
 }
 
-export function RepoFollowRow({
+function RepoFollowRow({
   room,
   subscription,
   onChange,

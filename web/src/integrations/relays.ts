@@ -177,16 +177,12 @@ export function typedActionId(text: string): string {
   return text.replace(/[^A-Za-z0-9_.:-]/g, "").slice(0, 64);
 }
 
-export function relayHasFeature(features: readonly string[] | undefined, id: ServerFeature): boolean {
-  return Boolean(features?.includes(id));
-}
-
 // ---------------------------------------------------------------------------------------
 // The REST client
 
 const UNDERSTANDS = "?understands=message-actions";
 
-export function relaysApi(server: string, token: string | null, workspaceId: string | null) {
+function relaysApi(server: string, token: string | null, workspaceId: string | null) {
   const req = <T,>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
   const bot = (id: string) => `/api/workspace/bots/${enc(id)}`;
   return {
@@ -275,7 +271,7 @@ export function useRelays(): RelayDirectoryEntry[] {
 }
 
 /** Asks the main window to open a conversation. */
-export function openConversationById(id: string): void {
+function openConversationById(id: string): void {
   window.dispatchEvent(new CustomEvent(OPEN_CONVERSATION_EVENT, { detail: { id } }));
 }
 

@@ -27,22 +27,22 @@ type Draft = Omit<Schedule, "id"> & { id: string | null };
 const NEW_DRAFT: Draft = { id: null, name: "", days: [0, 1, 2, 3, 4], start: "22:00", end: "07:00", enabled: true };
 
 /** Where "Until…" starts: eight hours from now. */
-export const UNTIL_START_MS = 28_800_000;
+const UNTIL_START_MS = 28_800_000;
 
 /** The schedule a saved draft becomes: a blank name reads as its days. */
-export function scheduleFromDraft(draft: Draft, makeId: () => string = newScheduleId): Schedule {
+function scheduleFromDraft(draft: Draft, makeId: () => string = newScheduleId): Schedule {
   const name = draft.name.trim() || describeDays(draft.days);
   return { ...draft, id: draft.id ?? makeId(), name };
 }
 
 /** The list with the schedule replaced in place, or appended when new. */
-export function withSchedule(list: readonly Schedule[], schedule: Schedule): Schedule[] {
+function withSchedule(list: readonly Schedule[], schedule: Schedule): Schedule[] {
   const at = list.findIndex((item) => item.id === schedule.id);
   if (at < 0) return [...list, schedule];
   return list.map((item, index) => (index === at ? schedule : item));
 }
 
-export function KeepAwakeScheduleEditor({
+function KeepAwakeScheduleEditor({
   draft,
   onChange,
   onCancel,

@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import * as bridge from "../lib/bridge";
 import type { KeepAwakeState, Settings } from "./types";
 
-export const getKeepAwakeState = () => bridge.invoke<KeepAwakeState>("keep_awake_state");
+const getKeepAwakeState = () => bridge.invoke<KeepAwakeState>("keep_awake_state");
 export const saveKeepAwakeSettings = (settings: Settings) => bridge.invoke<KeepAwakeState>("keep_awake_set", { settings });
 export const keepAwakeUntil = (until: number | null) => bridge.invoke<KeepAwakeState>("keep_awake_once", { until, off: false });
 export const stopKeepAwake = () => bridge.invoke<KeepAwakeState>("keep_awake_once", { until: null, off: true });

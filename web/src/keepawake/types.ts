@@ -1,6 +1,6 @@
 /** Keep-awake records as the host answers them. */
 
-export interface Once {
+interface Once {
   /** End in epoch milliseconds; null keeps it awake until turned off. */
   until: number | null;
 }
@@ -23,7 +23,7 @@ export interface Settings {
   keepDisplay: boolean;
 }
 
-export type KeepAwakeReason =
+type KeepAwakeReason =
   | { kind: "once"; until: number | null }
   | { kind: "schedule"; id: string; name: string; end: string }
   | { kind: "agents"; working: number };

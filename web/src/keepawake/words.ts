@@ -1,6 +1,6 @@
 import type { ComputerWord, KeepAwakeState, Schedule } from "./types";
 
-export const DAY_SHORT_NAMES = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"] as const;
+const DAY_SHORT_NAMES = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"] as const;
 export const DAY_INITIALS = ["M", "T", "W", "T", "F", "S", "S"] as const;
 export const DAY_NAMES = ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"] as const;
 
@@ -32,7 +32,7 @@ export function parseClockTime(text: string): number | null {
   return hours * 60 + minutes;
 }
 
-export function mondayIndex(date: Date): number {
+function mondayIndex(date: Date): number {
   return (date.getDay() + 6) % 7;
 }
 
@@ -50,7 +50,7 @@ function timeText(date: Date): string {
   return date.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
 }
 
-export function formatClockTime(text: string): string {
+function formatClockTime(text: string): string {
   const minutes = parseClockTime(text);
   if (minutes === null) return text;
   const date = new Date(2000, 0, 1, Math.floor(minutes / 60), minutes % 60);
@@ -92,7 +92,7 @@ function dayDistance(date: Date, now: Date): number {
   return Math.round((a - b) / 86_400_000);
 }
 
-export function formatUntilTime(date: Date, now: Date): string {
+function formatUntilTime(date: Date, now: Date): string {
   const days = dayDistance(date, now);
   if (days === 0) return timeText(date);
   if (days === 1) return `tomorrow ${timeText(date)}`;
@@ -106,7 +106,7 @@ export function formatNextStart(date: Date, now: Date): string {
   return `${DAY_SHORT_NAMES[mondayIndex(date)]} at ${timeText(date)}`;
 }
 
-export type KeepAwakeTone = "held" | "on" | "off";
+type KeepAwakeTone = "held" | "on" | "off";
 
 export interface KeepAwakeSummary {
   title: string;

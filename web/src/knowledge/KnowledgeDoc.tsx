@@ -14,7 +14,7 @@ import { ProposalCard } from "./proposals";
 import { useKnowledgePage } from "./store";
 import type { KnowledgePageSummary, KnowledgeProposal, PageRef } from "./types";
 
-export const GONE_TEXT = "This page was deleted, or isn't one you can see any more.";
+const GONE_TEXT = "This page was deleted, or isn't one you can see any more.";
 
 export function AudienceChip({ roomId, projectId }: { roomId: string | null | undefined; projectId?: string | null }) {
   const ws = useWorkspace();
@@ -36,7 +36,7 @@ export function AudienceChip({ roomId, projectId }: { roomId: string | null | un
   );
 }
 
-export function RecentlyChanged({ pages, onOpenSlug }: { pages: readonly KnowledgePageSummary[]; onOpenSlug: (slug: string) => void }) {
+function RecentlyChanged({ pages, onOpenSlug }: { pages: readonly KnowledgePageSummary[]; onOpenSlug: (slug: string) => void }) {
   const topics = pages.filter((p) => p.kind === "topic").slice(0, 9);
   if (topics.length === 0) return null;
   return (

@@ -11,7 +11,7 @@ import { renderMarkdown } from "../markdown";
 import { Icon } from "../ui";
 import { canEditAsRichText, restoreKnowledgeLinks } from "./text";
 
-export const EDITOR_PLACEHOLDER = "Write the page. Link another with [[its title]].";
+const EDITOR_PLACEHOLDER = "Write the page. Link another with [[its title]].";
 const NOT_RICH_TITLE = "This page has a table, an image or HTML, which only Markdown keeps";
 
 export type EditorMode = "rich" | "markdown";
@@ -23,7 +23,7 @@ export interface KnowledgePageEditorProps {
 }
 
 /** A plain text that reads as Markdown (or starts with a heading) goes in formatted. */
-export function pastesAsMarkdown(text: string): boolean {
+function pastesAsMarkdown(text: string): boolean {
   return looksLikeMarkdown(text) || /^#{1,4} /m.test(text);
 }
 

@@ -7,8 +7,8 @@ import { openKnowledge } from "./open";
 import { useKnowledgeOverview } from "./store";
 import "./knowledge.css";
 
-export const REVIEW_PERIODS = [30, 60, 90, 180, 365] as const;
-export const DEFAULT_REVIEW_DAYS = 90;
+const REVIEW_PERIODS = [30, 60, 90, 180, 365] as const;
+const DEFAULT_REVIEW_DAYS = 90;
 
 /** The periods offered, with the current one added in order when it isn't among them. */
 export function reviewPeriodOptions(current: number): { id: string; label: string; detail?: string }[] {
@@ -98,5 +98,3 @@ export function KnowledgeSettings() {
     </div>
   );
 }
-
-export default KnowledgeSettings;

@@ -13,7 +13,7 @@ import { useKnowledgeOverview } from "./store";
 import { findKnowledgePage } from "./text";
 import type { KnowledgePage, KnowledgePageSummary, KnowledgeProposal, KnowledgeTarget, PageRef, SearchResult } from "./types";
 
-export const COMPACT_BELOW = 1100;
+const COMPACT_BELOW = 1100;
 const SEARCH_DELAY_MS = 200;
 
 type Selection = { kind: "page"; id: string; editing: boolean } | { kind: "bio"; memberId: string } | null;
@@ -37,7 +37,7 @@ export function overviewSubtitle(topics: number, bios: number, needsYou: number,
   ].join(" · ");
 }
 
-export function KnowledgeRow({ page, active, onOpen, snippet }: { page: KnowledgePageSummary; active: boolean; onOpen: () => void; snippet?: string }) {
+function KnowledgeRow({ page, active, onOpen, snippet }: { page: KnowledgePageSummary; active: boolean; onOpen: () => void; snippet?: string }) {
   const icon = page.kind === "index" ? "compass" : page.kind === "bio" ? "id-card" : "file-text";
   const chips = page.roomId || page.projectId || page.tags.length > 0 || page.dueEntries > 0;
   return (

@@ -14,7 +14,7 @@ import type {
   SearchResult,
 } from "./types";
 
-export interface CreatePageBody {
+interface CreatePageBody {
   title: string;
   roomId?: string | null;
   tags: string[];
@@ -23,14 +23,14 @@ export interface CreatePageBody {
   projectId?: string;
 }
 
-export interface UpdatePageBody {
+interface UpdatePageBody {
   title?: string;
   tags: string[];
   body: string;
   baseVersion: number;
 }
 
-export interface PageSettingsBody {
+interface PageSettingsBody {
   editPolicy?: EditPolicy;
   ownerId?: string | null;
   roomId?: string | null;
@@ -44,7 +44,7 @@ export interface BioBody {
 }
 
 /** The knowledge calls of one account and workspace. */
-export function createKnowledgeApi(server: string, token: string | null, workspaceId: string | null) {
+function createKnowledgeApi(server: string, token: string | null, workspaceId: string | null) {
   const req = <T>(method: "GET" | "POST" | "PUT" | "PATCH" | "DELETE", path: string, body?: unknown) =>
     apiRequest<T>(server, token, workspaceId, method, path, body);
   return {

@@ -14,13 +14,13 @@ import type { KnowledgeBio, KnowledgeProposal, PageRef } from "./types";
 
 export type BioKey = "responsibilities" | "goals" | "more";
 
-export const BIO_SECTIONS: readonly { key: BioKey; label: string; hint: string; rows: number }[] = [
+const BIO_SECTIONS: readonly { key: BioKey; label: string; hint: string; rows: number }[] = [
   { key: "responsibilities", label: "Responsibilities", hint: "What you look after: areas, systems, customers, decisions people bring to you.", rows: 4 },
   { key: "goals", label: "Current goals", hint: "What you're working towards this month or quarter.", rows: 4 },
   { key: "more", label: "Anything else", hint: "How you like to work, when you're around. Markdown works.", rows: 3 },
 ];
 
-export const BIO_SUMMARY_LENGTH = 140;
+const BIO_SUMMARY_LENGTH = 140;
 
 /** A bio section on one line: list marks gone, line breaks as " · ", at most 140 characters. */
 export function bioSummary(text: string): string {

@@ -7,8 +7,8 @@
 export type DiffLine = { kind: "same" | "del" | "add"; text: string };
 export type FoldedLine = DiffLine | { kind: "fold"; count: number };
 
-export const MAX_DIFF_CELLS = 4_000_000;
-export const DIFF_CONTEXT = 2;
+const MAX_DIFF_CELLS = 4_000_000;
+const DIFF_CONTEXT = 2;
 
 export function lineDiff(before: string, after: string): DiffLine[] {
   const a = before.split("\n");

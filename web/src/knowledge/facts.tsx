@@ -8,7 +8,7 @@ import type { FactContext, KnowledgeEntry, KnowledgeReview } from "./types";
 
 const MAX_FACT = 2000;
 
-export function FactOwnerSelect({ value, onChange }: { value: string; onChange: (id: string) => void }) {
+function FactOwnerSelect({ value, onChange }: { value: string; onChange: (id: string) => void }) {
   const ws = useWorkspace();
   const options = [
     { value: "", label: "Nobody in particular" },
@@ -19,7 +19,7 @@ export function FactOwnerSelect({ value, onChange }: { value: string; onChange: 
   return <Select aria-label="Who looks after it" options={options} value={value} onChange={(change) => onChange(change.target.value)} />;
 }
 
-export function FactContextChips({ context }: { context: FactContext }) {
+function FactContextChips({ context }: { context: FactContext }) {
   const { chips, source, unestablished } = contextChips(context);
   if (chips.length === 0 && !source && !unestablished) return null;
   return (
@@ -70,7 +70,7 @@ export function FactContextChips({ context }: { context: FactContext }) {
   );
 }
 
-export function FactReviewForm({ entry, onDone, onCancel }: { entry: KnowledgeEntry; onDone: () => void; onCancel: () => void }) {
+function FactReviewForm({ entry, onDone, onCancel }: { entry: KnowledgeEntry; onDone: () => void; onCancel: () => void }) {
   const api = useKnowledgeApi();
   const toast = useToast();
   const name = useId();
@@ -125,7 +125,7 @@ export function FactReviewForm({ entry, onDone, onCancel }: { entry: KnowledgeEn
   );
 }
 
-export function FactReviewLog({ entryId }: { entryId: string }) {
+function FactReviewLog({ entryId }: { entryId: string }) {
   const api = useKnowledgeApi();
   const ws = useWorkspace();
   const [reviews, setReviews] = useState<KnowledgeReview[] | null>(null);
@@ -158,7 +158,7 @@ export function FactReviewLog({ entryId }: { entryId: string }) {
 
 type Panel = "review" | "edit" | "log" | null;
 
-export function FactRow({ entry, canEdit, onChanged }: { entry: KnowledgeEntry; canEdit: boolean; onChanged: () => void }) {
+function FactRow({ entry, canEdit, onChanged }: { entry: KnowledgeEntry; canEdit: boolean; onChanged: () => void }) {
   const ws = useWorkspace();
   const api = useKnowledgeApi();
   const toast = useToast();

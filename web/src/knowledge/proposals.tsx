@@ -8,7 +8,6 @@ import { KnowledgePageEditor } from "./KnowledgePageEditor";
 import { TextDiff } from "./TextDiff";
 import type { KnowledgeProposal } from "./types";
 
-export { proposalAuthor };
 
 function useAuthor(proposal: KnowledgeProposal) {
   const ws = useWorkspace();

@@ -14,7 +14,7 @@ import type { KnowledgeBio, KnowledgeOverview, PageDetail } from "./types";
 
 export const RELOAD_DELAY_MS = 250;
 
-export interface OverviewSnapshot {
+interface OverviewSnapshot {
   overview: KnowledgeOverview | null;
   error: unknown;
 }

@@ -80,8 +80,8 @@ export function parseKnowledgeHref(address: string | null | undefined): Knowledg
   return null;
 }
 
-export const MAX_TAGS = 10;
-export const MAX_TAG_LENGTH = 32;
+const MAX_TAGS = 10;
+const MAX_TAG_LENGTH = 32;
 
 /** The tags typed in a tags field: lower case, no spaces, no repeats, at most ten. */
 export function normalizeKnowledgeTags(text: string): string[] {

@@ -1,6 +1,6 @@
 /* The knowledge records as the server sends them. */
 
-export type PageKind = "index" | "topic" | "bio";
+type PageKind = "index" | "topic" | "bio";
 export type EditPolicy = "members" | "owners";
 
 export interface KnowledgePageSummary {
@@ -115,7 +115,7 @@ export interface KnowledgeBio {
   page?: KnowledgePage;
 }
 
-export interface KnowledgeSettingsValue {
+interface KnowledgeSettingsValue {
   reviewDays: number;
   trustedAgentIds: string[];
 }

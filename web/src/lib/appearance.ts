@@ -6,7 +6,6 @@
 import { useEffect, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { invoke, inShell } from "./bridge";
 import {
-  DEFAULT_ACCESSIBILITY,
   TEXT_SCALES,
   accessibilityAttributes,
   readAccessibility,
@@ -17,15 +16,15 @@ import { readPref, writePref } from "./preferences";
 
 export const APPEARANCE_KEY = "quorvane.appearance.v1";
 export const APPEARANCE_CSS_KEY = "quorvane.appearance.css.v1";
-export const SIDEBAR_WIDTH_KEY = "quorvane.sidebarWidth.v1";
-export const APPEARANCE_EVENT = "quorvane:appearance";
+const SIDEBAR_WIDTH_KEY = "quorvane.sidebarWidth.v1";
+const APPEARANCE_EVENT = "quorvane:appearance";
 export const SIDEBAR_WIDTH_EVENT = "quorvane:sidebar-width";
-export const THEME_STYLE_ID = "qv-color-theme";
+const THEME_STYLE_ID = "qv-color-theme";
 
 // ---------------------------------------------------------------------------------------
 // Colour themes
 
-export interface ColorSet {
+interface ColorSet {
   accent: string;
   on: string;
   link: string;
@@ -94,7 +93,7 @@ function channels(hex: string): [number, number, number] {
 }
 
 /** Colour a mixed towards b: per channel a × f + b × (1 − f). */
-export function mix(a: string, b: string, f: number): string {
+function mix(a: string, b: string, f: number): string {
   const [x, y] = [channels(a), channels(b)];
   return "#" + x.map((c, i) => Math.round(c * f + y[i]! * (1 - f)).toString(16).padStart(2, "0")).join("").toUpperCase();
 }
@@ -132,7 +131,7 @@ export function sidebarPalette(t: ColorTheme): SidebarPalette {
   };
 }
 
-export function accentVariables(c: ColorSet, dark: boolean): string[] {
+function accentVariables(c: ColorSet, dark: boolean): string[] {
   const m = dark ? "#FFFFFF" : "#000000";
   const o = (d: number, l: number) => at(c.link, dark ? d : l);
   return [
@@ -199,14 +198,7 @@ export interface AppearanceSettings extends AccessibilitySettings {
   grouping: boolean;
 }
 
-export const DEFAULT_APPEARANCE: Readonly<AppearanceSettings> = {
-  colorTheme: COLOR_THEMES[0]!.id,
-  density: "comfortable",
-  grouping: true,
-  ...DEFAULT_ACCESSIBILITY,
-};
-
-export function parseAppearance(text: string | null): AppearanceSettings {
+function parseAppearance(text: string | null): AppearanceSettings {
   let record: unknown;
   try {
     record = text ? JSON.parse(text) : {};
@@ -446,9 +438,9 @@ export function useAppearance(): AppearanceSettings {
 // ---------------------------------------------------------------------------------------
 // Sidebar width
 
-export const SIDEBAR_MIN = 200;
-export const SIDEBAR_MAX = 480;
-export const SIDEBAR_DEFAULT = 248;
+const SIDEBAR_MIN = 200;
+const SIDEBAR_MAX = 480;
+const SIDEBAR_DEFAULT = 248;
 export const SIDEBAR_WIDTHS = [
   { id: "narrow", label: "Narrow", width: 216 },
   { id: "default", label: "Default", width: 248 },
@@ -465,7 +457,7 @@ export function readSidebarWidth(): number {
   return Number.isFinite(stored) && stored > 0 ? boundSidebarWidth(stored) : SIDEBAR_DEFAULT;
 }
 
-export function saveSidebarWidth(width: number): void {
+function saveSidebarWidth(width: number): void {
   writePref(SIDEBAR_WIDTH_KEY, String(width));
 }
 

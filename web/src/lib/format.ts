@@ -49,7 +49,7 @@ function shortDate(date: Date, withYear: boolean): string {
   );
 }
 
-export function ordinalSuffix(day: number): string {
+function ordinalSuffix(day: number): string {
   const lastTwo = day % 100;
   if (lastTwo >= 11 && lastTwo <= 13) return "th";
   switch (day % 10) {
@@ -220,12 +220,12 @@ export function stripMeridiem(clock: string): string {
 
 /** Seconds since `startMs` (never below 0; 0 without a start), re-rendering every second while active. */
 export function useElapsedSeconds(startMs: number | null, active: boolean): number {
-  const [, setTick] = useState(0);
+  const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     if (!active) return;
-    const timer = setInterval(() => setTick((n) => n + 1), 1000);
+    setNow(Date.now());
+    const timer = setInterval(() => setNow(Date.now()), 1_000);
     return () => clearInterval(timer);
   }, [active]);
-  if (startMs === null) return 0;
-  return Math.max(0, (Date.now() - startMs) / 1000);
+  return startMs === null ? 0 : Math.max(0, (now - startMs) / 1000);
 }

@@ -13,7 +13,7 @@ function headersFromXhr(raw: string): Headers {
   return headers;
 }
 
-export function fetchViaXhr(url: string, init: RequestInit = {}): Promise<Response> {
+function fetchViaXhr(url: string, init: RequestInit = {}): Promise<Response> {
   return new Promise((resolve, reject) => {
     const xhr = new XMLHttpRequest();
     xhr.open(init.method ?? "GET", url);

@@ -38,7 +38,7 @@ export function readTheme(): Theme {
   return stored === "light" || stored === "dark" ? stored : "system";
 }
 
-export function applyTheme(theme: Theme): void {
+function applyTheme(theme: Theme): void {
   document.documentElement.setAttribute("data-theme", theme);
 }
 
@@ -64,7 +64,7 @@ export function initTheme(): void {
 
 export const NOTIFY_KINDS = ["message", "mention", "agent", "needsYou", "error"] as const;
 export type NotifyKind = (typeof NOTIFY_KINDS)[number];
-export type KindFlags = Record<NotifyKind, boolean>;
+type KindFlags = Record<NotifyKind, boolean>;
 
 export interface SoundPrefs {
   sounds: boolean;
@@ -80,7 +80,7 @@ export interface NotificationPrefs extends SoundPrefs {
   toasts: boolean;
 }
 
-export const DEFAULT_VOLUME = 0.8;
+const DEFAULT_VOLUME = 0.8;
 
 const allKinds = (value: boolean): KindFlags =>
   Object.fromEntries(NOTIFY_KINDS.map((kind) => [kind, value])) as KindFlags;

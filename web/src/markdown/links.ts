@@ -1,5 +1,5 @@
 /** Top-level domains that make a bare "name.tld" text a link. */
-export const BARE_LINK_TLDS = [
+const BARE_LINK_TLDS = [
   "com", "org", "net", "io", "dev", "app", "ai", "co", "me", "so", "gg", "xyz", "tech", "site", "online",
   "store", "shop", "blog", "cloud", "design", "studio", "info", "biz", "edu", "gov", "page", "link", "run",
   "build", "codes", "new", "sh", "to", "tv", "fm", "ly", "us", "uk", "ca", "de", "fr", "nl", "es", "it",

@@ -21,7 +21,7 @@ const CLASS_SAFE_NAME = /^[A-Za-z0-9_+#.-]+$/;
  * A message's code block: the language bar with its copy button, then the
  * code, highlighted when its language is known (or clearly recognisable).
  */
-export function renderCodeBlock(rawCode: string, info: string | undefined): string {
+function renderCodeBlock(rawCode: string, info: string | undefined): string {
   const code = rawCode.replace(/\n$/, "");
   const name = (info ?? "").trim().split(/\s+/)[0] ?? "";
   const known = findCodeLanguage(name);

@@ -23,7 +23,7 @@ const ALLOWED_ATTR = [
 ];
 
 /** Tags that previews must not hold (nothing that loads media). */
-export const MEDIA_TAGS = ["img", "picture", "video", "audio", "source", "iframe", "svg", "object", "embed"];
+const MEDIA_TAGS = ["img", "picture", "video", "audio", "source", "iframe", "svg", "object", "embed"];
 
 const CLASS_TOKEN = /^(?:qv-|hljs|language-)/;
 

@@ -9,7 +9,7 @@ import type { RecallTestResult } from "./TestRecallTab";
 import type { ChatMemory } from "./useChatMemory";
 import "./memory.css";
 
-export const RECALL_CHECK_WAIT_MS = 400;
+const RECALL_CHECK_WAIT_MS = 400;
 
 function ChatMemoryRow({ memory, agent, isNew, onForget }: { memory: AgentMemory; agent: Member; isNew: boolean; onForget: () => void }) {
   const ws = useWorkspace();

@@ -18,7 +18,7 @@ import {
   type Episode,
 } from "./model";
 
-export const EPISODE_SUMMARY_MIN_MESSAGES = 4;
+const EPISODE_SUMMARY_MIN_MESSAGES = 4;
 const GROUPS = ["Today", "Yesterday", "This week", "Earlier"] as const;
 
 export interface EpisodeDetail extends Episode {
@@ -27,7 +27,7 @@ export interface EpisodeDetail extends Episode {
   openQuestions?: string[];
 }
 
-export function episodeSummaryText(episode: Episode): string {
+function episodeSummaryText(episode: Episode): string {
   if (episode.summary) return episode.summary;
   if (episode.kind !== "huddle" && episode.messages < EPISODE_SUMMARY_MIN_MESSAGES) {
     return `${pluralize(episode.messages, "message")}: too short to summarise, so a run reads the messages.`;
@@ -35,11 +35,11 @@ export function episodeSummaryText(episode: Episode): string {
   return "No summary yet. It's written once the conversation has been quiet a while.";
 }
 
-export function EpisodeSummary({ episode }: { episode: Episode }) {
+function EpisodeSummary({ episode }: { episode: Episode }) {
   return <p className="qv-memory__ep-summary">{episodeSummaryText(episode)}</p>;
 }
 
-export function EpisodeCard({ episode }: { episode: Episode }) {
+function EpisodeCard({ episode }: { episode: Episode }) {
   const { place, openEpisode } = useMemory();
   const kind = episodeKindInfo(episode.kind);
   const role = agentRoleIn(episode.roles);

@@ -7,7 +7,7 @@ export interface Place {
   priv: boolean;
 }
 
-export interface MemoryActions {
+interface MemoryActions {
   pin(memory: AgentMemory, on: boolean): Promise<void>;
   review(memory: AgentMemory, changes: Record<string, unknown>): Promise<boolean>;
   share(memory: AgentMemory, scope: "workspace" | "owner"): Promise<void>;

@@ -120,7 +120,7 @@ interface CanvasProps {
 }
 
 /** Measures its width first, so the layout runs once, for the size it's drawn at. */
-export function MemoryGraphCanvas(props: CanvasProps) {
+function MemoryGraphCanvas(props: CanvasProps) {
   const wrap = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState<number | null>(null);
   useLayoutEffect(() => {

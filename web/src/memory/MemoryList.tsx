@@ -27,7 +27,7 @@ export interface ListFilter {
   kind: string;
 }
 
-export const EXPIRY_CHOICES = [
+const EXPIRY_CHOICES = [
   { id: "never", label: "Never" },
   { id: "30", label: "In 30 days" },
   { id: "90", label: "In 90 days" },
@@ -164,7 +164,7 @@ export function MemoryList({ filter, setFilter, now = Date.now() }: { filter: Li
   );
 }
 
-export function MemoryRow({ memory, now = Date.now() }: { memory: AgentMemory; now?: number }) {
+function MemoryRow({ memory, now = Date.now() }: { memory: AgentMemory; now?: number }) {
   const { replaced, actions, ownerName, flashId } = useMemory();
   const [editing, setEditing] = useState(false);
   const [olderOpen, setOlderOpen] = useState(false);
@@ -376,7 +376,7 @@ export function editorChanges(
   return Object.keys(changes).length > 0 ? changes : null;
 }
 
-export function MemoryEditor({ memory, now, onClose }: { memory: AgentMemory; now: number; onClose: () => void }) {
+function MemoryEditor({ memory, now, onClose }: { memory: AgentMemory; now: number; onClose: () => void }) {
   const { actions } = useMemory();
   const [text, setText] = useState(memory.content);
   const [kind, setKind] = useState(memoryKind(memory));
@@ -427,10 +427,11 @@ export function MemoryEditor({ memory, now, onClose }: { memory: AgentMemory; no
         </select>
         <select aria-label="When it expires" value={expiry} onChange={(e) => setExpiry(e.target.value)}>
           <option value="keep">{keep}</option>
-          <option value="never">Expires: never</option>
-          <option value="30">Expires: in 30 days</option>
-          <option value="90">Expires: in 90 days</option>
-          <option value="365">Expires: in a year</option>
+          {EXPIRY_CHOICES.map((choice) => (
+            <option key={choice.id} value={choice.id}>
+              Expires: {choice.label.toLowerCase()}
+            </option>
+          ))}
         </select>
         <span className="qv-memory__spacer" />
         <Button size="sm" variant="ghost" onClick={onClose}>
@@ -451,7 +452,7 @@ interface MenuItem {
   run: () => void;
 }
 
-export function MemoryMoreMenu({ memory, now, onEdit }: { memory: AgentMemory; now: number; onEdit: () => void }) {
+function MemoryMoreMenu({ memory, now, onEdit }: { memory: AgentMemory; now: number; onEdit: () => void }) {
   const { isOwner, actions, agent, openEpisode } = useMemory();
   const [open, setOpen] = useState(false);
   const [pos, setPos] = useState<{ top: number; left: number } | null>(null);

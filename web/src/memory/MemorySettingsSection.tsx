@@ -19,12 +19,12 @@ export interface MemorySettings {
 
 export const DEFAULT_MEMORY_SETTINGS: MemorySettings = { summaries: "agents", provider: null, model: "", baseUrl: "", keySet: false };
 
-export const SUMMARY_PROVIDERS = [
+const SUMMARY_PROVIDERS = [
   { id: "openai", label: "OpenAI", model: "gpt-4o-mini", note: "Or any OpenAI-compatible server, with its address below." },
   { id: "anthropic", label: "Anthropic", model: "claude-haiku-5-5", note: "Claude, through the Anthropic API." },
 ] as const;
 
-export const SUMMARY_WRITERS = [
+const SUMMARY_WRITERS = [
   {
     id: "agents",
     label: "An agent that was in it",
@@ -61,13 +61,13 @@ export function memorySummaryLine(services: Pick<WorkspaceServices, "settings">)
   return "Agents remember where they've been, and summarise it on their computers.";
 }
 
-export function summaryWriterLabel(m: MemorySettings): string {
+function summaryWriterLabel(m: MemorySettings): string {
   if (m.summaries === "model" && providerLabel(m.provider)) return `The workspace's model: ${providerLabel(m.provider)}`;
   if (m.summaries === "off") return "Nobody";
   return "An agent that was in it, on its owner's computer";
 }
 
-export function useMemorySettingsApi() {
+function useMemorySettingsApi() {
   const ws = useWorkspace();
   const { server, token } = ws.account;
   const workspaceId = ws.state.workspace.id;
@@ -92,7 +92,7 @@ export interface MemoryForm {
 }
 
 /** A key is stored for this provider, so the field may stay empty. */
-export const keyStoredFor = (stored: MemorySettings, provider: string) => stored.keySet && stored.provider === provider;
+const keyStoredFor = (stored: MemorySettings, provider: string) => stored.keySet && stored.provider === provider;
 
 export function canSaveMemoryForm(form: MemoryForm, stored: MemorySettings, canStoreSecrets: boolean): boolean {
   if (form.summaries !== "model") return true;
@@ -107,7 +107,7 @@ export function memorySaveBody(form: MemoryForm): Record<string, unknown> {
   return body;
 }
 
-export function MemorySettingsForm({ settings, onSaved, onCancel }: { settings: WorkspaceSettings; onSaved: (s: WorkspaceSettings) => void; onCancel: () => void }) {
+function MemorySettingsForm({ settings, onSaved, onCancel }: { settings: WorkspaceSettings; onSaved: (s: WorkspaceSettings) => void; onCancel: () => void }) {
   const api = useMemorySettingsApi();
   const toast = useToast();
   const stored = memorySettingsOf(settings);

@@ -152,6 +152,19 @@ describe("the editor", () => {
     expect(document.activeElement).toBe(within(row("a")!).getByRole("button", { name: "Fix" }));
   });
 
+  it("offers keeping the running expiry first, then never, 30 days, 90 days and a year", () => {
+    show([base]);
+    fireEvent.click(within(row("a")!).getByRole("button", { name: "Fix" }));
+    const choices = within(screen.getByRole("combobox", { name: "When it expires" })).getAllByRole("option");
+    expect(choices.map((o) => [o.getAttribute("value"), o.textContent])).toEqual([
+      ["keep", expect.stringMatching(/^Expires: keep /)],
+      ["never", "Expires: never"],
+      ["30", "Expires: in 30 days"],
+      ["90", "Expires: in 90 days"],
+      ["365", "Expires: in a year"],
+    ]);
+  });
+
   it("saving without a change sends nothing and closes", () => {
     const { api } = show([base]);
     fireEvent.click(within(row("a")!).getByRole("button", { name: "Fix" }));

@@ -16,7 +16,7 @@ const EpisodesTab = lazy(() => import("./EpisodesTab").then((m) => ({ default: m
 const EpisodeDrawer = lazy(() => import("./EpisodesTab").then((m) => ({ default: m.EpisodeDrawer })));
 const TestRecallTab = lazy(() => import("./TestRecallTab").then((m) => ({ default: m.TestRecallTab })));
 
-export const FORGET_UNDO_MS = 4500;
+const FORGET_UNDO_MS = 4500;
 const FLASH_MS = 2400;
 
 export type MemoryTabId = "memories" | "graph" | "been" | "test";
@@ -28,7 +28,7 @@ interface TabInfo {
 }
 
 /** The tabs whose views are in the interface. */
-export const MEMORY_TABS: readonly TabInfo[] = [
+const MEMORY_TABS: readonly TabInfo[] = [
   { id: "memories", label: "Memories", icon: "brain" },
   { id: "graph", label: "Graph", icon: "network" },
   { id: "been", label: "Where it's been", icon: "history" },

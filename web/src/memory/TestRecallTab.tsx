@@ -7,9 +7,9 @@ import { useMemory, type Place } from "./MemoryContext";
 import { kindInfo, matchedWords, type Episode } from "./model";
 import type { RecallInputs } from "./MemoryView";
 
-export const RECALL_WAIT_MS = 350;
+const RECALL_WAIT_MS = 350;
 
-export interface RecallItem {
+interface RecallItem {
   memoryId: string;
   kind?: string;
   content: string;
@@ -17,7 +17,7 @@ export interface RecallItem {
   reason?: string;
 }
 
-export interface RecallGroupData {
+interface RecallGroupData {
   items: RecallItem[];
   unseen: number;
 }
@@ -40,7 +40,7 @@ export interface RoomChoice extends Place {
 }
 
 /** The conversations to test in: where the agent was most recently first, then where it's a member, then by name. */
-export function recallRoomChoices(
+function recallRoomChoices(
   conversations: readonly Conversation[],
   viewerId: string,
   agentId: string,
@@ -168,7 +168,7 @@ function Highlight({ words }: { words: string[] }) {
   );
 }
 
-export function RecallResult({ result, message, room }: { result: RecallTestResult; message: string; room: RoomChoice | null }) {
+function RecallResult({ result, message, room }: { result: RecallTestResult; message: string; room: RoomChoice | null }) {
   const { agent } = useMemory();
   const c = (g: RecallGroupData) => count(g);
   const matchedSub = result.all
@@ -214,7 +214,7 @@ export function RecallResult({ result, message, room }: { result: RecallTestResu
   );
 }
 
-export function RecallGroup({
+function RecallGroup({
   title,
   sub,
   group,

@@ -53,8 +53,6 @@ export const GRAPH_LAYERS = [
   { id: "history", label: "Replaced and expired", on: false },
 ] as const;
 
-export type GraphLayer = (typeof GRAPH_LAYERS)[number]["id"];
-
 export function memoryNodeRadius(recallCount: number | undefined): number {
   return 5 + Math.min(9, 1.4 * Math.sqrt(Math.max(0, recallCount ?? 0)));
 }
@@ -223,8 +221,8 @@ export function graphLayoutMemory(agentId: string): LayoutMemory {
 
 // Tooltip and panning
 
-export const TIP_OFFSET = 14;
-export const TIP_EDGE = 8;
+const TIP_OFFSET = 14;
+const TIP_EDGE = 8;
 
 /**
  * Where the tooltip's top-left corner goes for an anchor (the pointer, or a node's right edge):

@@ -7,7 +7,7 @@ export interface SimNode extends SimulationNodeDatum {
   id: string;
   node: GraphNode;
 }
-export type SimLink = SimulationLinkDatum<SimNode> & { type: LinkType };
+type SimLink = SimulationLinkDatum<SimNode> & { type: LinkType };
 
 export interface GraphLayout {
   simulation: Simulation<SimNode, SimLink>;
@@ -25,9 +25,9 @@ export const LAYOUT_TICKS = { fresh: 320, remembered: 160 } as const;
 /** How long a fresh layout may run before the first paint (a remembered one is drawn at once). */
 export const FIRST_PAINT_MS = 30;
 /** Each slice of settling ticks this long, then lets input and painting in. */
-export const SLICE_MS = 12;
+const SLICE_MS = 12;
 /** While it settles the graph is redrawn this often, not after every slice. */
-export const DRAW_EVERY_MS = 100;
+const DRAW_EVERY_MS = 100;
 
 export function createLayout(
   data: GraphData,

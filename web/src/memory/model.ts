@@ -2,7 +2,7 @@ import type { AnyIconName } from "../ui";
 
 /* What an agent remembers, and the pure rules every memory view shares. */
 
-export interface LearnedFrom {
+interface LearnedFrom {
   id: string;
   name: string;
   roomId?: string | null;
@@ -112,7 +112,6 @@ export const EPISODE_ROLES: Readonly<Record<string, { label: string; word: strin
 };
 
 export const PINNED_MAX = 15;
-export const RECALLED_PER_RUN = 12;
 
 export function kindInfo(id: string | undefined): KindInfo {
   return MEMORY_KINDS.find((k) => k.id === id) ?? MEMORY_KINDS[0]!;
@@ -306,7 +305,7 @@ export function peopleNamedIn(text: string, people: readonly { id: string; name:
 
 // Words shared with a message
 
-export const MEMORY_STOP_WORDS: ReadonlySet<string> = new Set(
+const MEMORY_STOP_WORDS: ReadonlySet<string> = new Set(
   "the and for what did does about with that this from have our are was were you your who how when should will can into its there they them then than any all out why where which has had not but just been being also tell know".split(
     " ",
   ),

@@ -5,9 +5,9 @@ import { useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { freshMemories, splitChatMemories, type AgentMemory } from "./model";
 
-export const CHAT_FORGET_UNDO_MS = 4500;
-export const CHAT_MEMORY_REFRESH_MS = 180_000;
-export const CHAT_MEMORY_MIN_GAP_MS = 60_000;
+const CHAT_FORGET_UNDO_MS = 4500;
+const CHAT_MEMORY_REFRESH_MS = 180_000;
+const CHAT_MEMORY_MIN_GAP_MS = 60_000;
 const FINISHED = new Set(["succeeded", "failed", "cancelled", "declined", "interrupted"]);
 
 export const chatMemorySeenKey = (chatId: string) => `quorvane.chatMemorySeen.${chatId}`;

@@ -4,7 +4,7 @@ import { claudeChoices, claudeWhere, parsePlaceKey, type ClaudeWhere } from "../
 import { computerKind } from "../lib/shell";
 import { Button, Icon, Spinner } from "../ui";
 
-export type LocatorState = "loading" | "checking" | "saving" | "ready";
+type LocatorState = "loading" | "checking" | "saving" | "ready";
 
 export interface ClaudeCodeLocator {
   report: ClaudeWhere | null;

@@ -38,7 +38,7 @@ const COPIED_MS = 1600;
 const TRY_TEXT = "what can you help us with?";
 const serverHost = (server: string) => server.replace(/^[a-z]+:\/\//i, "").replace(/\/$/, "");
 
-export function OnboardingHeader({ eyebrow, title, sub }: { eyebrow?: string; title: ReactNode; sub?: ReactNode }) {
+function OnboardingHeader({ eyebrow, title, sub }: { eyebrow?: string; title: ReactNode; sub?: ReactNode }) {
   return (
     <header className="ob-head">
       {eyebrow ? <p className="ob-head__eyebrow">{eyebrow}</p> : null}
@@ -48,7 +48,7 @@ export function OnboardingHeader({ eyebrow, title, sub }: { eyebrow?: string; ti
   );
 }
 
-export interface OnboardingStepFrameProps {
+interface OnboardingStepFrameProps {
   children: ReactNode;
   onSubmit: () => void;
   left?: ReactNode;
@@ -60,7 +60,7 @@ export interface OnboardingStepFrameProps {
   error?: string | null;
 }
 
-export function OnboardingStepFrame({ children, onSubmit, left, skip, onSkip, nextLabel = "Continue", canNext = true, busy = false, error }: OnboardingStepFrameProps) {
+function OnboardingStepFrame({ children, onSubmit, left, skip, onSkip, nextLabel = "Continue", canNext = true, busy = false, error }: OnboardingStepFrameProps) {
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (canNext && !busy) onSubmit();

@@ -11,7 +11,6 @@ export const ONBOARDING_STEPS = [
   { id: "agent", label: "First agent", hint: "Pick a starting point" },
   { id: "try", label: "Try it", hint: "Mention it once" },
 ] as const;
-export type StepId = (typeof ONBOARDING_STEPS)[number]["id"];
 
 export interface AgentTemplate {
   id: "research" | "code" | "review" | "blank";
@@ -73,7 +72,7 @@ export const codeOf = (typed: string) => typed.toUpperCase().replace(/[^A-Z0-9]/
 /** The code as shown and sent: a hyphen after the fourth character. */
 export const codeShown = (code: string) => (code.length > 4 ? `${code.slice(0, 4)}-${code.slice(4)}` : code);
 
-export interface ComputerSetup {
+interface ComputerSetup {
   gateway: Gateway;
   /** Held only here, for the commands on screen; never stored or logged. */
   token: string;

@@ -20,7 +20,7 @@ function toBlob(canvas: HTMLCanvasElement, type: string, quality: number): Promi
 }
 
 /** Draws the framed square of the picture: WebP where the platform makes it, else JPEG on white. */
-export async function renderCrop(image: HTMLImageElement, frame: Frame, doc: Document = document): Promise<Blob> {
+async function renderCrop(image: HTMLImageElement, frame: Frame, doc: Document = document): Promise<Blob> {
   const { left, top, side, out } = cropOf(frame);
   const canvas = doc.createElement("canvas");
   canvas.width = out;

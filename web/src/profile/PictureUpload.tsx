@@ -3,8 +3,8 @@ import { errorText } from "../api/errors";
 import { Button, ConfirmButton, useToast } from "../ui";
 import { PictureCropper } from "./PictureCropper";
 
-export const PICTURE_TYPES = "image/png,image/jpeg,image/webp,image/gif,image/heic,image/heif";
-export const PICTURE_OPEN_MAX_BYTES = 26_214_400;
+const PICTURE_TYPES = "image/png,image/jpeg,image/webp,image/gif,image/heic,image/heif";
+const PICTURE_OPEN_MAX_BYTES = 26_214_400;
 
 /** Why a picked file can't be opened, or null when it may be. */
 export function pictureFileProblem(file: { type: string; size: number }): string | null {

@@ -10,8 +10,8 @@ import { activeStatus } from "./status";
 
 const MemberCard = lazy(() => import("./MemberCard"));
 
-export const HOVER_OPEN_MS = 450;
-export const HOVER_CLOSE_MS = 250;
+const HOVER_OPEN_MS = 450;
+const HOVER_CLOSE_MS = 250;
 /** The status map is looked at again at least this often, so statuses end by themselves. */
 const STATUS_RECHECK_MAX_MS = 60 * 60_000;
 

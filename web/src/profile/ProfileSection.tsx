@@ -4,7 +4,8 @@ import { errorText } from "../api/errors";
 import { serverLabel } from "../session/accounts";
 import { useSession } from "../session/SessionProvider";
 import { ConnectedAccounts } from "../integrations/ConnectedAccounts";
-import { SectionHeader, SettingsGroup, SettingsRow } from "../settings/blocks";
+import { SectionHeading } from "../ai-tools/SectionHeading";
+import { SettingsGroup, SettingsRow } from "../settings/blocks";
 import type { SectionProps } from "../settings/sectionProps";
 import { Avatar, Button, Field, Icon, SearchSelect, Select, TextArea, TextInput, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
@@ -130,7 +131,7 @@ export function ProfileSection({ layout }: Pick<SectionProps, "layout">) {
 
   return (
     <div className="qv-profile">
-      <SectionHeader
+      <SectionHeading
         title="Your profile"
         sub={`What teammates see when they open your profile. The same in every workspace on ${serverLabel(account.server)}, except your photo.`}
       />

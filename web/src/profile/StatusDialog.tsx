@@ -19,7 +19,7 @@ import {
 } from "./status";
 import "./profile.css";
 
-const EmojiPicker = lazy(() => import("../emoji/EmojiPicker"));
+const EmojiPicker = lazy(() => import("../emoji/EmojiPicker").then((m) => ({ default: m.EmojiPicker })));
 
 const PICKER_WIDTH = 352;
 const PICKER_HEIGHT = 440;

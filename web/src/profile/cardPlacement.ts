@@ -1,7 +1,7 @@
 /* Where a profile card stands beside what opened it. */
 
 export const CARD_WIDTH = 304;
-export const CARD_MARGIN = 8;
+const CARD_MARGIN = 8;
 /** The height assumed until the card has been measured. */
 export const CARD_HEIGHT_GUESS = 320;
 

@@ -1,7 +1,7 @@
 /* The arithmetic of framing a picture in the square cropper. */
 
 export const CROP_VIEW = 280;
-export const CROP_OUT_MAX = 512;
+const CROP_OUT_MAX = 512;
 export const ZOOM_MIN = 1;
 export const ZOOM_MAX = 4;
 
@@ -16,12 +16,12 @@ export interface Frame {
 }
 
 /** The scale that makes the picture's shorter side fill the view, times the zoom. */
-export function scaleOf(frame: Pick<Frame, "width" | "height" | "zoom">): number {
+function scaleOf(frame: Pick<Frame, "width" | "height" | "zoom">): number {
   return (CROP_VIEW / Math.min(frame.width, frame.height)) * frame.zoom;
 }
 
 /** The frame moved back so the picture covers the whole view. */
-export function covered(frame: Frame): Frame {
+function covered(frame: Frame): Frame {
   const scale = scaleOf(frame);
   const clamp = (value: number, size: number) => Math.min(0, Math.max(CROP_VIEW - size * scale, value));
   return { ...frame, x: clamp(frame.x, frame.width), y: clamp(frame.y, frame.height) };

@@ -10,7 +10,7 @@ export function computerZone(): string {
 }
 
 /** Minutes the zone is ahead of UTC at `now`; null for a zone the platform doesn't know. */
-export function zoneOffsetMinutes(zone: string, now: number): number | null {
+function zoneOffsetMinutes(zone: string, now: number): number | null {
   try {
     const parts = new Intl.DateTimeFormat("en-US", {
       timeZone: zone,
@@ -68,7 +68,7 @@ export function zoneLabel(zone: string, now: number = Date.now()): string {
 }
 
 /** The zone's offset as the form shows it: "UTC+5:30", "UTC−3", "UTC±0". */
-export function offsetLabel(zone: string, now: number = Date.now()): string | null {
+function offsetLabel(zone: string, now: number = Date.now()): string | null {
   let name: string | undefined;
   try {
     name = new Intl.DateTimeFormat("en-US", { timeZone: zone, timeZoneName: "shortOffset" })

@@ -16,7 +16,7 @@ export function presenceOf(snapshot: PresenceSnapshot | null | undefined, member
   return "offline";
 }
 
-export const PRESENCE_POLL_MS = 15_000;
+const PRESENCE_POLL_MS = 15_000;
 
 function sameMembers(a: ReadonlySet<string> | undefined, b: ReadonlySet<string> | undefined): boolean {
   if (!a || !b) return a === b;

@@ -14,7 +14,7 @@ export interface ProfileFields {
   about: string;
 }
 
-export const FIELD_NAMES: readonly (keyof ProfileFields)[] = ["name", "title", "pronouns", "timeZone", "about"];
+const FIELD_NAMES: readonly (keyof ProfileFields)[] = ["name", "title", "pronouns", "timeZone", "about"];
 
 /** Pronouns typed freely rather than chosen from the list. */
 export function freePronouns(pronouns: string): boolean {

@@ -8,10 +8,10 @@ import "./schedule.css";
 
 /* Fields that take a day, a time of day or a moment, and the schedule popover. */
 
-export const DAY_POPOVER_WIDTH = 288;
-export const DAY_POPOVER_HEIGHT = 348;
-export const TIME_POPOVER_WIDTH = 132;
-export const TIME_POPOVER_HEIGHT = 248;
+const DAY_POPOVER_WIDTH = 288;
+const DAY_POPOVER_HEIGHT = 348;
+const TIME_POPOVER_WIDTH = 132;
+const TIME_POPOVER_HEIGHT = 248;
 
 const pad = (n: number) => String(n).padStart(2, "0");
 const startOfDay = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate());
@@ -19,7 +19,7 @@ const addDays = (d: Date, n: number) => new Date(d.getFullYear(), d.getMonth(), 
 const sameDay = (a: Date | null | undefined, b: Date | null | undefined) => Boolean(a && b && startOfDay(a).getTime() === startOfDay(b).getTime());
 const longDate = (d: Date) => d.toLocaleDateString(undefined, { weekday: "long", day: "numeric", month: "long", year: "numeric" });
 
-export function addMonthsClamped(day: Date, months: number): Date {
+function addMonthsClamped(day: Date, months: number): Date {
   const target = new Date(day.getFullYear(), day.getMonth() + months, 1);
   const last = new Date(target.getFullYear(), target.getMonth() + 1, 0).getDate();
   return new Date(target.getFullYear(), target.getMonth(), Math.min(day.getDate(), last));

@@ -9,7 +9,7 @@ import { applyScheduledChange, isScheduledMessage, sortScheduled, type Scheduled
 
 /* The sidebar's "Scheduled" entry and the list behind it. */
 
-export const OPEN_SCHEDULED_EVENT = "quorvane:open-scheduled";
+const OPEN_SCHEDULED_EVENT = "quorvane:open-scheduled";
 
 const ScheduledMessagesDialog = lazy(() => import("./ScheduledMessagesDialog"));
 
@@ -19,7 +19,7 @@ export interface ScheduledState {
   retry: () => void;
 }
 
-export function useScheduledMessages(api: ApiClient, connection: ConnectionStatus = "online"): ScheduledState {
+function useScheduledMessages(api: ApiClient, connection: ConnectionStatus = "online"): ScheduledState {
   const [list, setList] = useState<ScheduledMessage[]>([]);
   const [error, setError] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);

@@ -12,7 +12,7 @@ import "./schedule.css";
 
 const messageOf = (failure: unknown) => (failure instanceof Error && failure.message ? failure.message : "That didn't work.");
 
-export function ScheduledItemRow({ item, onOpen }: { item: ScheduledMessage; onOpen: (roomId: string) => void }) {
+function ScheduledItemRow({ item, onOpen }: { item: ScheduledMessage; onOpen: (roomId: string) => void }) {
   const ws = useWorkspace();
   const toast = useToast();
   const [busy, setBusy] = useState(false);

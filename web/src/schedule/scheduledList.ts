@@ -10,7 +10,7 @@ export interface ScheduledMessage {
   error?: string | null;
 }
 
-export const SCHEDULED_LIVE_STATUSES: ReadonlySet<string> = new Set(["scheduled", "sending", "failed"]);
+const SCHEDULED_LIVE_STATUSES: ReadonlySet<string> = new Set(["scheduled", "sending", "failed"]);
 
 /** Sorted by the instant, not the ISO text: two offsets may write one instant differently. */
 export function sortScheduled(list: readonly ScheduledMessage[]): ScheduledMessage[] {

@@ -1,12 +1,11 @@
 import { lazy, Suspense } from "react";
 import type { SchedulePopoverSlotProps } from "../composer/services";
-import type { DateTimePickerProps, TimePickerProps } from "./Pickers";
+import type { DateTimePickerProps } from "./Pickers";
 
 /* The schedule popover and the time fields for other areas, each loaded when first drawn. */
 
 const SchedulePopover = lazy(() => import("./Pickers").then((m) => ({ default: m.SchedulePopover })));
 const LazyDateTimePicker = lazy(() => import("./Pickers").then((m) => ({ default: m.DateTimePicker })));
-const LazyTimePicker = lazy(() => import("./Pickers").then((m) => ({ default: m.TimePicker })));
 
 export function schedulePopoverSlot({ onPick, onClose, busy }: SchedulePopoverSlotProps) {
   return (
@@ -21,15 +20,6 @@ export function DateTimeField(props: DateTimePickerProps) {
   return (
     <Suspense fallback={null}>
       <LazyDateTimePicker {...props} />
-    </Suspense>
-  );
-}
-
-/** `TimePicker`, loaded the same way. */
-export function TimeField(props: TimePickerProps) {
-  return (
-    <Suspense fallback={null}>
-      <LazyTimePicker {...props} />
     </Suspense>
   );
 }

@@ -125,7 +125,7 @@ export function dayLabel(day: Date, now: Date = new Date()): string {
   return day.toLocaleDateString(undefined, { day: "numeric", month: "short", year: "numeric" });
 }
 
-export function relativeTime(moment: Date, now: Date = new Date()): string {
+function relativeTime(moment: Date, now: Date = new Date()): string {
   const minutes = Math.round((moment.getTime() - now.getTime()) / 60_000);
   const size = Math.abs(minutes);
   if (size < 1) return "now";

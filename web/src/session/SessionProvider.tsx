@@ -64,7 +64,7 @@ export function useOptionalSession(): SessionValue | null {
   return useContext(SessionContext);
 }
 
-export type MakeClient = (server: string, token: string | null, workspaceId: string | null) => ApiClient;
+type MakeClient = (server: string, token: string | null, workspaceId: string | null) => ApiClient;
 
 export interface SessionProviderProps {
   children: ReactNode;

@@ -119,7 +119,7 @@ function readAccount(value: unknown): Account | null {
 }
 
 /** A stored state, or null when the text is not JSON or not of the right shape. */
-export function parseAccountsState(text: string | null): AccountsState | null {
+function parseAccountsState(text: string | null): AccountsState | null {
   if (!text) return null;
   let value: unknown;
   try {
@@ -260,8 +260,8 @@ export const accountStore = new AccountStore();
 // ---------------------------------------------------------------------------------------
 // Presence
 
-export const PRESENCE_AVAILABLE_MS = 600_000;
-export const PRESENCE_REPORT_MS = 25_000;
+const PRESENCE_AVAILABLE_MS = 600_000;
+const PRESENCE_REPORT_MS = 25_000;
 
 export interface PresenceReport {
   active: boolean;

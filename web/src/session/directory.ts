@@ -16,7 +16,7 @@ export interface DirectoryCacheEntry {
   lastSeenAt: string | null;
 }
 
-export const DIRECTORY_KEY = "quorvane.directory.v1";
+const DIRECTORY_KEY = "quorvane.directory.v1";
 export const DIRECTORY_POLL_MS = 60_000;
 
 function readAll(): Record<string, unknown> {

@@ -34,7 +34,7 @@ export interface SettingsPageProps {
   onOpenConversation: (id: string) => void;
 }
 
-export const DRAWER_BELOW = 860;
+const DRAWER_BELOW = 860;
 
 function SettingsNavItem({ entry, active, hint, onPick }: { entry: SettingsEntry; active: boolean; hint?: string; onPick: () => void }) {
   const hasMeta = entry.meta !== undefined && entry.meta !== null && entry.meta !== "";
@@ -402,5 +402,3 @@ export function SettingsPage({ target, onNavigate, onBack, onAddServer, onOpenCo
     </div>
   );
 }
-
-export default SettingsPage;

@@ -10,47 +10,47 @@ import type { SectionProps } from "./sectionProps";
 
 export type SectionBody = LazyExoticComponent<ComponentType<SectionProps>>;
 
-/** Loads one named export of a module as a lazily loaded body. */
-function body<M>(load: () => Promise<M>, name: keyof M): SectionBody {
-  return lazy(async () => ({ default: (await load())[name] as ComponentType<SectionProps> }));
+/** Loads one component of a module (named in `load`, so the dead-code check sees it) as a lazily loaded body. */
+function body(load: () => Promise<ComponentType<SectionProps>>): SectionBody {
+  return lazy(async () => ({ default: await load() }));
 }
 
 export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   // Your account
-  profile: body(() => import("../profile/ProfileSection"), "ProfileSection"),
-  "account:you": body(() => import("./account/SignedInSection"), "SignedInSection"),
-  "account:notifications": body(() => import("./account/NotificationSettings"), "NotificationSettings"),
-  "account:appearance": body(() => import("./appearance/AppearanceSections"), "AppearanceSection"),
-  "account:messages": body(() => import("./appearance/AppearanceSections"), "MessagesSection"),
-  "account:accessibility": body(() => import("./appearance/AppearanceSections"), "AccessibilitySection"),
-  "account:ai": body(() => import("../ai-tools/ConnectAiToolsSection"), "AiToolsAccountSection"),
-  "account:device": body(() => import("./account/DeviceSection"), "DeviceSection"),
-  "account:usage": body(() => import("../usage/UsageReport"), "MyUsageSection"),
+  profile: body(() => import("../profile/ProfileSection").then((m) => m.ProfileSection)),
+  "account:you": body(() => import("./account/SignedInSection").then((m) => m.SignedInSection)),
+  "account:notifications": body(() => import("./account/NotificationSettings").then((m) => m.NotificationSettings)),
+  "account:appearance": body(() => import("./appearance/AppearanceSections").then((m) => m.AppearanceSection)),
+  "account:messages": body(() => import("./appearance/AppearanceSections").then((m) => m.MessagesSection)),
+  "account:accessibility": body(() => import("./appearance/AppearanceSections").then((m) => m.AccessibilitySection)),
+  "account:ai": body(() => import("../ai-tools/ConnectAiToolsSection").then((m) => m.AiToolsAccountSection)),
+  "account:device": body(() => import("./account/DeviceSection").then((m) => m.DeviceSection)),
+  "account:usage": body(() => import("../usage/UsageReport").then((m) => m.MyUsageSection)),
   // Workspace
-  agents: body(() => import("../agents/AgentsPage"), "AgentsPage"),
-  computers: body(() => import("../computers/ComputersSection"), "ComputersSection"),
-  "workspace:overview": body(() => import("../workspace-admin/WorkspaceOverview"), "WorkspaceOverview"),
-  "workspace:members": body(() => import("../workspace-admin/MembersSection"), "MembersSection"),
-  "workspace:invitations": body(() => import("../workspace-admin/InvitationsSection"), "InvitationsSection"),
-  "workspace:audit": body(() => import("../workspace-admin/AuditSection"), "AuditSection"),
-  "workspace:storage": body(() => import("../workspace-admin/StorageSection"), "StorageSection"),
-  "workspace:email": body(() => import("../workspace-admin/EmailSection"), "EmailSection"),
-  "workspace:transcription": body(() => import("../speech/TranscriptionSections"), "WorkspaceTranscriptionSection"),
-  "workspace:memory": body(() => import("../memory/MemorySettingsSection"), "MemorySettingsSection"),
-  "workspace:voice": body(() => import("../voice/VoiceSettings"), "VoiceSettings"),
-  "workspace:huddles": body(() => import("../huddles/HuddleSettings"), "HuddleSettings"),
-  "workspace:emoji": body(() => import("../emoji/CustomEmojiSettings"), "CustomEmojiSettings"),
-  "workspace:skills": body(() => import("../agents/SkillsSection"), "SkillsSection"),
-  "workspace:commands": body(() => import("../commands/CommandsSettings"), "CommandsSettings"),
-  "workspace:api": body(() => import("../ai-tools/ApiTokensSection"), "WorkspaceApiTokensSection"),
-  "workspace:connections": body(() => import("../integrations/ConnectionsSettings"), "ConnectionsSettings"),
-  "workspace:bots": body(() => import("../integrations/RelaysSettings"), "RelaysSettings"),
-  "workspace:knowledge": body(() => import("../knowledge/KnowledgeSettings"), "KnowledgeSettings"),
-  "workspace:usage": body(() => import("../usage/UsageReport"), "WorkspaceUsageSection"),
-  "workspace:links": body(() => import("../files/PublicLinksSettings"), "PublicLinksSettings"),
+  agents: body(() => import("../agents/AgentsPage").then((m) => m.AgentsPage)),
+  computers: body(() => import("../computers/ComputersSection").then((m) => m.ComputersSection)),
+  "workspace:overview": body(() => import("../workspace-admin/WorkspaceOverview").then((m) => m.WorkspaceOverview)),
+  "workspace:members": body(() => import("../workspace-admin/MembersSection").then((m) => m.MembersSection)),
+  "workspace:invitations": body(() => import("../workspace-admin/InvitationsSection").then((m) => m.InvitationsSection)),
+  "workspace:audit": body(() => import("../workspace-admin/AuditSection").then((m) => m.AuditSection)),
+  "workspace:storage": body(() => import("../workspace-admin/StorageSection").then((m) => m.StorageSection)),
+  "workspace:email": body(() => import("../workspace-admin/EmailSection").then((m) => m.EmailSection)),
+  "workspace:transcription": body(() => import("../speech/TranscriptionSections").then((m) => m.WorkspaceTranscriptionSection)),
+  "workspace:memory": body(() => import("../memory/MemorySettingsSection").then((m) => m.MemorySettingsSection)),
+  "workspace:voice": body(() => import("../voice/VoiceSettings").then((m) => m.VoiceSettings)),
+  "workspace:huddles": body(() => import("../huddles/HuddleSettings").then((m) => m.HuddleSettings)),
+  "workspace:emoji": body(() => import("../emoji/CustomEmojiSettings").then((m) => m.CustomEmojiSettings)),
+  "workspace:skills": body(() => import("../agents/SkillsSection").then((m) => m.SkillsSection)),
+  "workspace:commands": body(() => import("../commands/CommandsSettings").then((m) => m.CommandsSettings)),
+  "workspace:api": body(() => import("../ai-tools/ApiTokensSection").then((m) => m.WorkspaceApiTokensSection)),
+  "workspace:connections": body(() => import("../integrations/ConnectionsSettings").then((m) => m.ConnectionsSettings)),
+  "workspace:bots": body(() => import("../integrations/RelaysSettings").then((m) => m.RelaysSettings)),
+  "workspace:knowledge": body(() => import("../knowledge/KnowledgeSettings").then((m) => m.KnowledgeSettings)),
+  "workspace:usage": body(() => import("../usage/UsageReport").then((m) => m.WorkspaceUsageSection)),
+  "workspace:links": body(() => import("../files/PublicLinksSettings").then((m) => m.PublicLinksSettings)),
 };
 
-export type PartBody = LazyExoticComponent<ComponentType<Record<string, never>>>;
+type PartBody = LazyExoticComponent<ComponentType<Record<string, never>>>;
 
 export interface SectionPart {
   id: string;
@@ -63,31 +63,31 @@ export interface SectionPart {
   body: PartBody | null;
 }
 
-function part<M>(load: () => Promise<M>, name: keyof M): PartBody {
-  return lazy(async () => ({ default: (await load())[name] as ComponentType<Record<string, never>> }));
+function part(load: () => Promise<ComponentType<Record<string, never>>>): PartBody {
+  return lazy(async () => ({ default: await load() }));
 }
 
 export const DEVICE_PARTS: readonly SectionPart[] = [
-  { id: "app-icon", desktopOnly: true, place: "preferences", phrases: ["App icon"], body: part(() => import("./account/AppIconPicker"), "AppIconPicker") },
-  { id: "close-to-tray", desktopOnly: true, place: "preferences", phrases: [], body: part(() => import("../tray/closeToTray"), "CloseToTrayToggle") },
+  { id: "app-icon", desktopOnly: true, place: "preferences", phrases: ["App icon"], body: part(() => import("./account/AppIconPicker").then((m) => m.AppIconPicker)) },
+  { id: "close-to-tray", desktopOnly: true, place: "preferences", phrases: [], body: part(() => import("../tray/closeToTray").then((m) => m.CloseToTrayToggle)) },
   {
     id: "keep-awake",
     desktopOnly: true,
     place: "below",
     phrases: ["Options", "Keep the display on too", "Only while plugged in", "Open Quorvane at login"],
-    body: part(() => import("../keepawake/KeepAwakeSettings"), "KeepAwakeSettings"),
+    body: part(() => import("../keepawake/KeepAwakeSettings").then((m) => m.KeepAwakeSettings)),
   },
   {
     id: "transcription",
     desktopOnly: true,
     place: "below",
     phrases: ["Transcription"],
-    body: part(() => import("../speech/TranscriptionSections"), "TranscriptionSettings"),
+    body: part(() => import("../speech/TranscriptionSections").then((m) => m.TranscriptionSettings)),
   },
 ];
 
 export const SIGNED_IN_PARTS: readonly SectionPart[] = [
-  { id: "about", desktopOnly: true, phrases: ["About this app"], body: part(() => import("../updates/AboutThisApp"), "AboutThisApp") },
+  { id: "about", desktopOnly: true, phrases: ["About this app"], body: part(() => import("../updates/AboutThisApp").then((m) => m.AboutThisApp)) },
 ];
 
 /** The parts a section shows here: built, and for the desktop app only when inside it. */

@@ -1,11 +1,11 @@
 /** Finding a section part or a phrase in the settings content, scrolling to it and lighting it up. */
 import { prefersReducedMotion } from "../lib/appearance";
 
-export const FIRST_LOOK_MS = 40;
-export const LOOK_EVERY_MS = 80;
-export const LOOKS = 25;
+const FIRST_LOOK_MS = 40;
+const LOOK_EVERY_MS = 80;
+const LOOKS = 25;
 export const FOUND_MS = 1800;
-export const SETTLE_MS = 3000;
+const SETTLE_MS = 3000;
 
 const TEXT_SELECTORS =
   "h1, h2, h3, h4, legend, .sec-row__title, .sec-group__title, .ax-field__label > span:first-child, .qv-field__label, .qv-switch__label, .qv-choice__label, label";
@@ -33,12 +33,12 @@ export function findTarget(area: HTMLElement, find: string): HTMLElement | null 
 }
 
 /** What to show for a found element: its nearest enclosing part, group, field or row. */
-export function shownElement(found: HTMLElement, area: HTMLElement): HTMLElement {
+function shownElement(found: HTMLElement, area: HTMLElement): HTMLElement {
   const holder = found.closest<HTMLElement>(SHOWN_SELECTORS);
   return holder && area.contains(holder) ? holder : found;
 }
 
-export function flash(element: HTMLElement): () => void {
+function flash(element: HTMLElement): () => void {
   element.classList.remove("st-found");
   void element.offsetWidth; // restarts the animation
   element.classList.add("st-found");

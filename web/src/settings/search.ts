@@ -2,7 +2,7 @@
 import { mergedParts, partTitle, type SettingsEntry } from "./sections";
 
 /** Words that find a section without appearing in it. */
-export const SECTION_KEYWORDS: Readonly<Record<string, readonly string[]>> = {
+const SECTION_KEYWORDS: Readonly<Record<string, readonly string[]>> = {
   profile: ["name", "photo", "picture", "status", "pronouns", "time zone", "timezone", "about", "bio"],
   "account:you": ["sign out", "log out", "server", "email", "account", "password"],
   "account:notifications": ["sound", "sounds", "alerts", "push", "badge", "mute", "do not disturb"],

@@ -17,7 +17,7 @@ export const SETTINGS_GROUPS = [
   { id: "extend", label: "Extend" },
   { id: "oversight", label: "Oversight" },
 ] as const;
-export type GroupId = (typeof SETTINGS_GROUPS)[number]["id"];
+type GroupId = (typeof SETTINGS_GROUPS)[number]["id"];
 
 export interface SettingsEntry {
   key: string;
@@ -30,14 +30,14 @@ export interface SettingsEntry {
   target: SettingsTarget;
 }
 
-export interface AccountSectionDef {
+interface AccountSectionDef {
   id: string;
   label: string;
   icon: AnyIconName;
   feature?: string;
 }
 
-export const ACCOUNT_SECTIONS: readonly AccountSectionDef[] = [
+const ACCOUNT_SECTIONS: readonly AccountSectionDef[] = [
   { id: "you", label: "Signed in", icon: "user" },
   { id: "notifications", label: "Notifications", icon: "bell" },
   { id: "appearance", label: "Appearance", icon: "palette" },
@@ -50,7 +50,7 @@ export const ACCOUNT_SECTIONS: readonly AccountSectionDef[] = [
 
 type Badge = "members" | "files" | "mail" | "voice" | "huddles" | "emoji" | "publicLinks";
 
-export interface WorkspaceSectionDef {
+interface WorkspaceSectionDef {
   id: string;
   label: string;
   icon: AnyIconName;
@@ -59,7 +59,7 @@ export interface WorkspaceSectionDef {
   feature?: string;
 }
 
-export const WORKSPACE_SECTIONS: readonly WorkspaceSectionDef[] = [
+const WORKSPACE_SECTIONS: readonly WorkspaceSectionDef[] = [
   { id: "overview", label: "Overview", icon: "info", group: "workspace" },
   { id: "members", label: "Members", icon: "users", group: "workspace", badge: "members" },
   { id: "invitations", label: "Invitations", icon: "user-plus", group: "workspace" },
@@ -81,7 +81,7 @@ export const WORKSPACE_SECTIONS: readonly WorkspaceSectionDef[] = [
   { id: "audit", label: "Audit and pause", icon: "history", group: "oversight", feature: "audit" },
 ];
 
-export const MERGED_SECTIONS: readonly { first: string; second: string; label: string; secondTitle: string }[] = [
+const MERGED_SECTIONS: readonly { first: string; second: string; label: string; secondTitle: string }[] = [
   { first: "profile", second: "account:you", label: "Profile & account", secondTitle: "Signed in" },
   { first: "account:appearance", second: "account:messages", label: "Appearance", secondTitle: "Messages & media" },
   { first: "account:ai", second: "account:usage", label: "AI tools & usage", secondTitle: "Your usage" },
@@ -115,7 +115,7 @@ export function partTitle(key: string): string | null {
   return MERGED_SECTIONS.find((p) => p.second === key)?.secondTitle ?? null;
 }
 
-export function isSecondPart(key: string, present: readonly string[]): boolean {
+function isSecondPart(key: string, present: readonly string[]): boolean {
   const pair = MERGED_SECTIONS.find((p) => p.second === key);
   return Boolean(pair && present.includes(pair.first));
 }
@@ -134,11 +134,11 @@ export interface NavFacts {
   hasBody: (key: string) => boolean;
 }
 
-export function accountSections(facts: NavFacts): AccountSectionDef[] {
+function accountSections(facts: NavFacts): AccountSectionDef[] {
   return ACCOUNT_SECTIONS.filter((s) => (!s.feature || facts.features.includes(s.feature)) && facts.hasBody(`account:${s.id}`));
 }
 
-export function workspaceSections(facts: NavFacts): WorkspaceSectionDef[] {
+function workspaceSections(facts: NavFacts): WorkspaceSectionDef[] {
   return WORKSPACE_SECTIONS.filter((s) => {
     if (s.feature && !facts.features.includes(s.feature)) return false;
     if (s.id === "usage" && !facts.isOwner) return false;
@@ -171,7 +171,7 @@ function badgeOf(badge: Badge | undefined, facts: NavFacts): { meta?: string | n
 }
 
 /** Every entry before merging, in navigation order. */
-export function allEntries(facts: NavFacts): SettingsEntry[] {
+function allEntries(facts: NavFacts): SettingsEntry[] {
   const entries: SettingsEntry[] = [];
   // The profile entry carries the "Signed in" part even before the profile form is built.
   if (facts.hasBody("profile") || facts.hasBody("account:you")) {
@@ -241,7 +241,7 @@ export function navigationEntries(facts: NavFacts): { entries: SettingsEntry[]; 
 // ---------------------------------------------------------------------------------------
 // Where a target lands
 
-export function sectionKeyFor(target: SettingsTarget, present: readonly string[], remembered: { account: string | null; workspace: string | null }): string {
+function sectionKeyFor(target: SettingsTarget, present: readonly string[], remembered: { account: string | null; workspace: string | null }): string {
   if (target.tab === "account") {
     const first = present.find((k) => k.startsWith("account:"))?.slice(8) ?? "you";
     const part = target.accountPart ?? (target.accountSection === "ai-tools" ? "ai" : null) ?? remembered.account ?? first;
@@ -280,12 +280,12 @@ export function activeEntryFor(
 
 const rememberKey = (group: string) => `quorvane.section.${group}.v1`;
 
-export function readRememberedSection(group: string, offered: readonly string[]): string | null {
+function readRememberedSection(group: string, offered: readonly string[]): string | null {
   const stored = readPref(rememberKey(group));
   return stored !== null && offered.includes(stored) ? stored : null;
 }
 
-export function rememberSection(group: string, id: string): void {
+function rememberSection(group: string, id: string): void {
   writePref(rememberKey(group), id);
 }
 

@@ -5,7 +5,7 @@ import { isMac } from "../lib/shell";
 import { FlowFigure, SectionHeader, SettingsGroup, SettingsRow } from "../settings/blocks";
 import type { SectionProps } from "../settings/sectionProps";
 import { Badge, Button, Choices, ConfirmButton, Field, Select, Spinner, TextInput, useToast } from "../ui";
-import { OnOffBadge, OwnersOnlyNote, SecretField, ServiceErrorNote, ServicesLoadState, type WorkspaceServices, type WorkspaceSettings } from "../workspace-admin/services";
+import { OnOffBadge, OwnersOnlyNote, SecretField, ServiceErrorNote, ServicesLoadState, type WorkspaceSettings } from "../workspace-admin/services";
 import { useWorkspace } from "../workspace/context";
 import { transcriptionSettingsApi, type TranscriptionSettingsApi } from "./api";
 import { engineChoiceLabel, pickSpeechEngine, type SpeechStatus } from "./engine";
@@ -427,6 +427,3 @@ export function WorkspaceTranscriptionSection({ services, api: givenApi }: Pick<
     </div>
   );
 }
-
-/** The services shape the section reads. */
-export type { WorkspaceServices };

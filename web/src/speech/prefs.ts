@@ -20,7 +20,7 @@ export interface TranscriptionPrefs {
 }
 
 export const TRANSCRIPTION_PREFS_KEY = "quorvane.transcription.v1";
-export const DEFAULT_TRANSCRIPTION_PREFS: TranscriptionPrefs = { engine: "auto", model: "base" };
+const DEFAULT_TRANSCRIPTION_PREFS: TranscriptionPrefs = { engine: "auto", model: "base" };
 const ENGINES: readonly string[] = ["auto", "apple", "whisper", "cloud"];
 
 export function readTranscriptionPrefs(): TranscriptionPrefs {

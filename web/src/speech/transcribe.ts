@@ -4,7 +4,7 @@ import { fetchSpeechStatus, speechTranscribe, type LocalTranscript } from "./hos
 import { readTranscriptionPrefs, type TranscriptionPrefs } from "./prefs";
 import { decodeTo16kWav } from "./wav";
 
-export const CLIP_FORMATS: Readonly<Record<string, string>> = {
+const CLIP_FORMATS: Readonly<Record<string, string>> = {
   "audio/mp4": "m4a",
   "audio/webm": "webm",
   "audio/ogg": "ogg",

@@ -24,7 +24,7 @@ import type { TrayAction, TrayPanelState } from "./types";
 type Phase = "in" | "shown" | "out";
 
 /** How long a decision shows its spinner when no new snapshot removes it. */
-export const ACTING_MS = 4000;
+const ACTING_MS = 4000;
 /** The page's padding above and below the card. */
 const PAGE_PADDING = 24;
 

@@ -7,13 +7,13 @@ import { AgentGlyph } from "../ui/glyphs";
 import { Spinner } from "../ui/status";
 import { keepAwakeSummary } from "../keepawake/words";
 import type { ComputerWord, KeepAwakeState } from "../keepawake/types";
-import { failureText, openMain } from "./host";
+import { openMain } from "./host";
 import type { LocalGatewayStatus, TrayAgent, TrayGatewayUpdate, TraySnapshot, TrayWaitingItem } from "./types";
 import { clockOf, computerView, elapsedText, plural, recentVerb, trayHeadline } from "./words";
 
 const SETTINGS_COMPUTERS = { kind: "settings", tab: "computers" } as const;
 
-export function WorkspaceMark({ logo }: { logo?: string | null }) {
+function WorkspaceMark({ logo }: { logo?: string | null }) {
   const [failed, setFailed] = useState<string | null>(null);
   return (
     <span className="tp-mark" aria-hidden="true">
@@ -477,4 +477,3 @@ export function AskAgentFooter({ agents, onCancel }: { agents: TrayAgent[]; onCa
   );
 }
 
-export { failureText };

@@ -4,7 +4,7 @@ import { readPref, writePref } from "../lib/preferences";
 import { isMac, isWindows } from "../lib/shell";
 import { Toggle } from "../ui/forms";
 
-export const CLOSE_TO_TRAY_KEY = "quorvane.closeToTray.v1";
+const CLOSE_TO_TRAY_KEY = "quorvane.closeToTray.v1";
 
 /** The stored choice; without one, on for macOS and Windows and off elsewhere. */
 export function readCloseToTray(): boolean {

@@ -15,7 +15,7 @@ export type TrayAction =
   | { type: "permission"; requestId: string; decision: "allow" | "deny" }
   | { type: "approval"; runId: string; approve: boolean };
 
-export type TrayAgentStatus = "working" | "ready" | "offline";
+type TrayAgentStatus = "working" | "ready" | "offline";
 
 export interface TrayAgent {
   id: string;
@@ -60,7 +60,7 @@ export interface TrayTodos {
   review: number;
 }
 
-export interface TrayLastRun {
+interface TrayLastRun {
   agentName: string;
   status: string;
   where: string;

@@ -10,13 +10,13 @@ import { useOptionalWorkspace, type WorkspaceValue } from "../workspace/context"
 import { buildTraySnapshot, normalizeHostname } from "./snapshot";
 import type { TrayAction, TrayNavigateTarget, TraySnapshot } from "./types";
 
-export const TRAY_RUNS_REFRESH_MS = 300_000;
-export const TRAY_SEND_DELAY_MS = 250;
+const TRAY_RUNS_REFRESH_MS = 300_000;
+const TRAY_SEND_DELAY_MS = 250;
 const RUNS_EVENT_QUIET_MS = 1500;
 const TODOS_EVENT_QUIET_MS = 500;
 const CLOCK_MS = 60_000;
 
-export const SIGNED_OUT_SNAPSHOT: TraySnapshot = { signedIn: false, connection: "connecting" };
+const SIGNED_OUT_SNAPSHOT: TraySnapshot = { signedIn: false, connection: "connecting" };
 
 function startOfToday(now: number = Date.now()): string {
   const date = new Date(now);
@@ -28,7 +28,7 @@ function sendSnapshot(snapshot: TraySnapshot): void {
 }
 
 /** Carries out what the tray panel decided. */
-export async function runTrayAction(ws: Pick<WorkspaceValue, "api">, action: TrayAction): Promise<void> {
+async function runTrayAction(ws: Pick<WorkspaceValue, "api">, action: TrayAction): Promise<void> {
   if (action?.type === "permission") await ws.api.decidePermission(action.requestId, action.decision);
   else if (action?.type === "approval") {
     if (action.approve) await ws.api.approveRun(action.runId);
@@ -37,7 +37,7 @@ export async function runTrayAction(ws: Pick<WorkspaceValue, "api">, action: Tra
 }
 
 /** Goes where the tray asked. */
-export async function navigateFromTray(
+async function navigateFromTray(
   ws: WorkspaceValue,
   target: TrayNavigateTarget | null,
   openSettings: (target: SettingsTarget | null) => void,

@@ -1,8 +1,8 @@
 import { useEffect, useState, type ButtonHTMLAttributes, type ReactNode } from "react";
 import { Icon, type AnyIconName } from "./Icon";
 
-export type ButtonVariant = "primary" | "secondary" | "ghost" | "danger" | "link" | "agent";
-export type ButtonSize = "sm" | "md" | "lg";
+type ButtonVariant = "primary" | "secondary" | "ghost" | "danger" | "link" | "agent";
+type ButtonSize = "sm" | "md" | "lg";
 
 export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   variant?: ButtonVariant;
@@ -55,7 +55,7 @@ export function IconButton({ icon, label, size = "md", onDark, className, ...res
   );
 }
 
-export const CONFIRM_ARMED_MS = 4000;
+const CONFIRM_ARMED_MS = 4000;
 
 export interface ConfirmButtonProps {
   children: ReactNode;

@@ -3,10 +3,10 @@ import { copyText } from "../lib/shell";
 import { Icon } from "./Icon";
 import { useToast } from "./toast";
 
-export const COPIED_MS = 1800;
+const COPIED_MS = 1800;
 
 /** A line's parts: text between "[[" and "]]" is a value the reader must notice or replace. */
-export function splitMarked(line: string): { text: string; marked: boolean }[] {
+function splitMarked(line: string): { text: string; marked: boolean }[] {
   const parts: { text: string; marked: boolean }[] = [];
   const pattern = /\[\[(.*?)\]\]/g;
   let at = 0;

@@ -29,7 +29,7 @@ import {
   type TypeAhead,
 } from "./selectLogic";
 
-export type { OptionInput, SelectChange, SelectOption };
+export type { SelectOption };
 
 export interface SelectProps {
   options: readonly OptionInput[];

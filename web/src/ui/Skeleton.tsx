@@ -1,7 +1,7 @@
 import { useEffect, useState, type CSSProperties } from "react";
 
 /** Line widths of a row's text, as fractions of the row; 0 means no second line. */
-export const skeletonLineWidths: ReadonlyArray<readonly [number, number]> = [
+const skeletonLineWidths: ReadonlyArray<readonly [number, number]> = [
   [0.86, 0.52],
   [0.64, 0],
   [0.92, 0.38],
@@ -11,10 +11,10 @@ export const skeletonLineWidths: ReadonlyArray<readonly [number, number]> = [
 ];
 
 /** Name-bar widths in pixels. */
-export const skeletonNameWidths: readonly number[] = [112, 86, 132, 98, 120, 76];
+const skeletonNameWidths: readonly number[] = [112, 86, 132, 98, 120, 76];
 
 /** Quick loads never flash placeholders: nothing shows for this long. */
-export const SKELETON_DELAY_MS = 150;
+const SKELETON_DELAY_MS = 150;
 
 function barWidth(width: number): string {
   return width <= 1 ? `${Math.round(width * 1000) / 10}%` : `${width}px`;

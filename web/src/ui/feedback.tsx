@@ -1,9 +1,9 @@
 import type { ReactNode } from "react";
 import { Icon, type AnyIconName } from "./Icon";
 
-export type BannerTone = "warning" | "danger" | "info" | "agent";
+type BannerTone = "warning" | "danger" | "info" | "agent";
 
-export const BANNER_ICONS: Record<BannerTone, AnyIconName> = {
+const BANNER_ICONS: Record<BannerTone, AnyIconName> = {
   warning: "wifi-off",
   danger: "circle-alert",
   info: "info",

@@ -59,7 +59,7 @@ export function TextArea({ invalid, rows = 4, className, ...rest }: TextAreaProp
   );
 }
 
-export interface ChoiceOption {
+interface ChoiceOption {
   id: string;
   label: ReactNode;
   tag?: ReactNode;

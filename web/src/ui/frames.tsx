@@ -23,7 +23,7 @@ export function PaneHeader({ glyph, title, subtitle, actions, back }: PaneHeader
   );
 }
 
-export type StepState = "locked" | "current" | "done";
+type StepState = "locked" | "current" | "done";
 
 export interface Step {
   title: ReactNode;
@@ -54,7 +54,7 @@ export function Steps({ steps }: { steps: Step[] }) {
   );
 }
 
-export interface TabItem {
+interface TabItem {
   id: string;
   label: ReactNode;
 }

@@ -2,7 +2,7 @@
 // icon set's outline in the duotone style. All are 24 by 24 in currentColor.
 import type { CSSProperties, ReactNode } from "react";
 
-export const AGENT_GLYPH_PATH =
+const AGENT_GLYPH_PATH =
   "M5 3.5h14a3 3 0 0 1 3 3v8.5a3 3 0 0 1-3 3h-6.2L7.4 21.5v-3.5H5a3 3 0 0 1-3-3V6.5a3 3 0 0 1 3-3z M9 7h2v7.4H9z M14.4 12.2a1.7 1.7 0 1 0 0 3.4 1.7 1.7 0 1 0 0-3.4z";
 
 export const CUSTOM_GLYPHS = [

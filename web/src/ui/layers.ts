@@ -38,7 +38,7 @@ let openedCount = 0;
  * The place of a layer opened now. A hook takes it while rendering, so a layer opened in the same
  * commit as one it is drawn inside still comes above it (effects run children first).
  */
-export function nextLayerOrder(): number {
+function nextLayerOrder(): number {
   openedCount += 1;
   return openedCount;
 }
@@ -84,7 +84,7 @@ function handleEscape(stack: WindowLayers, event: KeyboardEvent) {
 }
 
 /** Blurs the field focused inside `element`, so a field that saves when it loses the focus saves now. */
-export function commitFocusedField(element: HTMLElement | null): void {
+function commitFocusedField(element: HTMLElement | null): void {
   if (!element) return;
   const focused = element.ownerDocument.activeElement as HTMLElement | null;
   if (focused && element.contains(focused) && isTyping(focused)) focused.blur();

@@ -3,10 +3,10 @@ import { AgentIdentityContext, PORTRAIT_ASSETS, PORTRAITS_SHEET } from "../lib/p
 import { readAvatarChoice } from "../api/agentAvatars";
 import { BrandMark, Icon, type AnyIconName } from "./Icon";
 
-export const AVATAR_COLORS = ["clay", "pine", "heather", "slate", "ochre", "plum", "olive", "stone"] as const;
+const AVATAR_COLORS = ["clay", "pine", "heather", "slate", "ochre", "plum", "olive", "stone"] as const;
 
 /** A relay's or feed bot's kind, drawn with the service's icon. */
-export const BOT_ICONS: Readonly<Record<string, AnyIconName>> = {
+const BOT_ICONS: Readonly<Record<string, AnyIconName>> = {
   linear: "list-checks",
   sentry: "triangle-alert",
   pagerduty: "bell",

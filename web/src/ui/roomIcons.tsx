@@ -40,7 +40,7 @@ const CALENDAR = (
   </>
 );
 
-export const ROOM_ICONS = {
+const ROOM_ICONS = {
   hash: (
     <>
       <Tile />

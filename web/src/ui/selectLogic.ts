@@ -32,7 +32,7 @@ export function stepEnabled(options: SelectOption[], from: number | null, direct
   return from;
 }
 
-export const TYPEAHEAD_PAUSE_MS = 700;
+const TYPEAHEAD_PAUSE_MS = 700;
 
 export interface TypeAhead {
   text: string;

@@ -1,7 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Icon, type AnyIconName } from "./Icon";
 
-export type ToastTone = "ok" | "danger";
+type ToastTone = "ok" | "danger";
 
 export interface ToastOptions {
   tone?: ToastTone;
@@ -17,13 +17,13 @@ interface CurrentToast {
   key: number;
 }
 
-export const TOAST_MS = 4000;
+const TOAST_MS = 4000;
 
 const noop: ToastFn = () => {};
 const ToastFnContext = createContext<ToastFn>(noop);
 const ToastStateContext = createContext<{ current: CurrentToast | null; dismiss: () => void } | null>(null);
 
-export interface ToastProps {
+interface ToastProps {
   tone?: ToastTone;
   children: ReactNode;
   action?: string;
@@ -31,7 +31,7 @@ export interface ToastProps {
   icon?: AnyIconName;
 }
 
-export function Toast({ tone = "ok", children, action, onAction, icon }: ToastProps) {
+function Toast({ tone = "ok", children, action, onAction, icon }: ToastProps) {
   return (
     <div className={`qv-toast qv-toast--${tone}`} role="status">
       <Icon name={icon ?? (tone === "danger" ? "circle-alert" : "check")} size={15} className="qv-toast__icon" />

@@ -22,7 +22,7 @@ import { APP_VERSION, compareAppAndServer, isPatchDifference, noticeKey } from "
 import { useEffect } from "react";
 import "./updates.css";
 
-export const NO_DOWNLOAD = "No download for this computer yet. Ask whoever runs your Quorvane server.";
+const NO_DOWNLOAD = "No download for this computer yet. Ask whoever runs your Quorvane server.";
 
 export function ServerUpdateSteps() {
   return (

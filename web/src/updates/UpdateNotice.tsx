@@ -17,7 +17,7 @@ import {
 import "./updates.css";
 
 /** Downloaded ÷ total as a percentage (at most 100), or a fixed 35% while the total is unknown. */
-export function progressPercent(status: UpdateStatus): number {
+function progressPercent(status: UpdateStatus): number {
   if (status.phase !== "downloading") return 0;
   if (!status.total) return 35;
   return Math.min(100, (status.downloaded / status.total) * 100);

@@ -14,9 +14,9 @@ const UPDATE_HOST: string = typeof __QV_UPDATE_HOST__ === "string" ? __QV_UPDATE
 export const RELEASE_BASE = `${UPDATE_HOST}/quorvane`;
 export const selfHostingGuideLink = `${UPDATE_HOST}/docs/self-hosting#upgrading`;
 export const SERVER_UPDATE_COMMAND = "docker compose pull && docker compose up -d";
-export const VERSION_NOTICE_KEY = "quorvane.versionNotice.v1";
+const VERSION_NOTICE_KEY = "quorvane.versionNotice.v1";
 
-export const DESKTOP_DOWNLOAD_KINDS: Readonly<Record<string, readonly string[]>> = {
+const DESKTOP_DOWNLOAD_KINDS: Readonly<Record<string, readonly string[]>> = {
   "darwin-aarch64": ["dmg"],
   "darwin-x86_64": ["dmg"],
   "windows-x86_64": ["setup.exe", "msi"],

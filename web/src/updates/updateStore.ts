@@ -19,7 +19,7 @@ export interface UpdateInfo {
   date: string | null;
 }
 
-export type UpdateProgress =
+type UpdateProgress =
   | { event: "started"; total: number | null }
   | { event: "progress"; downloaded: number }
   | { event: "finished" };
@@ -42,11 +42,11 @@ export interface UpdateState {
 }
 
 export const FIRST_UPDATE_CHECK_MS = 20_000;
-export const UPDATE_CHECK_INTERVAL_MS = 21_600_000;
+const UPDATE_CHECK_INTERVAL_MS = 21_600_000;
 
-export const OFF_OUTSIDE_APP = "Updates come with the desktop app.";
-export const OFF_IN_DEVELOPMENT = "Updates are off in development.";
-export const OFF_CANT_UPDATE = "This build can't update itself.";
+const OFF_OUTSIDE_APP = "Updates come with the desktop app.";
+const OFF_IN_DEVELOPMENT = "Updates are off in development.";
+const OFF_CANT_UPDATE = "This build can't update itself.";
 
 function initialState(): UpdateState {
   return {

@@ -3,14 +3,14 @@
 /** The interface's own copy of the app version; a test holds it equal to the host's. */
 export const APP_VERSION = "0.6.9";
 
-export interface ParsedVersion {
+interface ParsedVersion {
   core: [number, number, number];
   pre: string;
 }
 
 const VERSION = /^v?(\d+)\.(\d+)\.(\d+)(?:-([0-9A-Za-z.-]+))?(?:\+[0-9A-Za-z.-]+)?$/;
 
-export function parseVersion(text: string | null | undefined): ParsedVersion | null {
+function parseVersion(text: string | null | undefined): ParsedVersion | null {
   if (typeof text !== "string") return null;
   const match = VERSION.exec(text.trim());
   if (!match) return null;
@@ -36,9 +36,9 @@ export function compareVersions(a: string | null | undefined, b: string | null |
   return preOrder.compare(left.pre, right.pre);
 }
 
-export type StepSize = "major" | "minor" | "patch";
+type StepSize = "major" | "minor" | "patch";
 
-export function versionStepSize(a: string, b: string): StepSize {
+function versionStepSize(a: string, b: string): StepSize {
   const left = parseVersion(a);
   const right = parseVersion(b);
   if (left && right) {

@@ -7,7 +7,7 @@ import { budgetPeriodAdjective, formatMetric, formatUsageTime, formatUsedOf } fr
 import { budgetTitle, coversText, firstName, limitError, limitValid, numberInput, periodUsedText } from "./rules";
 import { useUsageApi, type Budget, type BudgetMetric, type BudgetPeriod, type BudgetState, type UsageScope } from "./usageApi";
 
-export const BUDGET_STATES: Readonly<Record<BudgetState, { label: string; icon: AnyIconName }>> = {
+const BUDGET_STATES: Readonly<Record<BudgetState, { label: string; icon: AnyIconName }>> = {
   ok: { label: "On track", icon: "check" },
   warning: { label: "80% used", icon: "triangle-alert" },
   reached: { label: "Used up", icon: "circle-alert" },
@@ -35,7 +35,7 @@ function Meter({ label, used, limit }: { label: string; used: number; limit: num
   );
 }
 
-export interface BudgetRowProps {
+interface BudgetRowProps {
   budget: Budget;
   agentName: string | null;
   mine: boolean;
@@ -43,7 +43,7 @@ export interface BudgetRowProps {
   onRemoved: () => void;
 }
 
-export function BudgetRow({ budget, agentName, mine, onEdit, onRemoved }: BudgetRowProps) {
+function BudgetRow({ budget, agentName, mine, onEdit, onRemoved }: BudgetRowProps) {
   const ws = useWorkspace();
   const api = useUsageApi();
   const toast = useToast();
@@ -119,7 +119,7 @@ export function BudgetRow({ budget, agentName, mine, onEdit, onRemoved }: Budget
   );
 }
 
-export interface BudgetEditorProps {
+interface BudgetEditorProps {
   scope: UsageScope;
   agentId: string | null;
   agentName: string | null;
@@ -127,7 +127,7 @@ export interface BudgetEditorProps {
   onDone: (changed: boolean) => void;
 }
 
-export function BudgetEditor({ scope, agentId, agentName, budget, onDone }: BudgetEditorProps) {
+function BudgetEditor({ scope, agentId, agentName, budget, onDone }: BudgetEditorProps) {
   const ws = useWorkspace();
   const api = useUsageApi();
   const toast = useToast();

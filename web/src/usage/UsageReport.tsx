@@ -17,7 +17,7 @@ import { useUsageApi, type UsageLine, type UsageRange, type UsageReportData, typ
 import { useUsageReport } from "./useUsageReport";
 import "./usage.css";
 
-export const USAGE_RANGES: { id: RangePreset; label: string }[] = [
+const USAGE_RANGES: { id: RangePreset; label: string }[] = [
   { id: "7d", label: "7 days" },
   { id: "30d", label: "30 days" },
   { id: "month", label: "This month" },
@@ -25,8 +25,8 @@ export const USAGE_RANGES: { id: RangePreset; label: string }[] = [
   { id: "custom", label: "Custom" },
 ];
 
-export type UsageView = "agents" | "people" | "places" | "models";
-export const USAGE_VIEWS: { id: UsageView; label: string; title: string }[] = [
+type UsageView = "agents" | "people" | "places" | "models";
+const USAGE_VIEWS: { id: UsageView; label: string; title: string }[] = [
   { id: "agents", label: "Agents", title: "By agent" },
   { id: "people", label: "People", title: "By person" },
   { id: "places", label: "Places", title: "By place" },
@@ -40,7 +40,7 @@ const METRIC_TABS: { id: ChartMetric; label: string; title: string }[] = [
 ];
 
 /** The views a report offers: the agent's own leaves out agents, the compact one people and models. */
-export function offeredViews(scope: UsageScope, compact: boolean): UsageView[] {
+function offeredViews(scope: UsageScope, compact: boolean): UsageView[] {
   return USAGE_VIEWS.map((v) => v.id).filter((id) => !(scope === "agent" && id === "agents") && !(compact && (id === "people" || id === "models")));
 }
 

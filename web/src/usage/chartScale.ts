@@ -6,7 +6,7 @@ export type ChartMetric = "cost" | "runs" | "time";
 export const CHART_HEIGHT = 190;
 export const CHART_LEFT = 44;
 export const CHART_BOTTOM = 168;
-export const CHART_PLOT = 150;
+const CHART_PLOT = 150;
 export const CHART_LABEL_Y = 184;
 
 /** The value the scale reaches: a round number at or above the largest day. */

@@ -45,7 +45,7 @@ export interface UsageLine {
   unpriced: number;
 }
 
-export interface CostlyRun {
+interface CostlyRun {
   runId: string;
   agentLabel: string;
   place: string;
@@ -113,12 +113,12 @@ export interface UsageReportData {
   timeZone: string;
 }
 
-export interface ReportRequest extends UsageRange {
+interface ReportRequest extends UsageRange {
   scope: UsageScope;
   agentId?: string | null;
 }
 
-export interface BudgetFields {
+interface BudgetFields {
   scope: UsageScope;
   agentId: string | null;
   appliesTo: Budget["appliesTo"];
@@ -130,7 +130,7 @@ export interface BudgetFields {
 }
 
 /** This computer's zone, which cuts the report's days; "UTC" when the platform doesn't say. */
-export function usageTimeZone(): string {
+function usageTimeZone(): string {
   try {
     return Intl.DateTimeFormat().resolvedOptions().timeZone || "UTC";
   } catch {
@@ -149,7 +149,7 @@ function reportQuery(request: ReportRequest, tz: string): string {
 }
 
 /** Every usage call of one account in one workspace. */
-export function usageApi(server: string, token: string | null, workspaceId: string | null, timeZone: () => string = usageTimeZone) {
+function usageApi(server: string, token: string | null, workspaceId: string | null, timeZone: () => string = usageTimeZone) {
   const req = <T>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
   return {
     report: (request: ReportRequest) => req<UsageReportData>("GET", `/api/usage/report${reportQuery(request, timeZone())}`),

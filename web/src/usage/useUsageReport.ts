@@ -11,7 +11,7 @@ export const USAGE_RELOAD_MS = 1200;
 const FINISHED = new Set(["succeeded", "failed", "cancelled"]);
 
 /** Whether an event may have changed the figures of this scope. */
-export function touchesUsage(event: ServerEvent, scope: UsageScope, agentId: string | null | undefined): boolean {
+function touchesUsage(event: ServerEvent, scope: UsageScope, agentId: string | null | undefined): boolean {
   if (event.type === "usage.changed" || event.type === "usage.notice") return true;
   if (event.type !== "run.updated") return false;
   const run = (event as { run?: { status?: string; startedAt?: string | null; agentId?: string; agentMemberId?: string } }).run;

@@ -12,9 +12,6 @@ const NO_SUBSCRIBE = () => () => {};
 
 /** Stand-ins for the provider link (the demo server's provider stand-in, and tests). */
 let sessionDeps: Partial<SessionDeps> | undefined;
-export function setVoiceSessionDeps(deps: Partial<SessionDeps> | undefined): void {
-  sessionDeps = deps;
-}
 
 export function VoiceCallProvider({ children }: { children: ReactNode }) {
   const ws = useWorkspace();

@@ -17,7 +17,7 @@ import "../speech/speech.css";
 const PROVIDER = "OpenAI";
 const DEFAULT_MODEL = "gpt-realtime";
 const DEFAULT_VOICE = "marin";
-export const VOICES = ["marin", "cedar", "alloy", "ash", "ballad", "coral", "echo", "sage", "shimmer", "verse"];
+const VOICES = ["marin", "cedar", "alloy", "ash", "ballad", "coral", "echo", "sage", "shimmer", "verse"];
 const CALL_MINUTES = [5, 10, 15, 20, 30, 45, 60];
 const DAILY_MINUTES = [15, 30, 60, 90, 120, 180, 240, 480];
 const LANGUAGES: Record<string, string> = { en: "English", fr: "French", auto: "Detect it for each phrase" };

@@ -54,7 +54,7 @@ export function callsUnavailableReason(scope: { RTCPeerConnection?: unknown; nav
 }
 
 /** The sentence for a microphone that couldn't be opened. */
-export function microphoneErrorText(error: unknown, ua = agentText()): string {
+function microphoneErrorText(error: unknown, ua = agentText()): string {
   const name = (error as { name?: string } | null)?.name ?? "";
   if (name === "NotAllowedError" || name === "SecurityError") {
     if (onMac(ua)) return "Quorvane can't use the microphone. Allow it in System Settings › Privacy & Security › Microphone, then call again.";
@@ -76,7 +76,7 @@ export async function openCallMicrophone(media: MediaDevices | undefined = navig
 }
 
 /** How loud one stream is, 0..1, read on demand without allocating. */
-export class LevelMeter {
+class LevelMeter {
   private buffer: Uint8Array<ArrayBuffer>;
   private node: AnalyserNode;
   constructor(context: AudioContext, stream: MediaStream) {
@@ -96,8 +96,8 @@ export class LevelMeter {
   }
 }
 
-export const OPEN_WAIT_MS = 20_000;
-export const GRACE_MS = 8_000;
+const OPEN_WAIT_MS = 20_000;
+const GRACE_MS = 8_000;
 export const LOST = "The connection to the voice service was lost.";
 export const ENDED_BY_PROVIDER = "The voice service ended the call.";
 export const NO_ANSWER = "The voice service didn't answer in time.";

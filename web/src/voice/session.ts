@@ -8,7 +8,7 @@ import { providerEvents, RESPONSE_CREATE, systemNoteMessage, toolOutputMessage, 
 import { TranscriptBook, type TranscriptTurn } from "./transcriptBook";
 import type { EndReason, VoiceApi, VoiceCall, VoiceCallAction } from "./voiceApi";
 
-export type CallPhase = "starting" | "connecting" | "live" | "ending" | "ended" | "failed";
+type CallPhase = "starting" | "connecting" | "live" | "ending" | "ended" | "failed";
 
 export interface VoiceCallView {
   phase: CallPhase;

@@ -266,5 +266,3 @@ export function GitRulesSheet({ project, onClose, onChanged }: { project: Projec
     </div>
   );
 }
-
-export default GitRulesSheet;

@@ -283,5 +283,3 @@ export function NewProjectDialog({ onClose, onCreated }: { onClose: () => void; 
     </Modal>
   );
 }
-
-export default NewProjectDialog;

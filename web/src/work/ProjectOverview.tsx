@@ -16,11 +16,11 @@ import { STAGE_WORDS } from "./taskModel";
 import { cleanProjectKey, validProjectKey } from "./taskModel";
 import "./projects.css";
 
-const GitRulesSheet = lazy(() => import("./GitRulesSheet"));
+const GitRulesSheet = lazy(() => import("./GitRulesSheet").then((m) => ({ default: m.GitRulesSheet })));
 
 const KEY_RULE = "A key is two to five letters or digits, starting with a letter.";
 
-export interface ProjectOverviewProps {
+interface ProjectOverviewProps {
   project: Project;
   onChanged: () => void;
   onGone: () => void;
@@ -502,5 +502,3 @@ export function ProjectOverview({ project, onChanged, onGone, onOpenRoom }: Proj
     </div>
   );
 }
-
-export default ProjectOverview;

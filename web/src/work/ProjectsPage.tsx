@@ -609,5 +609,3 @@ export function ProjectTaskDialog({ id, onClose, onChanged }: { id: string; onCl
     </Modal>
   );
 }
-
-export default ProjectsPage;

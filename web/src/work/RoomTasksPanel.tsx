@@ -49,5 +49,3 @@ export function RoomTasksPanel({ roomId, title, project }: { roomId: string; tit
     </section>
   );
 }
-
-export default RoomTasksPanel;

@@ -17,11 +17,11 @@ import { assigneesOf, columnOfTask, needsYouWords, STAGE_WORDS, taskNeedsYou, ta
 import type { Todo } from "./types";
 
 export const TASK_DRAG_TYPE = "text/x-task";
-export const SCROLL_STEP = 296;
-export const EDGE_ZONE = 96;
-export const EDGE_SPEED = 20;
+const SCROLL_STEP = 296;
+const EDGE_ZONE = 96;
+const EDGE_SPEED = 20;
 
-export const COLUMN_KINDS: { value: Stage; label: string; hint: string }[] = [
+const COLUMN_KINDS: { value: Stage; label: string; hint: string }[] = [
   { value: "todo", label: "Not started", hint: "Work that hasn't begun" },
   { value: "doing", label: "In progress", hint: "Work has begun" },
   { value: "blocked", label: "Blocked", hint: "Always asks what the task needs" },
@@ -30,7 +30,7 @@ export const COLUMN_KINDS: { value: Stage; label: string; hint: string }[] = [
 ];
 
 /** Pixels to scroll this frame for a pointer `distance` from an edge: up to 20 at the very edge. */
-export function edgeStep(distance: number): number {
+function edgeStep(distance: number): number {
   return Math.ceil((Math.min(EDGE_ZONE, Math.max(0, EDGE_ZONE - distance)) / EDGE_ZONE) * EDGE_SPEED);
 }
 
@@ -60,7 +60,7 @@ type MemberLookup = (id: string | null | undefined) => Member | undefined;
 const CardMembers = createContext<MemberLookup | null>(null);
 
 /** Each item's column key, in one pass; items in no column are left out. */
-export function cardsByColumn(items: readonly TaskItem[], columns: readonly TaskColumn[]): Map<string, TaskItem[]> {
+function cardsByColumn(items: readonly TaskItem[], columns: readonly TaskColumn[]): Map<string, TaskItem[]> {
   const byColumn = new Map<string, TaskItem[]>(columns.map((c) => [c.key, []]));
   for (const item of topLevelItems(items)) {
     if (item.task.suggestion === "pending") continue;
@@ -70,7 +70,7 @@ export function cardsByColumn(items: readonly TaskItem[], columns: readonly Task
   return byColumn;
 }
 
-export interface BoardCardProps {
+interface BoardCardProps {
   item: TaskItem;
   active: boolean;
   inProject?: boolean;
@@ -83,7 +83,7 @@ export interface BoardCardProps {
   day?: string;
 }
 
-export const BoardCard = memo(function BoardCard({ item, active, inProject, ownColumns, onOpen, onDragStart, where }: BoardCardProps) {
+const BoardCard = memo(function BoardCard({ item, active, inProject, ownColumns, onOpen, onDragStart, where }: BoardCardProps) {
   const member = useContext(CardMembers) ?? NO_MEMBERS;
   const [dragged, setDragged] = useState(false);
   const task = item.task;

@@ -3,10 +3,10 @@ import { StageIcon } from "../blocks/StageIcon";
 import { Button, IconButton } from "../ui";
 import { dayNumber, dayWord, monthGrid, taskDays, taskStage, topLevelItems, weekLanes, type TaskItem } from "./taskModel";
 
-export const CALENDAR_LANES = 5;
+const CALENDAR_LANES = 5;
 const DAY_NAMES = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"];
 
-export function dayKey(day: Date): string {
+function dayKey(day: Date): string {
   const pad = (n: number) => String(n).padStart(2, "0");
   return `${day.getFullYear()}-${pad(day.getMonth() + 1)}-${pad(day.getDate())}`;
 }
@@ -17,12 +17,12 @@ function dayOfKey(key: string): Date | null {
 }
 
 /** "<n> without a date isn't shown" / "aren't shown", or nothing. */
-export function undatedWords(count: number): string {
+function undatedWords(count: number): string {
   if (count <= 0) return "";
   return `${count} without a date ${count === 1 ? "isn't" : "aren't"} shown`;
 }
 
-export function DayAdder({ day, onAdd, onClose }: { day: Date; onAdd: (title: string) => Promise<boolean>; onClose: () => void }) {
+function DayAdder({ day, onAdd, onClose }: { day: Date; onAdd: (title: string) => Promise<boolean>; onClose: () => void }) {
   const [title, setTitle] = useState("");
   const field = useRef<HTMLInputElement>(null);
   useEffect(() => {

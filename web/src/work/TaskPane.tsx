@@ -35,7 +35,7 @@ import type { Todo, TodoPatch } from "./types";
 import "./work.css";
 import "./tasks.css";
 
-export interface TaskPaneProps {
+interface TaskPaneProps {
   id: string;
   overlay?: boolean;
   onClose: () => void;
@@ -66,7 +66,7 @@ const DETAIL_KEY = (t: Todo | undefined) =>
     : "";
 
 /** The badge of what the task needs from the viewer. */
-export function needsBadge(todo: Todo): string {
+function needsBadge(todo: Todo): string {
   if (todo.planning?.state === "escalated") return "Decide: no agreement";
   if (todo.planning?.state === "proposed" || todo.agent?.state === "plan") return "Plan to approve";
   if (todo.agent?.state === "review") return "Review it";
@@ -633,5 +633,3 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
     </aside>
   );
 }
-
-export default TaskPane;

@@ -21,12 +21,12 @@ export function ProjectTile({ name, size = 16 }: { name: string; size?: number }
 
 const REPEAT_WORDS: Record<string, string> = { daily: "Every day", weekly: "Every week", monthly: "Every month" };
 
-export function cutNeed(needs: string): string {
+function cutNeed(needs: string): string {
   return needs.length > 46 ? `${needs.slice(0, 44)}…` : needs;
 }
 
 /** The words of a planning under way: who plans it and where it stands. */
-export function planningWords(todo: Todo, nameOf: (id: string) => string): string | null {
+function planningWords(todo: Todo, nameOf: (id: string) => string): string | null {
   const planning = todo.planning;
   const state = planning?.state;
   if (state !== "planning" && state !== "proposed" && state !== "escalated") return null;
@@ -36,7 +36,7 @@ export function planningWords(todo: Todo, nameOf: (id: string) => string): strin
   return `✦ ${who} · ${where}`;
 }
 
-export function TaskRowMeta({ item, inProject }: { item: TaskItem; inProject?: boolean }) {
+function TaskRowMeta({ item, inProject }: { item: TaskItem; inProject?: boolean }) {
   const store = useTodos();
   const ws = useWorkspace();
   const task = item.task;

@@ -39,9 +39,9 @@ import "./tasks.css";
 
 const HandedToYouGroup = lazy(() => import("../agents/OwnershipSection").then((m) => ({ default: m.HandedToYouGroup })));
 
-export const WORK_KEY = "quorvane.work.v1";
+const WORK_KEY = "quorvane.work.v1";
 type View = "list" | "board" | "calendar";
-export interface StoredWork {
+interface StoredWork {
   scope: string;
   folded: boolean;
   views: { team: View; project: View };
@@ -55,7 +55,7 @@ const VIEWS: { value: View; label: string; icon: "list" | "kanban" | "calendar" 
 const isView = (v: unknown): v is View => v === "list" || v === "board" || v === "calendar";
 
 /** The stored view of a workspace, or the defaults when nothing usable is kept. */
-export function readWork(workspaceId: string): StoredWork {
+function readWork(workspaceId: string): StoredWork {
   try {
     const all = JSON.parse(readPref(WORK_KEY) ?? "{}") as Record<string, Partial<StoredWork>>;
     const mine = all?.[workspaceId];
@@ -71,7 +71,7 @@ export function readWork(workspaceId: string): StoredWork {
   }
 }
 
-export function writeWork(workspaceId: string, value: StoredWork): void {
+function writeWork(workspaceId: string, value: StoredWork): void {
   try {
     let all: Record<string, unknown> = {};
     try {
@@ -87,7 +87,7 @@ export function writeWork(workspaceId: string, value: StoredWork): void {
   }
 }
 
-export interface TasksViewProps {
+interface TasksViewProps {
   openId: string | null;
   onOpen: (id: string) => void;
   onOpenConversation?: (roomId: string) => void;
@@ -557,7 +557,7 @@ export function TasksView({ openId, onOpen, onOpenConversation, compact }: Tasks
   );
 }
 
-export interface WorkTabsProps {
+interface WorkTabsProps {
   scope: string;
   projects: Project[];
   listed: Project[];
@@ -570,7 +570,7 @@ export interface WorkTabsProps {
   onNewProject?: () => void;
 }
 
-export function WorkTabs({ scope, projects, listed, peek, needsYou, listing, onScope, onPeek, onProjects, onNewProject }: WorkTabsProps) {
+function WorkTabs({ scope, projects, listed, peek, needsYou, listing, onScope, onPeek, onProjects, onNewProject }: WorkTabsProps) {
   const [open, setOpen] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
@@ -692,7 +692,7 @@ export function WorkTabs({ scope, projects, listed, peek, needsYou, listing, onS
   );
 }
 
-export function ProjectsTable({
+function ProjectsTable({
   projects,
   listed,
   onOpen,
@@ -756,5 +756,3 @@ export function ProjectsTable({
     </section>
   );
 }
-
-export default TasksView;

@@ -419,5 +419,3 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
     </aside>
   );
 }
-
-export default TodoPane;

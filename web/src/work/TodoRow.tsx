@@ -7,7 +7,7 @@ import { useTodos } from "./store";
 import { TodoCheck } from "./TodoCheck";
 import type { Todo } from "./types";
 
-export const TODO_DRAG_TYPE = "text/x-todo";
+const TODO_DRAG_TYPE = "text/x-todo";
 
 export interface TodoRowProps {
   todo: Todo;

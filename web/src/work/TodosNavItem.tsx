@@ -3,7 +3,7 @@ import { NavItem } from "../workspace/navBlocks";
 import { useOptionalTodos } from "./store";
 import "./work.css";
 
-export function todosNavTitle(due: number, needs: number): string {
+function todosNavTitle(due: number, needs: number): string {
   const parts = [...(due > 0 ? [`${due} due today or overdue`] : []), ...(needs > 0 ? [`${needs} need${needs === 1 ? "s" : ""} you`] : [])];
   return parts.length ? `To-dos: ${parts.join(" · ")}` : "To-dos";
 }

@@ -208,5 +208,3 @@ export function TodosPage({ openId, onOpen, compact }: TodosPageProps) {
     </section>
   );
 }
-
-export default TodosPage;

@@ -165,5 +165,3 @@ export function WorkPage({ compact }: { compact?: boolean }) {
     </section>
   );
 }
-
-export default WorkPage;

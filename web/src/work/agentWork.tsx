@@ -19,7 +19,7 @@ import { badgeTone } from "./workRecords";
 /** Runs an agent action for the pane: its answer becomes the detail; false when it failed. */
 export type ApplyAction = (call: () => Promise<TodoDetail>, success?: string) => Promise<boolean>;
 
-export const RUN_STATUS_WORDS: Readonly<Record<string, string>> = {
+const RUN_STATUS_WORDS: Readonly<Record<string, string>> = {
   approval: "waiting for approval",
   queued: "queued",
   running: "working",

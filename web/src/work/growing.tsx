@@ -1,9 +1,9 @@
 import { startTransition, useEffect, useState, type ReactNode } from "react";
 
 /** Cards or rows a long list draws at once: more than a tall window shows. */
-export const FIRST_DRAWN = 40;
+const FIRST_DRAWN = 40;
 /** How many more each later step draws. */
-export const DRAWN_STEP = 120;
+const DRAWN_STEP = 120;
 
 /**
  * How many entries of a list of `total` to draw now. A long list draws its first screen at once and

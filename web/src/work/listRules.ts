@@ -22,7 +22,7 @@ export function filtersSet(filters: TodoFilters): boolean {
   return filters.mine || filters.byMe || filters.agents || filters.priority !== "all" || filters.labels.length > 0;
 }
 
-export type SectionKey = "needs" | "suggested" | "overdue" | "today" | "upcoming" | "undated" | "agents" | "done";
+type SectionKey = "needs" | "suggested" | "overdue" | "today" | "upcoming" | "undated" | "agents" | "done";
 
 export interface TodoSection {
   key: SectionKey;
@@ -60,14 +60,8 @@ const time = (iso: string | null | undefined) => {
   return Number.isNaN(value) ? 0 : value;
 };
 
-export function compareTodosByDue(a: Todo, b: Todo): number {
+function compareTodosByDue(a: Todo, b: Todo): number {
   return time(a.dueAt) - time(b.dueAt) || PRIORITY_ORDER[a.priority ?? "normal"] - PRIORITY_ORDER[b.priority ?? "normal"];
-}
-
-function startOfDay(at: number): number {
-  const day = new Date(at);
-  day.setHours(0, 0, 0, 0);
-  return day.getTime();
 }
 
 function endOfDay(at: number): number {
@@ -125,7 +119,7 @@ export function todoSections(todos: readonly Todo[], me: string, filters: TodoFi
 const WEEKDAY_LONG = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"];
 
 /** Whole local days from `now`'s day to `at`'s day. */
-export function dayDistance(at: number, now: number): number {
+function dayDistance(at: number, now: number): number {
   const a = new Date(at);
   const b = new Date(now);
   const x = Date.UTC(a.getFullYear(), a.getMonth(), a.getDate());
@@ -232,7 +226,7 @@ export function collectLabels(todos: readonly Todo[]): string[] {
   return [...seen.values()].sort((a, b) => a.localeCompare(b));
 }
 
-export const TITLE_LIMIT = 120;
+const TITLE_LIMIT = 120;
 
 export function titleFromText(plain: string, firstAttachment: string | undefined): string {
   const text = plain.replace(/\s+/g, " ").trim();
@@ -241,4 +235,4 @@ export function titleFromText(plain: string, firstAttachment: string | undefined
   return `${text.slice(0, TITLE_LIMIT - 1).trimEnd()}…`;
 }
 
-export { startOfDay, endOfDay, sameDay };
+export { sameDay };

@@ -10,7 +10,7 @@ import type { Todo } from "./types";
 import "./work.css";
 
 /** The title a message's to-do gets: its text on one line, cut to fit. */
-export function todoTitleFromMessage(message: Pick<Message, "body" | "attachments">): string {
+function todoTitleFromMessage(message: Pick<Message, "body" | "attachments">): string {
   return titleFromText(markdownToPlainText(message.body ?? ""), message.attachments?.[0]?.name);
 }
 

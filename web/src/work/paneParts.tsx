@@ -182,7 +182,7 @@ export function TodoDependencies({ todo, onOpenTodo }: { todo: Todo; onOpenTodo:
   );
 }
 
-export const TODO_EVENT_WORDS: Readonly<Record<string, string>> = {
+const TODO_EVENT_WORDS: Readonly<Record<string, string>> = {
   progress: "noted",
   created: "made this to-do",
   assigned: "assigned it to",

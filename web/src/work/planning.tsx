@@ -14,17 +14,17 @@ import type { Todo, TodoDetail } from "./types";
  * runs: under way, a plan to approve, a decision when they stopped without one, the approved plan.
  */
 
-export const MIN_PLANNERS = 2;
-export const MAX_PLANNERS = 5;
-export const PLANNING_ROUNDS = [3, 5, 7, 10] as const;
-export const PLANNING_MINUTES = [10, 20, 30, 45, 60] as const;
+const MIN_PLANNERS = 2;
+const MAX_PLANNERS = 5;
+const PLANNING_ROUNDS = [3, 5, 7, 10] as const;
+const PLANNING_MINUTES = [10, 20, 30, 45, 60] as const;
 const DEFAULT_ROUNDS = 7;
 const DEFAULT_MINUTES = 20;
 const CLOCK_MS = 20_000;
 
 export type PlanningContextKey = "thread" | "subtasks" | "activity" | "knowledge" | "repository";
 
-export const PLANNING_CONTEXT: readonly { key: PlanningContextKey; label: string; offered: (todo: Todo) => boolean }[] = [
+const PLANNING_CONTEXT: readonly { key: PlanningContextKey; label: string; offered: (todo: Todo) => boolean }[] = [
   { key: "thread", label: "The thread it came from", offered: (todo) => Boolean(todo.source?.messageId) },
   { key: "subtasks", label: "Its sub-tasks and linked tasks", offered: () => true },
   { key: "activity", label: "Its activity and comments", offered: () => true },
@@ -32,7 +32,7 @@ export const PLANNING_CONTEXT: readonly { key: PlanningContextKey; label: string
   { key: "repository", label: "Its project's repository, to read only", offered: (todo) => Boolean(todo.projectId) },
 ];
 
-export const PLANNING_END_REASONS: Readonly<Record<string, string>> = {
+const PLANNING_END_REASONS: Readonly<Record<string, string>> = {
   rounds: "They used every round without all agreeing.",
   time: "They ran out of time.",
   stalled: "A round passed with nothing new.",
@@ -59,7 +59,7 @@ export function keptSteps(kept: readonly boolean[]): number[] | undefined {
 }
 
 /** What the planners were given, in words. */
-export function givenWords(planning: TodoPlanning, todo: Todo): string {
+function givenWords(planning: TodoPlanning, todo: Todo): string {
   const given = PLANNING_CONTEXT.filter((entry) => entry.offered(todo) && planning.context?.[entry.key]).map((entry) => entry.label.toLowerCase());
   return `They were given the task itself${given.length ? `, and: ${given.join("; ")}` : " and nothing else"}.`;
 }
@@ -229,7 +229,7 @@ export function PlanningSetup({ todo, apply, onCancel }: PlanningSetupProps) {
 
 // ---------- what the cards share ----------
 
-export function PlanBody({ planning, keep, onKeep }: { planning: TodoPlanning; keep?: readonly boolean[]; onKeep?: (index: number, kept: boolean) => void }) {
+function PlanBody({ planning, keep, onKeep }: { planning: TodoPlanning; keep?: readonly boolean[]; onKeep?: (index: number, kept: boolean) => void }) {
   const plan = planning.plan;
   if (!plan) return null;
   const steps = plan.steps ?? [];
@@ -301,7 +301,7 @@ export function PlannersExchange({ messages }: { messages: readonly PlannerMessa
   );
 }
 
-export function PlanningGivenNote({ planning, todo }: { planning: TodoPlanning; todo: Todo }) {
+function PlanningGivenNote({ planning, todo }: { planning: TodoPlanning; todo: Todo }) {
   return <p className="w1-hint">{givenWords(planning, todo)}</p>;
 }
 

@@ -7,7 +7,7 @@ import { openExternal } from "../lib/shell";
 import { Badge, Button, SearchSelect, Select, TextInput, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { Project, ProjectRepository } from "./project";
-import type { AppRepositories, AppRepository } from "./projectRules";
+import { repositoryKey, type AppRepositories, type AppRepository } from "./projectRules";
 
 /** The repositories the workspace's GitHub App reaches; loaded only when enabled and offered. */
 export function useAppRepositories(enabled: boolean): { data: AppRepositories | null; loading: boolean; reload: () => void } {
@@ -48,7 +48,7 @@ export function RepositoryPicker({ repositories, inProject, label = "Add a repos
     const already = inProject.includes(r.fullName.toLowerCase());
     const others = r.usedBy.filter((p) => p.projectId !== currentProjectId).map((p) => p.name);
     const hint = [...(already ? ["Already in this project"] : []), r.private ? "Private" : "Public", r.defaultBranch, ...(others.length ? [`also used by ${others.join(", ")}`] : [])].join(" · ");
-    return { value: `${r.installationId}:${r.fullName}`, label: r.fullName, hint, disabled: already };
+    return { value: repositoryKey(r), label: r.fullName, hint, disabled: already };
   });
   return (
     <SearchSelect
@@ -58,7 +58,7 @@ export function RepositoryPicker({ repositories, inProject, label = "Add a repos
       options={options}
       value=""
       onChange={(event) => {
-        const found = repositories.find((r) => `${r.installationId}:${r.fullName}` === event.target.value);
+        const found = repositories.find((r) => repositoryKey(r) === event.target.value);
         if (found) onPick(found);
       }}
     />

@@ -5,7 +5,7 @@ import { LazyNewProjectDialog, LazyProjectOverview } from "./lazy";
 import { isFullProject, type Project } from "./project";
 
 /** A project's full record for its members; null until loaded, when it fails, or for someone not in it. */
-export function useProjectRecord(projectId: string | null): { project: Project | null; reload: () => void } {
+function useProjectRecord(projectId: string | null): { project: Project | null; reload: () => void } {
   const ws = useWorkspace();
   const api = ws.api;
   const [found, setFound] = useState<{ id: string; project: Project | null } | null>(null);

@@ -31,6 +31,7 @@ export function repositoryReachable(data: AppRepositories | null, remoteKey: str
   return data.complete ? false : null;
 }
 
+/** The repository picker's value for a repository: one installation may hold a name another has too. */
 export function repositoryKey(repository: Pick<AppRepository, "installationId" | "fullName">): string {
   return `${repository.installationId}:${repository.fullName}`;
 }

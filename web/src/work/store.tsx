@@ -11,10 +11,10 @@ import type { CreateTodoBody, Todo, TodoNotice, TodoNotifyPrefs, TodoPatch } fro
 
 export * from "./todoModel";
 
-export const DEFAULT_NOTIFY_PREFS: TodoNotifyPrefs = { reminders: true, agents: true, assignments: true, comments: true };
+const DEFAULT_NOTIFY_PREFS: TodoNotifyPrefs = { reminders: true, agents: true, assignments: true, comments: true };
 const TICK_MS = 60_000;
 
-export function readNotifyPrefs(): TodoNotifyPrefs {
+function readNotifyPrefs(): TodoNotifyPrefs {
   try {
     const stored = JSON.parse(readPref(NOTIFY_PREFS_KEY) ?? "null") as unknown;
     if (!stored || typeof stored !== "object" || Array.isArray(stored)) return { ...DEFAULT_NOTIFY_PREFS };

@@ -14,8 +14,8 @@ import type { TaskItem } from "./taskModel";
  * costs one reload; between reloads the list follows the events and the store.
  */
 
-export const SEARCH_DELAY_MS = 180;
-export const EVENT_RELOAD_MS = 250;
+const SEARCH_DELAY_MS = 180;
+const EVENT_RELOAD_MS = 250;
 
 export interface TaskQuery {
   agentId?: string;
@@ -200,7 +200,7 @@ export function useMyProjects(): Project[] {
   return useProjects().mine;
 }
 
-export function statusesOf(answer: unknown): ProjectStatus[] | null {
+function statusesOf(answer: unknown): ProjectStatus[] | null {
   const list = Array.isArray(answer) ? answer : (answer as { statuses?: unknown } | null)?.statuses;
   return Array.isArray(list) ? (list as ProjectStatus[]) : null;
 }

@@ -10,7 +10,7 @@ import type { Todo } from "./types";
  */
 
 export type Stage = "todo" | "doing" | "blocked" | "review" | "done";
-export const STAGES: readonly Stage[] = ["todo", "doing", "blocked", "review", "done"];
+const STAGES: readonly Stage[] = ["todo", "doing", "blocked", "review", "done"];
 
 export const STAGE_WORDS: Readonly<Record<Stage, string>> = {
   todo: "To do",
@@ -24,7 +24,7 @@ export function stageWords(stage: string): string {
   return STAGE_WORDS[stage as Stage] ?? stage;
 }
 
-export type NeedsYouReason = "approve" | "unblock" | "plan" | "review" | "blocked" | "failed";
+type NeedsYouReason = "approve" | "unblock" | "plan" | "review" | "blocked" | "failed";
 
 /** An entry of a task list. */
 export interface TaskItem {
@@ -111,7 +111,7 @@ export function moveTargetOf(column: TaskColumn): MoveTarget {
   return column.statusId ? { statusId: column.statusId } : { stage: column.kind };
 }
 
-export const NEEDS_YOU_WORDS: Readonly<Record<NeedsYouReason, string>> = {
+const NEEDS_YOU_WORDS: Readonly<Record<NeedsYouReason, string>> = {
   approve: "Approve its run",
   unblock: "Blocked: needs you",
   plan: "Plan to approve",
@@ -146,7 +146,7 @@ export function assigneesOf(todo: Todo): string[] {
   return todo.assigneeId ? [todo.assigneeId] : [];
 }
 
-export function taskMatchesFilters(todo: Todo, filters: TaskFilters, me: string): boolean {
+function taskMatchesFilters(todo: Todo, filters: TaskFilters, me: string): boolean {
   const people = assigneesOf(todo);
   if (filters.mine && !people.includes(me)) return false;
   if (filters.byMe && !(todo.ownerId === me && people.some((id) => id !== me))) return false;
@@ -155,7 +155,7 @@ export function taskMatchesFilters(todo: Todo, filters: TaskFilters, me: string)
   return true;
 }
 
-export function movingWithoutYou(todo: Todo, me: string): boolean {
+function movingWithoutYou(todo: Todo, me: string): boolean {
   const state = todo.agent?.state;
   if (state === "working" || state === "subtasks" || todo.planning?.state === "planning") return true;
   const people = assigneesOf(todo);
@@ -173,7 +173,7 @@ const time = (iso: string | null | undefined): number => {
 };
 const PRIORITY_ORDER: Record<string, number> = { high: 0, normal: 1, low: 2 };
 
-export function compareItemsByDue(a: TaskItem, b: TaskItem): number {
+function compareItemsByDue(a: TaskItem, b: TaskItem): number {
   const x = time(a.task.dueAt);
   const y = time(b.task.dueAt);
   if (!Number.isNaN(x) || !Number.isNaN(y)) {
@@ -186,7 +186,7 @@ export function compareItemsByDue(a: TaskItem, b: TaskItem): number {
   return (time(b.task.createdAt) || 0) - (time(a.task.createdAt) || 0);
 }
 
-export function compareItemsByDone(a: TaskItem, b: TaskItem): number {
+function compareItemsByDone(a: TaskItem, b: TaskItem): number {
   const x = time(a.task.completedAt);
   const y = time(b.task.completedAt);
   if (Number.isNaN(x) && Number.isNaN(y)) return 0;
@@ -204,7 +204,7 @@ export function dayNumber(at: number | Date | string): number {
   return Math.round(d.getTime() / DAY_MS);
 }
 
-export function sameDay(a: number | Date | string, b: number | Date | string): boolean {
+function sameDay(a: number | Date | string, b: number | Date | string): boolean {
   return dayNumber(a) === dayNumber(b);
 }
 
@@ -315,10 +315,6 @@ export function taskWhen(todo: Todo, now: number, locale?: string): string {
 export function taskSpanDays(todo: Todo): number | undefined {
   if (!todo.startAt || !todo.dueAt) return undefined;
   return Math.max(1, dayNumber(todo.dueAt) - dayNumber(todo.startAt) + 1);
-}
-
-export function quickTaskDue(preset: string, now: number = Date.now()): { dueAt: string } {
-  return preset === "today" ? { dueAt: atTime(now, 0, 17) } : { dueAt: atTime(now, 1, 9) };
 }
 
 export function allDayOn(day: Date): { dueAt: string; allDay: true } {

@@ -17,7 +17,7 @@ import type { Todo, TodoEvent } from "./types";
  * sub-tasks, description, links, activity and Git.
  */
 
-export const DESCRIPTION_FOLD = 320;
+const DESCRIPTION_FOLD = 320;
 const md = (text: string) => ({ __html: renderMarkdown(text) });
 
 export interface BlockedNeed {
@@ -421,7 +421,7 @@ const LINK_KINDS = [
 ];
 
 /** The records a task may be linked to: not itself, not linked yet, no suggestions, not its parent or its sub-tasks. */
-export function linkChoices(todo: Todo, all: Iterable<Todo>): Todo[] {
+function linkChoices(todo: Todo, all: Iterable<Todo>): Todo[] {
   const linked = new Set([...(todo.dependsOn ?? []), ...(todo.blocking ?? []), ...(todo.related ?? [])].map((l) => l.id));
   return [...all]
     .filter((t) => t.id !== todo.id && !linked.has(t.id) && t.suggestion !== "pending" && t.parentId !== todo.id && t.id !== todo.parentId)
@@ -495,7 +495,7 @@ export function TaskLinks({ todo, canEdit, onOpenTodo, onChanged }: { todo: Todo
 }
 
 /** An activity line's words for a task: "to-do" reads "task", and it starts with a capital. */
-export function taskEventLine(event: TodoEvent, authorKind: "human" | "agent" | "system"): string {
+function taskEventLine(event: TodoEvent, authorKind: "human" | "agent" | "system"): string {
   const words = describeTodoEvent(event, authorKind);
   const body = (event.body ?? "").trim();
   const inline = words.inline || (event.kind === "git" && Boolean(body));
@@ -583,7 +583,7 @@ const PR_BADGES: Record<string, { label: string; tone: "muted" | "info" | "ok" }
 };
 
 /** What "Copy branch name" copies: the first open branch, else a name made from the reference and title. */
-export function branchToCopy(todo: Todo, links: readonly GitLink[]): string {
+function branchToCopy(todo: Todo, links: readonly GitLink[]): string {
   const open = links.find((l) => l.kind === "branch" && l.state !== "deleted");
   return open ? open.ref : branchName(todo.ref ?? "", todo.title);
 }

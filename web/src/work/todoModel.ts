@@ -23,7 +23,7 @@ export function todoNeedsYou(todo: Todo, me: string): boolean {
   return agent.handedBy === me || todoInvolves(todo, me);
 }
 
-export function endOfDay(now: number | Date): number {
+function endOfDay(now: number | Date): number {
   const day = new Date(now);
   day.setHours(23, 59, 59, 999);
   return day.getTime();

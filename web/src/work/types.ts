@@ -1,6 +1,6 @@
 import type { Run, SplitPlanItem, Todo } from "../api/types";
 
-export type { LinkedTodo, SplitPlanItem, Todo, TodoAgent, TodoRecurrence } from "../api/types";
+export type { Todo, TodoRecurrence } from "../api/types";
 
 /** One line of a to-do's activity. */
 export interface TodoEvent {

@@ -20,14 +20,14 @@ export function badgeTone(tone: WorkTone): "muted" | "agent" | "warn" | "ok" | "
   return tone === "warning" ? "warn" : tone === "neutral" ? "muted" : tone;
 }
 
-export const PR_STATE_BADGES: Readonly<Record<string, { words: string; tone: WorkTone }>> = {
+const PR_STATE_BADGES: Readonly<Record<string, { words: string; tone: WorkTone }>> = {
   draft: { words: "draft", tone: "neutral" },
   open: { words: "open", tone: "warning" },
   merged: { words: "merged", tone: "ok" },
   closed: { words: "closed", tone: "danger" },
 };
 
-export const REVIEW_WORDS: Readonly<Record<string, string>> = {
+const REVIEW_WORDS: Readonly<Record<string, string>> = {
   approved: "Approved",
   changes_requested: "Changes requested",
   commented: "Reviewed with comments",
@@ -53,7 +53,7 @@ export function worktreeLines(worktree: Worktree): { where: string; changes: str
   return { where, changes, overlaps };
 }
 
-export function WorkingCopies({ worktrees, onRemove }: { worktrees: Worktree[]; onRemove: (worktree: Worktree) => Promise<unknown> | void }) {
+function WorkingCopies({ worktrees, onRemove }: { worktrees: Worktree[]; onRemove: (worktree: Worktree) => Promise<unknown> | void }) {
   const ws = useWorkspace();
   const [removing, setRemoving] = useState<string | null>(null);
   return (

@@ -21,7 +21,7 @@ import { ServiceForm, useServiceDraft, useServiceEditing, type ServiceFormProps 
 
 const failureText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
-export function MailForm({ settings, onSaved, onCancel }: ServiceFormProps) {
+function MailForm({ settings, onSaved, onCancel }: ServiceFormProps) {
   const ws = useWorkspace();
   const saved = settings.mail;
   const passwordSaved = Boolean(saved?.passwordSet);
@@ -166,5 +166,3 @@ export function EmailSection({ services }: Pick<SectionProps, "services">) {
     </div>
   );
 }
-
-export default EmailSection;

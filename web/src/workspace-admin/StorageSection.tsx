@@ -20,7 +20,7 @@ import {
 } from "./services";
 import { ServiceForm, useServiceDraft, useServiceEditing, type ServiceFormProps } from "./serviceForm";
 
-export const FILE_KIND_LABELS: Readonly<Record<string, { label: string; icon: AnyIconName }>> = {
+const FILE_KIND_LABELS: Readonly<Record<string, { label: string; icon: AnyIconName }>> = {
   image: { label: "Images", icon: "image" },
   video: { label: "Videos", icon: "video" },
   audio: { label: "Audio and voice", icon: "music" },
@@ -31,7 +31,7 @@ export const FILE_KIND_LABELS: Readonly<Record<string, { label: string; icon: An
 
 const failureText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
-export function StorageForm({ settings, onSaved, onCancel }: ServiceFormProps) {
+function StorageForm({ settings, onSaved, onCancel }: ServiceFormProps) {
   const ws = useWorkspace();
   const saved = settings.storage;
   const secretSaved = Boolean(saved?.secretSet);
@@ -223,5 +223,3 @@ export function StorageSection({ services }: Pick<SectionProps, "services">) {
     </div>
   );
 }
-
-export default StorageSection;

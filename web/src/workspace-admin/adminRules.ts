@@ -33,7 +33,7 @@ export function splitInvites(text: string): string[] {
 
 export const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
-export const AUDIT_ACTIONS: Readonly<Record<string, string>> = {
+const AUDIT_ACTIONS: Readonly<Record<string, string>> = {
   "run.approved": "approved a run",
   "run.declined": "declined a run",
   "run.cancelled": "stopped a run",

@@ -1,9 +1,9 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
-import EmailSection from "./EmailSection";
+import { EmailSection } from "./EmailSection";
 import type { WorkspaceServices, WorkspaceSettings } from "./services";
-import StorageSection from "./StorageSection";
+import { StorageSection } from "./StorageSection";
 
 const toast = vi.hoisted(() => vi.fn());
 vi.mock("../ui/toast", async (original) => ({ ...(await original<typeof import("../ui/toast")>()), useToast: () => toast }));

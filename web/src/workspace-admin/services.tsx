@@ -120,7 +120,7 @@ export function SecretField({
 }
 
 /** The server's message without a leading "<word>.<word>: " code, starting with a capital. */
-export function serviceErrorText(text: string): string {
+function serviceErrorText(text: string): string {
   const bare = text.replace(/^[A-Za-z]+(?:\.[A-Za-z]+)+: /, "");
   return bare.charAt(0).toUpperCase() + bare.slice(1);
 }

@@ -1,7 +1,7 @@
 import { PaneHeader } from "../ui";
 import type { AreaPage } from "./frameRules";
 
-export const AREA_TITLES: Readonly<Record<AreaPage, string>> = {
+const AREA_TITLES: Readonly<Record<AreaPage, string>> = {
   newAgent: "New agent",
   todos: "To-dos",
   apps: "Apps",

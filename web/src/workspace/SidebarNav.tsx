@@ -30,7 +30,7 @@ import { AutomationsNavItem } from "../work/automations/AutomationsNavItem";
 import { TodosNavItem } from "../work/TodosNavItem";
 import { ProjectsNavItem, WorkNavItem } from "../work/WorkNavItem";
 
-export const MORE_KEY = "quorvane.sidebar.more";
+const MORE_KEY = "quorvane.sidebar.more";
 
 export interface SidebarNavProps {
   rail?: boolean;

@@ -12,14 +12,14 @@ import { Avatar, Icon, useEscapeLayer, type AnyIconName } from "../ui";
 import { useWorkspace } from "./context";
 import { shellOf } from "./WorkspaceSwitcher";
 
-export const PRESENCE_WORDS: Readonly<Record<PresenceState, string>> = {
+const PRESENCE_WORDS: Readonly<Record<PresenceState, string>> = {
   online: "Online",
   away: "Away",
   offline: "Offline",
   unknown: "Status unavailable",
 };
 
-export function PresenceIndicator({
+function PresenceIndicator({
   snapshot,
   memberId,
   className = "ws-presence",

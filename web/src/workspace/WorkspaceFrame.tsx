@@ -27,9 +27,9 @@ import { useSession } from "../session/SessionProvider";
 import { Button, Modal, TextArea, useElementWidth, useEscapeLayer, useToast } from "../ui";
 import { AreaPlaceholder } from "./AreaPlaceholder";
 
-const FilesPage = lazy(() => import("../files/FilesPage"));
+const FilesPage = lazy(() => import("../files/FilesPage").then((m) => ({ default: m.FilesPage })));
 const KnowledgePage = lazy(() => import("../knowledge/KnowledgeView"));
-const HuddlesPage = lazy(() => import("../huddles/HuddlesPage"));
+const HuddlesPage = lazy(() => import("../huddles/HuddlesPage").then((m) => ({ default: m.HuddlesPage })));
 const RelayPopoverHost = lazy(() => import("../integrations/RelayCard").then((m) => ({ default: m.RelayPopoverHost })));
 const NeedsNewerServerPage = lazy(() => import("../updates/NeedsNewerServerPage").then((m) => ({ default: m.NeedsNewerServerPage })));
 import { useWorkspace } from "./context";

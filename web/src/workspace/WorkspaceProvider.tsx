@@ -53,7 +53,7 @@ import { rememberUnreadMark } from "./unreadMarks";
 /** After a reconnection the workspace reloads again this long after the first reload. */
 export const SECOND_RELOAD_MS = 3000;
 /** How often the agent-picture walk runs while the page is shown. */
-export const PICTURE_WALK_MS = 60_000;
+const PICTURE_WALK_MS = 60_000;
 const QUIET_FOREVER = "9999-12-31T00:00:00Z";
 
 export interface WorkspaceProviderProps {

@@ -62,7 +62,7 @@ export function WorkspaceTile({ id, name, size = 28, logo }: { id: string; name:
   );
 }
 
-export function WorkspaceStack({ entries, current }: { entries: readonly WorkspaceDirectoryEntry[]; current: { server: string; id: string; name: string; logoUrl: string | null } }) {
+function WorkspaceStack({ entries, current }: { entries: readonly WorkspaceDirectoryEntry[]; current: { server: string; id: string; name: string; logoUrl: string | null } }) {
   const others = entries.filter((e) => !isCurrentEntry(e, current.server, current.id));
   const shown = others.slice(0, 2);
   const rest = others.length - shown.length;
@@ -159,7 +159,7 @@ export function WorkspaceHeader({ rail, online, openSettings, onAddServer }: Wor
   );
 }
 
-export interface WorkspaceSwitcherProps {
+interface WorkspaceSwitcherProps {
   anchor: HTMLElement | null;
   rail?: boolean;
   onClose: () => void;
@@ -172,7 +172,7 @@ export function shellOf(anchor: HTMLElement | null): HTMLElement | null {
   return anchor?.closest<HTMLElement>("[data-qv-shell]") ?? null;
 }
 
-export function WorkspaceSwitcher({ anchor, rail, onClose, openSettings, onAddServer }: WorkspaceSwitcherProps) {
+function WorkspaceSwitcher({ anchor, rail, onClose, openSettings, onAddServer }: WorkspaceSwitcherProps) {
   const session = useSession();
   const { account, state } = useWorkspace();
   const entries = useWorkspaceDirectoryEntries();

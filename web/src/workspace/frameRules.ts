@@ -11,9 +11,9 @@ import { findConversation, type WorkspaceState } from "./rules";
  */
 
 /** Below this the sidebar is a rail. */
-export const NARROW_PX = 860;
+const NARROW_PX = 860;
 /** Below this side panes open over the stage and pages are compact. */
-export const OVERLAY_PX = 1100;
+const OVERLAY_PX = 1100;
 /** The frame's width until it has been measured. */
 export const UNMEASURED_WIDTH = 1200;
 export const RECENT_LIMIT = 6;
@@ -37,7 +37,7 @@ export function frameLayout(width: number, folded: boolean): FrameLayout {
 // ---------------------------------------------------------------------------------------
 // Device storage
 
-export const SIDEBAR_KEY = "quorvane.sidebar.v1";
+const SIDEBAR_KEY = "quorvane.sidebar.v1";
 
 export function readSidebarFolded(): boolean {
   return readStoredJson<{ folded?: unknown }>(SIDEBAR_KEY, {}).folded === true;
@@ -94,7 +94,7 @@ export function chooseStartConversation(state: WorkspaceState, remembered: strin
 export type AreaPage = "newAgent" | "todos" | "apps" | "files" | "inbox" | "knowledge" | "work" | "huddles" | "projects" | "automations";
 
 /** Area pages that need a server feature, with their icons. */
-export const SIDEBAR_AREAS: Readonly<Partial<Record<AreaPage, { feature: string; icon: AnyIconName }>>> = {
+const SIDEBAR_AREAS: Readonly<Partial<Record<AreaPage, { feature: string; icon: AnyIconName }>>> = {
   inbox: { feature: "inbox", icon: "inbox" },
   knowledge: { feature: "knowledge", icon: "book-open" },
   automations: { feature: "automations", icon: "zap" },
@@ -129,7 +129,7 @@ export function stageContent(
 // Keys
 
 /** Ctrl, or Cmd on a Mac: handlers treat them alike. */
-export function hasMod(event: Pick<KeyboardEvent, "ctrlKey" | "metaKey">): boolean {
+function hasMod(event: Pick<KeyboardEvent, "ctrlKey" | "metaKey">): boolean {
   return event.ctrlKey || event.metaKey;
 }
 

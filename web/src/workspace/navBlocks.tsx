@@ -84,10 +84,3 @@ export function NavItem({ glyph, leading, label, trailing, count, active, muted,
 export function ConnectionLight({ state = "online", light }: { state?: ConnectionStatus; light?: boolean }) {
   return <span className={`qv-conn qv-conn--${state}${light ? " qv-conn--light" : ""}`}>{CONNECTION_WORDS[state]}</span>;
 }
-
-export function MentionChip({ handle, kind = "human", me }: { handle: string; kind?: "human" | "agent"; me?: boolean }) {
-  const classes = ["qv-mention"];
-  if (kind === "agent") classes.push("qv-mention--agent");
-  if (me) classes.push("qv-mention--me");
-  return <span className={classes.join(" ")}>@{handle}</span>;
-}

@@ -5,8 +5,8 @@ import { initialWorkspaceState, type WorkspaceState } from "./rules";
 // Applies 10,000 stream events to a workspace of 50 loaded rooms: new messages and replies,
 // edits, deletions, pins, read-state updates and runs, in the mix a busy workspace sees.
 
-export const ROOMS = 50;
-export const EVENTS = 10_000;
+const ROOMS = 50;
+const EVENTS = 10_000;
 export const ME = "me";
 
 /** A room the given people are in, read up to 10:00 on the first of January 2025. */

@@ -22,7 +22,7 @@ import { PersistentMap } from "../lib/persistentMap";
 
 export { DEFAULT_CAPABILITIES } from "../api/types";
 
-export const MESSAGE_PAGE_SIZE = 60;
+const MESSAGE_PAGE_SIZE = 60;
 
 /** How many created or deleted message ids the state remembers at least, so a repeated event changes nothing. */
 export const RECENT_EVENT_IDS = 500;
@@ -31,27 +31,27 @@ export const RECENT_EVENT_IDS = 500;
  * The ids lately seen, newest last: full chunks kept as sets, and the chunk being filled. Adding
  * one copies only that short chunk, and asking for one is a few set lookups, whatever the window.
  */
-export interface RecentIds {
+interface RecentIds {
   readonly sealed: readonly ReadonlySet<string>[];
   readonly open: readonly string[];
 }
 
 const RECENT_CHUNK = 32;
 const RECENT_CHUNKS = Math.ceil(RECENT_EVENT_IDS / RECENT_CHUNK);
-export const NO_RECENT_IDS: RecentIds = { sealed: [], open: [] };
+const NO_RECENT_IDS: RecentIds = { sealed: [], open: [] };
 
-export function hasRecentId(recent: RecentIds, key: string): boolean {
+function hasRecentId(recent: RecentIds, key: string): boolean {
   return recent.open.includes(key) || recent.sealed.some((chunk) => chunk.has(key));
 }
 
-export function withRecentId(recent: RecentIds, key: string): RecentIds {
+function withRecentId(recent: RecentIds, key: string): RecentIds {
   const open = [...recent.open, key];
   if (open.length < RECENT_CHUNK) return { sealed: recent.sealed, open };
   const sealed = [...recent.sealed, new Set(open)];
   return { sealed: sealed.length > RECENT_CHUNKS ? sealed.slice(sealed.length - RECENT_CHUNKS) : sealed, open: [] };
 }
 
-export type IdMap<T> = Readonly<Record<string, T>>;
+type IdMap<T> = Readonly<Record<string, T>>;
 
 export interface WorkspaceState {
   ready: boolean;
@@ -163,7 +163,7 @@ export function upsertById<T extends { id: string }>(list: readonly T[] | undefi
 }
 
 /** The list with the item merged into the element of the same id; undefined when the list doesn't hold it. */
-export function replaceById<T extends { id: string }>(list: readonly T[] | undefined, item: T): T[] | undefined {
+function replaceById<T extends { id: string }>(list: readonly T[] | undefined, item: T): T[] | undefined {
   const at = list ? list.findIndex((element) => element.id === item.id) : -1;
   if (!list || at < 0) return undefined;
   const next = [...list];
@@ -172,7 +172,7 @@ export function replaceById<T extends { id: string }>(list: readonly T[] | undef
 }
 
 /** The messages of `page` that `held` doesn't have, each once, in page order. */
-export function newToList(page: readonly Message[], held: readonly Message[] | undefined): Message[] {
+function newToList(page: readonly Message[], held: readonly Message[] | undefined): Message[] {
   const seen = new Set((held ?? []).map((message) => message.id));
   const fresh: Message[] = [];
   for (const message of page) {
@@ -230,7 +230,7 @@ export function mentionsHandle(text: string | null | undefined, handle: string |
 /** Compiled once per handle: every incoming message is tested against the user's own. */
 const mentionPatterns = new Map<string, RegExp>();
 
-export function normalizeConversation(conversation: Conversation): Conversation {
+function normalizeConversation(conversation: Conversation): Conversation {
   if (typeof conversation.canPost === "boolean" && Array.isArray(conversation.observerIds)) return conversation;
   return {
     ...conversation,
@@ -239,17 +239,13 @@ export function normalizeConversation(conversation: Conversation): Conversation 
   };
 }
 
-export function canPostIn(conversation: Conversation, memberId: string): boolean {
+function canPostIn(conversation: Conversation, memberId: string): boolean {
   if (Array.isArray(conversation.observerIds)) return !conversation.observerIds.includes(memberId);
   return conversation.canPost !== false;
 }
 
 export function isReadOnlyConversation(conversation: Conversation | null | undefined): boolean {
   return conversation?.canPost === false;
-}
-
-export function isAgentConversation(conversation: Conversation | null | undefined): boolean {
-  return conversation?.purpose === "agent_pair" || conversation?.purpose === "agent_chat";
 }
 
 export function agentTalkSubtitle(agentCount: number, watching: boolean): string {
@@ -337,7 +333,7 @@ export function findConversation(state: WorkspaceState, id: string | null | unde
 }
 
 /** Files the normalised conversation under `archived` or `conversations` as its `archivedAt` says. */
-export function placeConversation(state: WorkspaceState, conversation: Conversation): WorkspaceState {
+function placeConversation(state: WorkspaceState, conversation: Conversation): WorkspaceState {
   const normal = normalizeConversation(conversation);
   const conversations = state.conversations.delete(normal.id);
   const archived = withoutEntry(state.archived, normal.id);

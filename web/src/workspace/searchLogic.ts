@@ -9,9 +9,9 @@ import { markdownToPlainText } from "../markdown/text";
  */
 
 export type SearchFilter = "all" | "messages" | "places" | "members";
-export const FILTERS: readonly SearchFilter[] = ["all", "messages", "places", "members"];
-export const SEARCH_DEBOUNCE_MS = 200;
-export const MESSAGE_RESULTS = 8;
+const FILTERS: readonly SearchFilter[] = ["all", "messages", "places", "members"];
+const SEARCH_DEBOUNCE_MS = 200;
+const MESSAGE_RESULTS = 8;
 
 export interface ParsedQuery {
   /** The whole query, trimmed and lower-cased. */
@@ -61,7 +61,7 @@ export interface SearchSources {
   usableAgent?: Member;
 }
 
-export function conversationItem(conversation: Conversation, sources: Pick<SearchSources, "title" | "member">): SearchItem {
+function conversationItem(conversation: Conversation, sources: Pick<SearchSources, "title" | "member">): SearchItem {
   if (conversation.kind === "room") {
     return { type: "conversation", title: `#${conversation.name ?? ""}`, sub: conversation.topic ?? "", conversation };
   }
@@ -77,7 +77,7 @@ export function conversationItem(conversation: Conversation, sources: Pick<Searc
   };
 }
 
-export function memberItem(member: Member, sources: Pick<SearchSources, "meId" | "member">): SearchItem {
+function memberItem(member: Member, sources: Pick<SearchSources, "meId" | "member">): SearchItem {
   if (member.kind === "agent") {
     let sub = `@${member.handle}`;
     const purpose = typeof member.agent?.purpose === "string" ? member.agent.purpose : "";

@@ -79,7 +79,7 @@ export function directoryEntries(directory: readonly DirectoryEntry[], current: 
   return entries;
 }
 
-export const MONOGRAM_COLORS = ["#FCFBF8", "#76598F", "#2E6A5C", "#3F5D86", "#A9502C", "#8A6815", "#86405B", "#4F6A2D"] as const;
+const MONOGRAM_COLORS = ["#FCFBF8", "#76598F", "#2E6A5C", "#3F5D86", "#A9502C", "#8A6815", "#86405B", "#4F6A2D"] as const;
 
 export interface Monogram {
   initials: string;

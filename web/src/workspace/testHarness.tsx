@@ -16,7 +16,7 @@ import { WorkspaceProvider } from "./WorkspaceProvider";
  * of the store's behaviour around events and of views that read it.
  */
 
-export const SERVER = "https://harbor.example";
+const SERVER = "https://harbor.example";
 export const ME: Member = { id: "me", kind: "human", handle: "maya", displayName: "Maya Chen", role: "owner" };
 export const THEO: Member = { id: "theo", kind: "human", handle: "theo", displayName: "Theo Park" };
 
@@ -44,7 +44,7 @@ export interface HarnessOptions {
   prepare?: (api: FakeApi) => void;
 }
 
-export function fakeApi(options: HarnessOptions) {
+function fakeApi(options: HarnessOptions) {
   const workspace = { id: "w1", name: "Harbor Lab", capabilities: { files: false, mail: false, maxUploadBytes: 0, transcription: "off", features: options.features ?? [] } };
   let conversationCalls = 0;
   return {
@@ -74,9 +74,9 @@ export function fakeApi(options: HarnessOptions) {
   };
 }
 
-export type FakeApi = ReturnType<typeof fakeApi>;
+type FakeApi = ReturnType<typeof fakeApi>;
 
-export interface FakeStream {
+interface FakeStream {
   event(event: ServerEvent): void;
   status(status: ConnectionStatus, seconds?: number): void;
   retryNow: Mock<() => void>;

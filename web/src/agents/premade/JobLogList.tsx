@@ -11,7 +11,7 @@ import "./premade.css";
 const RELOAD_MS = 15_000;
 const TONES: Record<BadgeTone, string> = { outline: "muted", ok: "ok", neutral: "info", danger: "danger", warning: "warn" };
 
-export function useAgentJobLogApi() {
+function useAgentJobLogApi() {
   const ws = useWorkspace();
   return useMemo(() => agentJobLogApi(ws.account.server, ws.account.token, ws.state.workspace.id || null), [ws.account.server, ws.account.token, ws.state.workspace.id]);
 }

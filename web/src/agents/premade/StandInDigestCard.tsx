@@ -7,7 +7,7 @@ import { useWorkspace } from "../../workspace/context";
 import { periodSpan } from "./standInRules";
 import "./premade.css";
 
-export interface DigestItem {
+interface DigestItem {
   messageId: string;
   roomId: string;
   parentId: string | null;

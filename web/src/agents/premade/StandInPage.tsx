@@ -31,7 +31,7 @@ import { StandInPlanEditor, StandInTry } from "./StandInTry";
 
 const RELOAD_MS = 30_000;
 
-export const STAND_IN_TABS = [
+const STAND_IN_TABS = [
   { id: "overview", label: "Overview", icon: "bot" },
   { id: "times", label: "Stand-in times", icon: "calendar-clock" },
   { id: "plan", label: "How it stands in", icon: "settings" },

@@ -32,7 +32,7 @@ import {
 const RELOAD_MS = 20_000;
 const SETTLE_MS = 2_500;
 
-export interface ReporterRecord extends StatusReporter {
+interface ReporterRecord extends StatusReporter {
   projects: ReporterProject[];
   refreshMinutes: number;
   askers: AskersMode;
@@ -43,7 +43,7 @@ export interface ReporterRecord extends StatusReporter {
   snapshots?: SnapshotRecord[];
 }
 
-export const REPORTER_TABS = [
+const REPORTER_TABS = [
   { id: "overview", label: "Overview", icon: "bot" },
   { id: "reporting", label: "Reporting", icon: "activity" },
   { id: "askers", label: "Who can ask", icon: "users" },
@@ -187,7 +187,7 @@ export function StatusReporterPage({ agent, agents, requested, onNavigate, onOpe
 }
 
 /** What the reporter tells people about, and what it last saw. */
-export function ReportingSection({
+function ReportingSection({
   agent,
   record,
   onSaved,
@@ -335,7 +335,7 @@ export function ReportingSection({
 }
 
 /** Who may ask the reporter, with its own save bar. */
-export function AskersSection({ agent, record, onSaved }: { agent: Member; record: ReporterRecord; onSaved: (record: ReporterRecord) => void }) {
+function AskersSection({ agent, record, onSaved }: { agent: Member; record: ReporterRecord; onSaved: (record: ReporterRecord) => void }) {
   const ws = useWorkspace();
   const toast = useToast();
   const api = useStatusReportersApi();

@@ -46,7 +46,7 @@ export interface JobLogEntry {
 
 export type BadgeTone = "outline" | "ok" | "neutral" | "danger" | "warning";
 
-export const JOB_LOG_OUTCOMES: Readonly<Record<string, { label: string; tone: BadgeTone }>> = {
+const JOB_LOG_OUTCOMES: Readonly<Record<string, { label: string; tone: BadgeTone }>> = {
   pending: { label: "Looking", tone: "outline" },
   answered: { label: "Answered", tone: "ok" },
   snapshot: { label: "From last look", tone: "neutral" },

@@ -33,7 +33,7 @@ export function planSummary(plan: Pick<StandInPlan, "mode" | "waitMinutes" | "pl
 }
 
 /** "3:05 PM". */
-export function timeOfDay(at: Date): string {
+function timeOfDay(at: Date): string {
   const hours = at.getHours();
   return `${hours % 12 || 12}:${String(at.getMinutes()).padStart(2, "0")} ${hours < 12 ? "AM" : "PM"}`;
 }
@@ -62,7 +62,7 @@ export const STAND_IN_MODES: readonly { id: StandInMode; label: string; detail: 
   { id: "unanswered", label: "When I haven't answered", detail: "Only if you haven't replied, reacted or read it after the wait you pick." },
 ];
 
-export const STAND_IN_WAITS: readonly { minutes: number; label: string }[] = [
+const STAND_IN_WAITS: readonly { minutes: number; label: string }[] = [
   { minutes: 10, label: "10 minutes" },
   { minutes: 30, label: "30 minutes" },
   { minutes: 60, label: "1 hour" },

@@ -20,7 +20,7 @@ export interface AgentStats {
   recent?: { runId: string; status: string; text: string; requestedBy: string | null; roomId: string; createdAt: string; durationSeconds: number | null }[];
 }
 
-export const RECENT_RUN_LOOK: Record<string, { suffix: string; icon: IconName; label: string; trail: "duration" | string }> = {
+const RECENT_RUN_LOOK: Record<string, { suffix: string; icon: IconName; label: string; trail: "duration" | string }> = {
   succeeded: { suffix: "ok", icon: "check", label: "Finished", trail: "duration" },
   running: { suffix: "run", icon: "loader", label: "Running", trail: "running" },
   failed: { suffix: "fail", icon: "x", label: "Failed", trail: "duration" },
@@ -31,7 +31,7 @@ export const RECENT_RUN_LOOK: Record<string, { suffix: string; icon: IconName; l
   interrupted: { suffix: "stop", icon: "plug-zap", label: "Interrupted", trail: "duration" },
 };
 
-export const CHECKBACK_LOOK: Record<string, { label: string; icon: IconName }> = {
+const CHECKBACK_LOOK: Record<string, { label: string; icon: IconName }> = {
   pending: { label: "Waiting", icon: "alarm-clock" },
   running: { label: "Checking back", icon: "loader" },
   done: { label: "Checked back", icon: "check" },
@@ -84,7 +84,7 @@ export function statFigures(stats: AgentStats | null): [string, string, string] 
   ];
 }
 
-export function AgentActivitySection({ agent, stats }: { agent: Member; stats: AgentStats | null }) {
+function AgentActivitySection({ agent, stats }: { agent: Member; stats: AgentStats | null }) {
   const ws = useWorkspace();
   const [runs, average, rate] = statFigures(stats);
   const where = (roomId: string) => {
@@ -129,7 +129,7 @@ export function AgentActivitySection({ agent, stats }: { agent: Member; stats: A
   );
 }
 
-export function CheckBacksSection({ agent }: { agent: Member }) {
+function CheckBacksSection({ agent }: { agent: Member }) {
   const { account, state, me, displayName } = useWorkspace();
   const toast = useToast();
   const api = useMemo(() => roomAgentsApi(account.server, account.token, state.workspace.id || null), [account.server, account.token, state.workspace.id]);

@@ -38,7 +38,7 @@ function whereOf(ws: WorkspaceValue, roomId: string): string {
 }
 
 /** Everything `RunCard` needs, derived from the run and the workspace. */
-export function runCardInputs(ws: WorkspaceValue, run: Run, hostname: string | null): Omit<RunCardProps, "onStop" | "onRetry" | "onApprove" | "onDecline" | "onReassign" | "onNotifyOnStart" | "notifyOnStart" | "onOpenSession" | "permissionSlot" | "recoverySlot"> & {
+function runCardInputs(ws: WorkspaceValue, run: Run, hostname: string | null): Omit<RunCardProps, "onStop" | "onRetry" | "onApprove" | "onDecline" | "onReassign" | "onNotifyOnStart" | "notifyOnStart" | "onOpenSession" | "permissionSlot" | "recoverySlot"> & {
   stopOffered: boolean;
   retryOffered: boolean;
   alternativeId: string | null;

@@ -46,7 +46,7 @@ function candidates(ws: ReturnType<typeof useWorkspace>, agent: Member, sharedOn
   return ws.people.filter((p) => p.id !== a.ownerMemberId && (!sharedOnly || a.shareMode === "everyone" || shared.has(p.id)));
 }
 
-export function BackupApproversSection({ agent }: { agent: Member }) {
+function BackupApproversSection({ agent }: { agent: Member }) {
   const ws = useWorkspace();
   const toast = useToast();
   const load = useCallback(() => ws.api.backupApprovers(agent.id), [ws.api, agent.id]);
@@ -112,7 +112,7 @@ export function BackupApproversSection({ agent }: { agent: Member }) {
   );
 }
 
-export function ApprovedInAdvanceSection({ agent }: { agent: Member }) {
+function ApprovedInAdvanceSection({ agent }: { agent: Member }) {
   const ws = useWorkspace();
   const toast = useToast();
   const load = useCallback(() => ws.api.accessPolicies(agent.id), [ws.api, agent.id]);

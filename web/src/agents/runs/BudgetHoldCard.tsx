@@ -9,7 +9,7 @@ import { useWorkspace } from "../../workspace/context";
 import "./runs.css";
 
 /** What a held run says about the budget that holds it. */
-export interface RunBudgetHold {
+interface RunBudgetHold {
   scope: string;
   metric: string;
   limit: number;
@@ -28,17 +28,17 @@ function periodOf(hold: RunBudgetHold): BudgetPeriod {
 }
 
 /** The first value offered when raising: twice a runs limit, one and a half times the others. */
-export function suggestedLimit(metric: BudgetMetric, limit: number): number {
+function suggestedLimit(metric: BudgetMetric, limit: number): number {
   return metric === "runs" ? limit * 2 : Math.round(limit * 1.5 * 100) / 100;
 }
 
 /** Only digits and a point stay as a limit is typed ("$1,200" reads "1200"). */
-export function limitInput(typed: string): string {
+function limitInput(typed: string): string {
   return typed.replace(/[^0-9.]/g, "");
 }
 
 /** A new limit is a number above the current one, and whole for runs. */
-export function validLimit(metric: BudgetMetric, current: number, text: string): number | null {
+function validLimit(metric: BudgetMetric, current: number, text: string): number | null {
   if (!text.trim()) return null;
   const value = Number(text);
   if (!Number.isFinite(value) || value <= current) return null;
@@ -47,7 +47,7 @@ export function validLimit(metric: BudgetMetric, current: number, text: string):
 }
 
 /** "Scout reached its daily budget (2 h). This request waits until …". */
-export function budgetHoldSentence(a: { agentName: string; hold: RunBudgetHold; whose: string | null; mayRaise: boolean; raiser: string }): string {
+function budgetHoldSentence(a: { agentName: string; hold: RunBudgetHold; whose: string | null; mayRaise: boolean; raiser: string }): string {
   const adjective = budgetPeriodAdjective(periodOf(a.hold));
   const what =
     a.hold.scope === "agent"

@@ -11,7 +11,7 @@ import "./runs.css";
 type Decision = "deny" | "allow" | "allow_run" | "allow_always";
 
 /** The tool's input as text: a command or a path as it is, anything else as JSON. */
-export function permissionInputText(input: unknown): string {
+function permissionInputText(input: unknown): string {
   if (typeof input === "string") return input;
   if (input && typeof input === "object") {
     const fields = input as Record<string, unknown>;

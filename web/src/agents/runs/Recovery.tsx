@@ -21,15 +21,15 @@ export interface InterruptedEntry {
   sessionKept?: boolean;
 }
 
-export const RECOVERY_TOASTS = { resume: "Resumed where it stopped", restart: "Started again", leave: "Left as it was" } as const;
+const RECOVERY_TOASTS = { resume: "Resumed where it stopped", restart: "Started again", leave: "Left as it was" } as const;
 
 /** The warning about outside actions whose outcome isn't known. */
-export function uncertainText(count: number): string {
+function uncertainText(count: number): string {
   const what = count === 1 ? "A pull request it was opening" : `${count} things it did outside Quorvane`;
   return `${what} may or may not exist. Check with GitHub on its task first, so nothing's done twice.`;
 }
 
-export function RecoveryFacts({ item }: { item: InterruptedEntry }) {
+function RecoveryFacts({ item }: { item: InterruptedEntry }) {
   const uncertain = item.uncertainActions ?? 0;
   const tree = item.worktree;
   return (
@@ -51,7 +51,7 @@ export function RecoveryFacts({ item }: { item: InterruptedEntry }) {
   );
 }
 
-export function RecoveryActions({ item }: { item: InterruptedEntry }) {
+function RecoveryActions({ item }: { item: InterruptedEntry }) {
   const { api } = useWorkspace();
   const toast = useToast();
   const [sending, setSending] = useState(false);

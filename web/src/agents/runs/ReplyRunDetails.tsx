@@ -1,16 +1,8 @@
 import { useState } from "react";
-import type { Message, Run } from "../../api/types";
+import type { Run } from "../../api/types";
 import { Icon } from "../../ui";
-import { useWorkspace } from "../../workspace/context";
 import { replyDetailsParts } from "./runWords";
 import "./runs.css";
-
-/** The line under an agent's finished answer: how long it took, its steps and tokens. */
-export function ReplyRunDetails({ message }: { message: Message }) {
-  const ws = useWorkspace();
-  const run = ws.runForReply(message.id);
-  return run ? <RunDetailsLine run={run} /> : null;
-}
 
 export function RunDetailsLine({ run }: { run: Run }) {
   const [open, setOpen] = useState(false);

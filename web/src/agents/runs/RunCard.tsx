@@ -14,13 +14,13 @@ import {
 import { useInView, useSecondTick } from "./useSecondTick";
 import "./runs.css";
 
-export interface RunCardStep {
+interface RunCardStep {
   kind: string;
   text: string;
   t?: string | null;
 }
 
-export interface RunCardComputer {
+interface RunCardComputer {
   name: string;
   lastSeen: string;
   host?: string | null;
@@ -28,7 +28,7 @@ export interface RunCardComputer {
   owner?: string | null;
 }
 
-export interface RunCardApproval {
+interface RunCardApproval {
   iAmOwner: boolean;
   asBackup?: boolean;
   requester: string;

@@ -60,7 +60,7 @@ export function activePolicies(policies: readonly AccessPolicy[], now: number = 
 }
 
 /** "reads only · no web", the limits a policy puts on its runs. */
-export function allowsSummary(allows: PolicyAllows): string {
+function allowsSummary(allows: PolicyAllows): string {
   const parts: string[] = [];
   if (!allows.edits) parts.push("reads only");
   if (!allows.commands) parts.push("no commands");
@@ -90,7 +90,7 @@ export function takenBackText(sentBack: number): string {
 }
 
 /** "Bash(npm test)" and "Bash(git push:*)" read as their commands; other rules stay as they are. */
-export function ruleCommand(rule: string): string {
+function ruleCommand(rule: string): string {
   const found = /^Bash\((.*?)(?::\*)?\)$/.exec(rule);
   return found ? found[1]! : rule;
 }

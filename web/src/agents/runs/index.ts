@@ -1,11 +1,5 @@
-// What other areas use of runs: the bound card (to-dos, automations, agent chats), the plain card
-// for previews, and the decision cards the inbox lists.
-export { AgentRunCard, type AgentRunCardProps } from "./AgentRunCard";
-export { RunCard, type RunCardProps } from "./RunCard";
-export { ReplyRunDetails } from "./ReplyRunDetails";
-export { PermissionRequestCard, PermissionWaitCard } from "./PermissionCards";
-export { InterruptedWorkCard, RecoveryActions, RecoveryFacts, type InterruptedEntry } from "./Recovery";
-export { BudgetHoldCard } from "./BudgetHoldCard";
-export { runSessionTarget, permissionCountdownText } from "./runWords";
-export { useOpenRunSession } from "./useOpenRunSession";
-export { useSecondTick } from "./useSecondTick";
+// What other areas use of runs: the bound card (to-dos, automations, agent chats) and the
+// decision cards the inbox lists.
+export { AgentRunCard } from "./AgentRunCard";
+export { PermissionRequestCard } from "./PermissionCards";
+export { InterruptedWorkCard, type InterruptedEntry } from "./Recovery";

@@ -44,7 +44,7 @@ const SHELL_KEYWORDS = new Set(["for", "while", "until", "if", "case", "select",
 const WRAPPER_COMMANDS = new Set(["bash", "sh", "zsh", "fish", "dash", "eval", "exec", "source", ".", "sudo", "doas", "xargs", "env", "nohup", "nice", "timeout", "time", "watch"]);
 
 /** The first word of a command line, without its directory. */
-export function firstCommandWord(line: string): string {
+function firstCommandWord(line: string): string {
   const first = line.trim().split(/\s+/)[0] ?? "";
   return first.slice(first.lastIndexOf("/") + 1);
 }

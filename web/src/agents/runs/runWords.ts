@@ -29,7 +29,7 @@ export function permissionCountdownText(expiresAt: string | null | undefined, no
 }
 
 /** "999 tokens", "1.0k tokens", "12k tokens". */
-export function tokenText(count: number): string {
+function tokenText(count: number): string {
   if (count < 1000) return `${count} tokens`;
   const thousands = count / 1000;
   return count >= 10000 ? `${Math.round(thousands)}k tokens` : `${thousands.toFixed(1)}k tokens`;

@@ -20,8 +20,8 @@ export const GATEWAYS: Record<string, Gateway> = {
   gw2: { id: "gw2", name: "mia-desk", kind: "computer", online: true, ownerMemberId: "me", lastSeenAt: new Date().toISOString(), info: { hostname: "mia-desk" } },
 };
 
-export const ROOM: Conversation = { id: "r1", kind: "room", name: "general", memberIds: ["me", "ann"] };
-export const CHAT: Conversation = { id: "c1", kind: "agent", agentId: "scout", memberIds: ["me", "scout"] };
+const ROOM: Conversation = { id: "r1", kind: "room", name: "general", memberIds: ["me", "ann"] };
+const CHAT: Conversation = { id: "c1", kind: "agent", agentId: "scout", memberIds: ["me", "scout"] };
 
 export function run(fields: Partial<Run> = {}): Run {
   return { id: "run1", agentMemberId: "scout", roomId: "r1", requestedBy: "me", status: "running", createdAt: new Date(Date.now() - 5000).toISOString(), startedAt: new Date(Date.now() - 4000).toISOString(), activity: [], ...fields };

@@ -497,7 +497,7 @@ function MenuItem({ icon, label, disabled, onClick }: { icon: Parameters<typeof 
 const REQUEST_QUOTE = 140;
 
 /** Approvals the owner is asked for from conversations they are not in. */
-export function ElsewhereApprovals({ agentId }: { agentId: string }) {
+function ElsewhereApprovals({ agentId }: { agentId: string }) {
   const ws = useWorkspace();
   const toast = useToast();
   const waiting = ws.state.approvals.filter((a) => a.run.agentMemberId === agentId && !findConversation(ws.state, a.run.roomId));

@@ -1,4 +1,4 @@
-import type { Conversation, Gateway, Member, Message, Run } from "../../api/types";
+import type { Gateway, Member, Message, Run } from "../../api/types";
 import { firstName, formatWhen, formatWhenToday } from "../../lib/format";
 import { bareComputerName } from "../dmRules";
 
@@ -45,8 +45,8 @@ export function importsAllowed(input: { agent: Member | undefined; meId: string;
 
 // ---------- earlier conversations ----------
 
-export const EARLIER_PAGE_FULL = 60;
-export const EARLIER_LIMIT = 1000;
+const EARLIER_PAGE_FULL = 60;
+const EARLIER_LIMIT = 1000;
 
 /**
  * An earlier conversation's messages, oldest first: the newest page, then
@@ -147,8 +147,4 @@ export function lastAnswer(messages: readonly Message[] | undefined, isAgent: (i
     if (message.kind === "message" && !message.deleted && (message.body ?? "").trim() && isAgent(message.authorMemberId)) return message;
   }
   return undefined;
-}
-
-export function isAgentChat(conversation: Conversation | undefined): boolean {
-  return conversation?.kind === "agent";
 }

@@ -18,7 +18,7 @@ const KIND_ROWS: Readonly<Record<NotifyKind, { title: string; detail: string; ic
 };
 
 /** The test notification leads back to this section, not to whichever account section was last. */
-export const TEST_TARGET = { kind: "settings", tab: "account", accountPart: "notifications" } as const;
+const TEST_TARGET = { kind: "settings", tab: "account", accountPart: "notifications" } as const;
 
 export function NotificationSettings() {
   const [toasts, setToasts] = useState(toastsEnabled);

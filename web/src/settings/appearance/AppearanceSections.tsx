@@ -40,7 +40,7 @@ import {
 } from "./pickers";
 import "./appearance.css";
 
-export const DENSITIES = [
+const DENSITIES = [
   { id: "comfortable", label: "Comfortable" },
   { id: "compact", label: "Compact" },
 ] as const;
@@ -89,7 +89,7 @@ function useSidebarPresetWidth(): number {
   return width;
 }
 
-export function resetAppearance(): void {
+function resetAppearance(): void {
   updateAppearance({ font: "app", codeFont: "app", fontWeight: "regular", colorTheme: COLOR_THEMES[0]!.id });
 }
 
@@ -198,7 +198,7 @@ function SpacingPicture({ id }: { id: string }) {
   );
 }
 
-export function resetMessages(): void {
+function resetMessages(): void {
   updateAppearance({ density: "comfortable", lineSpacing: "normal", grouping: true });
   setFilePreviews(true);
 }
@@ -251,7 +251,7 @@ export function MessagesSection() {
   );
 }
 
-export function resetAccessibility(): void {
+function resetAccessibility(): void {
   updateAppearance({ ...DEFAULT_ACCESSIBILITY, density: "comfortable" });
 }
 

@@ -16,7 +16,7 @@ import { automationAttention, destinationLabel, formatInZone, formatRunCost, for
 
 const AgentRunCard = lazy(() => import("../../agents/runs/AgentRunCard").then((m) => ({ default: m.AgentRunCard })));
 
-export const RUNS_PAGE = 20;
+const RUNS_PAGE = 20;
 const ACTIVE = new Set(["approval", "queued", "running"]);
 
 const OUTCOMES = [
@@ -66,7 +66,7 @@ export function AutomationBudgetMeter({ automation }: { automation: Pick<Automat
   );
 }
 
-export function AutomationRunPill({ run, agentRun }: { run: AutomationRun; agentRun?: Run }) {
+function AutomationRunPill({ run, agentRun }: { run: AutomationRun; agentRun?: Run }) {
   if (run.status === "pending") {
     const status = agentRun?.status ?? run.runStatus;
     const words = status === "approval" ? "Waiting for approval" : status === "queued" ? "Waiting" : "Running";
@@ -97,7 +97,7 @@ function payloadText(payload: unknown): string {
 }
 
 /** Who set a run off, shown only when a person did (never for a schedule or a webhook). */
-export function runSetOffBy(run: Pick<AutomationRun, "trigger" | "triggeredBy">, nameOf: (id: string) => string): string | null {
+function runSetOffBy(run: Pick<AutomationRun, "trigger" | "triggeredBy">, nameOf: (id: string) => string): string | null {
   if (!run.triggeredBy || run.trigger === "schedule" || run.trigger === "webhook") return null;
   return nameOf(run.triggeredBy);
 }

@@ -51,7 +51,7 @@ export interface AutomationEditorProps {
 }
 
 /** Agents the person may use here: not job agents, not hidden, and in a private room only the room's. */
-export function offeredAgents(agents: readonly Member[], canUse: (agent: Member) => boolean, room: Conversation | undefined): Member[] {
+function offeredAgents(agents: readonly Member[], canUse: (agent: Member) => boolean, room: Conversation | undefined): Member[] {
   return agents.filter((agent) => {
     if (agent.removedAt || agent.hidden || agent.agent?.job || !canUse(agent)) return false;
     if (room?.private) return (room.agents ?? []).some((a) => a.memberId === agent.id);
@@ -514,7 +514,7 @@ export function WebhookStep({ automation, secrets, roomName, inline = true, onDo
 }
 
 /** The webhook address and signing secret, shown once with their Copy buttons. */
-export function WebhookSecrets({ name, secrets, showAgain }: { name: string; secrets: AutomationSecrets; showAgain: boolean }) {
+function WebhookSecrets({ name, secrets, showAgain }: { name: string; secrets: AutomationSecrets; showAgain: boolean }) {
   const toast = useToast();
   const copy = (text: string) => void copyText(text).then((ok) => toast(ok ? "Copied" : "Couldn't copy it."));
   return (

@@ -5,11 +5,11 @@ import { useAutomations } from "./useAutomations";
 import { automationAttention, needsWord } from "./words";
 import type { Automation } from "./types";
 
-export function attentionCount(list: readonly Automation[] | null): number {
+function attentionCount(list: readonly Automation[] | null): number {
   return (list ?? []).filter((a) => automationAttention(a)).length;
 }
 
-export function automationsNavTitle(count: number): string {
+function automationsNavTitle(count: number): string {
   return count > 0 ? `Automations: ${count} ${needsWord(count)} a look` : "Automations";
 }
 

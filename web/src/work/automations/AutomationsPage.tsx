@@ -12,7 +12,7 @@ import "./automations.css";
 export type AutomationsTab = "all" | "attention" | "mine" | "paused";
 
 /** Which automations a tab shows. */
-export function inTab(tab: AutomationsTab, automation: Automation, meId: string): boolean {
+function inTab(tab: AutomationsTab, automation: Automation, meId: string): boolean {
   switch (tab) {
     case "all":
       return true;
@@ -192,5 +192,3 @@ export function AutomationsPage({ compact, focus, onFocused }: AutomationsPagePr
     </section>
   );
 }
-
-export default AutomationsPage;

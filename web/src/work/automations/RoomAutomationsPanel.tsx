@@ -87,5 +87,3 @@ export function RoomAutomationsPanel({ room, onLeave }: { room: Conversation; on
     </div>
   );
 }
-
-export default RoomAutomationsPanel;

@@ -16,7 +16,7 @@ import type {
   UpdateAutomationBody,
 } from "./types";
 
-export interface PreviewBody {
+interface PreviewBody {
   definition: AutomationDefinition;
   roomId: string | null;
   authoringThreadId: string | null;
@@ -24,7 +24,7 @@ export interface PreviewBody {
 }
 
 /** Every automation call of one account and workspace. */
-export function createAutomationsApi(server: string, token: string | null, workspaceId: string | null) {
+function createAutomationsApi(server: string, token: string | null, workspaceId: string | null) {
   const req = <T>(method: "GET" | "POST" | "PATCH" | "DELETE", path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
   const at = (id: string, rest = "") => `/api/automations/${enc(id)}${rest}`;
   return {

@@ -1,7 +1,7 @@
 import type { Automation, AutomationBudget, AutomationDefinition, AutomationDestination, AutomationProposal, AutomationSchedule, CreateAutomationBody, ScheduleKind, UpdateAutomationBody } from "./types";
 import { SCHEDULE_PRESETS, deviceTimeZone, writeLocalDateTime } from "./words";
 
-export const BUDGET_CAP = 100_000;
+const BUDGET_CAP = 100_000;
 export const NAME_MAX = 80;
 export const INSTRUCTIONS_MAX = 8000;
 export const FAILURE_LIMITS = [1, 2, 3, 4, 5, 10] as const;
@@ -24,7 +24,7 @@ export interface EditorForm {
 
 const DEFAULT_BUDGET: AutomationBudget = { period: "week", runs: 50, minutes: null, action: "warn" };
 
-export function defaultSchedule(): AutomationSchedule {
+function defaultSchedule(): AutomationSchedule {
   const first = SCHEDULE_PRESETS[0]!.schedule;
   return { ...first, ...(first.kind === "weekly" ? { days: [...first.days] } : {}) } as AutomationSchedule;
 }

@@ -31,7 +31,7 @@ function runLineOf(message: Message): RunLine | null {
 }
 
 /** Who set a run off, for the marker: only a person who pressed something. */
-export function markerActor(trigger: string | undefined, actorId: unknown): string | null {
+function markerActor(trigger: string | undefined, actorId: unknown): string | null {
   if (!PEOPLE_TRIGGERS.has(trigger ?? "manual") || typeof actorId !== "string" || !actorId) return null;
   return actorId;
 }

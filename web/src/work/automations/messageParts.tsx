@@ -22,7 +22,7 @@ function automationOf(message: Message): MessageAutomation | null {
 }
 
 /** On a message an automation posted: its name, leading to its run. */
-export function AutomationTag({ message }: { message: Message }) {
+function AutomationTag({ message }: { message: Message }) {
   const automation = automationOf(message);
   if (!automation) return null;
   return (

@@ -7,7 +7,7 @@ import type { Automation } from "./types";
 import { automationAttention, formatInZone } from "./words";
 
 /** Paused for a reason other than by hand, or over budget while running: the gold style. */
-export function attentionStyled(automation: Automation): boolean {
+function attentionStyled(automation: Automation): boolean {
   if (!automationAttention(automation)) return false;
   if (automation.paused) return automation.pausedReason !== "manual" && Boolean(automation.pausedReason);
   return automation.budgetUse?.state === "over";
@@ -63,7 +63,7 @@ export function AutomationStatusPill({ automation }: { automation: Automation })
 }
 
 /** "Next …", else "Last ran …", else "Not run yet". */
-export function whenLine(automation: Automation): string {
+function whenLine(automation: Automation): string {
   if (automation.nextRunAt) return `Next ${formatInZone(automation.nextRunAt, automation.timeZone)}`;
   if (automation.lastRun) return `Last ran ${formatWhenToday(automation.lastRun.createdAt).replace(/^Today/, "today")}`;
   return "Not run yet";

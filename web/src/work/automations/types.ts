@@ -2,8 +2,8 @@
 
 export type AutomationDestination = "main" | "thread" | "authoring" | "history";
 export type AutomationTrigger = "manual" | "schedule" | "webhook" | "event" | "trial" | "replay";
-export type PauseReason = "manual" | "failures" | "budget" | "room_archived" | "app_moved";
-export type BudgetPeriod = "day" | "week" | "month";
+type PauseReason = "manual" | "failures" | "budget" | "room_archived" | "app_moved";
+type BudgetPeriod = "day" | "week" | "month";
 
 export type AutomationSchedule =
   | { kind: "interval"; minutes: number }
@@ -20,7 +20,7 @@ export interface AutomationBudget {
   action: "warn" | "pause";
 }
 
-export interface AutomationHook {
+interface AutomationHook {
   /** Present only while the server can still show it. */
   url?: string | null;
   hint: string;

@@ -6,7 +6,7 @@ import { useWorkspace } from "../../workspace/context";
 import { useAutomationsApi, type AutomationsApi } from "./api";
 import type { Automation } from "./types";
 
-export const RELOAD_MS = 30_000;
+const RELOAD_MS = 30_000;
 export const SETTLE_MS = 400;
 const FINAL_RUN_STATES = new Set(["succeeded", "failed", "cancelled", "declined"]);
 
@@ -15,7 +15,7 @@ export interface AutomationFocus {
   runId?: string;
 }
 
-export const OPEN_AUTOMATIONS_EVENT = "quorvane:open-automations";
+const OPEN_AUTOMATIONS_EVENT = "quorvane:open-automations";
 
 /** Asks the main window to show the automations area, at an automation and run when given. */
 export function openAutomations(focus: AutomationFocus = {}): void {
@@ -28,17 +28,6 @@ export function readFocus(detail: unknown): AutomationFocus {
     ...(typeof value.automationId === "string" && value.automationId ? { automationId: value.automationId } : {}),
     ...(typeof value.runId === "string" && value.runId ? { runId: value.runId } : {}),
   };
-}
-
-/** Calls `handler` with the detail (or {}) of every open-automations request. */
-export function useOpenAutomationsEvent(handler: (focus: AutomationFocus) => void): void {
-  const latest = useRef(handler);
-  latest.current = handler;
-  useEffect(() => {
-    const listener = (event: Event) => latest.current(readFocus((event as CustomEvent).detail));
-    window.addEventListener(OPEN_AUTOMATIONS_EVENT, listener);
-    return () => window.removeEventListener(OPEN_AUTOMATIONS_EVENT, listener);
-  }, []);
 }
 
 /**

@@ -1,0 +1,71 @@
+import type { KnipConfig } from "knip";
+
+// Two passes (see the Makefile): the whole project with its tests, benchmarks and flows as entry
+// points, then `--production`, which follows only what the two pages load and so also finds
+// files and packages that nothing but tests reach.
+const production = process.argv.includes("--production");
+
+// Stylesheets reach packages through url() (the fonts) and @import: both count as imports.
+const cssReferences = /(?:@import\s+(?:url\()?|url\()\s*["']([^"']+)["']/g;
+function cssImports(text: string): string {
+  return [...text.matchAll(cssReferences)]
+    .map(([, target]) => target!)
+    .filter((target) => !/^(?:data:|https?:|#)/.test(target))
+    .map((target) => `import ${JSON.stringify(target)};`)
+    .join("\n");
+}
+
+// What only tests use: their helpers and fixtures, the test set-up, and the glow generator (its
+// test writes the PNG files the interface loads).
+const testOnly = [
+  "src/**/test[A-Z]*.{ts,tsx}",
+  "src/**/*.fixture.ts",
+  "src/test-setup.ts",
+  "src/commands/pinnedClock.ts",
+  "src/app/glows/glowImages.ts",
+];
+
+// TEMPORARY: wired by the work finishing these views; each line goes when its piece has a caller.
+const beingWired = {
+  "src/blocks/MessageBlocks.tsx": ["exports", "types"], // BlockModalForm: the relay's open form
+  "src/conversations/WatchingBar.tsx": ["exports"], // BackgroundChatToggle: conversations between agents
+  "src/files/FileIcon.tsx": ["exports"], // UploadRing: the composer's labelled upload progress
+  "src/huddles/slots.tsx": ["exports"], // InHuddleSlot: the in-a-huddle badge on people
+  "src/updates/ServerViews.tsx": ["exports"], // ServerUpdateCard: the workspace overview's server update
+  "src/work/agentWork.tsx": ["exports"], // agentStateLabels, isAgentBusy, todoActionLabels: the task block
+  "src/work/taskModel.ts": ["exports"], // stageWords: the task block
+  "src/work/todoModel.ts": ["exports"], // taskIdOfAppRecord, messageSourceRef, nameList: the task block
+} as const;
+
+// Both pages (index.html and tray.html) come in through the Vite config's build inputs.
+const config: KnipConfig = {
+  entry: [
+    // The build's first-screen plugin loads this module by its path.
+    "src/app/firstScreens.tsx!",
+    // `make bench`: this config builds the engine benchmarks that scripts/bench/bench.mjs loads into the host.
+    "bench/vite.config.ts",
+    "bench/engine.ts",
+    // The Playwright benchmarks: their config, and the page script clips.bench.ts builds with Vite.
+    "e2e/bench.config.ts",
+    "e2e/clipsBenchEntry.ts",
+  ],
+  project: [
+    "src/**/*.{ts,tsx}!",
+    ...testOnly.map((pattern) => `!${pattern}!`),
+    "plugins/**/*.ts",
+    "public/**/*.js!",
+    "styles/**/*.css!",
+    "bench/**/*.ts",
+    "e2e/**/*.ts",
+  ],
+  compilers: { css: cssImports },
+  // The host's smoke tests (shell/tests/support/host_page.mjs) load ws from this package.
+  ignoreDependencies: ["ws"],
+  // An export only tests use is fine where the test needs it (a cache reset, a provider a test
+  // renders with fakes, a rule tested on its own): the production pass looks at files and
+  // dependencies, and the first pass at exports, with the tests among their users.
+  exclude: production ? ["exports", "nsExports", "types", "nsTypes", "enumMembers", "duplicates"] : [],
+  ignoreIssues: beingWired,
+};
+
+export default config;
