@@ -11,7 +11,7 @@ import { canSeeTodo, newTodo, onTodoPublished, todosState, type TodoRecord } fro
  * the message, so it shows only as "a private task" when one of the room's people may not see it.
  */
 
-export interface TaskCard {
+interface TaskCard {
   private?: true;
   title?: string;
   status?: string;
@@ -42,7 +42,7 @@ function agentStateOf(todo: TodoRecord, run: RunRecord | undefined): string | nu
   return todo.agent.state === "review" ? "ready_for_review" : todo.agent.state;
 }
 
-export function taskCard(store: Store, todo: TodoRecord, room: ConversationRecord): TaskCard {
+function taskCard(store: Store, todo: TodoRecord, room: ConversationRecord): TaskCard {
   const readers = room.memberIds.map((id) => store.members.get(id)).filter((m): m is MemberRecord => Boolean(m && m.kind === "human"));
   if (readers.some((m) => !canSeeTodo(todo, m))) return { private: true };
   const run = todo.agent?.runId ? store.runs.get(todo.agent.runId) : undefined;
@@ -95,7 +95,7 @@ function refreshMessage(app: DevServer, message: MessageRecord, onlyTodoId?: str
 }
 
 /** Makes the cards of every message that shows this task again. */
-export function refreshTaskCards(app: DevServer, todoId: string): void {
+function refreshTaskCards(app: DevServer, todoId: string): void {
   for (const message of app.store.messages.values()) {
     if (message.blocks?.length && taskBlocks(message).some((b) => b.todoId === todoId)) refreshMessage(app, message, todoId);
   }
