@@ -4,14 +4,13 @@ import type { Run } from "../api/types";
 import { useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { VoiceContext, leaveHuddleForCall, type VoiceValue } from "./context";
-import type { AgentSetupHandle, SessionDeps, VoiceCallSession, VoiceCallView } from "./session";
+import type { AgentSetupHandle, VoiceCallSession, VoiceCallView } from "./session";
 import { voiceApi, type VoiceCall, type VoiceStatus } from "./voiceApi";
 
 const NO_VIEW = () => null;
 const NO_SUBSCRIBE = () => () => {};
 
 /** Stand-ins for the provider link (the demo server's provider stand-in, and tests). */
-let sessionDeps: Partial<SessionDeps> | undefined;
 
 export function VoiceCallProvider({ children }: { children: ReactNode }) {
   const ws = useWorkspace();
@@ -71,7 +70,6 @@ export function VoiceCallProvider({ children }: { children: ReactNode }) {
             agentName,
             callerName: me.displayName,
             maxCallMinutes: statusRef.current?.maxCallMinutes ?? 15,
-            deps: sessionDeps,
           }),
       ),
     [api, begin, me.displayName],
@@ -90,7 +88,6 @@ export function VoiceCallProvider({ children }: { children: ReactNode }) {
             callerName: me.displayName,
             maxCallMinutes: statusRef.current?.maxCallMinutes ?? 15,
             setup: getSetupHandle,
-            deps: sessionDeps,
           }),
       ),
     [api, begin, me.displayName],
