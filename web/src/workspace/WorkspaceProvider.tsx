@@ -7,7 +7,7 @@ import type { Approval, Conversation, Me, Member, Message, PermissionRequest, Ru
 import { useLatestSource } from "../lib/latestSource";
 import { setQuietUntil } from "../lib/shell";
 import { AgentIdentityContext, type AgentIdentity, type AgentIdentityValue } from "../lib/portraits";
-import { setMarkdownContext } from "../markdown/context";
+import { setMarkdownContext, type RoomRef } from "../markdown/context";
 import type { Account } from "../session/accounts";
 import { WorkspaceSourceContext, isLookingAtPage, type WorkspaceValue } from "./context";
 import { fetchFollowState, FOLLOW_CACHE_MS } from "./followState";
@@ -512,7 +512,9 @@ export function WorkspaceProvider({
       current = false;
     };
   }, [api, roomKey]);
-  const rooms = useMemo(() => roomsFor(conversations, browse), [conversations, browse]);
+  // The list made last, handed back while no room changed (see roomsFor).
+  const roomsBefore = useRef<readonly RoomRef[] | undefined>(undefined);
+  const rooms = useMemo(() => (roomsBefore.current = roomsFor(conversations, browse, roomsBefore.current)), [conversations, browse]);
 
   // ---- the renderer's context ----
 

@@ -58,7 +58,7 @@ export interface WorkspaceValue {
 
   agents: Member[];
   people: Member[];
-  rooms: RoomRef[];
+  rooms: readonly RoomRef[];
 
   agentGateway(agentId: string): Gateway | undefined;
   agentOnline(agentId: string): boolean;

@@ -159,8 +159,13 @@ export function joinedRoomKey(conversations: WorkspaceState["conversations"]): s
     .join(",");
 }
 
-/** Joined rooms, then the browse list's rooms not joined, by name. */
-export function roomsFor(conversations: WorkspaceState["conversations"], browse: readonly BrowseRoom[]): RoomRef[] {
+/**
+ * Joined rooms, then the browse list's rooms not joined, by name. Given the list it made before,
+ * it hands that list back when nothing in it changed: a conversation's unread count changes the
+ * conversations but no room's name, and whatever keys on the rooms (each message row's body, the
+ * renderer's context) must not be made again for it.
+ */
+export function roomsFor(conversations: WorkspaceState["conversations"], browse: readonly BrowseRoom[], before?: readonly RoomRef[]): readonly RoomRef[] {
   const joined = conversations.values()
     .filter((c) => c.kind === "room" && c.name)
     .map((c) => ({ id: c.id, name: c.name!, private: Boolean(c.private), joined: true }));
@@ -168,5 +173,13 @@ export function roomsFor(conversations: WorkspaceState["conversations"], browse:
   const others = browse
     .filter((r) => r && typeof r.id === "string" && !ids.has(r.id) && !r.joined)
     .map((r) => ({ id: r.id, name: r.name, private: false, joined: false }));
-  return [...joined, ...others].sort((a, b) => a.name.localeCompare(b.name));
+  const rooms = [...joined, ...others].sort((a, b) => a.name.localeCompare(b.name));
+  return before && sameRooms(before, rooms) ? before : rooms;
+}
+
+function sameRooms(a: readonly RoomRef[], b: readonly RoomRef[]): boolean {
+  return (
+    a.length === b.length &&
+    a.every((room, i) => room.id === b[i].id && room.name === b[i].name && room.private === b[i].private && room.joined === b[i].joined)
+  );
 }
