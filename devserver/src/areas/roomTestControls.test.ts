@@ -76,7 +76,7 @@ describe("a made-up room with many messages", () => {
       [{ name: "general", count: 5 }, 409],
       [{ name: "fresh", count: 0 }, 400],
       [{ name: "fresh", count: 2.5 }, 400],
-      [{ name: "fresh", count: 10001 }, 400],
+      [{ name: "fresh", count: 20001 }, 400],
       [{ name: "fresh", count: 5, workspaceId: "ws_nowhere" }, 404],
       [{ name: "fresh", count: 5, sameTime: 0 }, 400],
       [{ name: "fresh", count: 5, sameTime: 6 }, 400],
@@ -92,5 +92,53 @@ describe("a made-up room with many messages", () => {
     } finally {
       await plain.close();
     }
+  });
+});
+
+describe("a workspace at scale", () => {
+  let s: Started;
+  before(async () => (s = await startServer()));
+  after(() => s.close());
+
+  it("adds rooms everyone is in and people without an account", async () => {
+    const made = await s.call("POST", "/api/_test/workspace-at-scale", { body: { rooms: 3, members: 5 } });
+    assert.equal(made.status, 200);
+    assert.equal(made.body.rooms.length, 3);
+    const token = await s.login();
+    const workspaceId = (await s.call("GET", "/api/me", { token })).body.workspace.id as string;
+    const rooms = (await s.call("GET", "/api/conversations", { token, workspaceId })).body as { name: string; unread: number }[];
+    assert.deepEqual(rooms.filter((r) => r.name.startsWith("scale-")).map((r) => [r.name, r.unread]), [["scale-1", 0], ["scale-2", 0], ["scale-3", 0]]);
+    const members = (await s.call("GET", "/api/members", { token, workspaceId })).body as { displayName: string }[];
+    assert.equal(members.filter((m) => m.displayName.startsWith("Scale Person ")).length, 5);
+  });
+
+  it("posts a stream of messages into rooms in turn, each saying when it was posted", async () => {
+    await s.call("POST", "/api/_test/room-with-messages", { body: { name: "busy-a", count: 1 } });
+    await s.call("POST", "/api/_test/room-with-messages", { body: { name: "busy-b", count: 1 } });
+    const before = Date.now();
+    const streamed = await s.call("POST", "/api/_test/message-stream", { body: { rooms: ["busy-a", "busy-b"], perSecond: 20, seconds: 1 } });
+    assert.equal(streamed.status, 200);
+    assert.equal(streamed.body.posted, 20);
+    const token = await s.login();
+    const workspaceId = (await s.call("GET", "/api/me", { token })).body.workspace.id as string;
+    const rooms = (await s.call("GET", "/api/conversations", { token, workspaceId })).body as { id: string; name: string }[];
+    const a = rooms.find((r) => r.name === "busy-a")!;
+    const page = (await s.call("GET", `/api/rooms/${a.id}/messages`, { token, workspaceId })).body as { body: string }[];
+    const busy = page.filter((m) => m.body.startsWith("Busy message "));
+    assert.equal(busy.length, 10);
+    const stamp = Number(/ at (\d+)$/.exec(busy[0]!.body)![1]);
+    assert.ok(stamp >= before && stamp <= Date.now());
+  });
+
+  it("refuses rooms it doesn't know and rates out of range", async () => {
+    for (const [body, status] of [
+      [{ rooms: [], perSecond: 1, seconds: 1 }, 400],
+      [{ rooms: ["nowhere"], perSecond: 1, seconds: 1 }, 404],
+      [{ rooms: ["general"], perSecond: 0, seconds: 1 }, 400],
+      [{ rooms: ["general"], perSecond: 1, seconds: 121 }, 400],
+    ] as const) {
+      assert.equal((await s.call("POST", "/api/_test/message-stream", { body })).status, status, JSON.stringify(body));
+    }
+    assert.equal((await s.call("POST", "/api/_test/workspace-at-scale", { body: { rooms: 1001, members: 0 } })).status, 400);
   });
 });
