@@ -1,4 +1,4 @@
-import { render } from "@testing-library/react";
+import { render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Message } from "../api/types";
 import { MessageList, type MessageListProps } from "./MessageList";
@@ -7,7 +7,7 @@ import { at, msg } from "./testMessages";
 import { Providers, fakeWorkspace } from "./testWorkspace";
 
 // A list of a few dozen rows stands for a long one here: drawing thousands of rows would only slow the test.
-vi.mock("./farRows", async (original) => ({ ...(await original<typeof import("./farRows")>()), LET_GO_FROM: 20 }));
+vi.mock("./farRows", async (original) => ({ ...(await original<typeof import("./farRows")>()), LET_GO_FROM: 30 }));
 
 const messages: Message[] = Array.from({ length: 40 }, (_, i) => msg(`m${i}`, { createdAt: at(9, i), body: `message ${i}` }));
 
@@ -53,6 +53,31 @@ describe("a long list's far groups", () => {
     expect(group.querySelector(".ws-new-divider")).toBeNull();
     observer.send(group, true, performance.now() + 1, 300);
     expect(group.querySelector("[data-unread-message=m20]")).not.toBeNull();
+  });
+
+  it("let their rows go once the list grows long, though set aside before and not reported again", async () => {
+    // A short list (two groups: the 4 oldest rows, then 24): the far group keeps its rows.
+    const { firstGroup, observer, rerender } = setup({ messages: messages.slice(12) });
+    const rows = firstGroup.querySelectorAll(".qv-msg").length;
+    observer.send(firstGroup, true, performance.now() + 1, 280);
+    expect(firstGroup.querySelectorAll(".qv-msg")).toHaveLength(rows);
+    // Newer messages make it long; the group stays far, and nothing reports it again.
+    rerender({ messages: [...messages.slice(12), ...Array.from({ length: 30 }, (_, i) => msg(`n${i}`, { createdAt: at(10, i) }))] });
+    await waitFor(() => expect(firstGroup.querySelectorAll(".qv-msg")).toHaveLength(0));
+    expect(firstGroup.style.height).toBe("280px");
+  });
+
+  it.each<[string, Partial<MessageListProps>]>([
+    ["a new message", { messages: [...messages, msg("late", { createdAt: at(11, 0) })] }],
+    ["another group's row marked unread", { unreadIds: ["m39"], onSeen: () => {} }],
+    ["a thread opened from another group", { openThreadId: "m39" }],
+  ])("stay stood in through %s", (_, next) => {
+    const { firstGroup, observer, rerender } = setup();
+    observer.send(firstGroup, true, performance.now() + 1, 300);
+    expect(firstGroup.querySelectorAll(".qv-msg")).toHaveLength(0);
+    rerender(next);
+    expect(firstGroup.querySelectorAll(".qv-msg")).toHaveLength(0);
+    expect(firstGroup.style.height).toBe("300px");
   });
 
   it("draw a stood-in group's rows again when the jump goes into it", () => {

@@ -150,6 +150,24 @@ function sameRows(a: RowChunkProps, b: RowChunkProps): boolean {
   return a.settings === b.settings && a.filling === b.filling && sameRun(a, b);
 }
 
+/** The same rows as at the last render, while they are the same (see sameRun). */
+function useSameRun(rows: Rows): Rows {
+  const last = useRef(rows);
+  if (!sameRun(last.current, rows)) last.current = rows;
+  return last.current;
+}
+
+/** What the shared settings change in how one row is drawn. */
+function rowMarks(id: string, settings: RowSettings): string {
+  return (
+    (settings.dividerId === id ? "d" : "") +
+    (settings.flashId === id ? "f" : "") +
+    (settings.unreadSet.has(id) ? "u" : "") +
+    (settings.highlighted.has(id) ? "h" : "") +
+    (settings.openThreadId === id ? "t" : "")
+  );
+}
+
 /**
  * A group of consecutive rows in one box, drawn again only when one of its rows or the shared
  * settings change. The box lets a far group be set apart as a whole (see farRows).
@@ -167,9 +185,13 @@ const RowChunk = memo(function RowChunk({ before, messages, settings, filling }:
     [groups],
   );
   // A far group keeps the size it had when last drawn; one whose rows changed is drawn again.
+  // Changed means its own rows, or how the shared settings draw them: settings that only touch
+  // other groups' rows (a new message's highlight, another row's unread mark) leave it set aside.
+  const drawnRows = useSameRun({ before, messages });
+  const marks = messages.map((message) => rowMarks(message.id, settings)).join(",");
   useLayoutEffect(() => {
     if (box.current) groups.changed(box.current, filling);
-  }, [before, messages, groups, filling]);
+  }, [drawnRows, marks, membersKey, grouping, inRoom, hasPendingRun, groups, filling]);
   // Never let go: the message a jump goes to and the new-messages line, which are looked for in
   // the page, and unread rows, which are watched until they have been seen.
   const pinned = (message: Message) => message.id === flashId || message.id === dividerId || unreadSet.has(message.id);

@@ -22,7 +22,9 @@ import { setBodiesAside } from "./bodySize";
  * `data-hold` (a message being edited, an unfolded body, a poll option being written). The list
  * keeps the rows it looks for in the page too (a jump's message, the new-messages line, unread
  * rows). Its rows come back when it comes near again. Shorter lists keep all their rows, and each
- * row all of its state.
+ * row all of its state. When a list grows long, the groups already far (which the observer will
+ * not report again until they come near) let their rows go a few a frame, so what was loaded
+ * first does not stay in the page for good.
  */
 
 /** How far beyond the list's view, above and below, groups count as near. */
@@ -30,6 +32,9 @@ const NEAR_MARGIN = "100% 0px";
 
 /** From how many rows on a far group lets its rows go (see above). */
 export const LET_GO_FROM = 1500;
+
+/** How many groups already far let their rows go in one frame once the list has grown long. */
+const LET_GO_PER_FRAME = 4;
 
 /** Whether a group holds something its rows must stay in the page for. */
 export function holdsRows(group: HTMLElement): boolean {
@@ -68,7 +73,8 @@ const NO_BOX = { width: 0, height: 0 };
  * Draws a group again (taking its rows back if it stood in for them), and asks the observer for a
  * fresh report of it with the box it now has.
  */
-function redraw(watcher: IntersectionObserver | null, group: HTMLElement, standIn: StandIn | undefined): void {
+function redraw(watcher: IntersectionObserver | null, group: HTMLElement, standIn: StandIn | undefined, farHeight: WeakMap<Element, number>): void {
+  farHeight.delete(group);
   standIn?.(null);
   markGroup(group, false, NO_BOX);
   watcher?.unobserve(group);
@@ -100,8 +106,24 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
   // Whether far groups let their rows go. A group set aside before the list grew long keeps its
   // rows until its next report: letting them all go at once would hold up the page.
   const letGo = useRef(long);
+  // The height each far group was last measured with: what it stands in with once it lets go.
+  const farHeight = useRef(new WeakMap<Element, number>());
   useLayoutEffect(() => {
     letGo.current = long;
+    if (!long) return undefined;
+    const waiting = [...groups.current.keys()].filter((group) => farHeight.current.has(group));
+    let frame = 0;
+    const next = () => {
+      for (const group of waiting.splice(0, LET_GO_PER_FRAME)) {
+        const height = farHeight.current.get(group);
+        // Still far, still in the list, and measured since its rows last changed.
+        if (height === undefined || !groups.current.has(group) || !group.hasAttribute("data-far") || holdsRows(group)) continue;
+        groups.current.get(group)?.(height);
+      }
+      if (waiting.length > 0) frame = requestAnimationFrame(next);
+    };
+    if (waiting.length > 0) frame = requestAnimationFrame(next);
+    return () => cancelAnimationFrame(frame);
   }, [long]);
 
   useLayoutEffect(() => {
@@ -114,11 +136,13 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
           const standIn = groups.current.get(group);
           // Rows went in after this was measured: the box is stale, so the group is drawn and asked about again.
           if ((changedAt.current.get(group) ?? -Infinity) >= entry.time) {
-            redraw(watcher, group, standIn);
+            redraw(watcher, group, standIn, farHeight.current);
           } else {
             const box = entry.boundingClientRect;
             const far = !entry.isIntersecting && !filling.current.has(group);
             markGroup(group, far, box);
+            if (far && box.height > 0) farHeight.current.set(group, box.height);
+            else farHeight.current.delete(group);
             standIn?.(far && letGo.current && box.height > 0 && !holdsRows(group) ? box.height : null);
           }
         }
@@ -149,7 +173,7 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
     if (stillFilling) filling.current.add(group);
     else filling.current.delete(group);
     // A group that has just been filled asks for a fresh report, since the one it had was passed over.
-    if (group.hasAttribute("data-far") || (wasFilling && !stillFilling)) redraw(observer.current, group, groups.current.get(group));
+    if (group.hasAttribute("data-far") || (wasFilling && !stillFilling)) redraw(observer.current, group, groups.current.get(group), farHeight.current);
   }, []);
 
   return useMemo(() => ({ ref, changed }), [ref, changed]);
