@@ -3,6 +3,7 @@ import { createApiClient } from "../api/client";
 import { serverLabel } from "../session/accounts";
 import { useSession, type SignInMode } from "../session/SessionProvider";
 import { Banner, Button, Field, PresenceDot, Spinner, TextInput, useEscapeLayer } from "../ui";
+import { loadWorkspaceWindow } from "./lazyViews";
 import { ScreenFrame } from "./ScreenFrame";
 
 const MIN_PASSWORD = 8;
@@ -43,6 +44,8 @@ export function SignInScreen({ onCancel, onDone }: SignInScreenProps) {
     }
     setBusy(true);
     setError(null);
+    // The workspace's code downloads while the server checks the password, not after.
+    void loadWorkspaceWindow();
     try {
       // The password goes as typed: spaces in it are part of it.
       const answer = signup

@@ -22,6 +22,18 @@ vi.mock("../api/client", async (original) => ({
   createApiClient: () => ({ login, signup }),
 }));
 
+const workspaceCodeAsked = vi.fn();
+vi.mock("./lazyViews", async (original) => {
+  const real = await original<typeof import("./lazyViews")>();
+  return {
+    ...real,
+    loadWorkspaceWindow: () => {
+      workspaceCodeAsked();
+      return real.loadWorkspaceWindow();
+    },
+  };
+});
+
 const A = "https://a.example.com";
 const account = (server: string) => ({ server, token: "tok", userId: "u1", name: "Ada", email: "ada@example.com" });
 const meIn = (workspaceId: string | null): Me => ({
@@ -57,6 +69,7 @@ beforeEach(() => {
   checkServer.mockReset();
   login.mockReset();
   signup.mockReset();
+  workspaceCodeAsked.mockReset();
 });
 
 describe("Screens", () => {
@@ -161,6 +174,18 @@ describe("SignInScreen", () => {
     expect(await screen.findByRole("alert")).toHaveTextContent("That email and password don't match an account here.");
     expect(login).toHaveBeenCalledWith("ada@example.com", " 1234567");
     expect(screen.getByLabelText(/Password/)).toHaveClass("qv-input--invalid");
+  });
+
+  it("asks for the workspace's code while the server checks the password", async () => {
+    login.mockReturnValue(new Promise(() => {}));
+    renderScreens((s) => s.setPendingServer(A));
+    fill(/Email/, "ada@example.com");
+    fill(/Password/, "correct horse");
+    expect(workspaceCodeAsked).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole("button", { name: "Sign in" }));
+    await act(async () => {});
+    expect(login).toHaveBeenCalled();
+    expect(workspaceCodeAsked).toHaveBeenCalled();
   });
 
   it("hands a successful sign-up to the session, name and email trimmed", async () => {

@@ -310,7 +310,9 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
 
   // ---- the conversation on the stage ----
 
-  const conversation = findConversation(state, room);
+  // Until the room to start in is set (below), the stage already shows it, so that its messages
+  // are asked for with the first drawing of the loaded workspace rather than the one after.
+  const conversation = findConversation(state, room) ?? (state.ready ? findConversation(state, chooseStartConversation(state, room)) : undefined);
 
   useEffect(() => {
     if (!state.ready) return;

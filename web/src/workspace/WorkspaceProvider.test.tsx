@@ -292,6 +292,26 @@ describe("catching up after the stream comes back", () => {
 });
 
 describe("the first load", () => {
+  it.each([
+    ["keeps archived rooms: asked along with the rest", ["room-archive"], 1],
+    ["keeps none: not asked", [], 0],
+  ])("of a workspace that %s", async (_, features, asked) => {
+    let answerWorkspace = () => {};
+    const harness = renderWorkspace({
+      features,
+      prepare: (api) => {
+        const answer = api.workspace.getMockImplementation()!;
+        api.workspace.mockImplementationOnce(() => new Promise((done) => (answerWorkspace = () => done(answer()))));
+      },
+    });
+    // The workspace hasn't answered yet.
+    await waitFor(() => expect(harness.api.members).toHaveBeenCalled());
+    expect(harness.api.archivedConversations).toHaveBeenCalledTimes(asked);
+    answerWorkspace();
+    await waitFor(() => expect(harness.workspace().state.ready).toBe(true));
+    expect(harness.api.archivedConversations).toHaveBeenCalledTimes(asked);
+  });
+
   it("fails with the workspace's own sentence, and a retry clears it", async () => {
     const harness = renderWorkspace({
       conversations: [room("r1")],

@@ -193,6 +193,15 @@ export function WorkspaceProvider({
   }, []);
 
   const reload = useCallback(async () => {
+    // All asked at once. The archived rooms are asked along when the workspace is known to keep
+    // them (from its last answer, or the session's before the first); otherwise once its answer says so.
+    const archiveKnown = hasFeature(stateRef.current.workspace, "room-archive");
+    const archivedAnswer = (asked: Promise<unknown>) =>
+      asked.then(
+        (answer) => list<Conversation>(answer),
+        () => [] as Conversation[],
+      );
+    const early = archiveKnown ? archivedAnswer(api.archivedConversations()) : null;
     let answers: [Awaited<ReturnType<ApiClient["workspace"]>>, unknown, unknown, unknown];
     try {
       answers = await Promise.all([api.workspace(), api.members(), api.conversations(), api.gateways()]);
@@ -202,13 +211,7 @@ export function WorkspaceProvider({
     }
     const [workspace, members, conversations, gateways] = answers;
     let archived: Conversation[] = [];
-    if (hasFeature(workspace, "room-archive")) {
-      try {
-        archived = list<Conversation>(await api.archivedConversations());
-      } catch {
-        archived = [];
-      }
-    }
+    if (hasFeature(workspace, "room-archive")) archived = await (early ?? archivedAnswer(api.archivedConversations()));
     if (!alive.current) return;
     dispatch({
       type: "loaded",

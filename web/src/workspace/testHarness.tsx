@@ -98,7 +98,7 @@ export function renderWorkspace(options: HarnessOptions = {}) {
   const me: Me = {
     user: { id: "u1", name: ME.displayName, email: "maya@example.com" },
     member: ME,
-    workspace: { id: "w1", name: "Harbor Lab", capabilities: { files: false, mail: false, maxUploadBytes: 0, transcription: "off" } },
+    workspace: { id: "w1", name: "Harbor Lab", capabilities: { files: false, mail: false, maxUploadBytes: 0, transcription: "off", features: options.features ?? [] } },
     workspaces: [{ id: "w1", name: "Harbor Lab" }],
   };
   const account = { server: SERVER, token: "tok", userId: "u1", name: ME.displayName, email: "maya@example.com" };
