@@ -179,6 +179,33 @@ describe("MessageList", () => {
     expect(workspace.loadOlder).toHaveBeenCalledTimes(5);
   });
 
+  it("says so when the message is further back than those pages, and offers to keep loading or open its thread", async () => {
+    const onOpenThread = vi.fn();
+    const settle = async () => {
+      for (let i = 0; i < 8; i += 1) await act(async () => await Promise.resolve());
+    };
+    const { workspace, rerender } = setup({ messages: byAnn(3), flashId: "far-away", onOpenThread });
+    await settle();
+    expect(workspace.loadOlder).toHaveBeenCalledTimes(5);
+    expect(screen.getByRole("status")).toHaveTextContent("That message is further back than the list has loaded.");
+
+    // The frame's jump ends; the list keeps looking when asked, 5 pages more.
+    rerender({ messages: byAnn(3), flashId: null, onOpenThread });
+    fireEvent.click(screen.getByRole("button", { name: "Keep loading" }));
+    await settle();
+    expect(workspace.loadOlder).toHaveBeenCalledTimes(10);
+    fireEvent.click(screen.getByRole("button", { name: "Open in thread" }));
+    expect(onOpenThread).toHaveBeenCalledWith("far-away");
+    expect(screen.queryByText("That message is further back than the list has loaded.")).toBeNull();
+  });
+
+  it("says nothing of a message missing from a list that is complete", async () => {
+    const { workspace } = setup({ messages: byAnn(3), flashId: "gone" }, { complete: { r1: true } });
+    for (let i = 0; i < 8; i += 1) await act(async () => await Promise.resolve());
+    expect(workspace.loadOlder).not.toHaveBeenCalled();
+    expect(screen.queryByText("That message is further back than the list has loaded.")).toBeNull();
+  });
+
   it("flashes a message that is already loaded without loading more", () => {
     const { container, workspace } = setup({ messages: byAnn(3), flashId: "m1" });
     expect(container.querySelector("#message-m1")).toHaveClass("qv-msg--flash");

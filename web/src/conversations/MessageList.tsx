@@ -368,6 +368,11 @@ function MessageListBody({
   const [olderLoaded, setOlderLoaded] = useState<{ from: string } | null>(null);
   // Bumped when a load ends during a jump, so the jump looks again.
   const [jumpTick, setJumpTick] = useState(0);
+  // A message a jump could not reach within the pages it may load, while the list says so; and one
+  // the person asked to keep loading for (the frame's jump may be over by then).
+  const [unreached, setUnreached] = useState<string | null>(null);
+  const [resumed, setResumed] = useState<string | null>(null);
+  const jumpTarget = flashId ?? resumed;
 
   useEffect(() => {
     mountedRef.current = true;
@@ -537,11 +542,11 @@ function MessageListBody({
 
   useEffect(() => {
     const el = scrollRef.current;
-    if (!flashId || !el || !messages) return;
-    if (flashRef.current.id !== flashId) flashRef.current = { id: flashId, pages: 0, done: false };
+    if (!jumpTarget || !el || !messages) return;
+    if (flashRef.current.id !== jumpTarget) flashRef.current = { id: jumpTarget, pages: 0, done: false };
     const state = flashRef.current;
     if (state.done) return;
-    const row = el.ownerDocument.getElementById(`message-${flashId}`);
+    const row = el.ownerDocument.getElementById(`message-${jumpTarget}`);
     if (row && el.contains(row)) {
       stickRef.current = false;
       anchorRef.current = null;
@@ -550,7 +555,9 @@ function MessageListBody({
       el.scrollTop = scrollTopCentering({ top: rowBox.top, height: rowBox.height }, { top: view.top, height: view.height }, el.scrollTop);
       lastTopRef.current = el.scrollTop;
       state.done = true;
-      settleJump(flashId);
+      setResumed(null);
+      setUnreached(null);
+      settleJump(jumpTarget);
       measure();
     } else if (inRoom && !complete && state.pages < JUMP_MAX_PAGES) {
       if (!olderLoadingRef.current) {
@@ -559,10 +566,28 @@ function MessageListBody({
       }
     } else {
       state.done = true;
-      settleJump(flashId);
+      setResumed(null);
+      // Further back than the pages a jump loads: the list says so rather than staying silently
+      // at the newest messages, and offers the ways there.
+      if (inRoom && !complete) setUnreached(jumpTarget);
+      settleJump(jumpTarget);
       measure();
     }
-  }, [complete, flashId, inRoom, loadOlderPage, measure, messages, jumpTick]);
+  }, [complete, jumpTarget, inRoom, loadOlderPage, measure, messages, jumpTick]);
+
+  const keepLoading = useCallback(() => {
+    if (!unreached) return;
+    flashRef.current = { id: unreached, pages: 0, done: false };
+    setResumed(unreached);
+    setUnreached(null);
+    setJumpTick((tick) => tick + 1);
+  }, [unreached]);
+
+  const openUnreached = useCallback(() => {
+    if (!unreached) return;
+    setUnreached(null);
+    onOpenThread?.(unreached);
+  }, [onOpenThread, unreached]);
 
   // ---------- the divider settles after being seen for a while ----------
 
@@ -697,6 +722,22 @@ function MessageListBody({
               {newMessagesLabel(pillCount, divider.more)}
             </button>
             <button type="button" className="ws-new-pill__close" aria-label="Dismiss the new messages marker" onClick={dismissDivider}>
+              <Icon name="x" size={13} />
+            </button>
+          </div>
+        ) : null}
+        {unreached ? (
+          <div className="ws-jump-far" role="status">
+            <span className="ws-jump-far__text">That message is further back than the list has loaded.</span>
+            <button type="button" onClick={keepLoading}>
+              Keep loading
+            </button>
+            {onOpenThread ? (
+              <button type="button" onClick={openUnreached}>
+                Open in thread
+              </button>
+            ) : null}
+            <button type="button" className="ws-jump-far__close" aria-label="Dismiss" onClick={() => setUnreached(null)}>
               <Icon name="x" size={13} />
             </button>
           </div>
