@@ -8,6 +8,10 @@
 //   BENCH_ONLY=engine: only the web benchmarks in the two engines (no start, room or bridge figures).
 //   BENCH_ONLY=room: only the 1,000-message room in the two engines.
 //   BENCH_ONLY=start: only the start, memory and first-screen figures (no engine build needed).
+//   BENCH_ONLY=scale: only the figures at scale (a busy workspace, a 20,000-message room, sign-in
+//   to a big workspace), each beside its target with the host ÷ chromium ratio.
+//   BENCH_SCALE_SECONDS: how long each stream of messages posts (default 15; the 200-a-second one
+//   twice that); BENCH_HUGE_SECONDS: how long the 20,000-message room may take to scroll (default 300).
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -15,16 +19,18 @@ import { join, resolve } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
 import { fileURLToPath } from "node:url";
 import { connect, freePort, sleep, startHost, stopHost, waitFor } from "../../shell/tests/support/host_page.mjs";
+import { scaleFigures } from "./scale.mjs";
 
 const root = resolve(fileURLToPath(import.meta.url), "../../..");
 const executable = resolve(process.argv[2] ?? join(root, "target/debug/quorvane"));
 const engineOnly = process.env.BENCH_ONLY === "engine";
 const roomOnly = process.env.BENCH_ONLY === "room";
-const runs = engineOnly || roomOnly ? 0 : Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
+const scaleOnly = process.env.BENCH_ONLY === "scale";
+const runs = engineOnly || roomOnly || scaleOnly ? 0 : Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
 const chromium = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
 const dist = resolve(process.env.BENCH_WEB_DIST ?? join(root, "web/dist"));
 const startOnly = process.env.BENCH_ONLY === "start";
-const engineScript = roomOnly || startOnly ? "" : readFileSync(process.env.BENCH_ENGINE ?? join(root, "target/bench/engine.js"), "utf8");
+const engineScript = roomOnly || startOnly || scaleOnly ? "" : readFileSync(process.env.BENCH_ENGINE ?? join(root, "target/bench/engine.js"), "utf8");
 const demoPassword = "harbor-lab-demo";
 
 const median = (values) => {
@@ -47,6 +53,9 @@ async function startDevserver() {
     env: { ...process.env, QUORVANE_DEMO_PASSWORD: demoPassword },
   });
   let out = "";
+  // Its complaints are kept (the last few), to be shown if it stops answering.
+  let complaints = "";
+  child.stderr.on("data", (chunk) => (complaints = (complaints + chunk).slice(-4000)));
   const address = await new Promise((done, fail) => {
     const timer = setTimeout(() => fail(new Error("The devserver didn't start within 60 seconds.")), 60000);
     child.stdout.on("data", (chunk) => {
@@ -60,7 +69,7 @@ async function startDevserver() {
     });
   });
   const email = /Demo sign-in: (\S+) \//.exec(out)[1];
-  return { child, address, email };
+  return { child, address, email, complaints: () => complaints };
 }
 
 // --- processes and their memory -----------------------------------------------------------------
@@ -160,7 +169,8 @@ async function firstPaint(run) {
 
 // Connects to the devserver and signs in through the screens, as a person would (who can't type
 // into or press the inert copy of the first screen the page shows before the app has run).
-async function signIn(page, server) {
+// `beforePress` and `afterPress` (awaited) are told around pressing "Sign in".
+async function signIn(page, server, { beforePress, afterPress } = {}) {
   const type = (label, value) => `(() => {
     const input = [...document.querySelectorAll("input")].find((el) => !el.closest("[inert]") && el.labels && [...el.labels].some((l) => l.textContent.trim().startsWith(${JSON.stringify(label)})));
     if (!input) return false;
@@ -174,11 +184,14 @@ async function signIn(page, server) {
     button.click();
     return true;
   })()`;
-  if (!(await waitFor(page, type("Server address", server.address)))) throw new Error("no connect screen");
+  // A minute, as below: a loaded machine can take that long to start the page.
+  if (!(await waitFor(page, type("Server address", server.address), 60000))) throw new Error("no connect screen");
   await waitFor(page, press("Connect"));
   if (!(await waitFor(page, type("Email", server.email)))) throw new Error("no sign-in screen");
   await page.evaluate(type("Password", demoPassword));
+  beforePress?.();
   await waitFor(page, press("Sign in"));
+  await afterPress?.();
   // A minute: on a machine loaded by other work the first workspace load alone can pass 30 s.
   if (!(await waitFor(page, `!!document.querySelector(".qv-conn--online")`, 60000))) throw new Error("the workspace did not open");
 }
@@ -344,6 +357,10 @@ async function main() {
     }
 
     if (startOnly) return;
+    if (scaleOnly) {
+      await scaleFigures({ startDevserver, launchHost, launchChromium, fresh, signIn, treePssMiB, roomScroll, report });
+      return;
+    }
     // The web benchmarks and the big room, in the real engine (the host's) and in chromium.
     await fetch(`${server.address}/api/_test/room-with-messages`, {
       method: "POST",
@@ -407,13 +424,20 @@ async function main() {
         await run.stop();
       }
     }
+    if (!engineOnly && !roomOnly) await scaleFigures({ startDevserver, launchHost, launchChromium, fresh, signIn, treePssMiB, roomScroll, report });
   } finally {
     server.child.kill("SIGTERM");
     // A browser's helper processes may still be writing to its profile for a moment after it ends.
-    for (const dir of homes) rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    for (const dir of homes) {
+      try {
+        rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      } catch (error) {
+        console.error(`  (left ${dir}: ${error.message})`);
+      }
+    }
   }
 
-  if (engineOnly || roomOnly) return;
+  if (engineOnly || roomOnly || scaleOnly) return;
   console.log("");
   console.log("Bridge round trip (real host)");
   const bridge = await new Promise((done) => {
@@ -425,7 +449,7 @@ async function main() {
   const m = /median (\d+), p10 (\d+), p90 (\d+), p99 (\d+)/.exec(bridge);
   if (m) {
     report("bridge round trip median", (Number(m[1]) / 1000).toFixed(2), "-", " ms");
-    report("bridge round trip p99", (Number(m[4]) / 1000).toFixed(2), "< 2 ms", " ms");
+    report("bridge round trip p99", (Number(m[4]) / 1000).toFixed(2), "< 1 ms", " ms");
   } else {
     console.log(`  ${bridge}`);
   }

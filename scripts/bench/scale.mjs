@@ -1,0 +1,312 @@
+// The figures at the size a team's workspace reaches, for `make bench` (bench.mjs): a busy
+// workspace with a long room open, a 20,000-message room scrolled to its start, and signing in
+// to a big workspace. Each runs in the host and in Debian's chromium (an --app window on the same
+// page and server), one after the other, and is printed beside its target with the ratio.
+import { sleep, waitFor } from "../../shell/tests/support/host_page.mjs";
+
+async function post(server, path, body) {
+  let answer;
+  try {
+    answer = await fetch(`${server.address}${path}`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) });
+  } catch (error) {
+    throw new Error(`${path}: ${error.cause?.message ?? error.message} (the devserver said: ${server.complaints().trim() || "nothing"}; exit ${server.child.exitCode})`);
+  }
+  if (!answer.ok) throw new Error(`${path}: ${answer.status} ${await answer.text()}`);
+  return answer.json();
+}
+
+// ---- in the page ----------------------------------------------------------------------------
+
+// Opens a room from the sidebar and waits until its rows are drawn.
+const openRoom = (name) => `(async () => {
+  const frame = () => new Promise((r) => requestAnimationFrame(r));
+  // A minute: a loaded machine can take that long.
+  const by = performance.now() + 60000;
+  // a row's text ends with its unread count, if any
+  const find = () => [...document.querySelectorAll(".qv-hallway button.qv-navitem")].find((b) => /^${name}\\d*$/.test(b.textContent.trim()));
+  while (!find()) {
+    if (performance.now() > by) throw new Error("no room ${name} in the sidebar");
+    await frame();
+  }
+  find().click();
+  while (!(document.querySelector(".qv-paneheader h2")?.textContent === ${JSON.stringify(name)} && document.querySelector("[data-stream] .qv-body__content"))) {
+    if (performance.now() > by) throw new Error("the room ${name} did not open within a minute (the stage shows " + document.querySelector(".qv-paneheader h2")?.textContent + ")");
+    await frame();
+  }
+  await frame();
+  return true;
+})()`;
+
+// The rows of the open list: those drawn and those a far group stands in for.
+const ROW_COUNT = `(() => {
+  const stream = document.querySelector("[data-stream]");
+  return stream.getElementsByClassName("qv-body__content").length +
+    [...stream.querySelectorAll(".ws-rows[data-rows]")].reduce((sum, group) => sum + Number(group.dataset.rows), 0);
+})()`;
+
+// Scrolls the open list up until it holds `rows` rows (older pages come as the top is reached),
+// then back to its end.
+const loadRows = (rows) => `(async () => {
+  const frame = () => new Promise((r) => requestAnimationFrame(r));
+  const stream = document.querySelector("[data-stream]");
+  const count = () => ${ROW_COUNT};
+  const by = performance.now() + 60000;
+  while (count() < ${rows} && performance.now() < by) {
+    stream.scrollTop = 0;
+    await frame();
+  }
+  for (let i = 0; i < 30; i++) { stream.scrollTop = stream.scrollHeight; await frame(); }
+  return count();
+})()`;
+
+// Starts counting frames, long tasks and the arrival of streamed messages in the open list (their
+// bodies end with the time they were posted); `BUSY_RESULT` stops and answers.
+const BUSY_START = `(() => {
+  const busy = { frames: 0, dropped: 0, worst: 0, longTasks: [], lags: [], running: true };
+  window.__qvBusy = busy;
+  busy.observer = new PerformanceObserver((list) => { for (const e of list.getEntries()) busy.longTasks.push(e.duration); });
+  try { busy.observer.observe({ entryTypes: ["longtask"] }); } catch {}
+  const stream = document.querySelector("[data-stream]");
+  busy.arrivals = new MutationObserver((records) => {
+    const now = Date.now();
+    for (const record of records) for (const node of record.addedNodes) {
+      if (node.nodeType !== 1) continue;
+      for (const body of node.classList.contains("qv-body__content") ? [node] : node.getElementsByClassName("qv-body__content")) {
+        const m = / at (\\d{13})$/.exec(body.textContent.trim());
+        if (m) busy.lags.push(now - Number(m[1]));
+      }
+    }
+  });
+  busy.arrivals.observe(stream, { childList: true, subtree: true });
+  // The display's interval from quiet frames first, then every frame counted.
+  (async () => {
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    let last = await frame();
+    const gaps = [];
+    for (let i = 0; i < 20; i++) { const now = await frame(); gaps.push(now - last); last = now; }
+    gaps.sort((a, b) => a - b);
+    busy.interval = gaps[10];
+    busy.ready = true;
+    while (busy.running) {
+      const now = await frame();
+      const gap = now - last;
+      last = now;
+      busy.frames++;
+      busy.worst = Math.max(busy.worst, gap);
+      if (gap > busy.interval * 1.5) busy.dropped += Math.round(gap / busy.interval) - 1;
+    }
+  })();
+  return true;
+})()`;
+
+const BUSY_RESULT = `(() => {
+  const busy = window.__qvBusy;
+  busy.running = false;
+  busy.observer.disconnect();
+  busy.arrivals.disconnect();
+  const lags = [...busy.lags].sort((a, b) => a - b);
+  return {
+    frames: busy.frames,
+    dropped: busy.dropped,
+    worst: busy.worst,
+    longTasks: busy.longTasks.length,
+    longest: Math.max(0, ...busy.longTasks),
+    longTotal: busy.longTasks.reduce((a, b) => a + b, 0),
+    lag: lags.length ? lags[Math.floor(lags.length / 2)] : null,
+    arrived: lags.length,
+  };
+})()`;
+
+// Elements in the page: what a long list keeps drawn.
+const ELEMENTS = `document.getElementsByTagName("*").length`;
+
+// ---- the scenarios ----------------------------------------------------------------------------
+
+const droppedShare = (r) => r.dropped / Math.max(1, r.frames + r.dropped);
+const percent = (x) => `${(x * 100).toFixed(1)} %`;
+const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : "-");
+
+/**
+ * Runs the scenarios at scale and prints them. `tools` are bench.mjs's: the devserver, the two
+ * programs, signing in, the memory of a process tree and the report line.
+ */
+export async function scaleFigures(tools) {
+  const { startDevserver, launchHost, launchChromium, fresh, signIn, treePssMiB, report } = tools;
+  const streamSeconds = Number(process.env.BENCH_SCALE_SECONDS ?? 15);
+  const hugeSeconds = Number(process.env.BENCH_HUGE_SECONDS ?? 300);
+  const figures = { host: {}, chromium: {} };
+
+  // ---- a busy workspace, and a huge room ----
+  const server = await startDevserver();
+  try {
+    const busyRooms = Array.from({ length: 50 }, (_, i) => `busy-${i + 1}`);
+    for (const name of busyRooms) await post(server, "/api/_test/room-with-messages", { name, count: 1 });
+    await post(server, "/api/_test/room-with-messages", { name: "long-open", count: 1000 });
+    await post(server, "/api/_test/room-with-messages", { name: "sixty-open", count: 60 });
+    await post(server, "/api/_test/room-with-messages", { name: "huge-room", count: 20000 });
+    const elsewhere = busyRooms.slice(0, 20);
+
+    for (const kind of ["host", "chromium"]) {
+      const run = kind === "host" ? await launchHost(fresh()) : await launchChromium(fresh(), `${server.address}/`);
+      const f = figures[kind];
+      try {
+        await signIn(run.page, server);
+        await sleep(1000);
+        const busy = async (label, perSecond, seconds, rooms) => {
+          console.log(`  (${kind}: ${label}…)`);
+          await run.page.evaluate(BUSY_START);
+          await waitFor(run.page, `window.__qvBusy.ready === true`);
+          await post(server, "/api/_test/message-stream", { rooms, perSecond, seconds });
+          await sleep(500);
+          return run.page.evaluate(BUSY_RESULT);
+        };
+        await run.page.evaluate(openRoom("long-open"));
+        f.loadedLong = await run.page.evaluate(loadRows(600));
+        f.busy10 = await busy("10 a second elsewhere, 600 rows open", 10, streamSeconds, elsewhere);
+        f.busy50 = await busy("50 a second elsewhere, 600 rows open", 50, streamSeconds, elsewhere);
+        await run.page.evaluate(openRoom("sixty-open"));
+        f.loadedSixty = await run.page.evaluate(loadRows(60));
+        f.busy50sixty = await busy("50 a second elsewhere, 60 rows open", 50, streamSeconds, elsewhere);
+        f.busy200 = await busy("200 a second across 50 rooms, 60 rows open", 200, streamSeconds * 2, ["sixty-open", ...busyRooms.slice(0, 49)]);
+
+        console.log(`  (${kind}: the 20,000-message room…)`);
+        await run.page.evaluate(openRoom("huge-room"));
+        await sleep(2000);
+        f.hugeOpenMiB = treePssMiB(run.pid);
+        f.hugeOpenElements = await run.page.evaluate(ELEMENTS);
+        f.huge = await tools.roomScroll(run.page, "huge-room", 20000, hugeSeconds);
+        await sleep(2000);
+        f.hugeEndMiB = treePssMiB(run.pid);
+        f.hugeEndElements = await run.page.evaluate(ELEMENTS);
+      } finally {
+        run.page.close();
+        await run.stop();
+      }
+    }
+  } finally {
+    server.child.kill("SIGTERM");
+  }
+
+  // ---- signing in: the demo workspace, then a big one; then a start with the account stored ----
+  const signIns = { host: { demo: [], big: [], stored: [] }, chromium: { demo: [], big: [], stored: [] } };
+  const runs = Number(process.env.BENCH_SIGNIN_RUNS ?? 3);
+  const signInServer = await startDevserver();
+  try {
+    for (const size of ["demo", "big"]) {
+      if (size === "big") await post(signInServer, "/api/_test/workspace-at-scale", { rooms: 300, members: 2000 });
+      for (let i = 0; i < runs; i++) {
+        for (const kind of i % 2 === 0 ? ["host", "chromium"] : ["chromium", "host"]) {
+          console.log(`  (${kind}: sign-in to the ${size} workspace, run ${i + 1}…)`);
+          const home = fresh();
+          const launch = () => (kind === "host" ? launchHost(home) : launchChromium(home, `${signInServer.address}/`));
+          let run = await launch();
+          try {
+            await waitFor(run.page, `document.readyState === "complete"`, 30000);
+            signIns[kind][size].push(await timedSignIn(run.page, signInServer, signIn));
+            await sleep(1500); // the account is stored
+          } finally {
+            run.page.close();
+            await run.stop();
+          }
+          if (size !== "demo") continue;
+          run = await launch();
+          try {
+            signIns[kind].stored.push(await generalLive(run.page, run.startedAt));
+          } finally {
+            run.page.close();
+            await run.stop();
+          }
+        }
+      }
+    }
+  } finally {
+    signInServer.child.kill("SIGTERM");
+  }
+
+  // ---- the figures ----
+  const h = figures.host;
+  const c = figures.chromium;
+  console.log("");
+  console.log("At scale (host beside chromium --app window; ratio = host ÷ chromium)");
+  const busyLine = (name, hb, cb, target) =>
+    report(
+      name,
+      `host ${percent(droppedShare(hb))} dropped, longest task ${hb.longest.toFixed(0)} ms (${hb.longTasks} over 50 ms, ${(hb.longTotal / 1000).toFixed(1)} s); ` +
+        `chromium ${percent(droppedShare(cb))}, ${cb.longest.toFixed(0)} ms (${cb.longTasks}); ratio ${ratio(droppedShare(hb), droppedShare(cb))}`,
+      target,
+    );
+  console.log(`  (rows loaded: host ${h.loadedLong} and ${h.loadedSixty}; chromium ${c.loadedLong} and ${c.loadedSixty})`);
+  busyLine("10 messages a second into other rooms, 600 rows open", h.busy10, c.busy10, `no task over 50 ms; under ${percent(droppedShare(c.busy50sixty))} dropped (chromium, 60 rows, 50/s)`);
+  busyLine("50 a second, 600 rows open", h.busy50, c.busy50, `no task over 50 ms; under ${percent(droppedShare(c.busy50sixty))} dropped (chromium, 60 rows, 50/s)`);
+  busyLine("50 a second, 60 rows open", h.busy50sixty, c.busy50sixty, "-");
+  busyLine(`200 a second for ${streamSeconds * 2} s across 50 rooms, 60 rows open`, h.busy200, c.busy200, "fewer dropped than chromium");
+  report(
+    "  arrival lag in the open room (median)",
+    `host ${h.busy200.lag ?? "-"} ms of ${h.busy200.arrived}; chromium ${c.busy200.lag ?? "-"} ms of ${c.busy200.arrived}; ratio ${ratio(h.busy200.lag, c.busy200.lag)}`,
+    "no later than chromium",
+  );
+  const hugeLine = (r) =>
+    `worst frame ${r.worst.toFixed(0)} ms, ${percent(droppedShare(r))} dropped, longest task ${r.longest.toFixed(0)} ms (${r.longTasks} over 50 ms), ${r.count} messages loaded`;
+  report("a 20,000-message room scrolled to its start, host", hugeLine(h.huge), "no frame over 50 ms");
+  report("  chromium", `${hugeLine(c.huge)}; dropped ratio ${ratio(droppedShare(h.huge), droppedShare(c.huge))}`, "-");
+  report(
+    "  memory at the start ÷ the room just opened",
+    `host ${(h.hugeEndMiB / h.hugeOpenMiB).toFixed(2)} (${h.hugeOpenMiB.toFixed(0)} → ${h.hugeEndMiB.toFixed(0)} MiB); chromium ${(c.hugeEndMiB / c.hugeOpenMiB).toFixed(2)} (${c.hugeOpenMiB.toFixed(0)} → ${c.hugeEndMiB.toFixed(0)} MiB)`,
+    "under 1.3",
+  );
+  report(
+    "  elements in the page at the start ÷ the room just opened",
+    `host ${(h.hugeEndElements / h.hugeOpenElements).toFixed(2)} (${h.hugeOpenElements} → ${h.hugeEndElements}); chromium ${(c.hugeEndElements / c.hugeOpenElements).toFixed(2)}`,
+    "bounded, whatever was loaded first",
+  );
+  const med = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const signInLine = (name, key, target) => {
+    const hv = med(signIns.host[key].map((r) => r.painted ?? r));
+    const cv = med(signIns.chromium[key].map((r) => r.painted ?? r));
+    const shown = (v) => (Number.isFinite(v) ? `${v.toFixed(0)} ms` : "not signed in");
+    report(name, `host ${shown(hv)}, chromium ${shown(cv)}; ratio ${Number.isFinite(hv / cv) ? ratio(hv, cv) : "-"}`, target);
+  };
+  signInLine('"Sign in" → #general painted, demo workspace', "demo", "≤ 1.00 (aim ≤ 0.80)");
+  signInLine('"Sign in" → #general painted, 300 rooms and 2,000 members', "big", "≤ 1.00 (aim ≤ 0.80)");
+  const asked = (kind, key) => med(signIns[kind][key].map((r) => r.messagesAsked));
+  console.log(`  (#general's messages asked for after the click: host ${asked("host", "demo").toFixed(0)} / ${asked("host", "big").toFixed(0)} ms; chromium ${asked("chromium", "demo").toFixed(0)} / ${asked("chromium", "big").toFixed(0)} ms)`);
+  signInLine("a start with the account stored → #general live (from the process's start)", "stored", "≤ 0.60");
+}
+
+// Presses "Sign in" after filling in the screens, and answers how long until #general's rows are
+// painted, and when its messages were asked for, both from the press.
+async function timedSignIn(page, server, signIn) {
+  let pressedAt = 0;
+  await signIn(page, server, {
+    beforePress: () => (pressedAt = Date.now()),
+    afterPress: () => page.evaluate(`(async () => {
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      const by = performance.now() + 60000;
+      while (!(document.querySelector(".qv-paneheader h2")?.textContent === "general" && document.querySelector("[data-stream] .qv-body__content"))) {
+        if (performance.now() > by) throw new Error("#general did not show within 60 s");
+        await frame();
+      }
+      await frame();
+      return true;
+    })()`),
+  });
+  const shownAt = await page.evaluate(`performance.timeOrigin + performance.now()`);
+  const asked = await page.evaluate(
+    `performance.getEntriesByType("resource").filter((e) => /\\/api\\/rooms\\/[^/]+\\/messages/.test(e.name)).map((e) => performance.timeOrigin + e.startTime)`,
+  );
+  return { painted: shownAt - pressedAt, messagesAsked: asked.length ? Math.min(...asked) - pressedAt : NaN };
+}
+
+// From the process's start to #general shown and the workspace online (its account was stored).
+// Asked every 10 ms (the page may be replaced meanwhile, so it is asked from here). NaN when it
+// doesn't open signed in within a minute.
+async function generalLive(page, startedAt) {
+  const live = `document.querySelector(".qv-paneheader h2")?.textContent === "general" && !!document.querySelector("[data-stream] .qv-body__content") && !!document.querySelector(".qv-conn--online")`;
+  const until = Date.now() + 60000;
+  while (Date.now() < until) {
+    if (await page.evaluate(live).catch(() => false)) return (await page.evaluate(`performance.timeOrigin + performance.now()`)) - startedAt;
+    await sleep(10);
+  }
+  // A program that keeps no account between starts (a browser keeps no token) opens signed out.
+  return NaN;
+}
