@@ -187,15 +187,20 @@ describe("/resume in an agent chat", () => {
     { id: "k1", title: "Upload limits", lastMessageAt: "2026-06-01T10:00:00Z" },
     { id: "k2", title: "Sync retries", lastMessageAt: "2026-06-02T10:00:00Z" },
   ];
-  const chat = (onResume?: () => void) =>
-    setup(
+  const chat = (onResume?: () => void) => {
+    const continueChatConversation = vi.fn(async () => ({}));
+    return {
+      continueChatConversation,
+      ...setup(
       {
         conversation: { id: "c1", kind: "agent", agentId: "a1", memberIds: ["p1", "a1"] },
         context: { place: "agent", inThread: false, roomId: "c1", decisions: 0, running: 0, canAttach: true, managesChatAgent: true, chatRuntime: "claude-code" },
         onResume,
       },
-      { chatConversations: vi.fn(async () => past), continueChatConversation: vi.fn(async () => ({})) },
-    );
+        { chatConversations: vi.fn(async () => past), continueChatConversation },
+      ),
+    };
+  };
 
   it.each([
     ["no words", "/resume", true],
@@ -217,7 +222,7 @@ describe("/resume in an agent chat", () => {
     const onResume = vi.fn();
     const one = chat(onResume);
     expect(await one.exec("/resume upload")).toEqual({ kind: "done" });
-    expect(one.api.continueChatConversation).toHaveBeenCalledWith("c1", "k1");
+    expect(one.continueChatConversation).toHaveBeenCalledWith("c1", "k1");
     expect(one.toasts[0]!.message).toBe("Back in “Upload limits”.");
     expect(onResume).not.toHaveBeenCalled();
     expect(await chat().exec("/resume")).toMatchObject({ kind: "pick", options: [{ label: "Upload limits" }, { label: "Sync retries" }] });
