@@ -36,9 +36,9 @@ describe("the demo's times", () => {
 describe("the demo workspace", () => {
   const store = seedStore({ demoEmail: "maya@example.com", demoPassword: "a-password-for-tests", maxUploadBytes: 1024 });
 
-  it("offers voice calls and huddles among its features", () => {
+  it("offers voice calls, huddles, and the blocks, cross-posts and working copies it serves, among its features", () => {
     for (const workspace of store.workspaces.values()) {
-      for (const feature of ["voice", "huddles"]) assert.ok(workspace.capabilities.features.includes(feature), `${workspace.name} lacks ${feature}`);
+      for (const feature of ["voice", "huddles", "blocks", "cross-post", "task-worktrees"]) assert.ok(workspace.capabilities.features.includes(feature), `${workspace.name} lacks ${feature}`);
     }
   });
 

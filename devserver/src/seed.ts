@@ -45,6 +45,9 @@ const DAY = 24 * 60 * MINUTE;
 const DEMO_FEATURES: readonly string[] = [
   "voice",
   "huddles",
+  "blocks",
+  "cross-post",
+  "task-worktrees",
   "scheduled-huddles",
   "huddle-links",
   "huddle-agents",
