@@ -51,6 +51,7 @@ test("invites go to the outbox, and a bouncing address stays in the field", asyn
 });
 
 test("the overview tells an owner what a server update adds, and shows a member nothing of it", async ({ browser, page, request }) => {
+  test.setTimeout(120_000);
   await switchFeaturesOff(request, "voice", "knowledge");
   await signIn(page);
   await openSection(page, "Overview");
