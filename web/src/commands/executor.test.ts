@@ -79,7 +79,7 @@ function setup(overrides: Partial<CommandDeps> = {}, apiOverrides: Record<string
     openConversation: vi.fn(),
     search: vi.fn(),
     openSettings: vi.fn(),
-    openUrl: vi.fn(),
+    openUrl: vi.fn(async () => true),
     dispatch: vi.fn(),
     customCommand: () => undefined,
     ...overrides,
@@ -226,6 +226,42 @@ describe("/resume in an agent chat", () => {
     expect(one.toasts[0]!.message).toBe("Back in “Upload limits”.");
     expect(onResume).not.toHaveBeenCalled();
     expect(await chat().exec("/resume")).toMatchObject({ kind: "pick", options: [{ label: "Upload limits" }, { label: "Sync retries" }] });
+  });
+});
+
+describe("what a command says it did", () => {
+  const link = { url: "https://harbor.example/exports/e1.md", messages: 12, filename: "general.md" };
+  it.each<[string, () => Promise<boolean>, { kind: string; message?: string }, string[]]>([
+    ["opened", async () => true, { kind: "done" }, ["Exporting 12 messages: your browser downloads general.md."]],
+    ["refused", async () => false, { kind: "error", message: "The export of 12 messages is ready, but its address isn't one the app opens." }, []],
+    [
+      "failed",
+      () => Promise.reject(new Error("No program opens web pages here.")),
+      { kind: "error", message: "The export of 12 messages is ready, but it couldn't be opened: No program opens web pages here." },
+      [],
+    ],
+  ])("/export tells a download only when its address %s", async (_case, openUrl, outcome, said) => {
+    const { exec, client, toasts } = setup({ openUrl: vi.fn(openUrl) });
+    client.exportLink.mockResolvedValue(link);
+    expect(await exec("/export room")).toEqual(outcome);
+    expect(toasts.map((t) => t.message)).toEqual(said);
+  });
+
+  it.each([
+    ["/schedule tomorrow 9am Standup", "Scheduled for tomorrow 09:00."],
+    ["/remember @scout Deploys happen on Tuesdays", "Scout will remember that."],
+  ])("%s offers Undo only when the answer names what to undo", async (line, message) => {
+    const { exec, toasts } = setup({}, { scheduleMessage: vi.fn(async () => ({})), remember: vi.fn(async () => ({})), forget: vi.fn() });
+    expect(await exec(line)).toEqual({ kind: "done" });
+    expect(toasts).toEqual([{ message, options: undefined }]);
+  });
+
+  it("/remember's Undo forgets what it added", async () => {
+    const forget = vi.fn(async () => ({}));
+    const { exec, toasts } = setup({}, { remember: vi.fn(async () => ({ id: "mem1" })), forget });
+    await exec("/remember @scout Deploys happen on Tuesdays");
+    toasts[0]!.options!.onAction!();
+    expect(forget).toHaveBeenCalledWith("a1", "mem1");
   });
 });
 

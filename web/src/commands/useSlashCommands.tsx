@@ -179,7 +179,7 @@ export function useSlashCommands(options: SlashOptions | null): ComposerSlash | 
         openConversation: (id) => window.dispatchEvent(new CustomEvent("quorvane:open-conversation", { detail: id })),
         search: (query, roomId) => window.dispatchEvent(new CustomEvent("quorvane:open-search", { detail: { query, roomId } })),
         openSettings,
-        openUrl: (url) => void openExternal(url),
+        openUrl: openExternal,
         dispatch: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),
         customCommand: (id) => catalog.custom.find((c) => c.id === id),
         todos: td,
