@@ -3,14 +3,14 @@ import { lazy, Suspense, useCallback, useContext, useEffect, useLayoutEffect, us
 import type { Message } from "../api/types";
 import { copyText, openExternal } from "../lib/shell";
 import { renderMarkdown } from "../markdown";
-import { Icon, IconButton, Modal, useToast } from "../ui";
+import { DrawingBoundary, Icon, IconButton, Modal, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { CONTENT_TYPES, ContentBlock } from "./content";
 import { BlockContext, readOnlyContext, useBlockContext, type BlockContextValue } from "./context";
 import { DATA_TYPES, DataBlock } from "./data";
 import { BlockForm } from "./elements";
 import { BotCard, EventBlockView, EventCard, cardToEventBlock, selectEventCard, useSelectedEventCard } from "./cards";
-import { cardHasBody } from "./model";
+import { blockStates, cardHasBody } from "./model";
 import { TaskBlock } from "./TaskBlock";
 import { useTodosNow } from "../work/store";
 import { ActionsBlock, ApprovalBlock, ChecklistBlock, ClaimBlock, FormBlock, PollBlock, RsvpBlock, SurveyBlock } from "./interactive";
@@ -26,7 +26,6 @@ import {
   visibleBlocks,
   type BlockElementSpec,
   type BlockModal,
-  type BlockResult,
   type Entries,
   type Entry,
   type Json,
@@ -34,6 +33,7 @@ import {
 } from "./model";
 import "./blocks.css";
 import { errorText } from "../api/errors";
+import { readActionResult } from "../conversations/relayActions";
 
 export const BLOCK_ANSWER_EVENT = "quorvane:block-answer";
 
@@ -182,9 +182,10 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
   valuesRef.current = values;
   const nextKey = useRef(0);
 
+  // What a relay answers is read through its type first: a toast or error that isn't text is left out.
   const apply = useCallback(
-    (result: BlockResult | null | undefined) => {
-      if (!result) return;
+    (raw: unknown) => {
+      const result = readActionResult(raw);
       if (result.error) toast(result.error, { tone: "danger" });
       if (result.toast) toast(result.toast);
       const answer = record(result.private);
@@ -193,7 +194,7 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
         setErrors({});
         setModal(result.open as BlockModal);
       }
-      if (record(result.errors)) setErrors(result.errors as Record<string, string>);
+      if (result.errors) setErrors(result.errors);
     },
     [toast],
   );
@@ -202,7 +203,7 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
     const hear = (event: Event) => {
       const detail = record((event as CustomEvent).detail);
       if (!detail || detail.messageId !== message.id) return;
-      apply(record(detail.result) as BlockResult | null);
+      apply(detail.result);
     };
     window.addEventListener(BLOCK_ANSWER_EVENT, hear);
     return () => window.removeEventListener(BLOCK_ANSWER_EVENT, hear);
@@ -258,7 +259,7 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
       if (entry && "values" in entry) body.values = entry.values;
       ws.api
         .blockAction(message.id, body)
-        .then((result: BlockResult) => apply(result))
+        .then((result: unknown) => apply(result))
         .catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }))
         .finally(() => setBusyKey(null));
     },
@@ -277,9 +278,9 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
       const key = `submit/${"blockId" in target ? target.blockId : target.callbackId}`;
       setBusyKey(key);
       try {
-        const result = ((await ws.api.blockSubmit(message.id, { ...target, values: formValues })) ?? {}) as BlockResult;
-        const fieldErrors = record(result.errors);
-        if (fieldErrors) setErrors(fieldErrors as Record<string, string>);
+        const result = readActionResult(await ws.api.blockSubmit(message.id, { ...target, values: formValues }));
+        const fieldErrors = result.errors;
+        if (fieldErrors) setErrors(fieldErrors);
         else {
           setErrors({});
           if ("callbackId" in target && !record(result.open)) setModal(null);
@@ -298,7 +299,7 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
 
   const ctx: BlockContextValue = {
     message,
-    state: (record(message.blockState) ?? {}) as Record<string, Json>,
+    state: blockStates(message),
     values,
     setValues,
     busy,
@@ -321,7 +322,9 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
       <div className={framed ? `qv-blocks qv-relaycard qv-relaycard--${tone}` : "qv-blocks"}>
         {shown.map(({ block, id }) => (
           <div key={id} className="qv-blocks__block" data-block-type={block.type}>
-            <BlockView block={block} id={id} />
+            <DrawingBoundary what="a block" retryOn={block} fallback={<div className="qv-bk-hint">This part couldn&apos;t be shown.</div>}>
+              <BlockView block={block} id={id} />
+            </DrawingBoundary>
           </div>
         ))}
         {unlinked.length > 0 ? (
