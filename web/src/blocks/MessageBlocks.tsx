@@ -10,12 +10,12 @@ import { BlockContext, readOnlyContext, useBlockContext, type BlockContextValue 
 import { DATA_TYPES, DataBlock } from "./data";
 import { BlockForm } from "./elements";
 import { BotCard, EventBlockView, EventCard, cardToEventBlock, selectEventCard, useSelectedEventCard } from "./cards";
-import { blockStates, cardHasBody } from "./model";
 import { TaskBlock } from "./TaskBlock";
 import { useTodosNow } from "../work/store";
 import { ActionsBlock, ApprovalBlock, ChecklistBlock, ClaimBlock, FormBlock, PollBlock, RsvpBlock, SurveyBlock } from "./interactive";
 import {
   blockIdAt,
+  blockStates,
   clickId,
   hasEventBlock,
   list,
@@ -39,7 +39,7 @@ export const BLOCK_ANSWER_EVENT = "quorvane:block-answer";
 
 
 /** Draws one block of any type in the current block context. */
-export function BlockView({ block, id }: { block: MessageBlock; id: string }): ReactNode {
+function BlockView({ block, id }: { block: MessageBlock; id: string }): ReactNode {
   const ctx = useBlockContext();
   const draw = (inner: MessageBlock, innerId: string) => <BlockView block={inner} id={innerId} />;
   switch (block.type) {
@@ -72,7 +72,6 @@ export function BlockView({ block, id }: { block: MessageBlock; id: string }): R
   return null;
 }
 
-export { inspectorPresent, useInspectorHost } from "./selection";
 import { inspectorPresent } from "./selection";
 
 export function ReadOnlyBlocks({ blocks, message }: { blocks: MessageBlock[]; message: Message }) {
@@ -398,4 +397,4 @@ export function EventCardMessage({ message }: { message: Message }) {
   );
 }
 
-export { BotCard, cardHasBody };
+export { BotCard };
