@@ -104,3 +104,28 @@ test("a mention and a poll reach Activity; keys, votes, Saved and followed threa
   await maya.context.close();
   await theo.context.close();
 });
+
+test("an older page that comes in after the list reloaded leaves the reloaded page and its place alone", async ({ page, request }) => {
+  test.setTimeout(120_000);
+  for (let n = 1; n <= 55; n += 1) await postAs(request, "general", "theo", `@maya ping ${n}`);
+  await signIn(page);
+  await openActivity(page);
+  await tab(page, /^@me/).click();
+  const pings = page.locator('[id^="ib-row-"]', { hasText: /ping \d+/ });
+  await expect(pings).toHaveCount(50);
+
+  // "Show older" waits at the server while a new mention reloads the list.
+  await request.post("/api/_test/hold-route", { data: { method: "GET", path: "/api/inbox", times: 1 } });
+  await page.getByRole("button", { name: "Show older" }).click();
+  await expect.poll(async () => ((await (await request.get("/api/_test/hold-route")).json()) as { held: number }).held).toBe(1);
+  await postAs(request, "general", "theo", "@maya ping 56");
+  await expect(page.locator('[id^="ib-row-"]', { hasText: "ping 56" })).toBeVisible();
+  await request.delete("/api/_test/hold-route");
+
+  // The late answer is dropped; the reloaded list goes on from its own place, with nothing skipped.
+  const older = page.getByRole("button", { name: "Show older" });
+  await expect(older).toBeEnabled();
+  await expect(pings).toHaveCount(50);
+  await older.click();
+  await expect(pings).toHaveCount(56);
+});

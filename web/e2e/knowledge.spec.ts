@@ -65,6 +65,15 @@ test("two people edit a page: links, a heading, a conflict that keeps the draft,
   await expect(alert.getByRole("button", { name: "Copy my text" })).toBeVisible();
   await expect(theo.getByLabel("Page text, in Markdown")).toHaveValue(/Theo's version/);
   await shot(theo, "conflict");
+
+  // Reloading shows Maya's version in the editor; Theo's text is set aside to add again, and nothing
+  // is saved until he changes the newer version.
+  await alert.getByRole("button", { name: "Reload the page" }).click();
+  await expect(theo.getByText("Saving makes version 3.")).toBeVisible();
+  await expect(theo.locator(".kb-editor__doc h2", { hasText: "Rollbacks" })).toBeVisible();
+  await expect(theo.getByRole("textbox", { name: "Your earlier text" })).toHaveValue(/Theo's version/);
+  await expect(theo.getByRole("button", { name: "Save", exact: true })).toBeDisabled();
+  await shot(theo, "kept-aside");
   await theoContext.close();
 
   // History shows the change and brings version 1 back as version 3.

@@ -42,7 +42,7 @@ test("a newer server offers the app's update; in a browser there is no download,
 
 test("without the knowledge feature the muted entry opens the needs-newer-server page", async ({ browser, request }) => {
   test.setTimeout(90_000);
-  await serverVersion(request, "0.6.9");
+  await serverVersion(request, "0.6.5");
   await request.put("/api/_test/features", { data: { features: ["inbox"] } });
 
   for (const [email, owner] of [["maya@example.com", true], ["theo@example.com", false]] as const) {
@@ -52,6 +52,7 @@ test("without the knowledge feature the muted entry opens the needs-newer-server
     const section = page.getByRole("region", { name: "Knowledge" });
     await expect(section.getByRole("heading", { name: "Knowledge needs a newer Quorvane server" })).toBeVisible();
     await expect(section).toContainText("Not on this server yet");
+    await expect(section).toContainText("server is older than this app (it runs Quorvane 0.6.5)");
     if (owner) {
       await expect(section).toContainText("docker compose pull && docker compose up -d");
       await expect(section).not.toContainText("Ask a workspace owner to update the server.");
@@ -59,6 +60,24 @@ test("without the knowledge feature the muted entry opens the needs-newer-server
       await expect(section).toContainText("Ask a workspace owner to update the server.");
       await expect(section).not.toContainText("docker compose pull");
     }
+    await page.context().close();
+  }
+});
+
+test("a server as new as the app, or newer, without an optional feature isn't called older", async ({ browser, request }) => {
+  test.setTimeout(90_000);
+  await request.put("/api/_test/features", { data: { features: ["inbox"] } });
+  for (const version of ["0.6.9", "0.8.0"]) {
+    await serverVersion(request, version);
+    const page = await (await browser.newContext()).newPage();
+    await signIn(page);
+    await page.locator(".qv-hallway button.qv-navitem", { hasText: "Knowledge" }).click();
+    const section = page.getByRole("region", { name: "Knowledge" });
+    await expect(section.getByRole("heading", { name: "Knowledge is off on this server" })).toBeVisible();
+    await expect(section).toContainText(`runs Quorvane ${version}, as new as this app or newer, but doesn't offer Knowledge.`);
+    await expect(section).not.toContainText("older than this app");
+    await expect(section).not.toContainText("docker compose pull");
+    if (process.env.QV_SHOTS) await page.screenshot({ path: `${process.env.QV_SHOTS}/feature-off-${version}.png` });
     await page.context().close();
   }
 });

@@ -133,7 +133,8 @@ export function useAgentForm(member: Member): AgentForm {
           setSaved(next);
           setValues((now) => {
             const merged = mergeSaved(now, before, next) as unknown as Record<FormField, unknown>;
-            for (const f of changed) merged[f] = next[f];
+            // A field typed into again while the save was on its way keeps the newer text.
+            for (const f of changed) if (!differs(now[f], current[f])) merged[f] = next[f];
             return merged as unknown as AgentFormValues;
           });
           ws.upsertMember(updated);

@@ -165,6 +165,27 @@ describe("the agent form", () => {
     expect(form!.dirty(AGENT_FIELD_GROUPS.overview)).toEqual([]);
   });
 
+  it("keeps what is typed while a save is on its way", async () => {
+    form = null;
+    const scout = agent("scout", { purpose: "Research" });
+    let answer: (member: Member) => void = () => undefined;
+    const updateAgent = vi.fn(() => new Promise<Member>((resolve) => (answer = resolve)));
+    renderWorkspace({ members: [ME, THEO, scout], prepare: withApi({ updateAgent }), children: <FormProbe id="scout" /> });
+    await waitFor(() => expect(form).not.toBeNull());
+    act(() => form!.patch({ purpose: " Reviews ", instructions: "First" }));
+    let saving: Promise<boolean> = Promise.resolve(false);
+    act(() => {
+      saving = form!.save(AGENT_FIELD_GROUPS.overview);
+    });
+    act(() => form!.set("instructions", "First, then more"));
+    await act(async () => {
+      answer(agent("scout", { purpose: "Reviews", instructions: "First" }));
+      await saving;
+    });
+    expect([form!.values.purpose, form!.values.instructions]).toEqual(["Reviews", "First, then more"]);
+    expect(form!.dirty(AGENT_FIELD_GROUPS.overview)).toEqual(["instructions"]);
+  });
+
   it("formToServer trims text but not instructions", () => {
     const values = { ...agentFormValues(null), name: " A ", instructions: "  keep  ", workdir: " ~/x ", handle: "@a" };
     expect(formToServer(values, ["name", "instructions", "workdir", "handle"])).toEqual({ name: "A", instructions: "  keep  ", workdir: "~/x", handle: "a" });

@@ -79,7 +79,7 @@ function setup(overrides: Partial<CommandDeps> = {}, apiOverrides: Record<string
     openConversation: vi.fn(),
     search: vi.fn(),
     openSettings: vi.fn(),
-    openUrl: vi.fn(),
+    openUrl: vi.fn(async () => true),
     dispatch: vi.fn(),
     customCommand: () => undefined,
     ...overrides,
@@ -178,6 +178,90 @@ describe("running commands", () => {
     expect(await chat.exec("/model default")).toEqual({ kind: "done" });
     expect(chat.client.setChatModel).toHaveBeenCalledWith("c1", null);
     expect(chat.toasts[0]!.message).toBe("This chat is back on Scout's own model.");
+  });
+});
+
+describe("/resume in an agent chat", () => {
+  const past = [
+    { id: "k0", title: "Now", current: true },
+    { id: "k1", title: "Upload limits", lastMessageAt: "2026-06-01T10:00:00Z" },
+    { id: "k2", title: "Sync retries", lastMessageAt: "2026-06-02T10:00:00Z" },
+  ];
+  const chat = (onResume?: () => void) => {
+    const continueChatConversation = vi.fn(async () => ({}));
+    return {
+      continueChatConversation,
+      ...setup(
+      {
+        conversation: { id: "c1", kind: "agent", agentId: "a1", memberIds: ["p1", "a1"] },
+        context: { place: "agent", inThread: false, roomId: "c1", decisions: 0, running: 0, canAttach: true, managesChatAgent: true, chatRuntime: "claude-code" },
+        onResume,
+      },
+        { chatConversations: vi.fn(async () => past), continueChatConversation },
+      ),
+    };
+  };
+
+  it.each([
+    ["no words", "/resume", true],
+    ["words nothing matches", "/resume deploys", true],
+    ["words two titles match", "/resume s", false],
+  ] as const)("with %s opens the past conversations when the chat offers them", async (_name, line, opens) => {
+    const onResume = vi.fn();
+    const outcome = await chat(onResume).exec(line);
+    if (opens) {
+      expect(outcome).toEqual({ kind: "done" });
+      expect(onResume).toHaveBeenCalledOnce();
+    } else {
+      expect(outcome).toMatchObject({ kind: "pick", title: "Go back to which conversation?", options: [{ id: "k1" }, { id: "k2" }] });
+      expect(onResume).not.toHaveBeenCalled();
+    }
+  });
+
+  it("goes straight back to the one match, and asks with a pick where the chat offers no list", async () => {
+    const onResume = vi.fn();
+    const one = chat(onResume);
+    expect(await one.exec("/resume upload")).toEqual({ kind: "done" });
+    expect(one.continueChatConversation).toHaveBeenCalledWith("c1", "k1");
+    expect(one.toasts[0]!.message).toBe("Back in “Upload limits”.");
+    expect(onResume).not.toHaveBeenCalled();
+    expect(await chat().exec("/resume")).toMatchObject({ kind: "pick", options: [{ label: "Upload limits" }, { label: "Sync retries" }] });
+  });
+});
+
+describe("what a command says it did", () => {
+  const link = { url: "https://harbor.example/exports/e1.md", messages: 12, filename: "general.md" };
+  it.each<[string, () => Promise<boolean>, { kind: string; message?: string }, string[]]>([
+    ["opened", async () => true, { kind: "done" }, ["Exporting 12 messages: your browser downloads general.md."]],
+    ["refused", async () => false, { kind: "error", message: "The export of 12 messages is ready, but its address isn't one the app opens." }, []],
+    [
+      "failed",
+      () => Promise.reject(new Error("No program opens web pages here.")),
+      { kind: "error", message: "The export of 12 messages is ready, but it couldn't be opened: No program opens web pages here." },
+      [],
+    ],
+  ])("/export tells a download only when its address %s", async (_case, openUrl, outcome, said) => {
+    const { exec, client, toasts } = setup({ openUrl: vi.fn(openUrl) });
+    client.exportLink.mockResolvedValue(link);
+    expect(await exec("/export room")).toEqual(outcome);
+    expect(toasts.map((t) => t.message)).toEqual(said);
+  });
+
+  it.each([
+    ["/schedule tomorrow 9am Standup", "Scheduled for tomorrow 09:00."],
+    ["/remember @scout Deploys happen on Tuesdays", "Scout will remember that."],
+  ])("%s offers Undo only when the answer names what to undo", async (line, message) => {
+    const { exec, toasts } = setup({}, { scheduleMessage: vi.fn(async () => ({})), remember: vi.fn(async () => ({})), forget: vi.fn() });
+    expect(await exec(line)).toEqual({ kind: "done" });
+    expect(toasts).toEqual([{ message, options: undefined }]);
+  });
+
+  it("/remember's Undo forgets what it added", async () => {
+    const forget = vi.fn(async () => ({}));
+    const { exec, toasts } = setup({}, { remember: vi.fn(async () => ({ id: "mem1" })), forget });
+    await exec("/remember @scout Deploys happen on Tuesdays");
+    toasts[0]!.options!.onAction!();
+    expect(forget).toHaveBeenCalledWith("a1", "mem1");
   });
 });
 

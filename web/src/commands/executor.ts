@@ -57,12 +57,15 @@ export interface CommandDeps {
   openConversation(id: string): void;
   search(query: string, roomId: string | null): void;
   openSettings(target: SettingsTarget): void;
-  openUrl(url: string): void;
+  /** Whether the address was opened; throws the opener's failure. */
+  openUrl(url: string): Promise<boolean>;
   dispatch(name: string, detail?: unknown): void;
   /** The catalogue's record of a custom command. */
   customCommand(id: string): { agentId: string; requiresApproval: boolean } | undefined;
   /** The viewer's to-dos; absent where to-dos aren't available. */
   todos?: TodoCommandStore | null;
+  /** Agent chats: opens the list of past conversations. */
+  onResume?: () => void;
 }
 
 /** What the to-do commands use of the to-dos store. */
@@ -593,12 +596,12 @@ async function execute(value: CommandValue, line: string, env: CommandEnv, deps:
         body: args.text,
         sendAt: (args.at as Date).toISOString(),
       })) as { id?: string };
-      deps.toast(`Scheduled for ${formatCommandTime(args.at, now)}.`, {
-        action: "Undo",
-        onAction: undoing(deps, async () => {
-          if (scheduled?.id) await deps.api.cancelScheduled(scheduled.id);
-        }),
-      });
+      // Undo needs the scheduled message's id: without one it isn't offered.
+      const scheduledId = typeof scheduled?.id === "string" && scheduled.id ? scheduled.id : null;
+      deps.toast(
+        `Scheduled for ${formatCommandTime(args.at, now)}.`,
+        scheduledId ? { action: "Undo", onAction: undoing(deps, () => deps.api.cancelScheduled(scheduledId)) } : undefined,
+      );
       return done;
     }
     case "topic":
@@ -649,8 +652,15 @@ async function execute(value: CommandValue, line: string, env: CommandEnv, deps:
         threadRootId: scope === "thread" ? deps.threadRootId : null,
         since: args.since ? (args.since as Date).toISOString() : null,
       });
-      deps.openUrl(answer.url);
-      deps.toast(`Exporting ${answer.messages} ${answer.messages === 1 ? "message" : "messages"}: your browser downloads ${answer.filename}.`);
+      const count = `${answer.messages} ${answer.messages === 1 ? "message" : "messages"}`;
+      let opened: boolean;
+      try {
+        opened = await deps.openUrl(answer.url);
+      } catch (failure) {
+        return fail(`The export of ${count} is ready, but it couldn't be opened: ${failure instanceof Error && failure.message ? failure.message : "the app didn't say why."}`);
+      }
+      if (!opened) return fail(`The export of ${count} is ready, but its address isn't one the app opens.`);
+      deps.toast(`Exporting ${count}: your browser downloads ${answer.filename}.`);
       return done;
     }
     case "review": {
@@ -675,12 +685,11 @@ async function execute(value: CommandValue, line: string, env: CommandEnv, deps:
       const problem = manageCheck(deps, args.agent);
       if (problem) return fail(problem);
       const memory = (await deps.api.remember(args.agent.id, args.task, { roomId })) as { id?: string };
-      deps.toast(`${name(deps, args.agent)} will remember that.`, {
-        action: "Undo",
-        onAction: undoing(deps, async () => {
-          if (memory?.id) await deps.api.forget(args.agent.id, memory.id);
-        }),
-      });
+      const memoryId = typeof memory?.id === "string" && memory.id ? memory.id : null;
+      deps.toast(
+        `${name(deps, args.agent)} will remember that.`,
+        memoryId ? { action: "Undo", onAction: undoing(deps, () => deps.api.forget(args.agent.id, memoryId)) } : undefined,
+      );
       return done;
     }
     case "grant": {
@@ -768,6 +777,10 @@ async function resume(deps: CommandDeps, words: string): Promise<CommandOutcome>
     return done;
   };
   if (matches.length === 1) return go(matches[0]!.id);
+  if ((!needle || matches.length === 0) && deps.onResume) {
+    deps.onResume();
+    return done;
+  }
   const shown = (matches.length ? matches : past).slice(0, 8);
   return {
     kind: "pick",

@@ -234,15 +234,20 @@ function InboxList({ filter, onJump, onOpenTodo }: { filter: Exclude<ActivityTab
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
   const request = useRef(0);
+  // Grows when a first page is asked for and when one comes in: an older page asked for before either
+  // follows a list that is no longer there.
+  const firstPages = useRef(0);
   const shown = useRef(0);
   shown.current = items?.length ?? 0;
   const needs = useNeedsCount();
 
   useEffect(() => {
     const ticket = ++request.current;
+    firstPages.current += 1;
     inbox.api.list(filter, null, reloadLimit(shown.current)).then(
       (answer) => {
         if (ticket !== request.current) return;
+        firstPages.current += 1;
         setItems(Array.isArray(answer?.items) ? answer.items : []);
         setNext(answer?.next ?? null);
         setFailure(null);
@@ -316,17 +321,20 @@ function InboxList({ filter, onJump, onOpenTodo }: { filter: Exclude<ActivityTab
   const older = async () => {
     if (!next) return;
     setLoadingOlder(true);
+    const asked = firstPages.current;
     try {
       const answer = await inbox.api.list(filter, next, INBOX_PAGE_SIZE);
+      if (asked !== firstPages.current) return;
       setItems((now) => {
         const have = new Set((now ?? []).map((i) => i.message.id));
         return [...(now ?? []), ...(answer.items ?? []).filter((i) => !have.has(i.message.id))];
       });
       setNext(answer.next ?? null);
     } catch (error) {
-      toast(errorText(error), { tone: "danger" });
+      if (asked === firstPages.current) toast(errorText(error), { tone: "danger" });
+    } finally {
+      setLoadingOlder(false);
     }
-    setLoadingOlder(false);
   };
 
   const decisions = filter === "agents" ? <NeedsSection onOpenTodo={onOpenTodo} /> : null;

@@ -64,16 +64,20 @@ export function PollCard({ message, preview }: { message: Message & { poll?: unk
   const voted = mine.size > 0;
   const isAuthor = message.authorMemberId === ws.me.id;
 
-  const call = async (run: () => Promise<{ mine?: string[] }>) => {
-    if (busy) return;
+  /** Whether the call went through: false when it failed, or when another was still on its way. */
+  const call = async (run: () => Promise<{ mine?: string[] }>): Promise<boolean> => {
+    if (busy) return false;
     setBusy(true);
+    let done = false;
     try {
       const answer = await run();
       if (poll.anonymous && Array.isArray(answer?.mine)) setAnsweredMine(answer.mine);
+      done = true;
     } catch (failure) {
       toast(errorText(failure), { tone: "danger" });
     }
     setBusy(false);
+    return done;
   };
 
   const vote = (optionId: string) => {
@@ -87,7 +91,8 @@ export function PollCard({ message, preview }: { message: Message & { poll?: unk
       setAdding(false);
       return;
     }
-    await call(() => api.addPollOption(message.id, value));
+    // The answer stays in its field until it is in the poll.
+    if (!(await call(() => api.addPollOption(message.id, value)))) return;
     setAdding(false);
     setText("");
   };

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { ApiError } from "../api/request";
 import { formatWhen } from "../lib/format";
 import { copyText } from "../lib/shell";
@@ -12,7 +12,7 @@ import { KnowledgePageEditor } from "./KnowledgePageEditor";
 import { canSave, draftFrom, updateBody, type EditDraft } from "./pageRules";
 import { ProposalCard } from "./proposals";
 import { useKnowledgePage } from "./store";
-import type { KnowledgePageSummary, KnowledgeProposal, PageRef } from "./types";
+import type { KnowledgePageSummary, KnowledgeProposal, PageDetail, PageRef } from "./types";
 
 const GONE_TEXT = "This page was deleted, or isn't one you can see any more.";
 
@@ -85,20 +85,24 @@ export function KnowledgeDoc({ pageId, pages, summaries = [], onOpenSlug, onNewP
   const [saving, setSaving] = useState(false);
   const [dialog, setDialog] = useState<"history" | "settings" | null>(null);
   const [editorKey, setEditorKey] = useState(0);
-  // The text typed before "Reload the page", kept for the draft taken from the reloaded page.
-  const kept = useRef<string | null>(null);
+  // After "Reload the page": the load the person's draft was written against, until a newer one arrives.
+  const [reloadingFrom, setReloadingFrom] = useState<PageDetail | null>(null);
+  // The person's own text from before the reload, kept beside the newer page to add again.
+  const [aside, setAside] = useState<string | null>(null);
   const loaded = detail && !(detail instanceof Error) && detail.page ? detail : null;
 
   useEffect(() => {
     if (!loaded) return;
-    if (kept.current !== null) {
-      const body = kept.current;
-      kept.current = null;
-      setDraft({ ...draftFrom(loaded.page), body, dirty: body !== loaded.page.body });
+    if (reloadingFrom) {
+      if (loaded === reloadingFrom) return;
+      // The editor starts again from the newer page, so nothing is saved over a version not seen.
+      setReloadingFrom(null);
+      setDraft(draftFrom(loaded.page));
+      setEditorKey((n) => n + 1);
     } else if (editing) {
       setDraft((now) => now ?? draftFrom(loaded.page));
     }
-  }, [loaded, editing]);
+  }, [loaded, editing, reloadingFrom]);
 
   if (detail === null) return <p className="qv-kbmuted qv-kbdoc__loading">Loading…</p>;
   if (!loaded) {
@@ -117,9 +121,11 @@ export function KnowledgeDoc({ pageId, pages, summaries = [], onOpenSlug, onNewP
     setEditing(false);
     setDraft(null);
     setConflict(null);
+    setAside(null);
+    setReloadingFrom(null);
   };
   const save = async () => {
-    if (!current) return;
+    if (!current || reloadingFrom) return;
     setSaving(true);
     try {
       await api.update(page.id, updateBody(page, current));
@@ -131,12 +137,13 @@ export function KnowledgeDoc({ pageId, pages, summaries = [], onOpenSlug, onNewP
     }
     setSaving(false);
   };
-  const copyMine = async () => {
-    if (!current || !(await copyText(current.body))) toast("Couldn't copy your text", { tone: "danger" });
+  const copyMine = async (text: string | undefined) => {
+    if (text === undefined || !(await copyText(text))) toast("Couldn't copy your text", { tone: "danger" });
   };
   const reloadPage = () => {
-    // The editor keeps what was typed; the next draft starts from the page as it is now.
-    kept.current = current?.body ?? null;
+    // The person's text is set aside; the editor takes the page as it is now once it has loaded.
+    if (current?.dirty) setAside(current.body);
+    setReloadingFrom(loaded);
     setConflict(null);
     reload();
   };
@@ -149,11 +156,25 @@ export function KnowledgeDoc({ pageId, pages, summaries = [], onOpenSlug, onNewP
             <div className="qv-kbnote qv-kbnote--gold" role="alert">
               <p>{conflict}</p>
               <div className="qv-kbnote__actions">
-                <Button size="sm" variant="secondary" icon="copy" onClick={() => void copyMine()}>
+                <Button size="sm" variant="secondary" icon="copy" onClick={() => void copyMine(current.body)}>
                   Copy my text
                 </Button>
                 <Button size="sm" variant="secondary" icon="refresh-cw" onClick={reloadPage}>
                   Reload the page
+                </Button>
+              </div>
+            </div>
+          ) : null}
+          {aside !== null ? (
+            <div className="qv-kbnote" role="region" aria-label="Your earlier text">
+              <p>{reloadingFrom ? "Loading the newer version…" : "This is the page as it is now. Your earlier text is kept here: add what it still needs, then save."}</p>
+              <textarea className="qv-input qv-kbnote__text" readOnly rows={6} aria-label="Your earlier text" value={aside} />
+              <div className="qv-kbnote__actions">
+                <Button size="sm" variant="secondary" icon="copy" onClick={() => void copyMine(aside)}>
+                  Copy my text
+                </Button>
+                <Button size="sm" variant="ghost" onClick={() => setAside(null)}>
+                  Put it away
                 </Button>
               </div>
             </div>
@@ -177,7 +198,7 @@ export function KnowledgeDoc({ pageId, pages, summaries = [], onOpenSlug, onNewP
             >
               Cancel
             </Button>
-            <Button icon="check" disabled={!canSave(current, saving)} onClick={() => void save()}>
+            <Button icon="check" disabled={!canSave(current, saving) || reloadingFrom !== null} onClick={() => void save()}>
               Save
             </Button>
           </div>

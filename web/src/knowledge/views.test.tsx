@@ -161,6 +161,46 @@ describe("a page being edited", () => {
     fireEvent.click(within(alert).getByRole("button", { name: "Copy my text" }));
     await waitFor(() => expect(shell.copyText).toHaveBeenCalledWith("My careful text"));
   });
+
+  it("after a reload shows the newer page, keeps the person's text aside and saves only on the newer version", async () => {
+    api.page.mockResolvedValueOnce(detail());
+    api.update.mockRejectedValueOnce(new ApiError("Theo Park saved version 8 while you were editing.", 409));
+    const { container } = render(
+      <Providers>
+        <KnowledgeDoc pageId="p1" pages={[]} onOpenSlug={() => undefined} onNewPage={() => undefined} onOpenProposal={() => undefined} onDeleted={() => undefined} />
+      </Providers>,
+    );
+    fireEvent.click(await screen.findByRole("button", { name: "Edit" }));
+    fireEvent.click(screen.getByRole("button", { name: "Markdown" }));
+    fireEvent.change(screen.getByLabelText("Page text, in Markdown"), { target: { value: "My careful text" } });
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    const alert = await screen.findByRole("alert");
+
+    let answer: (value: PageDetail) => void = () => undefined;
+    api.page.mockReturnValueOnce(new Promise<PageDetail>((resolve) => (answer = resolve)));
+    fireEvent.click(within(alert).getByRole("button", { name: "Reload the page" }));
+    // Until the newer version is in, nothing can be saved over it.
+    expect(screen.getByRole("button", { name: "Save" })).toBeDisabled();
+    await act(async () => answer(detail({ body: "Every merge builds. Theo's rollback notes.", version: 8 })));
+
+    expect(screen.getByText("Saving makes version 9. Earlier ones stay in History.")).toBeInTheDocument();
+    await waitFor(() => expect(editorOf(container).getText()).toContain("Theo's rollback notes."));
+    expect(screen.getByRole("textbox", { name: "Your earlier text" })).toHaveValue("My careful text");
+    expect(screen.getByRole("button", { name: "Save" })).toBeDisabled();
+    fireEvent.click(within(screen.getByRole("region", { name: "Your earlier text" })).getByRole("button", { name: "Copy my text" }));
+    await waitFor(() => expect(shell.copyText).toHaveBeenCalledWith("My careful text"));
+
+    api.update.mockResolvedValueOnce(undefined);
+    api.page.mockResolvedValue(detail({ body: "x", version: 9 }));
+    act(() => {
+      editorOf(container).commands.insertContent(" And mine.");
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(api.update).toHaveBeenCalledTimes(2));
+    const [, sent] = api.update.mock.calls[1] as [string, { body: string; baseVersion: number }];
+    expect(sent.baseVersion).toBe(8);
+    expect(sent.body).toContain("Theo's rollback notes.");
+  });
 });
 
 describe("the knowledge view", () => {

@@ -33,8 +33,8 @@ describe("openExternal", () => {
     const shell = await load(inShell);
     const open = vi.spyOn(window, "open").mockReturnValue(null);
     host.invoke.mockResolvedValue(undefined);
-    for (const url of ["ftp://x.org", "javascript:alert(1)", "file:///etc/passwd"]) await shell.openExternal(url);
-    await shell.openExternal("HTTPS://Example.com/a");
+    for (const url of ["ftp://x.org", "javascript:alert(1)", "file:///etc/passwd"]) expect(await shell.openExternal(url)).toBe(false);
+    expect(await shell.openExternal("HTTPS://Example.com/a")).toBe(true);
     await shell.openExternal("mailto:ana@example.com");
     const opened = inShell ? host.invoke.mock.calls.map(([, args]) => args!.url) : open.mock.calls.map(([url]) => url);
     expect(opened).toEqual(["HTTPS://Example.com/a", "mailto:ana@example.com"]);

@@ -51,18 +51,23 @@ function hostError(cause: unknown): Error {
 
 const OUTSIDE_SCHEMES = /^(https?|mailto):/i;
 
-/** Opens an http, https or mailto address outside the app; any other address is ignored. */
-export async function openExternal(url: string): Promise<void> {
-  if (!OUTSIDE_SCHEMES.test(url)) return;
+/**
+ * Opens an http, https or mailto address outside the app; any other address is refused (false).
+ * In the app the host's failure is thrown. A browser hands no window back for a page opened
+ * without its opener, so there the address counts as opened once it was handed over.
+ */
+export async function openExternal(url: string): Promise<boolean> {
+  if (!OUTSIDE_SCHEMES.test(url)) return false;
   if (inShell) {
     try {
       await bridge.invoke("open_url", { url });
     } catch (cause) {
       throw hostError(cause);
     }
-    return;
+    return true;
   }
   window.open(url, "_blank", "noopener,noreferrer");
+  return true;
 }
 
 type Strategy<T> = (value: T) => unknown;

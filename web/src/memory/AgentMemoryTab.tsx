@@ -27,6 +27,8 @@ export function AgentMemoryTab({
         memories={memory.memories}
         setMemories={memory.setMemories}
         stats={memory.stats}
+        error={memory.error}
+        onRetry={memory.retry}
         canEdit={canEdit}
         onOpenConversation={onOpenConversation}
       />

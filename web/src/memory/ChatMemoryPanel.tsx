@@ -83,7 +83,16 @@ export function ChatMemoryPanel({ agent, chatId, memory, onOpenPanel, onClose }:
         <h4>
           From this chat <span className="qv-memory__muted">{here.length}</span>
         </h4>
-        {memory.memories === null ? (
+        {memory.memories === null && memory.error !== null ? (
+          <div className="qv-memory__failed" role="alert">
+            <p>
+              Couldn't load what {agent.displayName} remembers: {memory.error}
+            </p>
+            <Button size="sm" variant="secondary" onClick={memory.reload}>
+              Try again
+            </Button>
+          </div>
+        ) : memory.memories === null ? (
           <p className="qv-memory__muted">
             <Spinner /> Loading…
           </p>

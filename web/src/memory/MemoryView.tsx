@@ -2,7 +2,7 @@ import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type
 import type { Member } from "../api/types";
 import { errorText } from "../api/errors";
 import { jumpToMessage } from "../lib/shell";
-import { Icon, Spinner, useToast, type AnyIconName } from "../ui";
+import { Button, EmptyState, Icon, Spinner, useToast, type AnyIconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { MemoryContext, memoryPlace, type MemoryContextValue } from "./MemoryContext";
 import { MemoryList, type ListFilter } from "./MemoryList";
@@ -46,11 +46,14 @@ export interface MemoryViewProps {
   memories: AgentMemory[] | null;
   setMemories: Dispatch<SetStateAction<AgentMemory[] | null>>;
   stats: AgentStats | null;
+  /** Why the memories couldn't be loaded, while they aren't. */
+  error?: string | null;
+  onRetry?: () => void;
   canEdit: boolean;
   onOpenConversation?: (id: string) => void;
 }
 
-export function MemoryView({ agent, memories, setMemories, stats, canEdit, onOpenConversation }: MemoryViewProps) {
+export function MemoryView({ agent, memories, setMemories, stats, error = null, onRetry, canEdit, onOpenConversation }: MemoryViewProps) {
   const ws = useWorkspace();
   const toast = useToast();
   const [tab, setTab] = useState<MemoryTabId>("memories");
@@ -249,6 +252,22 @@ export function MemoryView({ agent, memories, setMemories, stats, canEdit, onOpe
     flashId,
   };
 
+  if (memories === null && error !== null) {
+    return (
+      <EmptyState
+        icon="circle-alert"
+        action={
+          onRetry ? (
+            <Button size="sm" variant="secondary" onClick={onRetry}>
+              Try again
+            </Button>
+          ) : undefined
+        }
+      >
+        Couldn't load what {agentName} remembers: {error}
+      </EmptyState>
+    );
+  }
   if (memories === null) {
     return (
       <div className="qv-memory qv-memory--loading" role="status">

@@ -1,4 +1,5 @@
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
+import { errorText } from "../api/errors";
 import { useWorkspace } from "../workspace/context";
 import { supersedeChains, type AgentMemory, type MemoryNumbers } from "./model";
 
@@ -16,21 +17,26 @@ export function useAgentMemory(agentId: string, enabled: boolean) {
   const ws = useWorkspace();
   const [memories, setMemories] = useState<AgentMemory[] | null>(null);
   const [stats, setStats] = useState<AgentStats | null>(null);
+  // Why the memories couldn't be loaded: shown with a retry, never as an empty memory.
+  const [error, setError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
+  const retry = useCallback(() => setAttempt((n) => n + 1), []);
   const running = ws.agentRunning(agentId);
 
   useEffect(() => {
     if (!enabled) return;
     let live = true;
     setMemories(null);
+    setError(null);
     ws.api.memories(agentId, { history: true }).then(
       (list) => live && setMemories(Array.isArray(list) ? (list as AgentMemory[]) : []),
-      () => live && setMemories([]),
+      (failure: unknown) => live && setError(errorText(failure) || "The server didn't answer."),
     );
     return () => {
       live = false;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
-  }, [agentId, enabled]);
+  }, [agentId, enabled, attempt]);
 
   useEffect(() => {
     if (!enabled) return;
@@ -46,5 +52,5 @@ export function useAgentMemory(agentId: string, enabled: boolean) {
   }, [agentId, enabled, running]);
 
   const liveCount = memories ? supersedeChains(memories).live.length : null;
-  return { memories, setMemories, stats, liveCount };
+  return { memories, setMemories, stats, liveCount, error, retry };
 }

@@ -34,6 +34,9 @@ function writeSeen(chatId: string, at: string) {
 
 export interface ChatMemory {
   memories: AgentMemory[] | null;
+  /** Why the memories couldn't be loaded, while none are. */
+  error: string | null;
+  reload(): void;
   here: AgentMemory[];
   forYou: AgentMemory[];
   fresh: AgentMemory[];
@@ -48,6 +51,7 @@ export function useChatMemory(agent: Member | undefined, chatId: string): ChatMe
   const ws = useWorkspace();
   const toast = useToast();
   const [memories, setMemories] = useState<AgentMemory[] | null>(null);
+  const [error, setError] = useState<string | null>(null);
   const [hidden, setHidden] = useState<ReadonlySet<string>>(new Set());
   const [seenAt, setSeenAt] = useState(() => readSeen(chatId));
   const pending = useRef(new Map<string, ReturnType<typeof setTimeout>>());
@@ -69,8 +73,12 @@ export function useChatMemory(agent: Member | undefined, chatId: string): ChatMe
     if (!agentId) return;
     lastLoad.current = Date.now();
     ws.api.memories(agentId).then(
-      (list) => setMemories(Array.isArray(list) ? (list as AgentMemory[]) : []),
-      () => setMemories((was) => was ?? []),
+      (list) => {
+        setMemories(Array.isArray(list) ? (list as AgentMemory[]) : []);
+        setError(null);
+      },
+      // A list already shown stays; without one the failure is said, not shown as an empty memory.
+      (failure: unknown) => setError(errorText(failure) || "The server didn't answer."),
     );
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
   }, [agentId]);
@@ -120,6 +128,8 @@ export function useChatMemory(agent: Member | undefined, chatId: string): ChatMe
 
   return {
     memories,
+    error: memories === null ? error : null,
+    reload: load,
     here,
     forYou,
     fresh,

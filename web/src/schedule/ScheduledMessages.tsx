@@ -24,18 +24,25 @@ function useScheduledMessages(api: ApiClient, connection: ConnectionStatus = "on
   const [error, setError] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
   const retry = useCallback(() => setAttempt((n) => n + 1), []);
+  // The changes heard while a load is on its way: they are newer than what it may answer.
+  const heard = useRef<ScheduledMessage[] | null>(null);
   useEffect(() => {
     let alive = true;
+    heard.current = [];
     Promise.resolve()
       .then(() => api.scheduled(""))
       .then(
       (answer: unknown) => {
         if (!alive) return;
-        setList(sortScheduled(Array.isArray(answer) ? answer.filter(isScheduledMessage) : []));
+        const loaded = sortScheduled(Array.isArray(answer) ? answer.filter(isScheduledMessage) : []);
+        setList((heard.current ?? []).reduce(applyScheduledChange, loaded));
+        heard.current = null;
         setError(null);
       },
       (failure: unknown) => {
-        if (alive) setError(failure instanceof Error ? failure.message : "The server didn't answer.");
+        if (!alive) return;
+        heard.current = null;
+        setError(failure instanceof Error ? failure.message : "The server didn't answer.");
       },
     );
     return () => {
@@ -47,6 +54,7 @@ function useScheduledMessages(api: ApiClient, connection: ConnectionStatus = "on
       onWorkspaceEvent((event) => {
         if (event.type !== "scheduled.changed" || !isScheduledMessage(event.scheduled)) return;
         const changed = event.scheduled;
+        heard.current?.push(changed);
         setList((current) => applyScheduledChange(current, changed));
       }),
     [],

@@ -81,7 +81,17 @@ function ScheduledItemRow({ item, onOpen }: { item: ScheduledMessage; onOpen: (r
       ) : null}
       {!editing ? (
         <div className="qv-scheduled__buttons">
-          <Button size="sm" variant="ghost" disabled={locked} icon="pencil" onClick={() => setEditing(true)}>
+          <Button
+            size="sm"
+            variant="ghost"
+            disabled={locked}
+            icon="pencil"
+            onClick={() => {
+              // The message as it is now: it may have changed since the list first showed it.
+              setDraft(item.body);
+              setEditing(true);
+            }}
+          >
             Edit
           </Button>
           <Button size="sm" variant="ghost" disabled={locked} icon="calendar-clock" aria-expanded={rescheduling} onClick={() => setRescheduling((v) => !v)}>

@@ -3,6 +3,7 @@ import { PaneHeader } from "../ui/frames";
 import { useWorkspace } from "../workspace/context";
 import { ServerUpdateSteps, description } from "./ServerViews";
 import { useServerVersion } from "./server";
+import { APP_VERSION, compareAppAndServer } from "./versions";
 import "./updates.css";
 
 /** Stands in for a feature's view when the server doesn't have it. */
@@ -10,6 +11,11 @@ export function NeedsNewerServerPage({ feature, icon }: { feature: string; icon:
   const ws = useWorkspace();
   const version = useServerVersion();
   const name = description(feature);
+  const server = `${ws.state.workspace.name}'s server`;
+  const relation = compareAppAndServer(APP_VERSION, version).relation;
+  // Only a server known to be older is called older: one as new as this app, or newer, has the feature turned off.
+  const older = relation === "app-newer";
+  const current = relation === "same" || relation === "app-older";
   return (
     <section className="qv-areapage up-needs" aria-label={name}>
       <PaneHeader glyph={<Icon name={icon} size={18} />} title={name} subtitle="Not on this server yet" />
@@ -17,14 +23,26 @@ export function NeedsNewerServerPage({ feature, icon }: { feature: string; icon:
         <span className="up-needs__mark" aria-hidden="true">
           <Icon name="server" size={28} />
         </span>
-        <h2>{name} needs a newer Quorvane server</h2>
-        <p>
-          {ws.state.workspace.name}'s server is older than this app
-          {version ? ` (it runs Quorvane ${version})` : ""}, so it doesn't have {name} yet.
-        </p>
-        {ws.me.role === "owner" ? <ServerUpdateSteps /> : <p>Ask a workspace owner to update the server.</p>}
+        {current ? (
+          <>
+            <h2>{name} is off on this server</h2>
+            <p>
+              {server} runs Quorvane {version}, as new as this app or newer, but doesn't offer {name}. Whoever runs the
+              server can turn it on.
+            </p>
+          </>
+        ) : (
+          <>
+            <h2>{name} needs a newer Quorvane server</h2>
+            <p>
+              {older
+                ? `${server} is older than this app (it runs Quorvane ${version}), so it doesn't have ${name} yet.`
+                : `${server} doesn't have ${name} yet: it may be older than this app.`}
+            </p>
+            {ws.me.role === "owner" ? <ServerUpdateSteps /> : <p>Ask a workspace owner to update the server.</p>}
+          </>
+        )}
       </div>
     </section>
   );
 }
-

@@ -17,12 +17,13 @@ import {
   useServerVersion,
   writeVersionNotice,
 } from "./server";
-import { checkForUpdates, installUpdate, loadUpdateSetup, shownUpdate, startBackgroundUpdates, useUpdateState } from "./updateStore";
+import { checkForUpdates, getUpdateState, installUpdate, loadUpdateSetup, shownUpdate, startBackgroundUpdates, useUpdateState } from "./updateStore";
 import { APP_VERSION, compareAppAndServer, isPatchDifference, noticeKey } from "./versions";
 import { useEffect } from "react";
 import "./updates.css";
 
 const NO_DOWNLOAD = "No download for this computer yet. Ask whoever runs your Quorvane server.";
+const NOT_OUT_YET = "No newer app is out for this computer yet. Try again later.";
 
 export function ServerUpdateSteps() {
   return (
@@ -135,7 +136,12 @@ export function VersionNotice({ rail = false }: { rail?: boolean }) {
         const setup = await loadUpdateSetup();
         if (setup && !setup.development) {
           await checkForUpdates();
-          await installUpdate();
+          // A found update replaces this notice with its own; anything else is said here.
+          const checked = getUpdateState().status;
+          if (checked.phase === "available") await installUpdate();
+          else if (checked.phase === "error" && !checked.update) setError(`Couldn't check for updates: ${checked.message}`);
+          else if (checked.phase === "latest") setError(NOT_OUT_YET);
+          else if (checked.phase === "off") setError(checked.reason);
         } else {
           const download = await findDesktopDownload(setup?.platform ?? null);
           if (download) await openExternal(download.url);

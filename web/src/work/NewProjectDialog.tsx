@@ -49,11 +49,12 @@ export function NewProjectDialog({ onClose, onCreated }: { onClose: () => void; 
     setKeyError(null);
     let project: Project;
     try {
-      const fields = { name: name.trim(), description: description.trim(), visibility, ...(taskRefs && key ? { key } : {}) };
+      // The key shown is the key sent: the typed one, or else the one suggested from the name.
+      const fields = { name: name.trim(), description: description.trim(), visibility, ...(taskRefs ? { key: shownKey } : {}) };
       project = (await ws.api.createProject(fields)) as Project;
     } catch (failure) {
       const text = errorText(failure);
-      if (taskRefs && key && /key|names another/i.test(text)) setKeyError(text);
+      if (taskRefs && /key|names another/i.test(text)) setKeyError(text);
       else if (failure instanceof ApiError && failure.status === 409) setNameError(text);
       else toast(text, { tone: "danger" });
       setWorking(false);

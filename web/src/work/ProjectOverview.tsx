@@ -13,7 +13,7 @@ import type { Project } from "./project";
 import { ProjectGithubIssues, RepositoryGithubPanel, RepositoryPicker, useAppRepositories } from "./projectGithub";
 import { gitRulesSummary, GITHUB_HOST, repositoryReachable, withoutHost, type GitRules } from "./projectRules";
 import { STAGE_WORDS } from "./taskModel";
-import { cleanProjectKey, validProjectKey } from "./taskModel";
+import { cleanProjectKey, suggestProjectKey, validProjectKey } from "./taskModel";
 import "./projects.css";
 
 const GitRulesSheet = lazy(() => import("./GitRulesSheet").then((m) => ({ default: m.GitRulesSheet })));
@@ -107,8 +107,29 @@ export function ProjectOverview({ project, onChanged, onGone, onOpenRoom }: Proj
     setEditingKey(null);
     if (!key || key === project.key) return;
     if (!validProjectKey(key)) return toast(KEY_RULE, { tone: "danger" });
-    void change(() => ws.api.updateProject(project.id, { key }), `Its tasks are now ${key}-1, ${key}-2 and so on. Their old names still find them.`);
+    const renamed = project.key ? " Their old names still find them." : "";
+    void change(() => ws.api.updateProject(project.id, { key }), `Its tasks are now ${key}-1, ${key}-2 and so on.${renamed}`);
   };
+  const keyField =
+    editingKey !== null ? (
+      <TextInput
+        autoFocus
+        mono
+        aria-label="The project's key, two to five letters"
+        maxLength={5}
+        value={editingKey}
+        onFocus={(e) => e.target.select()}
+        onChange={(e) => setEditingKey(cleanProjectKey(e.target.value))}
+        onBlur={saveKey}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") saveKey();
+          if (e.key === "Escape") {
+            e.stopPropagation();
+            setEditingKey(null);
+          }
+        }}
+      />
+    ) : null;
   const addByAddress = async () => {
     const url = address.trim();
     if (!url) return;
@@ -356,25 +377,7 @@ export function ProjectOverview({ project, onChanged, onGone, onOpenRoom }: Proj
           <dl className="pj-facts">
             <dt>Its tasks are named</dt>
             <dd>
-              {editingKey !== null ? (
-                <TextInput
-                  autoFocus
-                  mono
-                  aria-label="The project's key, two to five letters"
-                  maxLength={5}
-                  value={editingKey}
-                  onFocus={(e) => e.target.select()}
-                  onChange={(e) => setEditingKey(cleanProjectKey(e.target.value))}
-                  onBlur={saveKey}
-                  onKeyDown={(e) => {
-                    if (e.key === "Enter") saveKey();
-                    if (e.key === "Escape") {
-                      e.stopPropagation();
-                      setEditingKey(null);
-                    }
-                  }}
-                />
-              ) : (
+              {keyField ?? (
                 <>
                   <code>
                     {project.key}-1, {project.key}-2…
@@ -420,6 +423,24 @@ export function ProjectOverview({ project, onChanged, onGone, onOpenRoom }: Proj
             {rules ? ` ${rules.enabled ? "The task then moves as its rules say. " : "Turned on, it also moves the task. "}` : null}
             Only work by this project's members moves one, and Git never blocks, unblocks or reopens a task.
           </p>
+        </Section>
+      ) : maintainer && feature("task-refs") ? (
+        // A project made without a key: its maintainers can give it one here.
+        <Section title={gitRulesOn ? "Git moves tasks" : "Git"}>
+          <dl className="pj-facts">
+            <dt>Its tasks are named</dt>
+            <dd>
+              {keyField ?? (
+                <>
+                  <span>Not by a key yet</span>
+                  <Button size="sm" variant="ghost" onClick={() => setEditingKey(suggestProjectKey(project.name))}>
+                    Give it a key
+                  </Button>
+                </>
+              )}
+            </dd>
+          </dl>
+          <p className="pj-hint">With a key, a branch, a commit or a pull request that names a task shows on that task.</p>
         </Section>
       ) : null}
 

@@ -8,6 +8,7 @@ import { ToastProvider } from "../ui";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import { NewProjectDialog } from "./NewProjectDialog";
 import type { ProjectStatus } from "./project";
+import { ProjectOverview } from "./ProjectOverview";
 import { ProjectDetail } from "./ProjectsPage";
 import {
   automationChoices,
@@ -160,6 +161,36 @@ describe("NewProjectDialog", () => {
     await userEvent.click(screen.getByRole("button", { name: "Create project" }));
     await waitFor(() => expect(onCreated).toHaveBeenCalled());
     expect(await screen.findByText("Docs is made, but Theo Park couldn't be added. Add them from its Overview.")).toBeInTheDocument();
+  });
+});
+
+describe("a project's key", () => {
+  it("is the suggested one when none is typed, as the dialog shows it", async () => {
+    const createProject = vi.fn(() => Promise.resolve({ id: "p1", name: "Marketing site", members: [] }));
+    withWorkspace(projectsWorkspace({ createProject }, ["task-refs"]), <NewProjectDialog onClose={() => undefined} onCreated={() => undefined} />);
+    await userEvent.type(screen.getByLabelText("Project name"), "Marketing site");
+    expect(screen.getByText("MS-1, MS-2, MS-3…")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Create project" }));
+    await waitFor(() => expect(createProject).toHaveBeenCalledWith({ name: "Marketing site", description: "", visibility: "private", key: "MS" }));
+  });
+
+  it("can be given on the Overview of a project that has none", async () => {
+    const project = { id: "p1", name: "Harbor site", key: null, description: "", visibility: "private", state: "active", myRole: "maintainer", members: [{ memberId: "maya", role: "maintainer" }], agentIds: [], rooms: [], otherRooms: 0, repositories: [], statuses: [] };
+    const updateProject = vi.fn(() => Promise.resolve({ ...project, key: "HS" }));
+    const { container } = render(
+      <ToastProvider>
+        <WorkspaceContext.Provider value={projectsWorkspace({ updateProject }, ["task-refs"])}>
+          <ProjectOverview project={project as never} onChanged={() => undefined} onGone={() => undefined} />
+        </WorkspaceContext.Provider>
+      </ToastProvider>,
+    );
+    expect(container).toHaveTextContent("Not by a key yet");
+    await userEvent.click(screen.getByRole("button", { name: "Give it a key" }));
+    const field = screen.getByLabelText("The project's key, two to five letters");
+    expect(field).toHaveValue("HS");
+    await userEvent.type(field, "{Enter}");
+    await waitFor(() => expect(updateProject).toHaveBeenCalledWith("p1", { key: "HS" }));
+    expect(await screen.findByText("Its tasks are now HS-1, HS-2 and so on.")).toBeInTheDocument();
   });
 });
 
