@@ -60,4 +60,34 @@ describe("message blocks", () => {
     assert.equal(pull.files.length, 8);
     assert.equal(pull.truncated, true);
   });
+
+  it("keeps a block named like an object's own members to itself, and other blocks' decisions apart", async () => {
+    const maya = await s.login();
+    const workspaceId = (await s.call("GET", "/api/me", { token: maya })).body.workspace.id as string;
+    const approval = (blockId: string) => ({ type: "approval", block_id: blockId, title: "Ship it?" });
+    const decide = (messageId: string, blockId: string) =>
+      s.call("POST", `/api/messages/${messageId}/blocks/${encodeURIComponent(blockId)}`, { token: maya, workspaceId, body: { op: "approve" } });
+    const hostile = await post({ relay: "Deploys", blocks: ["__proto__", "constructor", "toString"].map(approval) });
+    for (const blockId of ["__proto__", "constructor", "toString"]) {
+      assert.equal((await decide(hostile.id, blockId)).status, 200, blockId);
+      assert.equal((await decide(hostile.id, blockId)).status, 409, `${blockId} is decided once`);
+    }
+    assert.equal(({} as Record<string, unknown>).outcome, undefined, "no object gains a decision");
+    const plain = await post({ relay: "Deploys", blocks: [approval("ship")] });
+    assert.equal((await decide(plain.id, "ship")).status, 200, "another message's approval is still open");
+    const buttons = await post({
+      relay: "Deploys",
+      blocks: [{ type: "actions", elements: ["__proto__", "constructor"].map((id) => ({ type: "button", text: id, action_id: id, once: true })) }],
+    });
+    const click = (actionId: string) =>
+      s.call("POST", `/api/messages/${buttons.id}/actions`, { token: maya, workspaceId, body: { blockId: "b0", actionId, state: {}, clickId: "abcdefghij" } });
+    for (const actionId of ["__proto__", "constructor"]) {
+      assert.equal((await click(actionId)).status, 200, actionId);
+      assert.equal((await click(actionId)).status, 403, `${actionId} is used once`);
+    }
+    const checklist = await post({ relay: "Deploys", blocks: [{ type: "checklist", items: [{ id: "__proto__", text: "Odd" }] }] });
+    const check = await s.call("POST", `/api/messages/${checklist.id}/blocks/b0`, { token: maya, workspaceId, body: { op: "check", item: "__proto__", done: true } });
+    assert.equal(check.status, 200);
+    assert.equal(({} as Record<string, unknown>).by, undefined, "no object gains a check");
+  });
 });

@@ -45,9 +45,20 @@ function messageFor(ctx: Ctx): { message: MessageRecord; member: MemberRecord; c
   return { message, member, conversation };
 }
 
+/** Sets a table's own entry for a key from outside, "__proto__" included, never the prototype. */
+function setOwn<T>(table: Record<string, T>, key: string, value: T): void {
+  Object.defineProperty(table, key, { value, enumerable: true, writable: true, configurable: true });
+}
+
+/** The own entry of a table kept by a key from outside, made when missing: never a member every object has. */
+function ownEntry<T>(table: Record<string, T>, key: string, make: () => T): T {
+  if (!Object.hasOwn(table, key)) setOwn(table, key, make());
+  return table[key]!;
+}
+
 function stateOf(message: MessageRecord, blockId: string): Json {
   message.blockState ??= {};
-  return (message.blockState[blockId] ??= {});
+  return ownEntry(message.blockState, blockId, () => ({}));
 }
 
 const firstTries = new WeakMap<Store, Set<string>>();
@@ -96,11 +107,12 @@ export function registerBlocks(router: Router<Handler>): void {
     const state = stateOf(message, blockId);
     const spent = arr(state.spent);
     const used = (rec(state.used) ?? {}) as Record<string, string[]>;
-    if (spent.includes(actionId) || (element.once && (used[actionId] ?? []).includes(member.id))) {
+    const usedBy = arr(Object.hasOwn(used, actionId) ? used[actionId] : undefined);
+    if (spent.includes(actionId) || (element.once && usedBy.includes(member.id))) {
       throw new HttpError(403, "That was already done.");
     }
     if (element.once) {
-      used[actionId] = [...(used[actionId] ?? []), member.id];
+      ownEntry(used, actionId, () => []).push(member.id);
       state.used = used;
       publishMessage(ctx.app, "message.updated", message);
     }
@@ -132,7 +144,7 @@ export function registerBlocks(router: Router<Handler>): void {
         const item = String(body.item ?? "");
         if (!arr(block.items).some((i) => rec(i)?.id === item)) throw new HttpError(400, "That item isn't on the list.");
         const done = (rec(state.done) ?? Object.fromEntries(arr(block.items).map(rec).filter((i) => i?.done).map((i) => [String(i!.id), {}]))) as Json;
-        if (body.done) done[item] = { by: member.id, at: now };
+        if (body.done) setOwn<unknown>(done, item, { by: member.id, at: now });
         else delete done[item];
         state.done = done;
         break;

@@ -1,9 +1,10 @@
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { onAppEvent } from "../api/events";
+import { ownValue } from "../lib/outside";
 import { DateTimePicker, DayPicker } from "../schedule/Pickers";
 import { Avatar, Button, ConfirmButton, Icon, IconButton, Select, Spinner, TextArea, TextInput, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
-import type { App, AppEntity, AppEnv, AppField, AppFilter, AppRecord, SavedView } from "./api";
+import { readSchema, type App, type AppEntity, type AppEnv, type AppField, type AppFilter, type AppRecord, type SavedView } from "./api";
 import { useApps } from "./AppsProvider";
 import {
   OPERATOR_WORDS,
@@ -332,7 +333,8 @@ export function AppData({ app, initialRecord }: { app: App; initialRecord: { ent
   const { api } = useApps();
   const toast = useToast();
   const [env, setEnv] = useState<AppEnv>(app.live ? "live" : "preview");
-  const schema = (env === "live" ? app.schema : app.draftSchema) ?? { entities: {} };
+  const rawSchema = env === "live" ? app.schema : app.draftSchema;
+  const schema = useMemo(() => readSchema(rawSchema), [rawSchema]);
   const entityNames = Object.keys(schema.entities);
   const [entityName, setEntityName] = useState(initialRecord?.entity ?? entityNames[0] ?? "");
   const shownEntity = schema.entities[entityName] ? entityName : (entityNames[0] ?? "");
@@ -669,7 +671,7 @@ export function AppData({ app, initialRecord }: { app: App; initialRecord: { ent
         <Select
           aria-label="Records"
           value={shownEntity}
-          options={entityNames.map((n) => ({ value: n, label: `${schema.entities[n]!.label ?? fieldLabel(n, undefined)} · ${counts[n] ?? 0}` }))}
+          options={entityNames.map((n) => ({ value: n, label: `${schema.entities[n]!.label ?? fieldLabel(n, undefined)} · ${ownValue(counts, n) ?? 0}` }))}
           onChange={(e) => chooseEntity(e.target.value)}
         />
         {app.live ? (
@@ -707,7 +709,7 @@ export function AppData({ app, initialRecord }: { app: App; initialRecord: { ent
       <div className="qv-appdata__filters">
         {filters.map((f, i) => (
           <span key={i} className="qv-datafilter">
-            {fieldLabel(f.field, entity.fields[f.field])} {OPERATOR_WORDS[f.op]}
+            {fieldLabel(f.field, entity.fields[f.field])} {ownValue(OPERATOR_WORDS, f.op)}
             {isEmptyTest(f.op) ? null : ` ${valueText(f.value, entity.fields[f.field], ws.member)}`}
             <IconButton icon="x" size="sm" label="Remove this filter" onClick={() => setFilters((now) => now.filter((_, j) => j !== i))} />
           </span>

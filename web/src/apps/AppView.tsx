@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { onAppEvent } from "../api/events";
 import { RESIZABLE_PANELS, useResizablePanel } from "../conversations/useResizablePanel";
-import { Banner, Button, Icon, IconButton, Spinner, Tabs, useEscapeLayer } from "../ui";
+import { Banner, Button, DrawingBoundary, Icon, IconButton, Spinner, Tabs, useEscapeLayer } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { App } from "./api";
 import { AppData } from "./AppData";
@@ -276,47 +276,57 @@ export function AppView({ target, panel = false, onClose }: { target: OpenAppTar
       ) : null}
       {banner ? <div className="qv-appview__banner">{banner}</div> : null}
       <div className="qv-appview__body">
-        {shownTab === "app" ? (
-          archived ? (
+        <DrawingBoundary
+          what="an app's tab"
+          retryOn={`${shownTab}|${app.id}`}
+          fallback={
             <div className="qv-appview--message">
-              <p>Nobody can open it until it&apos;s restored.</p>
+              <p>This tab couldn&apos;t be shown.</p>
             </div>
-          ) : (
-            <AppFrame
-              key={`${draftMode ? "draft" : "live"}|${frameVersion ?? ""}|${reloads}|${JSON.stringify(target.context ?? null)}`}
-              appId={app.id}
-              draft={draftMode}
-              versionId={frameVersion}
-              title={app.name}
-              context={target.context}
-              onOpenRecord={openRecord}
+          }
+        >
+          {shownTab === "app" ? (
+            archived ? (
+              <div className="qv-appview--message">
+                <p>Nobody can open it until it&apos;s restored.</p>
+              </div>
+            ) : (
+              <AppFrame
+                key={`${draftMode ? "draft" : "live"}|${frameVersion ?? ""}|${reloads}|${JSON.stringify(target.context ?? null)}`}
+                appId={app.id}
+                draft={draftMode}
+                versionId={frameVersion}
+                title={app.name}
+                context={target.context}
+                onOpenRecord={openRecord}
+              />
+            )
+          ) : shownTab === "data" ? (
+            <AppData app={app} initialRecord={record} />
+          ) : shownTab === "versions" ? (
+            <AppVersions
+              app={app}
+              onPreview={(versionId) => {
+                setDraftFlag(false);
+                setPreviewing(versionId);
+                setTab("app");
+              }}
+              onChanged={() => {
+                load();
+                apps.refresh();
+              }}
             />
-          )
-        ) : shownTab === "data" ? (
-          <AppData app={app} initialRecord={record} />
-        ) : shownTab === "versions" ? (
-          <AppVersions
-            app={app}
-            onPreview={(versionId) => {
-              setDraftFlag(false);
-              setPreviewing(versionId);
-              setTab("app");
-            }}
-            onChanged={() => {
-              load();
-              apps.refresh();
-            }}
-          />
-        ) : (
-          <AppSettings
-            app={app}
-            onChanged={(changed) => {
-              if (changed) setApp(changed);
-              load();
-              apps.refresh();
-            }}
-          />
-        )}
+          ) : (
+            <AppSettings
+              app={app}
+              onChanged={(changed) => {
+                if (changed) setApp(changed);
+                load();
+                apps.refresh();
+              }}
+            />
+          )}
+        </DrawingBoundary>
       </div>
     </section>
   );

@@ -15,6 +15,7 @@ const emitApp = (event: ServerEvent) => act(() => listeners.app.forEach((l) => l
 import { AppFrame } from "./AppFrame";
 import { AppMessageCard } from "./AppMessageCard";
 import { AppsProvider, useApps } from "./AppsProvider";
+import { AppData } from "./AppData";
 import { AppView } from "./AppView";
 
 function fakeApi(overrides: Partial<AppsApi> = {}) {
@@ -190,5 +191,30 @@ describe("AppView", () => {
     fireEvent.keyDown(window, { key: "Escape" });
     expect((opened.mock.calls[0]![0] as CustomEvent).detail).toEqual({ appId: null });
     window.removeEventListener("quorvane:open-app", opened);
+  });
+});
+
+describe("AppData with names from the app's frame", () => {
+  const app = {
+    id: "app1",
+    name: "Tracker",
+    roomId: "r1",
+    visibility: "room",
+    canManage: true,
+    live: { number: 1, versionId: "v1" },
+    hasData: true,
+    schema: { entities: { tasks: { label: "Tasks", titleField: "title", fields: { title: { type: "text", label: "Title" } } } } },
+  } as const;
+  const record = { id: "r1", data: { title: "Write the notes" } };
+
+  it.each(["constructor", "__proto__", "toString", "hasOwnProperty"])("an open-record for the entity %s shows the app's own data", async (entity) => {
+    const api = fakeApi({
+      data: vi.fn(() => Promise.resolve(JSON.parse('{"views": [], "counts": {"live": {"tasks": 1, "constructor": {"x": 1}}}}'))),
+      records: vi.fn(() => Promise.resolve({ records: [record], total: 1, nextCursor: null })),
+      comments: vi.fn(() => Promise.resolve({ record, comments: [] })),
+    } as Partial<AppsApi>);
+    renderWith(api, <AppData app={app as never} initialRecord={{ entity, id: "r1" }} />);
+    expect((await screen.findAllByText("Write the notes")).length).toBeGreaterThan(0);
+    await waitFor(() => expect(api.records).toHaveBeenCalledWith("app1", expect.objectContaining({ entity: "tasks" })));
   });
 });

@@ -67,6 +67,51 @@ interface AppSchema {
   entities: Record<string, AppEntity>;
 }
 
+const plainObject = (value: unknown): Record<string, unknown> | null =>
+  value !== null && typeof value === "object" && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+
+/** A table without a prototype: a name from outside finds its own entry or nothing. */
+const ownTable = <T>(): Record<string, T> => Object.create(null) as Record<string, T>;
+
+function readField(raw: unknown): AppField | null {
+  const source = plainObject(raw);
+  if (!source || typeof source.type !== "string") return null;
+  const field: AppField = { type: source.type as FieldType };
+  if (typeof source.label === "string") field.label = source.label;
+  if (Array.isArray(source.options)) field.options = source.options.filter((option): option is string => typeof option === "string");
+  if (source.required === true) field.required = true;
+  return field;
+}
+
+/**
+ * An app's data schema as the interface reads it. The app's author writes it, so its entities and
+ * fields are kept in tables without a prototype (an entity named "constructor" is just a name) and
+ * a part of the wrong type is left out.
+ */
+export function readSchema(raw: unknown): AppSchema {
+  const entities = ownTable<AppEntity>();
+  for (const [name, value] of Object.entries(plainObject(plainObject(raw)?.entities) ?? {})) {
+    const source = plainObject(value);
+    if (!source) continue;
+    const fields = ownTable<AppField>();
+    for (const [fieldName, fieldValue] of Object.entries(plainObject(source.fields) ?? {})) {
+      const field = readField(fieldValue);
+      if (field) fields[fieldName] = field;
+    }
+    const entity: AppEntity = { fields };
+    if (typeof source.label === "string") entity.label = source.label;
+    if (typeof source.titleField === "string" && Object.hasOwn(fields, source.titleField)) entity.titleField = source.titleField;
+    if (typeof source.peopleCanEdit === "boolean") entity.peopleCanEdit = source.peopleCanEdit;
+    entities[name] = entity;
+  }
+  return { entities };
+}
+
+/** A record with its data in a table without a prototype, read by the schema's field names. */
+function readRecord<T extends { data?: unknown }>(record: T): T {
+  return { ...record, data: Object.assign(ownTable<unknown>(), plainObject(record.data)) };
+}
+
 export interface AppRecord {
   id: string;
   key?: string;
@@ -150,17 +195,21 @@ export function appsApi(server: string, token: string | null, workspaceId: strin
     records: (
       id: string,
       body: { env: AppEnv; entity: string; filter: AppFilter[]; search?: string; limit: number; cursor?: string | null; sort?: { field: string; dir: "asc" | "desc" }[] },
-    ) => req<{ records: AppRecord[]; total: number; nextCursor: string | null }>("POST", `${app(id)}/records/search`, body),
+    ) =>
+      req<{ records: AppRecord[]; total: number; nextCursor: string | null }>("POST", `${app(id)}/records/search`, body).then((answer) => ({
+        ...answer,
+        records: (Array.isArray(answer.records) ? answer.records : []).map(readRecord),
+      })),
     query: (id: string, env: AppEnv, query: unknown) => req<unknown>("POST", `${app(id)}/query`, { env, query }),
-    addRecord: (id: string, env: AppEnv, entity: string, data: Record<string, unknown>) => req<AppRecord>("POST", `${app(id)}/records`, { env, entity, data }),
+    addRecord: (id: string, env: AppEnv, entity: string, data: Record<string, unknown>) => req<AppRecord>("POST", `${app(id)}/records`, { env, entity, data }).then(readRecord),
     updateRecord: (id: string, env: AppEnv, recordId: string, data: Record<string, unknown>) =>
-      req<AppRecord>("PATCH", `${app(id)}/records/${enc(recordId)}`, { env, data }),
+      req<AppRecord>("PATCH", `${app(id)}/records/${enc(recordId)}`, { env, data }).then(readRecord),
     deleteRecord: (id: string, env: AppEnv, recordId: string) => req<unknown>("DELETE", `${app(id)}/records/${enc(recordId)}?env=${enc(env)}`),
     comments: (id: string, env: AppEnv, recordId: string) =>
       req<{ record: AppRecord; comments: { id: string; authorId: string; body: string; at: string }[] }>(
         "GET",
         `${app(id)}/records/${enc(recordId)}/comments?env=${enc(env)}`,
-      ),
+      ).then((answer) => ({ ...answer, record: readRecord(answer.record) })),
     comment: (id: string, env: AppEnv, recordId: string, body: string) =>
       req<{ id: string; authorId: string; body: string; at: string }>("POST", `${app(id)}/records/${enc(recordId)}/comments`, { env, body }),
     saveView: (id: string, view: SavedView) =>

@@ -128,6 +128,10 @@ describe("the app frame's protocol", () => {
     const session = posted()[0]!.session;
     send({ quorvane: 1, type: "open-record", session, entity: "tasks", id: 7 });
     send({ quorvane: 1, type: "open-record", session: "nope", entity: "tasks", id: "r1" });
+    send({ quorvane: 1, type: "open-record", session, entity: "", id: "r1" });
+    send({ quorvane: 1, type: "open-record", session, entity: "x".repeat(201), id: "r1" });
+    send({ quorvane: 1, type: "open-record", session, entity: "tasks\u0000", id: "r1" });
+    send({ quorvane: 1, type: "open-record", session, entity: { toString: "x" }, id: "r1" });
     send({ quorvane: 1, type: "open-record", session, entity: "tasks", id: "r1" });
     expect(onOpenRecord.mock.calls).toEqual([["tasks", "r1"]]);
   });

@@ -50,6 +50,12 @@ function tagged(data: unknown): (Record<string, unknown> & { type: string }) | n
   return record.quorvane === 1 && typeof record.type === "string" ? (record as Record<string, unknown> & { type: string }) : null;
 }
 
+/** An entity's name or a record's id as an app may send it: short text without control characters. */
+function isName(value: unknown): value is string {
+  // eslint-disable-next-line no-control-regex -- control characters are what a name may not hold
+  return typeof value === "string" && value.length > 0 && value.length <= 200 && !/[\u0000-\u001f\u007f]/.test(value);
+}
+
 /** Only http(s) addresses are loaded into the frame. */
 export function isLoadableAppUrl(url: string): boolean {
   try {
@@ -101,7 +107,7 @@ export class FrameChannel {
         if (this.session && message.session === this.session && typeof message.id === "string") this.tokenRequest(message.id);
         break;
       case "open-record":
-        if (this.session && message.session === this.session && typeof message.entity === "string" && typeof message.id === "string") {
+        if (this.session && message.session === this.session && isName(message.entity) && isName(message.id)) {
           this.options.onOpenRecord(message.entity, message.id);
         }
         break;

@@ -4,6 +4,7 @@ import { errorText } from "../api/errors";
 import { hasFeature } from "../api/features";
 import { openSettings } from "../app/navigation";
 import { useResizablePanel } from "../conversations/useResizablePanel";
+import { ownValue } from "../lib/outside";
 import { renderMarkdown } from "../markdown/render";
 import { Avatar, Icon, IconButton, useEscapeLayer, type IconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
@@ -29,10 +30,10 @@ import {
 } from "./inspectorModel";
 import { MessageBlocks } from "./MessageBlocks";
 import { blocksOf, list, record, text, type MessageBlock } from "./model";
+import { INSPECTOR_WIDTH } from "./selection";
 import "./inspector.css";
 
 const INSPECTOR_WIDTH_KEY = "quorvane.eventInspector.width.v1";
-const INSPECTOR_WIDTH = 420;
 
 type Tab = "summary" | "checks" | "files";
 type Load = { state: "idle" | "loading" | "failed"; error?: string; files: PullFile[] | null; description: string | null; truncated: boolean };
@@ -84,8 +85,8 @@ function Checks({ steps, log }: { steps: StepList[]; log: string }) {
             </summary>
             <ul>
               {job.steps.map((step, j) => (
-                <li key={j} className={`ei-step ei-step--${step.state}`}>
-                  <Icon name={STEP_ICONS[step.state] ?? "circle"} size={12} /> {step.label} <span className="ei-step__state">{STEP_WORDS[step.state] ?? "Waiting"}</span>
+                <li key={j} className={`ei-step ei-step--${ownValue(STEP_WORDS, step.state) ? step.state : "waiting"}`}>
+                  <Icon name={ownValue(STEP_ICONS, step.state) ?? "circle"} size={12} /> {step.label} <span className="ei-step__state">{ownValue(STEP_WORDS, step.state) ?? "Waiting"}</span>
                   {step.detail ? <span className="qv-bk-hint"> {step.detail}</span> : null}
                 </li>
               ))}

@@ -1,5 +1,5 @@
 /* Relays' forms and late answers: hears them on the stream, draws the open form and sends it back. */
-import { Component, lazy, Suspense, useEffect, useRef, useState, type ReactNode } from "react";
+import { lazy, Suspense, useEffect, useRef, useState } from "react";
 import { onSideEvent } from "../api/events";
 import { errorText } from "../api/errors";
 import type { Message } from "../api/types";
@@ -13,7 +13,7 @@ import {
   useMessageActionsClient,
   type QueuedForm,
 } from "../conversations/relayActions";
-import { useToast } from "../ui";
+import { DrawingBoundary, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { BlockModal } from "./model";
 
@@ -22,23 +22,6 @@ const BlockModalForm = lazy(() => import("./MessageBlocks").then((m) => ({ defau
 /** The message a form was asked about; a stand-in when the store no longer holds it. */
 function messageOf(form: QueuedForm, found: Message | undefined): Message {
   return found ?? { id: form.messageId, roomId: form.roomId, parentId: null, authorMemberId: null, kind: "message", body: "", createdAt: "" };
-}
-
-/** A form that can't be drawn is closed with a word, not left to take the window down. */
-class FormBoundary extends Component<{ onFail: () => void; children: ReactNode }, { failed: boolean }> {
-  state = { failed: false };
-
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-
-  componentDidCatch() {
-    this.props.onFail();
-  }
-
-  render() {
-    return this.state.failed ? null : this.props.children;
-  }
 }
 
 export function MessageActionFormHost() {
@@ -91,8 +74,10 @@ export function MessageActionFormHost() {
     }
   };
   return (
-    <FormBoundary
+    <DrawingBoundary
       key={form.key}
+      what="a relay's form"
+      fallback={null}
       onFail={() => {
         closeForm(form.key);
         toast(`Couldn't show ${form.relay.name}'s form.`, { tone: "danger" });
@@ -109,6 +94,6 @@ export function MessageActionFormHost() {
           onSubmit={submit}
         />
       </Suspense>
-    </FormBoundary>
+    </DrawingBoundary>
   );
 }

@@ -3,7 +3,7 @@ import { lazy, Suspense, useCallback, useContext, useEffect, useLayoutEffect, us
 import type { Message } from "../api/types";
 import { copyText, openExternal } from "../lib/shell";
 import { renderMarkdown } from "../markdown";
-import { Icon, IconButton, Modal, useToast } from "../ui";
+import { DrawingBoundary, Icon, IconButton, Modal, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { CONTENT_TYPES, ContentBlock } from "./content";
 import { BlockContext, readOnlyContext, useBlockContext, type BlockContextValue } from "./context";
@@ -15,6 +15,7 @@ import { useTodosNow } from "../work/store";
 import { ActionsBlock, ApprovalBlock, ChecklistBlock, ClaimBlock, FormBlock, PollBlock, RsvpBlock, SurveyBlock } from "./interactive";
 import {
   blockIdAt,
+  blockStates,
   clickId,
   hasEventBlock,
   list,
@@ -25,7 +26,6 @@ import {
   visibleBlocks,
   type BlockElementSpec,
   type BlockModal,
-  type BlockResult,
   type Entries,
   type Entry,
   type Json,
@@ -33,6 +33,7 @@ import {
 } from "./model";
 import "./blocks.css";
 import { errorText } from "../api/errors";
+import { readActionResult } from "../conversations/relayActions";
 
 export const BLOCK_ANSWER_EVENT = "quorvane:block-answer";
 
@@ -180,9 +181,10 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
   valuesRef.current = values;
   const nextKey = useRef(0);
 
+  // What a relay answers is read through its type first: a toast or error that isn't text is left out.
   const apply = useCallback(
-    (result: BlockResult | null | undefined) => {
-      if (!result) return;
+    (raw: unknown) => {
+      const result = readActionResult(raw);
       if (result.error) toast(result.error, { tone: "danger" });
       if (result.toast) toast(result.toast);
       const answer = record(result.private);
@@ -191,7 +193,7 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
         setErrors({});
         setModal(result.open as BlockModal);
       }
-      if (record(result.errors)) setErrors(result.errors as Record<string, string>);
+      if (result.errors) setErrors(result.errors);
     },
     [toast],
   );
@@ -200,7 +202,7 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
     const hear = (event: Event) => {
       const detail = record((event as CustomEvent).detail);
       if (!detail || detail.messageId !== message.id) return;
-      apply(record(detail.result) as BlockResult | null);
+      apply(detail.result);
     };
     window.addEventListener(BLOCK_ANSWER_EVENT, hear);
     return () => window.removeEventListener(BLOCK_ANSWER_EVENT, hear);
@@ -256,7 +258,7 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
       if (entry && "values" in entry) body.values = entry.values;
       ws.api
         .blockAction(message.id, body)
-        .then((result: BlockResult) => apply(result))
+        .then((result: unknown) => apply(result))
         .catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }))
         .finally(() => setBusyKey(null));
     },
@@ -275,9 +277,9 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
       const key = `submit/${"blockId" in target ? target.blockId : target.callbackId}`;
       setBusyKey(key);
       try {
-        const result = ((await ws.api.blockSubmit(message.id, { ...target, values: formValues })) ?? {}) as BlockResult;
-        const fieldErrors = record(result.errors);
-        if (fieldErrors) setErrors(fieldErrors as Record<string, string>);
+        const result = readActionResult(await ws.api.blockSubmit(message.id, { ...target, values: formValues }));
+        const fieldErrors = result.errors;
+        if (fieldErrors) setErrors(fieldErrors);
         else {
           setErrors({});
           if ("callbackId" in target && !record(result.open)) setModal(null);
@@ -296,7 +298,7 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
 
   const ctx: BlockContextValue = {
     message,
-    state: (record(message.blockState) ?? {}) as Record<string, Json>,
+    state: blockStates(message),
     values,
     setValues,
     busy,
@@ -319,7 +321,9 @@ export function MessageBlocks({ message, only, bare, keepLinks = true }: Message
       <div className={framed ? `qv-blocks qv-relaycard qv-relaycard--${tone}` : "qv-blocks"}>
         {shown.map(({ block, id }) => (
           <div key={id} className="qv-blocks__block" data-block-type={block.type}>
-            <BlockView block={block} id={id} />
+            <DrawingBoundary what="a block" retryOn={block} fallback={<div className="qv-bk-hint">This part couldn&apos;t be shown.</div>}>
+              <BlockView block={block} id={id} />
+            </DrawingBoundary>
           </div>
         ))}
         {unlinked.length > 0 ? (

@@ -2,6 +2,7 @@
 import type { ReactNode } from "react";
 import type { Message } from "../api/types";
 import { formatClock } from "../lib/format";
+import { ownValue } from "../lib/outside";
 import { Icon, type IconName } from "../ui";
 import { cardHasBody, list, record, safeLink, safeTone, text, type Json, type MessageBlock } from "./model";
 
@@ -29,7 +30,7 @@ const KIND_ICONS: Record<string, IconName> = {
 };
 
 function kindIcon(kind: unknown): IconName {
-  return (typeof kind === "string" && KIND_ICONS[kind]) || "circle-dot";
+  return ownValue(KIND_ICONS, kind) ?? "circle-dot";
 }
 
 const EVENT_TONES = new Set(["neutral", "success", "danger", "warning", "merged", "info"]);
@@ -45,7 +46,7 @@ const TONE_CLASS: Record<string, string> = {
 };
 
 function toneClass(tone: unknown): string {
-  return (typeof tone === "string" && TONE_CLASS[tone]) || "off";
+  return ownValue(TONE_CLASS, tone) || "off";
 }
 
 

@@ -1,4 +1,5 @@
 /* Numbers and geometry of the data blocks. */
+import { extentOf } from "../lib/outside";
 
 /** 1.2M, 12M, 3.4k, 12k, 7, 2.5 */
 export function shortNumber(x: number): string {
@@ -30,7 +31,7 @@ export function barMax(labels: number, series: readonly Series[], stacked: boole
   let largest = 0;
   for (let i = 0; i < labels; i++) {
     const values = series.map((s) => Number(s.values[i] ?? 0) || 0);
-    const total = stacked ? Math.max(0, values.reduce((a, b) => a + b, 0)) : Math.max(0, ...values);
+    const total = stacked ? Math.max(0, values.reduce((a, b) => a + b, 0)) : Math.max(0, extentOf(values)?.[1] ?? 0);
     largest = Math.max(largest, total);
   }
   return Math.max(1, niceCeil(1.05 * largest));
@@ -39,8 +40,7 @@ export function barMax(labels: number, series: readonly Series[], stacked: boole
 /** The line chart's value range: [bottom, top]. */
 export function lineRange(series: readonly Series[], y?: { min?: number; max?: number }): [number, number] {
   const all = series.flatMap((s) => s.values.map((v) => Number(v) || 0));
-  const max = all.length ? Math.max(...all) : 0;
-  const min = all.length ? Math.min(...all) : 0;
+  const [min, max] = extentOf(all) ?? [0, 0];
   const pad = 0.15 * (max - min || Math.abs(max) || 1);
   const top = typeof y?.max === "number" ? y.max : max + pad;
   const bottom = typeof y?.min === "number" ? y.min : all.every((v) => v >= 0) ? Math.max(0, min - pad) : min - pad;

@@ -1,6 +1,7 @@
 /* Blocks that only show content. */
 import { useState, type ReactNode } from "react";
 import { copyText, openExternal } from "../lib/shell";
+import { ownValue } from "../lib/outside";
 import { renderMarkdown } from "../markdown";
 import { Avatar, Icon, useToast, type IconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
@@ -30,7 +31,7 @@ function Callout({ block }: { block: MessageBlock }) {
   const tone = safeTone(block.tone, "info");
   const title = text(block.title);
   const [open, setOpen] = useState(!block.collapsed);
-  const icon = (typeof block.icon === "string" && (block.icon as IconName)) || CALLOUT_ICONS[tone] || "info";
+  const icon = (typeof block.icon === "string" && (block.icon as IconName)) || ownValue(CALLOUT_ICONS, tone) || "info";
   const shown = open || !title;
   return (
     <div className={`qv-bk-callout qv-bk-callout--${tone}`} style={{ ["--bk-tone" as string]: `var(--bk-${tone})` }}>
@@ -93,7 +94,7 @@ function StepsBlock({ block }: { block: MessageBlock }) {
         .map((step, index) => (
           <li key={index} className={`qv-bk-steps__step qv-bk-steps__step--${safeTone(step.state, "waiting")}`}>
             <span className="qv-bk-steps__dot" aria-hidden="true">
-              {STEP_DOTS[text(step.state)] ?? ""}
+              {ownValue(STEP_DOTS, step.state) ?? ""}
             </span>
             <span>{text(step.label)}</span>
             {step.detail ? <span className="qv-bk-hint"> {text(step.detail)}</span> : null}

@@ -29,7 +29,7 @@ export function useBlockContext(): BlockContextValue {
 export function readOnlyContext(message: Message, meId: string, meRole?: string): BlockContextValue {
   return {
     message,
-    state: {},
+    state: Object.create(null) as Record<string, Json>,
     values: {},
     setValues: () => undefined,
     busy: null,

@@ -3,6 +3,7 @@ import { scaleLinear } from "d3-scale";
 import { arc as d3arc, area as d3area, line as d3line, pie as d3pie } from "d3-shape";
 import { useState, type ReactNode } from "react";
 import { useElementWidth } from "../ui";
+import { extentOf } from "../lib/outside";
 import { useWorkspace } from "../workspace/context";
 import {
   barMax,
@@ -23,7 +24,11 @@ import { list, record, text, type MessageBlock } from "./model";
 type Row = Record<string, unknown>;
 
 const num = (value: unknown): number => (typeof value === "number" && Number.isFinite(value) ? value : Number(value) || 0);
-const rows = (value: unknown): Row[] => list(value).map(record).filter((r): r is Row => Boolean(r));
+// A data block reads at most this many entries of any of its lists: a longer one can't be told apart
+// on screen and would only cost the window its time.
+const MOST = 1000;
+const bounded = (value: unknown): unknown[] => list(value).slice(0, MOST);
+const rows = (value: unknown): Row[] => bounded(value).map(record).filter((r): r is Row => Boolean(r));
 const locale = (value: number) => value.toLocaleString();
 
 function ChartFrame({
@@ -253,8 +258,8 @@ function ChartBlock({ block }: { block: MessageBlock }) {
   const measured = useElementWidth(box, 0);
   const width = measured > 0 ? Math.max(220, Math.floor(measured)) : 420;
   const kind = text(block.kind) || "column";
-  const labels = list(block.labels).map(text);
-  const series: Series[] = rows(block.series).map((s) => ({ name: text(s.name), values: list(s.values).map(num), tone: typeof s.tone === "string" ? s.tone : undefined }));
+  const labels = bounded(block.labels).map(text);
+  const series: Series[] = rows(block.series).map((s) => ({ name: text(s.name), values: bounded(s.values).map(num), tone: typeof s.tone === "string" ? s.tone : undefined }));
   const unit = text(block.unit);
   const y = record(block.y) ?? undefined;
   let drawing: ReactNode;
@@ -287,8 +292,7 @@ function ChartBlock({ block }: { block: MessageBlock }) {
 }
 
 function Sparkline({ trend, colour }: { trend: number[]; colour: string }) {
-  const lo = Math.min(...trend);
-  const hi = Math.max(...trend);
+  const [lo, hi] = extentOf(trend) ?? [0, 0];
   const sy = scaleLinear().domain([lo, hi === lo ? lo + 1 : hi]).range([23, 3]);
   const points = trend.map((v, i) => [pointX(i, trend.length, 0, 110), sy(v)] as [number, number]);
   return (
@@ -401,7 +405,7 @@ function HeatmapBlock({ block }: { block: MessageBlock }) {
   const days = rows(block.days)
     .map((d) => ({ date: text(d.date), value: num(d.value) }))
     .sort((a, b) => a.date.localeCompare(b.date));
-  const max = Math.max(1, ...days.map((d) => d.value));
+  const max = Math.max(1, extentOf(days.map((d) => d.value))?.[1] ?? 0);
   const label = text(block.label);
   const lead = days[0] ? heatLead(days[0].date) : 0;
   return (
@@ -425,8 +429,8 @@ function TimelineBlock({ block }: { block: MessageBlock }) {
   const items = rows(block.items).map((i): Row & { s: number; e: number } => ({ ...i, s: Date.parse(`${text(i.start)}T00:00:00Z`), e: Date.parse(`${text(i.end)}T00:00:00Z`) }));
   const valid = items.filter((i) => Number.isFinite(i.s) && Number.isFinite(i.e));
   if (valid.length === 0) return null;
-  const first = Math.min(...valid.map((i) => i.s));
-  const last = Math.max(...valid.map((i) => i.e)) + DAY;
+  const first = extentOf(valid.map((i) => i.s))![0];
+  const last = extentOf(valid.map((i) => i.e))![1] + DAY;
   const range = last - first;
   return (
     <div className="qv-bk-timeline">
@@ -479,7 +483,7 @@ export function DataBlock({ block }: { block: MessageBlock }): ReactNode {
           {rows(block.stats).map((stat, i) => {
             const delta = record(stat.delta);
             const good = delta ? text(delta.direction) === (text(delta.good) || "up") : true;
-            const trend = list(stat.trend).map(num);
+            const trend = bounded(stat.trend).map(num);
             const colour = stat.tone ? colourOf(0, stat.tone) : delta ? (good ? "var(--bk-success)" : "var(--bk-danger)") : "var(--bk-c1)";
             return (
               <div key={i} className="qv-bk-stat">

@@ -2,6 +2,7 @@
 import { useState, type FormEvent } from "react";
 import { Button, Icon, Modal } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import { ownValue } from "../lib/outside";
 import { useBlockContext } from "./context";
 import {
   elementAllowed,
@@ -49,11 +50,11 @@ export function BlockElement({ element, blockId, host }: { element: BlockElement
   const ctx = useBlockContext();
   const ws = useWorkspace();
   const [confirming, setConfirming] = useState(false);
-  const key = element.action_id ?? "";
+  const key = text(element.action_id);
   const inForm = Boolean(host && !host.live);
   const domId = `bk-${ctx.message.id}-${inForm ? "form" : blockId}-${key}`;
   const values = host?.values ?? ctx.values;
-  const entry = values[key];
+  const entry = ownValue(values, key);
   const viewer = { meId: ctx.meId, meRole: ctx.meRole };
   const allowed = elementAllowed(element, viewer);
   const done = elementDone(element, ctx.state[blockId] ?? null, viewer);
@@ -309,7 +310,8 @@ export function BlockForm({ title, fields, submitText, busy, errors, blockId, on
     <form className="qv-bk-form" onSubmit={send}>
       {title ? <div className="qv-bk-form__title">{title}</div> : null}
       {fields.map((field, index) => {
-        const key = field.action_id ?? String(index);
+        const key = text(field.action_id) || String(index);
+        const error = ownValue(errors, key);
         const id = `bk-${ctx.message.id}-form-${key}`;
         return (
           <div key={key} className="qv-bk-form__field">
@@ -319,9 +321,9 @@ export function BlockForm({ title, fields, submitText, busy, errors, blockId, on
               </label>
             ) : null}
             <BlockElement element={field} blockId={blockId} host={host} />
-            {errors[key] ? (
+            {typeof error === "string" && error ? (
               <div role="alert" className="qv-bk-form__error">
-                {errors[key]}
+                {error}
               </div>
             ) : null}
           </div>

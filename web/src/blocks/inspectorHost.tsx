@@ -1,6 +1,8 @@
 /* Hosts the event inspector in the frame: docked beside the conversation, or over it on narrow windows. */
 import { lazy, Suspense, useEffect, type ReactNode } from "react";
-import { selectEventCard, useInspectorHost, useSelectedEventCard } from "./selection";
+import { DrawingBoundary, IconButton, useEscapeLayer } from "../ui";
+import { INSPECTOR_WIDTH, selectEventCard, useInspectorHost, useSelectedEventCard } from "./selection";
+import "./inspector.css";
 
 const EventInspector = lazy(() => import("./EventInspector").then((m) => ({ default: m.EventInspector })));
 
@@ -30,9 +32,11 @@ export function useEventInspectorPane({ room, thread, page, overlay, closeThread
   if (!selected || thread || page) return null;
   const close = () => selectEventCard(null);
   const pane = (
-    <Suspense fallback={null}>
-      <EventInspector key={selected.messageId} roomId={selected.roomId} messageId={selected.messageId} overlay={overlay} onClose={close} />
-    </Suspense>
+    <DrawingBoundary key={selected.messageId} what="the event inspector" fallback={<BrokenInspector overlay={overlay} onClose={close} />}>
+      <Suspense fallback={null}>
+        <EventInspector roomId={selected.roomId} messageId={selected.messageId} overlay={overlay} onClose={close} />
+      </Suspense>
+    </DrawingBoundary>
   );
   return overlay ? (
     <>
@@ -41,5 +45,19 @@ export function useEventInspectorPane({ room, thread, page, overlay, closeThread
     </>
   ) : (
     pane
+  );
+}
+
+/** The pane in place of an event it couldn't show: a word and the way out. */
+function BrokenInspector({ overlay, onClose }: { overlay: boolean; onClose: () => void }) {
+  useEscapeLayer(true, onClose);
+  return (
+    <aside className={overlay ? "ei ei--overlay" : "ei"} aria-label="Details" style={{ width: INSPECTOR_WIDTH }}>
+      <div className="ei-head">
+        <span className="ei-head__kind">Details</span>
+        <IconButton icon="x" label="Close" size="sm" onClick={onClose} />
+      </div>
+      <div className="ei-empty">This event couldn&apos;t be shown.</div>
+    </aside>
   );
 }

@@ -1,5 +1,6 @@
 /* The block model of a message: ids, which blocks draw, element rules and the values forms send. */
 import type { Message } from "../api/types";
+import { ownValue, setOwn } from "../lib/outside";
 import { isSafeMediaUrl } from "../markdown/urls";
 
 export type Json = Record<string, unknown>;
@@ -20,14 +21,6 @@ export interface BlockModal {
   callback_id?: string;
 }
 
-export interface BlockResult {
-  error?: string;
-  toast?: string;
-  private?: { text?: string; blocks?: MessageBlock[] };
-  open?: BlockModal;
-  errors?: Record<string, string>;
-}
-
 export interface BlockElementSpec {
   type: string;
   action_id?: string;
@@ -46,6 +39,16 @@ export function text(value: unknown): string {
 
 export function list<T = unknown>(value: unknown): T[] {
   return Array.isArray(value) ? (value as T[]) : [];
+}
+
+/** The message's block state as a table without a prototype: a block id from outside finds its own entry or nothing. */
+export function blockStates(message: Message): Record<string, Json> {
+  const table = Object.create(null) as Record<string, Json>;
+  for (const [id, state] of Object.entries(record((message as { blockState?: unknown }).blockState) ?? {})) {
+    const entry = record(state);
+    if (entry) table[id] = entry;
+  }
+  return table;
 }
 
 export function blocksOf(message: Pick<Message, "blocks">): MessageBlock[] {
@@ -159,7 +162,7 @@ export function clickId(random: () => number = Math.random): string {
 export function missingRequired(fields: readonly BlockElementSpec[], entries: Entries): boolean {
   return fields.some((field) => {
     if (field.type !== "input" || field.optional) return false;
-    const entry = entries[field.action_id ?? ""];
+    const entry = ownValue(entries, field.action_id);
     const value = entry && "value" in entry ? entry.value : text(field.initial);
     return value.trim() === "";
   });
@@ -169,12 +172,10 @@ export function missingRequired(fields: readonly BlockElementSpec[], entries: En
 export function formValues(fields: readonly BlockElementSpec[], entries: Entries): Record<string, unknown> {
   const out: Record<string, unknown> = {};
   for (const field of fields) {
-    const key = field.action_id ?? "";
+    const key = text(field.action_id);
     if (!key) continue;
-    const entry = entries[key];
-    if (entry && "values" in entry) out[key] = entry.values;
-    else if (entry && "value" in entry) out[key] = entry.value;
-    else out[key] = field.initial !== undefined ? field.initial : null;
+    const entry = ownValue(entries, key);
+    setOwn(out, key, entry && "values" in entry ? entry.values : entry && "value" in entry ? entry.value : field.initial !== undefined ? field.initial : null);
   }
   return out;
 }

@@ -1,6 +1,9 @@
 /* The selected event card: one for the window, read by the cards and by the frame that hosts the inspector. */
 import { useEffect, useSyncExternalStore } from "react";
 
+/** The inspector pane's width until the person resizes it. */
+export const INSPECTOR_WIDTH = 420;
+
 export interface SelectedCard {
   roomId: string;
   messageId: string;

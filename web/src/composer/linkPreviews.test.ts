@@ -33,3 +33,26 @@ describe("link preview requests", () => {
     expect(fetch).toHaveBeenCalledTimes(2);
   });
 });
+
+describe("link preview answers of the wrong shape", () => {
+  const odd = { html: "<b>x</b>" };
+  it.each<[string, unknown, Record<string, unknown>]>([
+    ["a title, site name and description that are objects", { title: odd, siteName: [1], description: 5 }, { url: "https://a/" }],
+    ["a title that is text beside parts that aren't", { title: "Kept", siteName: odd, description: odd }, { url: "https://a/", title: "Kept" }],
+    ["pictures that aren't web addresses", { title: "T", image: "javascript:alert(1)", icon: odd }, { url: "https://a/", title: "T" }],
+    ["flags that aren't true and a colour that isn't one", { title: "T", imageLarge: "yes", imageOnly: 1, color: "red; background: url(x)" }, { url: "https://a/", title: "T" }],
+    ["a whole answer that is sound", { title: "T", siteName: "S", description: "D", image: "https://p/i.png", imageLarge: true, color: "#2f6a9b" }, { url: "https://a/", title: "T", siteName: "S", description: "D", image: "https://p/i.png", imageLarge: true, color: "#2f6a9b" }],
+  ])("%s", async (_name, preview, expected) => {
+    const source: PreviewSource = { server: "http://one", fetch: async () => ({ preview }) };
+    requestLinkPreviews(source, ["https://a/"], () => undefined);
+    await settle();
+    expect(requestLinkPreviews(source, ["https://a/"], () => undefined)).toEqual([expected]);
+  });
+
+  it.each([["a preview that is a list", { preview: [1] }], ["a preview that is text", { preview: "x" }], ["an answer that is null", null]])("%s is no preview", async (_name, answer) => {
+    const source: PreviewSource = { server: "http://one", fetch: async () => answer };
+    requestLinkPreviews(source, ["https://a/"], () => undefined);
+    await settle();
+    expect(requestLinkPreviews(source, ["https://a/"], () => undefined)).toEqual([]);
+  });
+});

@@ -1,7 +1,8 @@
 import { useEffect, useMemo, useReducer, useState, type CSSProperties, type MouseEvent } from "react";
 import { hasFeature } from "../api/features";
 import { openExternal } from "../lib/shell";
-import { Icon } from "../ui";
+import { textOrAbsent } from "../lib/outside";
+import { DrawingBoundary, Icon } from "../ui";
 import { useOptionalWorkspace } from "../workspace/context";
 
 /*
@@ -32,11 +33,40 @@ export interface PreviewSource {
   fetch(url: string): Promise<unknown>;
 }
 
+const plainObject = (value: unknown): Record<string, unknown> | null =>
+  value !== null && typeof value === "object" && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+
+const CSS_COLOUR = /^(?:#[0-9a-f]{3,8}|[a-z]{3,20}|(?:rgb|hsl)a?\([\d\s.,%/+-]{1,60}\))$/i;
+
+/** A picture's address: an http(s) one only. */
+function pictureOf(value: unknown): string | undefined {
+  return typeof value === "string" && /^https?:\/\//i.test(value.trim()) ? value.trim() : undefined;
+}
+
+/**
+ * The server's answer read as a preview: a part of the wrong type is left out, so a title that
+ * isn't text shows as no title. The one reading of previews; nothing else takes them raw.
+ */
 function previewOf(answer: unknown, url: string): LinkPreview | null {
-  const preview = answer && typeof answer === "object" ? (answer as { preview?: unknown }).preview : null;
-  if (!preview || typeof preview !== "object") return null;
+  const preview = plainObject(plainObject(answer)?.preview);
+  if (!preview) return null;
   // Keyed by the address asked for, so removing a card names the link in the body.
-  return { ...(preview as LinkPreview), url };
+  const read: LinkPreview = { url };
+  const siteName = textOrAbsent(preview.siteName);
+  const title = textOrAbsent(preview.title);
+  const description = textOrAbsent(preview.description);
+  const image = pictureOf(preview.image);
+  const icon = pictureOf(preview.icon);
+  const color = textOrAbsent(preview.color);
+  if (siteName) read.siteName = siteName;
+  if (title) read.title = title;
+  if (description) read.description = description;
+  if (image) read.image = image;
+  if (icon) read.icon = icon;
+  if (preview.imageLarge === true) read.imageLarge = true;
+  if (preview.imageOnly === true && image) read.imageOnly = true;
+  if (color && CSS_COLOUR.test(color.trim())) read.color = color.trim();
+  return read;
 }
 
 /**
@@ -187,7 +217,9 @@ function LinkPreviewList({ previews, onRemove }: { previews: readonly LinkPrevie
   return (
     <div className="qv-unfurls">
       {previews.map((preview) => (
-        <LinkPreviewCard key={preview.url} preview={preview} onRemove={onRemove ? () => onRemove(preview.url) : undefined} />
+        <DrawingBoundary key={preview.url} what="a link preview" fallback={null}>
+          <LinkPreviewCard preview={preview} onRemove={onRemove ? () => onRemove(preview.url) : undefined} />
+        </DrawingBoundary>
       ))}
     </div>
   );

@@ -1,11 +1,11 @@
-import { Component, memo, useCallback, useEffect, useMemo, useState, type ErrorInfo, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { hasFeature } from "../api/features";
 import type { Message, Reaction, Run } from "../api/types";
 import { OPEN_CONVERSATION_EVENT } from "../app/navigation";
 import { firstName, formatEdited, formatFullTimestamp, formatMessageTime, formatTimeOf, formatWhen } from "../lib/format";
 import { jumpToMessage, openExternal } from "../lib/shell";
 import { linkPreviewUrls, renderMessageBody, suppressLinkPreviews, useCodeHighlightingVersion } from "../markdown";
-import { Icon, useToast } from "../ui";
+import { DrawingBoundary, Icon, useToast } from "../ui";
 import { findConversation } from "../workspace/rules";
 import { useMessageParts, type MessageParts } from "./host";
 import { MessageAttachments } from "./attachments";
@@ -362,47 +362,24 @@ function MessageRowInner({ message, grouped, inRoom, flash, membersKey, clockOnl
   );
 }
 
-interface BoundaryProps {
-  message: Message;
-  children: ReactNode;
-}
-
-/** One message that fails to draw shows its text instead of taking the list down. */
-class RowBoundary extends Component<BoundaryProps, { failed: boolean }> {
-  state = { failed: false };
-
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-
-  componentDidCatch(error: unknown, info: ErrorInfo) {
-    console.error("Quorvane couldn't draw a message", error, info.componentStack);
-  }
-
-  componentDidUpdate(previous: BoundaryProps) {
-    if (previous.message !== this.props.message && this.state.failed) this.setState({ failed: false });
-  }
-
-  render() {
-    if (!this.state.failed) return this.props.children;
-    const { message } = this.props;
-    return (
-      <article id={`message-${message.id}`} className="qv-msg qv-msg--broken">
-        <div className="qv-msg__main">
-          <div className="qv-body qv-body--plain">{message.deleted ? "Message deleted" : message.body}</div>
-        </div>
-      </article>
-    );
-  }
+/** What a message that fails to draw still shows: its text. */
+function BrokenRow({ message }: { message: Message }) {
+  return (
+    <article id={`message-${message.id}`} className="qv-msg qv-msg--broken">
+      <div className="qv-msg__main">
+        <div className="qv-body qv-body--plain">{message.deleted ? "Message deleted" : text(message.body)}</div>
+      </div>
+    </article>
+  );
 }
 
 /** One message of the store, drawn as a MessageView; re-renders only when its properties change. */
 export const MessageRow = memo(function MessageRow(props: MessageRowProps) {
   const scope = useRowScope();
   const row = (
-    <RowBoundary message={props.message}>
+    <DrawingBoundary what="a message" retryOn={props.message} fallback={<BrokenRow message={props.message} />}>
       <MessageRowInner {...props} />
-    </RowBoundary>
+    </DrawingBoundary>
   );
   // A row drawn on its own (outside a message list) brings its own scope.
   return scope ? row : <MessageRowScope>{row}</MessageRowScope>;

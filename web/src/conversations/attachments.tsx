@@ -5,6 +5,7 @@ import { downloadUrl } from "../files/kinds";
 import { uploadStageText, type UploadStageState } from "../files/uploads";
 import { formatBytes, pluralize } from "../lib/format";
 import { openExternal } from "../lib/shell";
+import { withoutDirectionControls } from "../lib/outside";
 import { isSafeMediaUrl } from "../markdown";
 import { Icon, type IconName } from "../ui";
 import { useMessageParts, type FilePreview } from "./host";
@@ -53,20 +54,26 @@ function FileGlyph({ item, size }: { item: Attachment; size: number }) {
   );
 }
 
+/** A file's name as shown: without direction controls, which could make "invoice\u202Efdp.exe" read as "invoiceexe.pdf". */
+function shownName(item: Attachment): string {
+  return withoutDirectionControls(typeof item.name === "string" ? item.name : "");
+}
+
 function FileRow({ item, onOpen }: { item: Attachment; onOpen?: (item: Attachment) => void }) {
+  const name = shownName(item);
   return (
     <div className="qv-file">
-      <button type="button" className="qv-file__open" title={`Open ${item.name}`} onClick={() => onOpen?.(item)}>
+      <button type="button" className="qv-file__open" title={`Open ${name}`} onClick={() => onOpen?.(item)}>
         <FileGlyph item={item} size={32} />
         <span className="qv-file__text">
-          <span className="qv-file__name">{item.name}</span>
+          <span className="qv-file__name">{name}</span>
           <span className="qv-file__meta">{fileMetaText(item)}</span>
         </span>
       </button>
       <button
         type="button"
         className="qv-file__download"
-        aria-label={`Download ${item.name}`}
+        aria-label={`Download ${name}`}
         title="Download"
         onClick={() => {
           openExternal(downloadAddress(item.url)).catch(() => undefined);
@@ -93,9 +100,10 @@ function RemovedFileRow() {
 function ImageAttachment({ item, onOpen }: { item: Attachment; onOpen?: (item: Attachment) => void }) {
   const [failed, setFailed] = useState(false);
   if (failed || !isSafeMediaUrl(item.url)) return <FileRow item={item} onOpen={onOpen} />;
+  const name = shownName(item);
   return (
-    <button type="button" className="qv-image" title={`Open ${item.name}`} onClick={() => onOpen?.(item)}>
-      <img src={item.url} alt={item.name} loading="lazy" draggable={false} onError={() => setFailed(true)} />
+    <button type="button" className="qv-image" title={`Open ${name}`} onClick={() => onOpen?.(item)}>
+      <img src={item.url} alt={name} loading="lazy" draggable={false} onError={() => setFailed(true)} />
     </button>
   );
 }

@@ -10,6 +10,7 @@ import { onWorkspaceEvent } from "../api/events";
 import { errorText } from "../api/errors";
 import type { Attachment, Message } from "../api/types";
 import { formatWhenToday } from "../lib/format";
+import { withoutDirectionControls } from "../lib/outside";
 import { useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { filesApi, type FileRecord } from "./filesApi";
@@ -65,7 +66,8 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
   const open = useCallback((sources: FileSource[], fileId: string, discuss = false) => {
     if (sources.length === 0) return;
     const index = Math.max(0, sources.findIndex((s) => s.file.id === fileId));
-    setState({ sources, index, discuss });
+    const shown = sources.map((s) => ({ ...s, file: { ...s.file, name: withoutDirectionControls(String(s.file.name ?? "")) } }));
+    setState({ sources: shown, index, discuss });
   }, []);
 
   const openMessage = useCallback(
@@ -87,7 +89,7 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
         if (event.type !== "file.mentioned" || typeof event.fileId !== "string") return;
         const { ws: now, toast: say, api: files, open: show } = mentioned.current;
         const fileId = event.fileId;
-        const fileName = typeof event.fileName === "string" && event.fileName ? event.fileName : "a file";
+        const fileName = (typeof event.fileName === "string" && withoutDirectionControls(event.fileName)) || "a file";
         const by = typeof event.byId === "string" ? now.displayName(event.byId) : "Someone";
         say(`${by} mentioned you on ${fileName}`, {
           action: "Open",

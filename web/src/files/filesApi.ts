@@ -2,6 +2,7 @@
 import { enc, query } from "../api/client";
 import { apiRequest, postForm } from "../api/request";
 import { fileNameFor } from "./fileName";
+import { withoutDirectionControls } from "../lib/outside";
 
 export interface StorageUsage {
   bytes: number;
@@ -65,6 +66,11 @@ export interface FilePreviewText {
   truncated?: boolean;
 }
 
+/** A file as the server describes it, its name as shown: without direction controls, which could make it read as another. */
+function readFileRecord<T extends { name: string }>(file: T): T {
+  return { ...file, name: withoutDirectionControls(typeof file.name === "string" ? file.name : "") };
+}
+
 export function filesApi({ server, token, workspaceId }: FilesScope) {
   const req = <T>(method: "GET" | "POST" | "PUT" | "DELETE", path: string, body?: unknown) =>
     apiRequest<T>(server, token, workspaceId, method, path, body);
@@ -85,8 +91,8 @@ export function filesApi({ server, token, workspaceId }: FilesScope) {
           ["cursor", params.cursor],
           ["limit", params.limit],
         ])}`,
-      ),
-    info: (id: string) => req<{ file: FileRecord }>("GET", `/api/files/${enc(id)}/info`),
+      ).then((answer) => ({ ...answer, files: (Array.isArray(answer.files) ? answer.files : []).map(readFileRecord) })),
+    info: (id: string) => req<{ file: FileRecord }>("GET", `/api/files/${enc(id)}/info`).then((answer) => ({ ...answer, file: readFileRecord(answer.file) })),
     preview: (id: string, options: { more?: boolean; version?: number } = {}) =>
       req<FilePreviewText>("GET", `/api/files/${enc(id)}/preview${query([["more", options.more ? "1" : undefined], ["version", options.version]])}`),
     remove: (id: string) => req<unknown>("DELETE", `/api/files/${enc(id)}`),

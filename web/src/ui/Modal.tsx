@@ -1,5 +1,6 @@
 import { useEffect, useId, useRef, type ReactNode } from "react";
 import { createPortal } from "react-dom";
+import { DrawingBoundary } from "./boundary";
 import { IconButton } from "./Button";
 import { useDocument } from "./document";
 import { useEscapeLayer } from "./layers";
@@ -79,13 +80,25 @@ export function Modal({ onClose, header, width = 680, children, inline, footer }
         {header || hasClose ? (
           <div className="qv-modal__header">
             <div className="qv-modal__title" id={titleId}>
-              {header}
+              <DrawingBoundary what="a dialog's title" fallback={null}>
+                {header}
+              </DrawingBoundary>
             </div>
             {hasClose ? <IconButton icon="x" label="Close" size="sm" onClick={() => closeRef.current?.()} /> : null}
           </div>
         ) : null}
-        <div className="qv-modal__body">{children}</div>
-        {footer ? <div className="qv-modal__footer">{footer}</div> : null}
+        <div className="qv-modal__body">
+          <DrawingBoundary what="a dialog" fallback={<p>This couldn&apos;t be shown.</p>}>
+            {children}
+          </DrawingBoundary>
+        </div>
+        {footer ? (
+          <div className="qv-modal__footer">
+            <DrawingBoundary what="a dialog's buttons" fallback={null}>
+              {footer}
+            </DrawingBoundary>
+          </div>
+        ) : null}
       </div>
     </div>
   );

@@ -10,6 +10,7 @@ export { Field, TextInput, TextArea, Choices, Toggle } from "./forms";
 export { Banner, EmptyState, Divider } from "./feedback";
 export { ToastProvider, ToastOutlet, useToast } from "./toast";
 export { Modal } from "./Modal";
+export { DrawingBoundary } from "./boundary";
 export { PaneHeader, Steps, Tabs } from "./frames";
 export { DocumentProvider, useDocument } from "./document";
 export { useDismiss } from "./useDismiss";
