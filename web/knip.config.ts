@@ -28,7 +28,6 @@ const testOnly = [
 // TEMPORARY: wired by the work finishing these views; each line goes when its piece has a caller.
 const beingWired = {
   "src/blocks/MessageBlocks.tsx": ["exports", "types"], // BlockModalForm: the relay's open form
-  "src/conversations/WatchingBar.tsx": ["exports"], // BackgroundChatToggle: conversations between agents
   "src/files/FileIcon.tsx": ["exports"], // UploadRing: the composer's labelled upload progress
   "src/huddles/slots.tsx": ["exports"], // InHuddleSlot: the in-a-huddle badge on people
   "src/updates/ServerViews.tsx": ["exports"], // ServerUpdateCard: the workspace overview's server update
