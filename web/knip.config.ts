@@ -27,7 +27,6 @@ const testOnly = [
 
 // TEMPORARY: wired by the work finishing these views; each line goes when its piece has a caller.
 const beingWired: Record<string, ("exports" | "types")[]> = {
-  "src/conversations/WatchingBar.tsx": ["exports"], // BackgroundChatToggle: conversations between agents
   "src/work/agentWork.tsx": ["exports"], // agentStateLabels, isAgentBusy, todoActionLabels: the task block
   "src/work/taskModel.ts": ["exports"], // stageWords: the task block
   "src/work/todoModel.ts": ["exports"], // taskIdOfAppRecord, messageSourceRef, nameList: the task block

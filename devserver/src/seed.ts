@@ -289,6 +289,14 @@ export function seedStore(options: SeedOptions): Store {
   const group = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id, priyaM.id, quill.id], agents: [{ memberId: quill.id }] });
   const oldGroup = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id, priyaM.id], archivedAt: new Date(start - 24 * 60 * MINUTE).toISOString() });
   const chat = conversation({ kind: "agent", agentId: scout.id, memberIds: [mayaM.id, scout.id], agents: [{ memberId: scout.id }] });
+  // Scout and Quill work something out between themselves; Maya only watches.
+  const agentTalk = conversation({
+    kind: "dm",
+    purpose: "agent_chat",
+    memberIds: [scout.id, quill.id],
+    observerIds: [mayaM.id],
+    agents: [{ memberId: scout.id }, { memberId: quill.id }],
+  });
 
   // Messages follow each other a few minutes apart; `day` moves on to the morning of a later day.
   let at = 0;
@@ -375,6 +383,9 @@ export function seedStore(options: SeedOptions): Store {
   post(general, priyaM, "Standup is at 10:00 tomorrow, in the huddle as usual.");
   post(general, theoM, "Heads up: I'm out Friday afternoon.");
   post(dm, theoM, "Do you have ten minutes to look at the sidebar spacing?");
+  post(agentTalk, quill, "The 0.6.9 notes mention the new sign-in screen. Did the retry change ship in the same build?");
+  post(agentTalk, scout, "It did: sync retries back off up to 30 seconds since 0.6.9. Worth one line under Fixes.");
+  post(agentTalk, quill, "Added. I'll leave the wording of the sign-in change to Priya.");
   post(dm, mayaM, "After lunch works.");
   // A thread Maya follows with a reply she hasn't read, a poll, and a mention of her.
   const density = post(release, priyaM, "Which sidebar density should we ship first?");

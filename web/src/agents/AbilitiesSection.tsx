@@ -8,6 +8,7 @@ import { accessLevelOptions, permissionModeOptions, templateOptions } from "./ab
 import { AGENT_FIELD_GROUPS, type AgentForm } from "./agentForm";
 import { failureText, useAgentCapabilities } from "./hooks";
 import { CheckRow, LockedNote, RadioRows, SaveBar, SettingsRowGroup, SwitchRow, ValueRow } from "./kit";
+import { useToolCatalog } from "./tools";
 import { accessLevelLabel, applyTemplate, describeAbilities, matchTemplate, type AgentCapabilities, type AgentFormValues } from "./model";
 
 interface PermissionRule {
@@ -34,6 +35,42 @@ function ruleSourceNames(rules: readonly PermissionRule[], capabilities: AgentCa
     if (!names.includes(name)) names.push(name);
   }
   return names;
+}
+
+/** One button per preset of the tool catalogue that would still add a rule; each adds its missing rules in order. */
+function CommonToolPresets({ agent, rules, onRules }: { agent: Member; rules: readonly PermissionRule[]; onRules: (rules: PermissionRule[]) => void }) {
+  const ws = useWorkspace();
+  const toast = useToast();
+  const { catalog } = useToolCatalog();
+  const [adding, setAdding] = useState(false);
+  const have = new Set(rules.map((r) => r.rule));
+  const offered = (catalog?.cliPresets ?? []).filter((preset) => preset.rules.some((rule) => !have.has(rule)));
+  if (offered.length === 0) return null;
+  const add = async (preset: (typeof offered)[number]) => {
+    setAdding(true);
+    try {
+      for (const rule of preset.rules.filter((r) => !have.has(r))) onRules((await ws.api.addPermissionRule(agent.id, rule)) as PermissionRule[]);
+      toast(`${agent.displayName} runs ${preset.label} without asking`);
+    } catch (failure) {
+      toast(failureText(failure), { tone: "danger" });
+    } finally {
+      setAdding(false);
+    }
+  };
+  return (
+    <div className="sec-row ag-presets">
+      <span className="sec-row__main">
+        <span className="sec-row__title">Common tools</span>
+      </span>
+      <span className="ag-presets__list">
+        {offered.map((preset) => (
+          <Button key={preset.id} variant="secondary" size="sm" title={preset.description} disabled={adding} onClick={() => void add(preset)}>
+            {preset.label}
+          </Button>
+        ))}
+      </span>
+    </div>
+  );
 }
 
 function AlwaysAllowedRules({ agent, capabilities }: { agent: Member; capabilities: AgentCapabilities | null }) {
@@ -136,6 +173,7 @@ function AlwaysAllowedRules({ agent, capabilities }: { agent: Member; capabiliti
           Add
         </Button>
       </form>
+      <CommonToolPresets agent={agent} rules={rules} onRules={setRules} />
     </>
   );
 }

@@ -12,6 +12,7 @@ import { useWorkspace } from "../workspace/context";
 import { AbilitiesSection } from "./AbilitiesSection";
 import { AgentOverviewTab } from "./AgentOverviewTab";
 import { AgentSwitcher } from "./AgentSwitcher";
+import { FirstAgentPreview } from "./FirstAgentPreview";
 import { useAgentForm } from "./agentForm";
 import { failureText } from "./hooks";
 import { NewAgentWizard } from "./NewAgentWizard";
@@ -32,6 +33,7 @@ import { StandInPage, StatusReporterPage } from "./premade/lazy";
 import "./agents.css";
 
 const AgentVoiceSettings = lazy(() => import("../voice/VoiceSettings").then((m) => ({ default: m.AgentVoiceSettings })));
+const AgentUsageSection = lazy(() => import("../usage/UsageReport").then((m) => ({ default: m.AgentUsageSection })));
 
 /* The settings tab "agents": the new-agent wizard, the first-agent guide, or one agent's page. */
 
@@ -126,9 +128,10 @@ function AgentPage({
         }
       : undefined;
 
-  const memory = useAgentMemory(agent.id, tabs.some((t) => t.id === "memory"));
+  const memory = useAgentMemory(agent.id);
+  const counts = { memories: memory.liveCount, runsThisWeek: typeof memory.stats?.runsThisWeek === "number" ? memory.stats.runsThisWeek : null };
   const sections = tabs.map((tab) => {
-    const meta = tab.id === "memory" && memory.liveCount !== null ? { text: String(memory.liveCount), tone: "count" as const } : tabMeta(tab, agent, form.dirty, readiness);
+    const meta = tabMeta(tab, agent, form.dirty, readiness, counts);
     return {
       id: tab.id,
       label: tab.id === "inherits" ? inheritsLabel(computer) : tab.label,
@@ -198,6 +201,13 @@ function AgentPage({
         </Suspense>
       );
       break;
+    case "usage":
+      body = (
+        <Suspense fallback={null}>
+          <AgentUsageSection agent={agent} onOpenConversation={onOpenConversation} />
+        </Suspense>
+      );
+      break;
   }
 
   return (
@@ -258,6 +268,7 @@ function FirstAgentGuide({ onNavigate }: { onNavigate: (target: SettingsTarget) 
           { title: "Mention it in a room", detail: "Type @ in any room and pick it. It answers in the thread.", state: "locked" },
         ]}
       />
+      <FirstAgentPreview />
     </div>
   );
 }

@@ -12,8 +12,9 @@ import { AGENT_FIELD_GROUPS, cleanStarters, formToServer, useAgentForm, type Age
 import { forgetAgentCapabilities } from "./hooks";
 import { agentFormValues, type AcpCommand } from "./model";
 import { createBody, NewAgentWizard } from "./NewAgentWizard";
-import { visibleTabs } from "./pageRules";
+import { agentReadiness, tabMeta, visibleTabs, type AgentTabId, type TabCounts } from "./pageRules";
 import { RunsOnSection } from "./RunsOnSection";
+import { OwnerApprovalSections } from "./runs/ApprovalSections";
 import { sharingBody, sharingChanges, type SharingChoice } from "./SharingSection";
 import { forgetToolCatalogs } from "./tools";
 import { InheritsSection } from "./InheritsSection";
@@ -248,6 +249,44 @@ describe("what an agent can do", () => {
   });
 });
 
+describe("common tools", () => {
+  it("adds a preset's missing rules in order, and a preset with nothing left to add goes", async () => {
+    forgetToolCatalogs();
+    const fetchMock = vi.spyOn(globalThis, "fetch").mockImplementation(async (input) => {
+      const presets = [
+        { id: "ffmpeg", label: "ffmpeg", description: "Converts audio and video.", rules: ["Bash(ffmpeg:*)", "Bash(ffprobe:*)"] },
+        { id: "jq", label: "jq", description: "Reads JSON.", rules: ["Bash(jq:*)"] },
+      ];
+      const body = String(input).endsWith("/api/agent-tools") ? { tools: [], groups: [], cliPresets: presets } : [];
+      return new Response(JSON.stringify(body), { status: 200, headers: { "content-type": "application/json" } });
+    });
+    const rule = (text: string) => ({ id: text, rule: text, source: "manual" });
+    let rules = [rule("Bash(ffprobe:*)")];
+    const addPermissionRule = vi.fn((_id: string, text: string) => {
+      rules = [...rules, rule(text)];
+      return Promise.resolve(rules);
+    });
+    const scout = agent("scout", { permissionMode: "ask" });
+    renderWorkspace({
+      members: [ME, THEO, scout],
+      prepare: withApi({ permissionRules: vi.fn(() => Promise.resolve(rules)), addPermissionRule }),
+      children: (
+        <ToastProvider>
+          <FormProbe id="scout">{(member, f) => <AbilitiesSection agent={member} form={f} canEdit />}</FormProbe>
+        </ToastProvider>
+      ),
+    });
+    expect(await screen.findByText("Common tools", {}, SLOW)).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "ffmpeg" }));
+    expect(await screen.findByText("Scout runs ffmpeg without asking", {}, SLOW)).toBeInTheDocument();
+    expect(addPermissionRule.mock.calls.map((c) => c[1])).toEqual(["Bash(ffmpeg:*)"]);
+    expect(screen.queryByRole("button", { name: "ffmpeg" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "jq" }));
+    await waitFor(() => expect(screen.queryByText("Common tools")).toBeNull(), SLOW);
+    fetchMock.mockRestore();
+  });
+});
+
 describe("sharing", () => {
   const saved: SharingChoice = { mode: "people", people: { theo: "manage" }, approval: "ask" };
   it.each([
@@ -260,6 +299,39 @@ describe("sharing", () => {
     expect(sharingBody(choice)).toEqual(body);
   });
 });
+
+describe("the owner's approval sections", () => {
+  it.each([
+    [true, true],
+    [false, false],
+  ])("with requireApproval %s, backup approvers and approvals in advance show: %s", async (requireApproval, shown) => {
+    const scout = agent("scout", { shareMode: "everyone", requireApproval });
+    const backupApprovers = vi.fn(() => Promise.resolve([]));
+    const accessPolicies = vi.fn(() => Promise.resolve([]));
+    renderWorkspace({
+      members: [ME, THEO, scout],
+      features: ["backup-approvers", "access-policies", "owner-access"],
+      prepare: withApi({ backupApprovers, accessPolicies, ownerAccessSettings: vi.fn(() => Promise.resolve(null)) }),
+      children: <ApprovalsWhenReady />,
+    });
+    await screen.findByText("ready", {}, SLOW);
+    if (shown) expect(await screen.findByText("Backup approvers", {}, SLOW)).toBeInTheDocument();
+    else expect(screen.queryByText("Backup approvers")).toBeNull();
+    expect(Boolean(screen.queryByText("Approved in advance"))).toBe(shown);
+    expect(backupApprovers).toHaveBeenCalledTimes(shown ? 1 : 0);
+  });
+});
+
+function ApprovalsWhenReady() {
+  const ws = useWorkspace();
+  const scout = ws.member("scout");
+  return scout ? (
+    <>
+      <span>ready</span>
+      <OwnerApprovalSections agent={scout} />
+    </>
+  ) : null;
+}
 
 describe("tabs by role and feature", () => {
   const me = (id: string, role: "owner" | "member" = "member"): Member => ({ id, kind: "human", handle: id, displayName: id, role });
@@ -275,8 +347,43 @@ describe("tabs by role and feature", () => {
   ] as const)("%s", (_name, viewer, features, expected) => {
     expect(ids(shared, viewer, [...features])).toEqual(expected);
   });
+  it("everyone sees the Memory tab; Usage only those who manage it, with the feature", () => {
+    const all = new Set(["overview", "memory", "usage"] as const);
+    const tabs = (viewer: Member, features: string[]) => visibleTabs(shared, { me: viewer, features, built: all }).map((t) => t.id);
+    expect(tabs(me("usr"), ["usage"])).toEqual(["overview", "memory"]);
+    expect(tabs(me(ME.id), ["usage"])).toEqual(["overview", "memory", "usage"]);
+    expect(tabs(me(ME.id), [])).toEqual(["overview", "memory"]);
+  });
   it("a job agent has no ownership or versions tab", () => {
     expect(ids(agent("rep", { job: "status_reporter" }), me(ME.id), ["agent-ownership", "agent-configs"])).not.toContain("ownership");
+  });
+});
+
+describe("what the tabs show beside their labels", () => {
+  const readiness = agentReadiness(BOX, false);
+  const clean = () => [];
+  const meta = (id: AgentTabId, fields: Record<string, unknown>, counts?: TabCounts) => {
+    const tab = visibleTabs(agent("scout", fields), { me: ME, features: ["agent-ownership", "agent-configs", "usage"] }).find((t) => t.id === id) ?? { id, label: id, icon: "bot" as const };
+    return tabMeta(tab, agent("scout", fields), clean, readiness, counts);
+  };
+  it.each([
+    ["ownership", { needsOwnerSince: "2026-01-01T00:00:00Z" }, { text: "Needs owner", tone: "warn" }],
+    ["ownership", { ownership: "workspace" }, { text: "Workspace", tone: "count" }],
+    ["ownership", {}, null],
+    ["versions", { copiedFrom: { agentId: "quill", versionId: "v2", version: 2, latestVersion: 3 }, configVersion: { version: 2 } }, { text: "Update", tone: "warn" }],
+    ["versions", { copiedFrom: { agentId: "quill", versionId: "v3", version: 3, latestVersion: 3 }, configVersion: { version: 3 } }, { text: "v3", tone: "count" }],
+    ["versions", { configVersion: { version: 4 } }, { text: "v4", tone: "count" }],
+    ["versions", {}, null],
+  ] as [AgentTabId, Record<string, unknown>, unknown][])("%s of %j", (id, fields, expected) => {
+    expect(meta(id, fields)).toEqual(expected);
+  });
+  it.each([
+    [{ memories: 3, runsThisWeek: 5 }, { text: "3", tone: "count" }, { text: "5", tone: "count" }],
+    [{ memories: 0, runsThisWeek: 0 }, { text: "0", tone: "count" }, null],
+    [{ memories: null, runsThisWeek: null }, null, null],
+  ] as [TabCounts, unknown, unknown][])("memory and activity with %j", (counts, memory, activity) => {
+    expect(meta("memory", {}, counts)).toEqual(memory);
+    expect(meta("activity", {}, counts)).toEqual(activity);
   });
 });
 

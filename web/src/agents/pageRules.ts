@@ -32,7 +32,7 @@ const AGENT_TABS: readonly AgentTab[] = [
 ];
 
 /** The tabs whose content is in the interface; the others aren't offered. */
-const BUILT_AGENT_TABS: ReadonlySet<AgentTabId> = new Set(["overview", "runs-on", "abilities", "tools", "inherits", "sharing", "ownership", "versions", "activity", "memory", "calls"]);
+const BUILT_AGENT_TABS: ReadonlySet<AgentTabId> = new Set(["overview", "runs-on", "abilities", "tools", "inherits", "sharing", "ownership", "versions", "activity", "memory", "calls", "usage"]);
 
 export interface TabViewer {
   me: Member;
@@ -64,8 +64,6 @@ export function visibleTabs(agent: Member, viewer: TabViewer): AgentTab[] {
         return Boolean(viewer.voice);
       case "usage":
         return manages && has("usage");
-      case "memory":
-        return manages;
       default:
         return true;
     }
@@ -91,8 +89,27 @@ export interface TabMeta {
   tone: "warn" | "on" | "off" | "count";
 }
 
+/** What the page has loaded about the agent: its memories that aren't superseded, and its runs this week. */
+export interface TabCounts {
+  memories: number | null;
+  runsThisWeek: number | null;
+}
+
+interface VersionRef {
+  version?: number | null;
+  latestVersion?: number | null;
+}
+
+const versionNumber = (value: unknown): number | null => (typeof value === "number" && Number.isFinite(value) ? value : null);
+
 /** What a tab shows beside its label. */
-export function tabMeta(tab: AgentTab, agent: Member, dirty: (fields: readonly FormField[]) => FormField[], readiness: Readiness): TabMeta | null {
+export function tabMeta(
+  tab: AgentTab,
+  agent: Member,
+  dirty: (fields: readonly FormField[]) => FormField[],
+  readiness: Readiness,
+  counts: TabCounts = { memories: null, runsThisWeek: null },
+): TabMeta | null {
   if (tab.group && dirty(AGENT_FIELD_GROUPS[tab.group]).length > 0) return { text: "Unsaved", tone: "warn" };
   const a = agent.agent;
   switch (tab.id) {
@@ -104,6 +121,21 @@ export function tabMeta(tab: AgentTab, agent: Member, dirty: (fields: readonly F
       const people = a?.shareMode === "people" ? (a.shares ?? []).filter((s) => s.memberId !== a.ownerMemberId).length : 0;
       return people > 0 ? { text: String(people), tone: "count" } : { text: "Only you", tone: "count" };
     }
+    case "ownership":
+      if (a?.needsOwnerSince) return { text: "Needs owner", tone: "warn" };
+      return a?.ownership === "workspace" ? { text: "Workspace", tone: "count" } : null;
+    case "versions": {
+      const copied = (a?.copiedFrom ?? null) as VersionRef | null;
+      const using = versionNumber(copied?.version);
+      const newest = versionNumber(copied?.latestVersion);
+      if (using !== null && newest !== null && newest > using) return { text: "Update", tone: "warn" };
+      const own = versionNumber((a?.configVersion as VersionRef | null | undefined)?.version);
+      return own !== null ? { text: `v${own}`, tone: "count" } : null;
+    }
+    case "memory":
+      return counts.memories !== null ? { text: String(counts.memories), tone: "count" } : null;
+    case "activity":
+      return counts.runsThisWeek ? { text: String(counts.runsThisWeek), tone: "count" } : null;
     default:
       return null;
   }

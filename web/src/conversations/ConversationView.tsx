@@ -15,7 +15,7 @@ import { useAppsOptional } from "../apps/AppsProvider";
 import { LazyRoomApps, LazyRoomAppsButton } from "../apps/lazy";
 import { clearRoomAppsRequest, roomAppsRequested } from "../apps/requests";
 import { RoomComposer } from "../composer/ConversationComposer";
-import { WatchingBar } from "./WatchingBar";
+import { BackgroundChatToggle, WatchingBar } from "./WatchingBar";
 import { ArchivedRoomBar } from "./archive";
 import { useRoomMentionCheck } from "./mentionCheck";
 import { RoomHeaderActions, type LifecycleAction } from "./RoomHeaderActions";
@@ -375,6 +375,7 @@ export function ConversationView(props: ConversationViewProps) {
               {appsButton}
               <RoomFilesButton conversationId={conversation.id} />
               {conversation.kind === "dm" && !conversation.purpose ? <DmHeaderActions conversation={conversation} onBring={() => onBring()} /> : null}
+              {conversation.purpose === "agent_chat" ? <BackgroundChatToggle conversation={conversation} /> : null}
               <IconButton icon="search" label="Search this conversation" onClick={onSearchRoom} />
             </>
           )}

@@ -8,6 +8,7 @@ import type { WorkspaceState } from "../workspace/rules";
 import { inboxClient, type FollowState, type InboxClient } from "./inboxClient";
 import { INBOX_REFRESH_MS, type InboxCounts, type InboxNeeds, type SavedItem } from "./inboxRules";
 import { canDecideOwnerAsk, useOwnerAsks } from "../agents/runs/ownerAsks";
+import { useTodoPick } from "../work/store";
 
 
 export interface InboxValue {
@@ -222,13 +223,14 @@ export function InboxProvider({ children, client }: { children: ReactNode; clien
   );
 
   const ownerAsks = useOwnerAsks().asks.filter(canDecideOwnerAsk).length;
+  const todos = useTodoPick((store) => store.needsYouCount) ?? 0;
   const needs: InboxNeeds = useMemo(
     () => ({
       approvals: state.approvals.length + state.interrupted.length + state.held.length + ownerAsks,
       permissions: state.permissions.filter((p) => p.status === "pending").length,
-      todos: 0,
+      todos,
     }),
-    [state.approvals, state.interrupted, state.held, state.permissions, ownerAsks],
+    [state.approvals, state.interrupted, state.held, state.permissions, ownerAsks, todos],
   );
   const badge = (counts?.all ?? 0) + needs.approvals + needs.permissions;
 

@@ -10,10 +10,15 @@ import type { InboxNeeds } from "./inboxRules";
 import { HeldKnowledgeCard, type HeldItem } from "../knowledge/HeldKnowledge";
 import { InterruptedWorkCard, PermissionRequestCard, type InterruptedEntry } from "../agents/runs";
 import { canDecideOwnerAsk, useOwnerAsks } from "../agents/runs/ownerAsks";
+import "./inbox.css";
+import { useOptionalTodos } from "../work/store";
+import { todoNeedsYou } from "../work/todoModel";
+import type { Todo } from "../work/types";
 
 /*
- * Decisions waiting for the person, at the top of the Agents tab: runs to
- * approve, knowledge held back for them, and asks to an agent's owner.
+ * Decisions waiting for the person, at the top of the Agents tab: asks to an
+ * agent's owner, runs to approve or recover, knowledge held back for them,
+ * tools an agent asks to use, and to-dos an agent hands back to them.
  */
 
 const errorText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
@@ -286,27 +291,58 @@ export function OwnerAskCard({ ask, onChanged }: { ask: OwnerAsk; onChanged?: (a
   );
 }
 
+/** Why a to-do waits for the person, after the agent's name. */
+export function todoNeedWords(todo: Todo): string {
+  const agent = todo.agent;
+  const planning = todo.planning?.state;
+  if (todo.plan || planning === "proposed" || planning === "escalated") return "has a plan for you to approve";
+  if (agent?.state === "review") return "is ready for your review";
+  if (agent?.state === "blocked") return `is blocked: ${agent.needs || agent.blocker || "it needs you"}`;
+  if (todo.stage === "blocked") return `is blocked: ${todo.blocked?.needs || "it needs you"}`;
+  return "couldn't finish";
+}
+
+function TodoNeedRow({ todo, onOpen }: { todo: Todo; onOpen?: (id: string) => void }) {
+  const { member } = useWorkspace();
+  // Who waits: the to-do's agent, or for work a person marked blocked on the viewer, that person.
+  const agent = member(todo.agent?.memberId);
+  const blocker = todo.agent ? undefined : member(todo.blocked?.byMemberId ?? undefined);
+  const who = agent?.kind === "agent" ? agent.displayName : blocker ? blocker.displayName : "An agent";
+  return (
+    <button type="button" className="qv-needcard qv-needtodo" onClick={() => onOpen?.(todo.id)}>
+      <span className="qv-needcard__head">
+        <Icon name="list-todo" size={15} />
+        <span>{todo.title}</span>
+      </span>
+      <span className="qv-needcard__meta">
+        {who} {todoNeedWords(todo)}
+      </span>
+    </button>
+  );
+}
+
 export function NeedsSection({ onOpenTodo }: { onOpenTodo?: (id: string) => void }) {
   const { state, displayName } = useWorkspace();
-  void onOpenTodo;
   const approvals = state.approvals;
   const held = state.held as readonly HeldItem[];
   const permissions = state.permissions.filter((request) => request.status === "pending");
   const interrupted = (state.interrupted as readonly InterruptedEntry[]).filter((item) => item?.run && !item.run.recovery);
   const owner = useOwnerAsks();
   const asks = owner.asks.filter(canDecideOwnerAsk);
-  const total = approvals.length + held.length + permissions.length + interrupted.length + asks.length;
+  const store = useOptionalTodos();
+  const todos = useMemo(() => (store ? [...store.todos.values()].filter((todo) => todoNeedsYou(todo, store.me)) : []), [store]);
+  const total = asks.length + approvals.length + interrupted.length + held.length + permissions.length + todos.length;
   if (total === 0) return null;
   return (
     <section className="qv-needs" aria-label="Needs your decision">
       <h3 className="qv-dayheading qv-needs__heading">
         <span className="qv-needs__mark">◆</span> Needs your decision <span className="qv-dayheading__count">{total}</span>
       </h3>
+      {asks.map((ask) => (
+        <OwnerAskCard key={ask.id} ask={ask} onChanged={(next) => owner.store?.replace(next)} />
+      ))}
       {approvals.map((ask) => (
         <ApprovalNeedCard key={ask.run.id} ask={ask} />
-      ))}
-      {permissions.map((request) => (
-        <PermissionRequestCard key={request.id} request={request} agentName={displayName(request.agentMemberId)} />
       ))}
       {interrupted.map((item) => (
         <InterruptedWorkCard key={item.run.id} item={item} />
@@ -314,8 +350,11 @@ export function NeedsSection({ onOpenTodo }: { onOpenTodo?: (id: string) => void
       {held.map((item) => (
         <HeldKnowledgeCard key={item.id} item={item} />
       ))}
-      {asks.map((ask) => (
-        <OwnerAskCard key={ask.id} ask={ask} onChanged={(next) => owner.store?.replace(next)} />
+      {permissions.map((request) => (
+        <PermissionRequestCard key={request.id} request={request} agentName={displayName(request.agentMemberId)} />
+      ))}
+      {todos.map((todo) => (
+        <TodoNeedRow key={todo.id} todo={todo} onOpen={onOpenTodo} />
       ))}
     </section>
   );

@@ -13,7 +13,7 @@ export interface AgentStats {
  * An agent's memories (with older versions) and stats, loaded once per agent for its page; the
  * stats again whenever the agent starts or stops working.
  */
-export function useAgentMemory(agentId: string, enabled: boolean) {
+export function useAgentMemory(agentId: string) {
   const ws = useWorkspace();
   const [memories, setMemories] = useState<AgentMemory[] | null>(null);
   const [stats, setStats] = useState<AgentStats | null>(null);
@@ -24,7 +24,6 @@ export function useAgentMemory(agentId: string, enabled: boolean) {
   const running = ws.agentRunning(agentId);
 
   useEffect(() => {
-    if (!enabled) return;
     let live = true;
     setMemories(null);
     setError(null);
@@ -36,10 +35,9 @@ export function useAgentMemory(agentId: string, enabled: boolean) {
       live = false;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
-  }, [agentId, enabled, attempt]);
+  }, [agentId, attempt]);
 
   useEffect(() => {
-    if (!enabled) return;
     let live = true;
     ws.api.agentStats(agentId).then(
       (answer) => live && setStats((answer ?? null) as AgentStats | null),
@@ -49,7 +47,7 @@ export function useAgentMemory(agentId: string, enabled: boolean) {
       live = false;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
-  }, [agentId, enabled, running]);
+  }, [agentId, running]);
 
   const liveCount = memories ? supersedeChains(memories).live.length : null;
   return { memories, setMemories, stats, liveCount, error, retry };

@@ -1,5 +1,6 @@
 import { useMemo, useState } from "react";
 import { errorText } from "../api/errors";
+import type { Member } from "../api/types";
 import { formatWhen } from "../lib/format";
 import { inShell, openExternal, saveDownload } from "../lib/shell";
 import { DayPicker } from "../schedule/Pickers";
@@ -386,6 +387,16 @@ export function MyUsageSection({ onOpenConversation }: SectionProps) {
     <>
       <SectionHeader title="Your usage" sub="What your requests to agents ran and cost." />
       <UsageReport scope="mine" compact onOpenConversation={onOpenConversation} />
+    </>
+  );
+}
+
+/** The Usage tab of an agent's page: its runs, whoever asked, and its budgets. */
+export function AgentUsageSection({ agent, onOpenConversation }: { agent: Member; onOpenConversation?: (id: string) => void }) {
+  return (
+    <>
+      <SectionHeader title="Usage" sub={`What ${agent.displayName}'s runs used, whoever asked: time, tokens and cost, and its budgets.`} />
+      <UsageReport key={agent.id} scope="agent" agentId={agent.id} onOpenConversation={onOpenConversation} />
     </>
   );
 }

@@ -389,7 +389,7 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
           }}
         />
         <TodoDependencies todo={todo} onOpenTodo={onOpenTodo} />
-        <TodoAgentCard todo={todo} detail={detail} apply={apply} onOpenTodo={onOpenTodo} onOpenConversation={onOpenConversation} />
+        <TodoAgentCard todo={todo} detail={detail} apply={apply} onOpenTodo={onOpenTodo} onJump={onJump} onOpenConversation={onOpenConversation} />
         {detail?.todo.id === id ? <AgentWorkRecords detail={detail} onChanged={() => setReloads((n) => n + 1)} /> : null}
         <section className="td-activity" aria-label="Activity">
           <div className="td-pane__heading">Activity</div>

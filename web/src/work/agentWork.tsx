@@ -322,7 +322,7 @@ function activeRunOf(detail: TodoDetail | null): Run | null {
   return newest && ACTIVE_RUN.has(newest.status) ? newest : null;
 }
 
-export function TodoAgentCard({ todo, detail, apply, onOpenTodo, onOpenConversation }: TodoAgentCardProps) {
+export function TodoAgentCard({ todo, detail, apply, onOpenTodo, onJump, onOpenConversation }: TodoAgentCardProps) {
   const ws = useWorkspace();
   const store = useTodos();
   const toast = useToast();
@@ -373,8 +373,12 @@ export function TodoAgentCard({ todo, detail, apply, onOpenTodo, onOpenConversat
           <strong>{name}</strong>
           <span className="td-agentcard__how">
             {agent.finish === "close" ? "Closes it itself" : "You review it"} · reports in{" "}
-            {agent.report === "thread" && agent.reportRoomId && agent.reportThreadId ? (
-              <button type="button" className="qv-linkbutton" onClick={() => onOpenConversation?.(agent.reportRoomId!)}>
+            {agent.report === "thread" && agent.reportRoomId && agent.reportThreadId && onJump ? (
+              <button
+                type="button"
+                className="qv-linkbutton"
+                onClick={() => onJump({ roomId: agent.reportRoomId!, messageId: agent.reportThreadId!, parentId: agent.reportThreadId! })}
+              >
                 its thread
               </button>
             ) : reportRoom && onOpenConversation ? (

@@ -139,13 +139,14 @@ function MessageYourselfDialog({ onClose, onOpen }: { onClose: () => void; onOpe
  * stage with the open conversation or an area page, and the side panes.
  */
 export function Sidebar(props: SidebarProps) {
+  // The inbox counts the to-dos that need the person, so the to-dos store sits around it.
   return (
-    <InboxProvider>
-      <AppBadgeSync />
-      <TodosProvider>
+    <TodosProvider>
+      <InboxProvider>
+        <AppBadgeSync />
         <SidebarFrame {...props} />
-      </TodosProvider>
-    </InboxProvider>
+      </InboxProvider>
+    </TodosProvider>
   );
 }
 
@@ -282,6 +283,16 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     if (next !== "apps") setAppTarget(null);
     if (next === "files") setFilesRoom(null);
   }, []);
+
+  // A to-do opens on the work page of this workspace: the tasks view with "work-one", else the to-dos page.
+  const workOne = hasFeature(state.workspace, "work-one");
+  const openTodo = useCallback(
+    (id?: string) => {
+      openPage(workOne ? "work" : "todos");
+      setTodoOpen(id ?? null);
+    },
+    [openPage, workOne],
+  );
 
   const closeThread = useCallback(() => {
     setThread(null);
@@ -525,7 +536,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
       stage =
         content.page === "inbox" ? (
           <Suspense fallback={<AreaPlaceholder page="inbox" />}>
-            <ActivityPage compact={compact} onJump={jump} />
+            <ActivityPage compact={compact} onJump={jump} onOpenTodo={openTodo} />
           </Suspense>
         ) : content.page === "apps" ? (
           <Suspense fallback={<AreaPlaceholder page="apps" />}>
@@ -696,12 +707,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
     <RunMessageParts>
     <TodoMessageParts>
     <AutomationMessageParts enabled={hasFeature(state.workspace, "automations")}>
-    <TodosOpener
-      onOpen={(id) => {
-        openPage(hasFeature(state.workspace, "work-one") ? "work" : "todos");
-        setTodoOpen(id ?? null);
-      }}
-    />
+    <TodosOpener onOpen={openTodo} />
     <div ref={setShell} className="qv-shell" data-qv-shell="" style={sidebarWidth.style}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}

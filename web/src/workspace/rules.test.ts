@@ -306,6 +306,14 @@ describe("conversations", () => {
     expect(open.messages.get("r1")).toBe(state.messages.get("r1"));
   });
 
+  it("a conversation between agents the user only watches stays, read-only", () => {
+    const next = apply(base(), {
+      type: "conversation.updated",
+      conversation: { id: "talk", kind: "dm", purpose: "agent_chat", memberIds: ["scout", "quill"], observerIds: [ME], canPost: false },
+    });
+    expect(next.conversations.get("talk")).toMatchObject({ canPost: false, observerIds: [ME] });
+  });
+
   it("an observer cannot post whatever the server says", () => {
     const next = apply(base(), {
       type: "conversation.updated",

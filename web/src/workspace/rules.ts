@@ -664,10 +664,14 @@ function messageDeleted(state: WorkspaceState, event: ServerEvent, meId: string,
   return { ...next, conversations: next.conversations.set(roomId, uncounted) };
 }
 
-/** Steps D: a conversation the user is no longer in leaves both maps; otherwise the update merges over what is held. */
+/**
+ * Steps D: a conversation the user is no longer in (neither a member nor watching it) leaves both
+ * maps; otherwise the update merges over what is held.
+ */
 function conversationUpdated(state: WorkspaceState, conversation: Conversation, meId: string): WorkspaceState {
   const memberIds = Array.isArray(conversation.memberIds) ? conversation.memberIds : [];
-  if (!memberIds.includes(meId)) {
+  const observerIds = Array.isArray(conversation.observerIds) ? conversation.observerIds : [];
+  if (!memberIds.includes(meId) && !observerIds.includes(meId)) {
     if (!state.conversations.has(conversation.id) && !(conversation.id in state.archived)) return state;
     return {
       ...state,

@@ -244,15 +244,18 @@ function ApprovedInAdvanceSection({ agent }: { agent: Member }) {
   );
 }
 
-/** The approval sections of the Sharing tab, each with its server feature: the owner's, and owner access for whoever manages it. */
+/**
+ * The approval sections of the Sharing tab, each with its server feature: the owner's, which only
+ * matter while others' requests wait for them, and owner access for whoever manages it.
+ */
 export function OwnerApprovalSections({ agent }: { agent: Member }) {
   const ws = useWorkspace();
   const workspace = ws.state.workspace;
-  const owner = agent.agent?.ownerMemberId === ws.me.id;
+  const approves = agent.agent?.ownerMemberId === ws.me.id && Boolean(agent.agent?.requireApproval);
   return (
     <>
-      {owner && hasFeature(workspace, "backup-approvers") ? <BackupApproversSection agent={agent} /> : null}
-      {owner && hasFeature(workspace, "access-policies") ? <ApprovedInAdvanceSection agent={agent} /> : null}
+      {approves && hasFeature(workspace, "backup-approvers") ? <BackupApproversSection agent={agent} /> : null}
+      {approves && hasFeature(workspace, "access-policies") ? <ApprovedInAdvanceSection agent={agent} /> : null}
       {hasFeature(workspace, "owner-access") && ws.canManageAgent(agent) ? <OwnerAccessSection agent={agent} /> : null}
     </>
   );
