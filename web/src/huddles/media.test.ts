@@ -107,7 +107,7 @@ describe("huddle media over a scripted room", () => {
   it("gives up joining after 20 seconds when the address answers but no media server does, and ends", async () => {
     vi.useFakeTimers();
     try {
-      const media = new HuddleMedia(async () => ({ ...kit, Room: class extends FakeRoom { connect = vi.fn(() => new Promise<void>(() => undefined)); } }) as unknown as RoomKit);
+      const media = new HuddleMedia(async () => ({ ...kit, Room: class extends FakeRoom { connect = vi.fn(() => new Promise<undefined>(() => undefined)); } }) as unknown as RoomKit);
       const joining = media.connect("wss://not-media.example", "t", { muted: true }).then(
         () => null,
         (failure: unknown) => failure as Error,
