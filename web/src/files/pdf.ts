@@ -12,7 +12,7 @@ type PdfModule = typeof import("pdfjs-dist/legacy/build/pdf.mjs");
 const READY_WAIT_MS = 10_000;
 
 /** The largest PDF the full viewer opens when it is parsed in a worker, and when on the page. */
-export const PDF_VIEW_LIMITS = { worker: 104_857_600, page: 20_971_520 } as const;
+const PDF_VIEW_LIMITS = { worker: 104_857_600, page: 20_971_520 } as const;
 
 /** The pages' drawing surface is capped at this many pixels, whatever the zoom. */
 export const MAX_CANVAS_PIXELS = 16_777_216;

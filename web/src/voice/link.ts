@@ -101,8 +101,8 @@ const GRACE_MS = 8_000;
 export const LOST = "The connection to the voice service was lost.";
 export const ENDED_BY_PROVIDER = "The voice service ended the call.";
 export const NO_ANSWER = "The voice service didn't answer in time.";
-export const UNREACHABLE = "The voice service couldn't be reached.";
-export const NOT_A_CALL = "The voice service's answer wasn't a call the browser could join.";
+const UNREACHABLE = "The voice service couldn't be reached.";
+const NOT_A_CALL = "The voice service's answer wasn't a call the browser could join.";
 
 function defaultSeam(): VoiceSeam {
   return {
