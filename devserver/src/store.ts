@@ -314,9 +314,14 @@ export class Store {
     return { ...view, permissions };
   }
 
+  /** A computer as people see it, with the count of its agents' requests waiting for it to come online. */
   gatewayView(gateway: GatewayRecord) {
     const { workspaceId: _workspace, ...view } = gateway;
-    return view;
+    let waiting = 0;
+    for (const run of this.runs.values()) {
+      if (run.status === "queued" && run.waitReason === "computer_offline" && this.members.get(run.agentMemberId)?.agent?.gatewayId === gateway.id) waiting++;
+    }
+    return { ...view, waiting };
   }
 
   permissionView(permission: PermissionRecord) {

@@ -47,6 +47,9 @@ const std::vector<std::pair<std::string, std::string>>& policy_directives() {
       {"img-src", "'self' data: blob: https: http:"},
       {"media-src", "'self' blob: https: http:"},
       {"frame-src", "https: http://localhost:* http://127.0.0.1:*"},
+      // PDF parsing runs in a worker started from a blob: copy of its code: a worker started from
+      // the program's own scheme never answers.
+      {"worker-src", "'self' blob:"},
   };
   return kDirectives;
 }

@@ -255,6 +255,7 @@ TEST(ContentPolicy, CarriesEveryScriptHashSortedAndTheConfiguredDirectives) {
                             "media-src 'self' blob: https: http:",
                             script_src,
                             "style-src 'self' 'unsafe-inline'",
+                            "worker-src 'self' blob:",
                         }));
 }
 

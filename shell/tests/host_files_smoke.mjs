@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // PDFs in the host's own web engine, against the devserver: the preview under a message draws the
-// first page, and the file viewer opened from the Files page draws its pages.
+// first page, and the file viewer opened from the Files page draws its pages, parsed in a worker.
 //
 //   node host_files_smoke.mjs <path to quorvane>
 // With QV_SMOKE_SHOTS set to a folder, the window's picture with the open PDF is written there.
@@ -36,6 +36,9 @@ await runSmoke(async ({ check, startHost, startDevserver }) => {
   await press(page, '[role="listbox"][aria-label="Files"] [role="option"]', /roadmap\.pdf/, { count: 2, timeoutMs: 30000 });
   const counted = await waitFor(page, `document.querySelector(".qv-viewer__tools .qv-viewer__count")?.textContent === "Page 1 of 2"`, 60000);
   check("the viewer reads the PDF's pages", counted, await page.evaluate(`document.querySelector(".qv-viewer")?.textContent?.slice(0, 200) ?? "no viewer"`));
+  // pdf.js's worker code, run on the page, leaves its handler on the page's global object; run in
+  // a worker of its own (from a blob: copy, as the content policy allows) it leaves nothing here.
+  check("the PDF is parsed in a worker, off the page's thread", await page.evaluate(`typeof globalThis.pdfjsWorker === "undefined"`));
   const firstDrawn = await waitFor(page, pageDrawn(".qv-pdf__canvas"), 30000);
   check("the viewer draws page 1", firstDrawn, JSON.stringify(await canvasInk(page, ".qv-pdf__canvas")));
 

@@ -1,6 +1,6 @@
 import { createHmac } from "node:crypto";
 import { expect, test, type Page } from "@playwright/test";
-import { openRoom, signIn } from "./support";
+import { demoEmail, demoPassword, openRoom, signIn } from "./support";
 
 // An automation made in a room, set off by a signed webhook call: its run, its answer in the room,
 // a badly signed call, calls held while paused and replayed, and a rotated address and secret.
@@ -100,4 +100,37 @@ test("a signed webhook automation in #general runs, holds calls while paused, re
   await page.locator(".qv-modal", { hasText: "Its webhook" }).getByRole("button", { name: "Done" }).click();
   const old = await request.post(first.url, { data: body, headers: { "X-Quorvane-Signature": sign(first.secret, body) } });
   expect(old.status()).toBe(404);
+});
+
+test("a trial started with a webhook automation is followed while its webhook step is open", async ({ page, request }) => {
+  await request.post("/api/_test/reset");
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await signIn(page);
+  await openRoom(page, "general");
+
+  await page.getByRole("button", { name: "Automations in this room" }).click();
+  const details = page.locator(".au-roompanel");
+  await details.getByRole("button", { name: "New", exact: true }).click();
+  const editor = page.locator(".qv-modal", { hasText: "New automation" });
+  await editor.getByLabel("Name").fill("Release check");
+  await editor.getByPlaceholder(/Read yesterday's messages/).fill("Check the release notes.");
+  await editor.getByText("Also when its webhook is called").click();
+  await editor.getByRole("button", { name: "Review" }).click();
+  const created = page.waitForResponse((r) => r.url().endsWith("/api/automations") && r.request().method() === "POST");
+  await page.locator(".qv-modal", { hasText: "Review" }).getByRole("button", { name: "Save and try it once" }).click();
+  const { automation } = (await (await created).json()) as { automation: { id: string } };
+
+  // The trial ends while the webhook's address is still being read.
+  const step = page.locator(".qv-modal", { hasText: "Its webhook" });
+  await expect(step.getByText("Webhook URL")).toBeVisible();
+  const login = (await (await request.post("/api/auth/login", { data: { email: demoEmail(), password: demoPassword() } })).json()) as { token: string; me: { workspace: { id: string } } };
+  const headers = { Authorization: `Bearer ${login.token}`, "X-Workspace-Id": login.me.workspace.id };
+  await expect
+    .poll(async () => ((await (await request.get(`/api/automations/runs?automationId=${automation.id}`, { headers })).json()) as { runs: { status: string }[] }).runs[0]?.status)
+    .toBe("completed");
+  await step.getByRole("button", { name: "Done" }).click();
+
+  const row = details.locator(".au-row", { hasText: "Release check" });
+  await expect(row).toBeVisible();
+  await expect(row.locator(".au-pill")).toHaveText("On");
 });

@@ -42,6 +42,8 @@ test("files: search, the PDF's second page zoomed, the CSV table, arrow keys, an
   await list.getByRole("option", { name: /roadmap\.pdf/ }).dblclick();
   const pdf = page.getByRole("dialog", { name: "roadmap.pdf" });
   await expect(pdf.getByText("Page 1 of 2")).toBeVisible({ timeout: 30_000 });
+  // Parsed in a worker of its own: pdf.js's worker code, run on the page, leaves its handler here.
+  expect(await page.evaluate(() => typeof (globalThis as { pdfjsWorker?: unknown }).pdfjsWorker)).toBe("undefined");
   await page.keyboard.press("PageDown");
   await expect(pdf.getByRole("img", { name: "Page 2 of 2" })).toBeVisible();
   await pdf.getByRole("button", { name: "Zoom in (+)" }).click();

@@ -51,6 +51,16 @@ describe("apps", () => {
     assert.equal(draft.body.env, "preview");
   });
 
+  it("answers a file name an object inherits as nothing there", async () => {
+    const launch = await s.call("POST", `/api/apps/${tracker.id}/launch`, { token, body: {} });
+    const folder = String(launch.body.url).replace(/index\.html$/, "");
+    for (const name of ["__proto__", "constructor", "toString", "hasOwnProperty"]) {
+      const answer = await fetch(folder + name, { signal: AbortSignal.timeout(5000) });
+      assert.equal(answer.status, 404, name);
+      assert.equal(((await answer.json()) as { error: string }).error, "There's nothing at that address.", name);
+    }
+  });
+
   it("refuses an allowed host that isn't a plain origin", async () => {
     for (const bad of ["https://api.example.com; script-src *", "https://*.example.com", "javascript:alert(1)", "https://api.example.com/path"]) {
       const answer = await s.call("PATCH", `/api/apps/${tracker.id}`, { token, body: { networkAllow: [bad] } });

@@ -617,8 +617,9 @@ export function registerApps(router: Router<Handler>): void {
   router.get("/api/app-host/:launch/:file", (ctx) => {
     const launch = appsBook(ctx.app.store).launches.get(ctx.params.launch!);
     const file = ctx.params.file!;
-    const text = launch?.files[file];
-    if (!launch || text === undefined) throw new HttpError(404, "There's nothing at that address.");
+    // A file name is a key of the launch's own files, never one its object inherits.
+    const text = launch && Object.hasOwn(launch.files, file) ? launch.files[file] : undefined;
+    if (!launch || typeof text !== "string") throw new HttpError(404, "There's nothing at that address.");
     const type = file.endsWith(".html") ? "text/html" : file.endsWith(".js") ? "text/javascript" : file.endsWith(".css") ? "text/css" : "text/plain";
     const origin = ctx.app.store.origin;
     const reach = [origin, ...launch.networkAllow].join(" ");

@@ -16,6 +16,19 @@ describe("agent computers", () => {
   after(() => s.close());
   const as = (token: string) => ({ token, workspaceId });
 
+  it("counts the requests waiting for an offline computer, and announces the count as it moves", async () => {
+    const laptop = () => ((s.call("GET", "/api/gateways", as(theo))) as Promise<{ body: { name: string; waiting: number }[] }>).then((a) => a.body.find((g) => g.name === "theo-laptop")!);
+    assert.equal((await laptop()).waiting, 2);
+    const socket = await listenAs(s, as(theo));
+    const store = s.server.store;
+    const run = [...store.runs.values()].find((r) => r.status === "queued" && r.waitReason === "computer_offline")!;
+    assert.equal((await s.call("POST", `/api/runs/${run.id}/cancel`, as(theo))).status, 200);
+    const announced = (await socket.next("gateway.updated")) as { gateway: { name: string; waiting: number } };
+    assert.deepEqual([announced.gateway.name, announced.gateway.waiting], ["theo-laptop", 1]);
+    assert.equal((await laptop()).waiting, 1);
+    socket.close();
+  });
+
   it("issues a token once, keeps it hashed, and a new token ends the old one", async () => {
     const created = await s.call("POST", "/api/gateways", { ...as(maya), body: { name: " Studio ", kind: "computer" } });
     assert.equal(created.status, 200);

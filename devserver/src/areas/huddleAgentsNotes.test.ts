@@ -54,9 +54,12 @@ describe("agents and notes in huddles", () => {
     const again = await s.call("POST", `/api/huddles/${huddleId}/agents`, { ...as(maya), body: { agentId: scout } });
     assert.equal(again.status, 409);
 
+    assert.deepEqual(added.body.huddle.agentsEver, [], "an agent takes part once it has connected");
     const callId = added.body.call.id;
     await s.call("POST", `/api/voice/calls/${callId}/connected`, { ...as(maya), body: { providerCallId: "rtc_1" } });
-    assert.equal((await s.call("GET", `/api/huddles/${huddleId}`, as(maya))).body.agents[0].connected, true);
+    const connected = (await s.call("GET", `/api/huddles/${huddleId}`, as(maya))).body;
+    assert.equal(connected.agents[0].connected, true);
+    assert.deepEqual(connected.agentsEver, [scout]);
 
     const removed = await s.call("DELETE", `/api/huddles/${huddleId}/agents/${scout}`, as(maya));
     assert.deepEqual(removed.body.agents, []);
@@ -116,7 +119,7 @@ describe("agents and notes in huddles", () => {
     await end(huddleId);
     const ended = (await s.call("GET", `/api/huddles/${huddleId}`, as(maya))).body;
     assert.deepEqual(ended.agents, []);
-    assert.ok(ended.agentsEver.length >= 1);
+    assert.deepEqual(ended.agentsEver, [], "agents added but never connected took no part");
   });
 
   it("notes: on, listen, lines kept in order and paged, paused when the taker leaves, suggestions decided once", async () => {

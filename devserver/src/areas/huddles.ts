@@ -630,6 +630,7 @@ setHuddleCallHooks({
     const entry = h?.agents.get(agentId);
     if (!h || !entry || entry.connected) return;
     entry.connected = true;
+    h.agentsEver.add(agentId);
     tell(app, h);
   },
   ended(app, huddleId, agentId, callId) {
@@ -689,7 +690,6 @@ function registerAgentsAndNotes(router: Router<Handler>, found: (ctx: Ctx) => { 
     const workspace = store.workspaces.get(h.workspaceId)!;
     const started = startHuddleAgentCall(ctx, { workspace, member, agent, roomId: h.roomId, huddleId: h.id, threadRootId: h.cardMessageId });
     h.agents.set(agent.id, { agentId: agent.id, addedBy: member.id, connected: false, callId: started.call.id });
-    h.agentsEver.add(agent.id);
     const token = await signToken(media, h, agent, { kind: "agent", addedBy: member.id });
     tell(ctx.app, h);
     return { huddle: view(h, store), call: started.call, voice: started.voice, media: { url: media.url, token } };

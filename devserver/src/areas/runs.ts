@@ -115,6 +115,10 @@ export function publishRun(app: DevServer, run: RunRecord): void {
   const conversation = store.conversations.get(run.roomId);
   app.hub.publish(run.workspaceId, { type: "run.updated", run: store.runView(run) }, (m) => !conversation || store.canRead(conversation, m));
   refreshRunTaskCards(app, run);
+  // An offline computer's count of waiting requests moves with its agents' runs.
+  const gatewayId = store.members.get(run.agentMemberId)?.agent?.gatewayId;
+  const gateway = gatewayId ? store.gateways.get(gatewayId) : undefined;
+  if (gateway && !gateway.online) app.hub.publish(gateway.workspaceId, { type: "gateway.updated", gateway: store.gatewayView(gateway) });
 }
 
 function queuedAhead(store: Store, run: RunRecord): number {

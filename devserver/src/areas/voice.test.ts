@@ -24,8 +24,11 @@ describe("voice calls", () => {
     const status = await maya.call("GET", "/api/voice");
     assert.deepEqual(status.body, { enabled: true, setupCalls: true, maxCallMinutes: 15, maxDailyMinutes: 60, usedSeconds: 0 });
 
+    const runsIn = () => [...s.server.store.runs.values()].filter((r) => r.roomId === chat.id).length;
+    const runsBefore = runsIn();
     const started = await maya.call("POST", "/api/voice/calls", { purpose: "chat", roomId: chat.id });
     assert.equal(started.status, 200);
+    assert.equal(runsIn(), runsBefore, "the call's card asks the agent for nothing");
     const { call, connect } = started.body;
     assert.equal(call.maxSeconds, 900);
     assert.match(connect.clientSecret, /^ek_/);

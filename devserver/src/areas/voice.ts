@@ -341,9 +341,11 @@ export function registerVoice(router: Router<Handler>): void {
     });
     state.calls.set(call.id, call);
     if (chat) {
-      const card = postMessage(ctx.app, chat, member, "", null, [], {}, (m) => {
-        (m as MessageRecord & { voiceCall?: unknown }).voiceCall = callView(call);
-      });
+      // The card records the call; it is nothing said to the agent, so it asks the agent for no run.
+      const card = newMessageRecord(store, { workspaceId: workspace.id, roomId: chat.id, authorMemberId: member.id });
+      (card as MessageRecord & { voiceCall?: unknown }).voiceCall = callView(call);
+      store.messages.set(card.id, card);
+      publishMessage(ctx.app, "message.created", card);
       call.cardMessageId = card.id;
     }
     const host = ctx.req.headers.host ?? "127.0.0.1";

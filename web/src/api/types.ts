@@ -293,6 +293,8 @@ export interface Gateway {
   lastSeenAt?: string | null;
   connectedAt?: string | null;
   tokenCreatedAt?: string | null;
+  /** How many requests to its agents wait for it to come online, as the server counts them. */
+  waiting?: number;
   info?: {
     version?: string;
     install?: string;

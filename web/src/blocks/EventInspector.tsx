@@ -11,6 +11,7 @@ import { useWorkspace } from "../workspace/context";
 import { CommitItems, EventTitle, cardToEventBlock } from "./cards";
 import {
   blocksOfType,
+  eventFiles,
   fileCount,
   filesPage,
   hostName,
@@ -153,21 +154,7 @@ export function EventInspector({ roomId, messageId, overlay, onClose }: EventIns
   const files: PullFile[] = useMemo(() => {
     if (load.files) return load.files;
     const patches = new Map(diffBlocks.map((d) => [text(d.filename), text(d.diff)]));
-    return list(event?.files)
-      .map(record)
-      .filter((f): f is Record<string, unknown> => Boolean(f))
-      .map((f) => {
-        const path = text(f.path);
-        const status = text(f.status);
-        return {
-          path,
-          status: status === "added" || status === "removed" || status === "renamed" ? status : "modified",
-          additions: Number(f.additions) || 0,
-          deletions: Number(f.deletions) || 0,
-          url: typeof f.url === "string" ? f.url : null,
-          patch: patches.get(path) || null,
-        };
-      });
+    return eventFiles(event?.files, patches);
   }, [load.files, diffBlocks, event]);
   const filesKey = files.map((f) => f.path).join("|");
   useEffect(() => setOpen(initiallyOpen(files)), [filesKey]); // eslint-disable-line react-hooks/exhaustive-deps -- keyed by the files' paths

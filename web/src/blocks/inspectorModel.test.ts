@@ -1,4 +1,4 @@
-import { fileCount, filesPage, initiallyOpen, logLines, metaParts, patchRows, pushInfo, reviewersFrom, sourceParts, stateLines, stepLists } from "./inspectorModel";
+import { eventFiles, fileCount, filesPage, initiallyOpen, logLines, metaParts, patchRows, pullFiles, pushInfo, reviewersFrom, sourceParts, stateLines, stepLists } from "./inspectorModel";
 
 describe("reading an event for the inspector", () => {
   it.each([
@@ -67,5 +67,19 @@ describe("reading an event for the inspector", () => {
     expect([...initiallyOpen(files)]).toEqual(["f0", "f2", "f3", "f4", "f5"]);
     expect(filesPage("https://code.example.com/pull/212/", "github")).toBe("https://code.example.com/pull/212/files");
     expect(filesPage("https://bb.example.com/pr/3", "bitbucket")).toBe("https://bb.example.com/pr/3/diff");
+  });
+
+  it.each([
+    ["https://code.example.com/blob/main/a.ts", "https://code.example.com/blob/main/a.ts"],
+    ["javascript:alert(1)", null],
+    [" JavaScript:alert(1)", null],
+    ["data:text/html,<script>alert(1)</script>", null],
+    ["vbscript:msgbox", null],
+    ["/relative/a.ts", null],
+    [42, null],
+  ])("opens a file's or the event's address %j only when it is http(s)", (address, kept) => {
+    expect(eventFiles([{ path: "a.ts", url: address }], new Map())[0]!.url).toBe(kept);
+    expect(pullFiles({ files: [{ filename: "a.ts", blob_url: address }] })[0]!.url).toBe(kept);
+    expect(filesPage(typeof address === "string" ? address : null, "github")).toBe(kept && `${kept}/files`);
   });
 });

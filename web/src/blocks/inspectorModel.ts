@@ -1,5 +1,5 @@
 /* What the event inspector reads out of an event: its source, meta, reviewers, checks, patches and log. */
-import { list, record, text, type Json, type MessageBlock } from "./model";
+import { list, record, safeLink, text, type Json, type MessageBlock } from "./model";
 
 export type Host = "github" | "bitbucket";
 
@@ -151,19 +151,37 @@ export interface PullFile {
   patch: string | null;
 }
 
+const fileStatus = (status: string): PullFile["status"] => (status === "added" || status === "removed" || status === "renamed" ? status : "modified");
+
+/** The changed files of a pull request as its host lists them; a file's address is kept only when http(s). */
 export function pullFiles(answer: unknown): PullFile[] {
   return list(record(answer)?.files)
     .map(record)
     .filter((f): f is Json => Boolean(f))
+    .map((f) => ({
+      path: text(f.filename),
+      status: fileStatus(text(f.status)),
+      additions: Number(f.additions) || 0,
+      deletions: Number(f.deletions) || 0,
+      url: safeLink(f.blob_url),
+      patch: typeof f.patch === "string" && f.patch ? f.patch : null,
+    }));
+}
+
+/** The changed files an event names itself, with the patches of its diff blocks by file name; addresses as for `pullFiles`. */
+export function eventFiles(files: unknown, patches: ReadonlyMap<string, string>): PullFile[] {
+  return list(files)
+    .map(record)
+    .filter((f): f is Json => Boolean(f))
     .map((f) => {
-      const status = text(f.status);
+      const path = text(f.path);
       return {
-        path: text(f.filename),
-        status: status === "added" || status === "removed" || status === "renamed" ? status : "modified",
+        path,
+        status: fileStatus(text(f.status)),
         additions: Number(f.additions) || 0,
         deletions: Number(f.deletions) || 0,
-        url: typeof f.blob_url === "string" ? f.blob_url : null,
-        patch: typeof f.patch === "string" && f.patch ? f.patch : null,
+        url: safeLink(f.url),
+        patch: patches.get(path) || null,
       };
     });
 }
@@ -215,6 +233,7 @@ export function initiallyOpen(files: readonly { path: string; patch: string | nu
 }
 
 export function filesPage(url: string | null, host: Host | null): string | null {
-  if (!url) return null;
-  return `${url.replace(/\/$/, "")}/${host === "bitbucket" ? "diff" : "files"}`;
+  const page = safeLink(url);
+  if (!page) return null;
+  return `${page.replace(/\/$/, "")}/${host === "bitbucket" ? "diff" : "files"}`;
 }

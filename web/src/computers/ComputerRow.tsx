@@ -41,9 +41,13 @@ export function ComputerRow({ gateway, newestClaudeCode, here, wsl, onNewToken, 
   const everSeen = Boolean(gateway.lastSeenAt || gateway.connectedAt);
   const agents: Member[] = Object.values(ws.state.members).filter((m) => m.kind === "agent" && m.agent?.gatewayId === gateway.id);
   const agentIds = new Set(agents.map((a) => a.id));
+  // The server counts every waiting request; the runs this window has loaded are only those of the
+  // conversations opened here, so they stand in only for a server that doesn't count.
   const waiting = online
     ? 0
-    : Object.values(ws.state.runs).filter((r) => agentIds.has(r.agentMemberId) && r.status === "queued" && r.waitReason === "computer_offline").length;
+    : typeof gateway.waiting === "number" && Number.isFinite(gateway.waiting)
+      ? Math.max(0, Math.floor(gateway.waiting))
+      : Object.values(ws.state.runs).filter((r) => agentIds.has(r.agentMemberId) && r.status === "queued" && r.waitReason === "computer_offline").length;
   const owner = ws.member(gateway.ownerMemberId);
   const names = agents.map((a) => a.displayName).join(" & ");
 

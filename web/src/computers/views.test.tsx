@@ -58,6 +58,20 @@ describe("ComputerRow", () => {
     expect(Boolean(screen.queryByRole("button", { name: "Rename" }))).toBe(me.id === MAYA.id);
   });
 
+  it.each([
+    ["the server's count, not the runs this window has loaded", { waiting: 5 }, "5 requests waiting. Reconnect it to resume its agents."],
+    ["none when the server counts none", { waiting: 0 }, "Reconnect it to resume its agents."],
+    ["none while online", { waiting: 5, online: true }, null],
+  ])("counts the requests waiting for it: %s", (_, fields, head) => {
+    renderInWorkspace(<ComputerRow gateway={gw(fields)} newestClaudeCode={null} here={false} onNewToken={() => {}} onWslChanged={() => {}} />, {
+      me: MAYA,
+      members,
+      runs: [queued("r1", "a1")],
+    });
+    if (head) expect(screen.getByText(head)).toBeTruthy();
+    expect(screen.queryByText(/requests? waiting/)?.textContent ?? null).toBe(head && /waiting/.test(head) ? head : null);
+  });
+
   it("names the agents that stop, removes, and warns when the distro couldn't be cleaned up", async () => {
     localStorage.clear();
     rememberWslComputer("https://harbor.example", "w1", "g1", { distro: "Ubuntu", keepAlive: "systemd" });

@@ -227,6 +227,7 @@ export function FileViewer({ sources, index, items, onIndex, onClose, refresh, o
   const [side, setSide] = useState(discuss);
   const [notice, setNotice] = useState("");
   const [error, setError] = useState<{ text: string; final: boolean } | null>(null);
+  const [pdfTooLarge, setPdfTooLarge] = useState(false);
   const [retry, setRetry] = useState({ count: 0, url: null as string | null, trying: false });
   const url = retry.url ?? file.url;
   const kind = viewerKind(file);
@@ -235,6 +236,7 @@ export function FileViewer({ sources, index, items, onIndex, onClose, refresh, o
 
   useEffect(() => {
     setError(null);
+    setPdfTooLarge(false);
     setRetry({ count: 0, url: null, trying: false });
     onViewed(file.id);
   }, [file.id, onViewed]);
@@ -302,10 +304,10 @@ export function FileViewer({ sources, index, items, onIndex, onClose, refresh, o
     );
   } else if (kind === "image" || kind === "svg") {
     body = <PictureView url={url} name={file.name} onFail={fail} />;
-  } else if (kind === "pdf") {
+  } else if (kind === "pdf" && !pdfTooLarge) {
     body = (
       <Suspense fallback={<Spinner size={20} />}>
-        <PdfView url={url} onFail={fail} />
+        <PdfView url={url} size={file.size} onFail={fail} onTooLarge={() => setPdfTooLarge(true)} />
       </Suspense>
     );
   } else if (file.clip && (kind === "video" || kind === "audio")) {
@@ -338,7 +340,7 @@ export function FileViewer({ sources, index, items, onIndex, onClose, refresh, o
           {label} · {formatBytes(file.size)}
           {file.contentType ? ` · ${file.contentType}` : ""}
         </p>
-        <p>{isTextLike(kind) ? "It's too large to preview here." : "There's no preview for this kind of file."}</p>
+        <p>{isTextLike(kind) || kind === "pdf" ? "It's too large to preview here." : "There's no preview for this kind of file."}</p>
         <div className="qv-viewer__actions">
           <Button variant="secondary" size="sm" onClick={download}>
             Download

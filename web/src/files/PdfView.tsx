@@ -1,7 +1,7 @@
 /* A PDF page by page, with zoom. */
 import { useEffect, useRef, useState } from "react";
 import { IconButton, Spinner } from "../ui";
-import { fetchBytes, openPdf } from "./pdf";
+import { cappedScale, fetchBytes, openPdf, pdfViewLimit } from "./pdf";
 
 type Doc = Awaited<Awaited<ReturnType<typeof openPdf>>["promise"]>;
 
@@ -12,7 +12,11 @@ function typing(target: EventTarget | null): boolean {
   return target instanceof HTMLElement && (target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName));
 }
 
-export function PdfView({ url, onFail }: { url: string; onFail: (status: number | null) => void }) {
+/**
+ * `size` is the file's size as listed: a PDF larger than the viewer opens here (`pdfViewLimit`) is
+ * never fetched, and `onTooLarge` is called instead; so is one whose bytes turn out larger.
+ */
+export function PdfView({ url, size, onFail, onTooLarge }: { url: string; size: number; onFail: (status: number | null) => void; onTooLarge: () => void }) {
   const [doc, setDoc] = useState<Doc | null>(null);
   const [page, setPage] = useState(1);
   const [zoom, setZoom] = useState(1);
@@ -22,15 +26,27 @@ export function PdfView({ url, onFail }: { url: string; onFail: (status: number 
   const canvas = useRef<HTMLCanvasElement>(null);
   const failRef = useRef(onFail);
   failRef.current = onFail;
+  const tooLargeRef = useRef(onTooLarge);
+  tooLargeRef.current = onTooLarge;
 
   useEffect(() => {
     let live = true;
     let task: Awaited<ReturnType<typeof openPdf>> | null = null;
     setDoc(null);
     setPage(1);
-    fetchBytes(url)
-      .then(async (bytes) => {
+    pdfViewLimit()
+      .then(async (limit) => {
         if (!live) return;
+        if (size > limit) {
+          tooLargeRef.current();
+          return;
+        }
+        const bytes = await fetchBytes(url);
+        if (!live) return;
+        if (bytes.byteLength > limit) {
+          tooLargeRef.current();
+          return;
+        }
         task = await openPdf(bytes);
         const opened = await task.promise;
         if (live) setDoc(opened);
@@ -42,7 +58,7 @@ export function PdfView({ url, onFail }: { url: string; onFail: (status: number 
       live = false;
       void task?.destroy();
     };
-  }, [url]);
+  }, [url, size]);
 
   useEffect(() => {
     if (!stage) return;
@@ -64,12 +80,13 @@ export function PdfView({ url, onFail }: { url: string; onFail: (status: number 
       const base = pdfPage.getViewport({ scale: 1 });
       const ratio = window.devicePixelRatio || 1;
       const scale = Math.min((stageWidth - 48) / base.width, 3) * zoom;
-      const viewport = pdfPage.getViewport({ scale: scale * ratio });
+      const viewport = pdfPage.getViewport({ scale: cappedScale(base.width, base.height, scale * ratio) });
       const target = canvas.current;
       target.width = Math.floor(viewport.width);
       target.height = Math.floor(viewport.height);
-      target.style.width = `${Math.floor(viewport.width / ratio)}px`;
-      target.style.height = `${Math.floor(viewport.height / ratio)}px`;
+      // Shown at the size asked for, even when drawn with fewer pixels.
+      target.style.width = `${Math.floor(base.width * scale)}px`;
+      target.style.height = `${Math.floor(base.height * scale)}px`;
       const task = pdfPage.render({ canvas: target, canvasContext: target.getContext("2d")!, viewport } as never) as unknown as {
         cancel: () => void;
         promise: Promise<unknown>;

@@ -104,6 +104,26 @@ describe("huddle media over a scripted room", () => {
     expect(media.snapshot()).toMatchObject({ phase: "ended", error: null });
   });
 
+  it("gives up joining after 20 seconds when the address answers but no media server does, and ends", async () => {
+    vi.useFakeTimers();
+    try {
+      const media = new HuddleMedia(async () => ({ ...kit, Room: class extends FakeRoom { connect = vi.fn(() => new Promise<undefined>(() => undefined)); } }) as unknown as RoomKit);
+      const joining = media.connect("wss://not-media.example", "t", { muted: true }).then(
+        () => null,
+        (failure: unknown) => failure as Error,
+      );
+      await vi.advanceTimersByTimeAsync(19_999);
+      expect(media.snapshot().phase).not.toBe("ended");
+      await vi.advanceTimersByTimeAsync(1);
+      expect((await joining)?.message).toBe("Couldn't connect to the huddle: its media server didn't answer within 20 seconds.");
+      expect(media.snapshot()).toMatchObject({ phase: "ended", error: null });
+      media.disconnect();
+      expect(FakeRoom.last.disconnect).toHaveBeenCalled();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("lists screens before cameras", async () => {
     const { media, room } = await connected();
     const ana = new FakeParticipant("ana");

@@ -55,6 +55,30 @@ export const OTHER_DEVICE = "You joined this huddle on another device.";
 
 const TOPIC_REACTION = "huddle.reaction";
 
+/**
+ * How long joining the media server may take. An address that answers but isn't a media server
+ * leaves the media kit retrying for minutes; past this the join fails with a sentence instead.
+ */
+const CONNECT_LIMIT_MS = 20_000;
+const NO_MEDIA_ANSWER = "its media server didn't answer within 20 seconds.";
+
+/** The work's own result, or a failure with `sentence` once `ms` have passed without one. */
+function withinLimit<T>(work: Promise<T>, ms: number, sentence: string): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(sentence)), ms);
+    work.then(
+      (value) => {
+        clearTimeout(timer);
+        resolve(value);
+      },
+      (failure: unknown) => {
+        clearTimeout(timer);
+        reject(failure instanceof Error ? failure : new Error(String(failure)));
+      },
+    );
+  });
+}
+
 type DeviceKind = "audioinput" | "audiooutput" | "videoinput";
 const KIND_WORDS: Record<DeviceKind, string> = { audioinput: "Microphone", audiooutput: "Speaker", videoinput: "Camera" };
 
@@ -186,7 +210,7 @@ export class HuddleMedia {
       this.room = room;
       this.listen(kit, room);
       if (this.leaving) throw new Error("left");
-      await room.connect(url, token, { autoSubscribe: true });
+      await withinLimit(room.connect(url, token, { autoSubscribe: true }), CONNECT_LIMIT_MS, NO_MEDIA_ANSWER);
     } catch (failure) {
       this.write({ phase: "ended" });
       throw new Error(`Couldn't connect to the huddle: ${failure instanceof Error ? failure.message : String(failure)}`, { cause: failure });

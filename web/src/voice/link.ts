@@ -101,6 +101,8 @@ const GRACE_MS = 8_000;
 export const LOST = "The connection to the voice service was lost.";
 export const ENDED_BY_PROVIDER = "The voice service ended the call.";
 export const NO_ANSWER = "The voice service didn't answer in time.";
+const UNREACHABLE = "The voice service couldn't be reached.";
+const NOT_A_CALL = "The voice service's answer wasn't a call the browser could join.";
 
 function defaultSeam(): VoiceSeam {
   return {
@@ -240,18 +242,28 @@ export async function connectVoiceProvider(
   try {
     const offer = await peer.createOffer();
     await peer.setLocalDescription(offer);
-    const answer = await seam.fetch(connect.url, {
-      method: "POST",
-      body: offer.sdp ?? "",
-      headers: { Authorization: `Bearer ${connect.clientSecret}`, "Content-Type": "application/sdp" },
+    // What the browser says of a failed request or a description it can't read is for developers:
+    // the person is told in words which side failed.
+    const answer = await seam
+      .fetch(connect.url, {
+        method: "POST",
+        body: offer.sdp ?? "",
+        headers: { Authorization: `Bearer ${connect.clientSecret}`, "Content-Type": "application/sdp" },
+      })
+      .catch((failure: unknown) => {
+        throw new Error(UNREACHABLE, { cause: failure });
+      });
+    const body = await answer.text().catch((failure: unknown) => {
+      throw new Error(UNREACHABLE, { cause: failure });
     });
-    const body = await answer.text();
     if (!answer.ok) {
       const cut = body.trim().slice(0, 200);
       throw new Error(cut ? `The voice service didn't take the call (${answer.status}: ${cut}).` : `The voice service didn't take the call (${answer.status}).`);
     }
     providerCallId = providerCallIdFrom(answer.headers.get("Location"));
-    await peer.setRemoteDescription({ type: "answer", sdp: body });
+    await peer.setRemoteDescription({ type: "answer", sdp: body }).catch((failure: unknown) => {
+      throw new Error(NOT_A_CALL, { cause: failure });
+    });
     await open;
   } catch (error) {
     close();

@@ -217,6 +217,33 @@ describe("connectVoiceProvider", () => {
     expect(w.peer.closed).toBe(1);
   });
 
+  it.each([
+    [
+      "an answer the browser can't read as a call",
+      (w: ReturnType<typeof world>) => {
+        w.peer.setRemoteDescription = () => Promise.reject(new DOMException("Failed to execute 'setRemoteDescription' on 'RTCPeerConnection': Failed to parse SessionDescription. <html> Expect line: v=", "OperationError"));
+      },
+      "The voice service's answer wasn't a call the browser could join.",
+    ],
+    [
+      "no answer at all",
+      (w: ReturnType<typeof world>) => {
+        w.fetch.mockImplementation(() => Promise.reject(new TypeError("Failed to fetch")));
+      },
+      "The voice service couldn't be reached.",
+    ],
+  ])("says in words that the voice service failed on %s, and stops the microphone", async (_, breakIt, sentence) => {
+    const w = world({ status: 201, body: "<html>not a call</html>" });
+    breakIt(w);
+    const failure = await connectVoiceProvider(connect, w.mic, vi.fn(), vi.fn(), { seam: w.seam }).then(
+      () => null,
+      (error: unknown) => error as Error,
+    );
+    expect(failure?.message).toBe(sentence);
+    expect(w.track.stop).toHaveBeenCalled();
+    expect(w.peer.closed).toBe(1);
+  });
+
   it("gives up after 20 s without a channel", async () => {
     const w = world({ status: 201, body: "v=0" }, false);
     const opening = connectVoiceProvider(connect, w.mic, vi.fn(), vi.fn(), { seam: w.seam });

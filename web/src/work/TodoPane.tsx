@@ -58,12 +58,14 @@ export function TodoPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   const menuAnchor = useRef<HTMLSpanElement>(null);
   useDismiss(menu, () => setMenu(false), menuAnchor);
   useEscapeLayer(true, onClose, { element: panel.ref });
-  const freshness = DETAIL_KEY(store.todos.get(id));
+  const removed = store.removed.has(id);
+  const freshness = removed ? null : DETAIL_KEY(store.todos.get(id));
   const { detail, gone, apply } = useTodoDetail(id, freshness, reloads);
   const todo = store.todos.get(id) ?? (detail?.todo.id === id ? detail.todo : undefined);
   const [title, setTitle] = useState(todo?.title ?? "");
   const [notes, setNotes] = useState(todo?.notes ?? "");
   useEffect(() => {
+    if (freshness === null) return;
     store.api.seen(id).catch(() => undefined);
     store.clearHighlight(id);
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the store is new at every change; what it lends here is not

@@ -189,6 +189,29 @@ describe("the to-do pane", () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    ["from its menu", async () => {
+      fireEvent.click(screen.getByRole("button", { name: "More" }));
+      fireEvent.click(screen.getByRole("menuitem", { name: "Delete to-do" }));
+      await screen.findByText("To-do deleted");
+    }],
+    ["by someone else", (view: ReturnType<typeof mountTodos>) => {
+      act(() => view.send({ type: "todo.removed", todoId: "t" }));
+      return Promise.resolve();
+    }],
+  ])("asks nothing more about a to-do deleted %s", async (_how, deleteIt) => {
+    const view = mountTodos({
+      list: [todo("t", { title: "Water the plants" })],
+      children: <TodoPane id="t" onClose={() => undefined} onOpenTodo={() => undefined} onJump={() => undefined} onOpenConversation={() => undefined} />,
+    });
+    await screen.findByRole("complementary", { name: "To-do: Water the plants" });
+    await waitFor(() => expect(view.api.detail).toHaveBeenCalled());
+    const asked = { seen: view.api.seen.mock.calls.length, detail: view.api.detail.mock.calls.length };
+    await deleteIt(view);
+    await screen.findByText("This to-do isn't there any more.");
+    expect({ seen: view.api.seen.mock.calls.length, detail: view.api.detail.mock.calls.length }).toEqual(asked);
+  });
+
   it("says the to-do is gone when its detail can't be loaded", async () => {
     const api = fakeTodosApi();
     api.detail.mockImplementation(() => Promise.reject(new Error("Not found")));

@@ -40,6 +40,8 @@ export interface TodosValue {
   forMessage(messageId: string): Todo[];
   upsert(todo: Todo): void;
   drop(id: string): void;
+  /** To-dos deleted while the store is open (by this person or, through events, anyone): nothing more is asked of the server about them. */
+  removed: ReadonlySet<string>;
   create(body: CreateTodoBody): Promise<Todo>;
   update(id: string, patch: TodoPatch): Promise<Todo>;
   remove(id: string): Promise<void>;
@@ -100,6 +102,7 @@ export function TodosProvider({ children, environment }: { children: ReactNode; 
   const [ready, setReady] = useState(false);
   const [prefs, setPrefsState] = useState(readNotifyPrefs);
   const [highlighted, setHighlighted] = useState<ReadonlySet<string>>(() => new Set());
+  const [removed, setRemoved] = useState<ReadonlySet<string>>(() => new Set());
   const [minute, setMinute] = useState(0);
   const opener = useRef<((id?: string) => void) | null>(null);
   const live = useRef({ me, prefs, todos });
@@ -140,6 +143,7 @@ export function TodosProvider({ children, environment }: { children: ReactNode; 
 
   const upsert = useCallback((todo: Todo) => {
     setTodos((now) => new Map(now).set(todo.id, todo));
+    setRemoved((now) => (now.has(todo.id) ? new Set([...now].filter((id) => id !== todo.id)) : now));
   }, []);
   const drop = useCallback((id: string) => {
     setTodos((now) => {
@@ -148,6 +152,7 @@ export function TodosProvider({ children, environment }: { children: ReactNode; 
       next.delete(id);
       return next;
     });
+    setRemoved((now) => (now.has(id) ? now : new Set(now).add(id)));
   }, []);
 
   const tell = environment?.notify ?? notify;
@@ -261,6 +266,7 @@ export function TodosProvider({ children, environment }: { children: ReactNode; 
       forMessage: (messageId) => bySource.get(messageId) ?? [],
       upsert,
       drop,
+      removed,
       create,
       update,
       remove,
@@ -273,7 +279,7 @@ export function TodosProvider({ children, environment }: { children: ReactNode; 
       setOpener,
       minute,
     }),
-    [api, me, ready, todos, list, dueCount, needsYouCount, bySource, upsert, drop, create, update, remove, load, prefs, setPrefs, highlighted, clearHighlight, open, setOpener, minute],
+    [api, me, ready, todos, list, dueCount, needsYouCount, bySource, upsert, drop, removed, create, update, remove, load, prefs, setPrefs, highlighted, clearHighlight, open, setOpener, minute],
   );
   const source = useLatestSource(value);
   return <TodosSourceContext.Provider value={source}>{children}</TodosSourceContext.Provider>;

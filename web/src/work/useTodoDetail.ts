@@ -8,9 +8,10 @@ import type { TodoDetail } from "./types";
 /**
  * The full record behind a to-do or task pane: loaded when the pane opens and again whenever
  * `freshness` (what the list knows of the record) or `reloads` changes. An answer for a record the
- * pane no longer shows is dropped. `apply` runs a change whose answer is the new full record.
+ * pane no longer shows is dropped. `apply` runs a change whose answer is the new full record. A
+ * `freshness` of null means the record was deleted: nothing is asked for it, and it is gone.
  */
-export function useTodoDetail(id: string, freshness: string, reloads = 0) {
+export function useTodoDetail(id: string, freshness: string | null, reloads = 0) {
   const store = useTodos();
   const toast = useToast();
   const [detail, setDetail] = useState<TodoDetail | null>(null);
@@ -19,6 +20,7 @@ export function useTodoDetail(id: string, freshness: string, reloads = 0) {
   current.current = id;
 
   useEffect(() => {
+    if (freshness === null) return;
     let live = true;
     store.api.detail(id).then(
       (answer) => {
@@ -54,5 +56,5 @@ export function useTodoDetail(id: string, freshness: string, reloads = 0) {
   /** Whether the pane still shows `shown`: answers that arrive later for another record are dropped. */
   const showing = (shown: string) => current.current === shown;
 
-  return { detail, setDetail, gone, apply, showing };
+  return { detail: freshness === null ? null : detail, setDetail, gone: gone || freshness === null, apply, showing };
 }

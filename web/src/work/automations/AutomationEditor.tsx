@@ -156,7 +156,20 @@ export function AutomationEditor(props: AutomationEditorProps) {
   };
 
   if (step.kind === "webhook") {
-    return <WebhookStep automation={step.automation} secrets={step.secrets} roomName={room ? roomLabel(room) : undefined} inline={inline} onDone={() => onSaved(step.automation, { trial: step.trial })} />;
+    // A trial may have ended while the address was being read: the page is handed the automation as
+    // it is now, so its last run shows how the trial went and a trial still running is followed.
+    const done = () => {
+      const { automation: saved, trial } = step;
+      if (!trial) {
+        onSaved(saved, { trial });
+        return;
+      }
+      api.get(saved.id).then(
+        (fresh) => onSaved(fresh, { trial }),
+        () => onSaved(saved, { trial }),
+      );
+    };
+    return <WebhookStep automation={step.automation} secrets={step.secrets} roomName={room ? roomLabel(room) : undefined} inline={inline} onDone={done} />;
   }
 
   if (step.kind === "review") {
