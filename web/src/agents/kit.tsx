@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { Button, Icon } from "../ui";
+import "../settings/blocks.css";
 
 /*
  * The rows every agent settings tab, the new-agent wizard and the premade agents' pages are built
