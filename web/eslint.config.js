@@ -17,7 +17,7 @@ export default defineConfig(
     languageOptions: {
       parserOptions: {
         // The benchmark's own build and engine sit outside the type-checked project.
-        projectService: { allowDefaultProject: ["bench/*.ts", "knip.config.ts"] },
+        projectService: { allowDefaultProject: ["bench/*.ts"] },
         tsconfigRootDir: import.meta.dirname,
       },
     },

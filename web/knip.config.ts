@@ -26,16 +26,12 @@ const testOnly = [
 ];
 
 // TEMPORARY: wired by the work finishing these views; each line goes when its piece has a caller.
-const beingWired = {
-  "src/blocks/MessageBlocks.tsx": ["exports", "types"], // BlockModalForm: the relay's open form
+const beingWired: Record<string, ("exports" | "types")[]> = {
   "src/conversations/WatchingBar.tsx": ["exports"], // BackgroundChatToggle: conversations between agents
-  "src/files/FileIcon.tsx": ["exports"], // UploadRing: the composer's labelled upload progress
-  "src/huddles/slots.tsx": ["exports"], // InHuddleSlot: the in-a-huddle badge on people
-  "src/updates/ServerViews.tsx": ["exports"], // ServerUpdateCard: the workspace overview's server update
   "src/work/agentWork.tsx": ["exports"], // agentStateLabels, isAgentBusy, todoActionLabels: the task block
   "src/work/taskModel.ts": ["exports"], // stageWords: the task block
   "src/work/todoModel.ts": ["exports"], // taskIdOfAppRecord, messageSourceRef, nameList: the task block
-} as const;
+};
 
 // Both pages (index.html and tray.html) come in through the Vite config's build inputs.
 const config: KnipConfig = {

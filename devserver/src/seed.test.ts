@@ -31,3 +31,39 @@ describe("the demo's times", () => {
     });
   }
 });
+
+// The demo shows what is built, and what it seeds keeps the promises the interface makes.
+describe("the demo workspace", () => {
+  const store = seedStore({ demoEmail: "maya@example.com", demoPassword: "a-password-for-tests", maxUploadBytes: 1024 });
+
+  it("offers voice calls, huddles, and the blocks, cross-posts and working copies it serves, among its features", () => {
+    for (const workspace of store.workspaces.values()) {
+      for (const feature of ["voice", "huddles", "blocks", "cross-post", "task-worktrees"]) assert.ok(workspace.capabilities.features.includes(feature), `${workspace.name} lacks ${feature}`);
+    }
+  });
+
+  it("gives a waiting permission request the same ten minutes every request gets", () => {
+    const pending = [...store.permissions.values()].filter((p) => p.status === "pending");
+    assert.ok(pending.length > 0);
+    for (const p of pending) assert.equal(Date.parse(p.expiresAt) - Date.parse(p.createdAt), 10 * 60_000);
+  });
+
+  it("says who pinned a seeded pin and when, after the message was written", () => {
+    const pinned = [...store.messages.values()].filter((m) => m.pinned);
+    assert.ok(pinned.length > 0);
+    for (const m of pinned) {
+      assert.ok(m.pinnedBy && store.members.has(m.pinnedBy));
+      assert.ok(m.pinnedAt && m.pinnedAt >= m.createdAt);
+    }
+  });
+
+  it("reports the Claude Code each computer says it has among its runtimes", () => {
+    const gateways = [...store.gateways.values()].filter((g) => Array.isArray(g.info?.runtimes) && g.info?.claudeCodeVersion);
+    assert.ok(gateways.some((g) => g.kind === "server"));
+    for (const g of gateways) {
+      const info = g.info as { claudeCodeVersion?: string; runtimes: { runtime: string; version?: string }[] };
+      const claude = info.runtimes.find((r) => r.runtime === "claude-code");
+      assert.equal(claude?.version, info.claudeCodeVersion, `${g.name}: Claude Code ${info.claudeCodeVersion}, runtime ${claude?.version}`);
+    }
+  });
+});

@@ -9,6 +9,7 @@ import { seedCustomEmoji } from "./areas/emoji.ts";
 import { seedDemoFiles } from "./areas/fileBrowser.ts";
 import { signedFilePath } from "./areas/files.ts";
 import { seedGateways } from "./areas/gateways.ts";
+import { PERMISSION_MS } from "./areas/runs.ts";
 import { seedFeeds } from "./areas/feeds.ts";
 import { seedGithub } from "./areas/github.ts";
 import { seedRelays } from "./areas/relays.ts";
@@ -42,6 +43,11 @@ const DAY = 24 * 60 * MINUTE;
  * shows the program as it is. Tests that need one off switch it off.
  */
 const DEMO_FEATURES: readonly string[] = [
+  "voice",
+  "huddles",
+  "blocks",
+  "cross-post",
+  "task-worktrees",
   "scheduled-huddles",
   "huddle-links",
   "huddle-agents",
@@ -338,6 +344,8 @@ export function seedStore(options: SeedOptions): Store {
   const mayaReply = post(general, mayaM, "Nice summary @scout. Let's pin the upload limit in the docs.", question);
   const pinned = post(general, mayaM, "Release checklist lives in `docs/release.md` — please keep it current.");
   pinned.pinned = true;
+  pinned.pinnedBy = mayaM.id;
+  pinned.pinnedAt = new Date(Date.parse(pinned.createdAt) + 20 * MINUTE).toISOString();
   post(design, theoM, "First pass of the connect screen: a single address field, https by default.");
   post(design, mayaM, "Looks clean. Can we say plainly when an address isn't a Quorvane server?");
 
@@ -452,8 +460,9 @@ export function seedStore(options: SeedOptions): Store {
     where: "Your chat with Scout",
     suggestedRule: "Bash(npm test)",
     deciderIds: [mayaM.id],
-    expiresAt: new Date(Date.now() + 24 * 60 * MINUTE).toISOString(),
-    createdAt: new Date(Date.now() - 5 * MINUTE).toISOString(),
+    // Asked a minute ago; unanswered, it is denied as any request is, 10 minutes after it was asked.
+    expiresAt: new Date(Date.now() - MINUTE + PERMISSION_MS).toISOString(),
+    createdAt: new Date(Date.now() - MINUTE).toISOString(),
   };
   store.permissions.set(permission.id, permission);
 

@@ -296,7 +296,7 @@ export class Store {
 
   /** A message as readers see it; a poll shows its counts, and its voters unless anonymous. */
   messageView(message: MessageRecord) {
-    const { workspaceId: _workspace, mentionIds: _mentions, seq: _seq, poll, ...view } = message;
+    const { workspaceId: _workspace, mentionIds: _mentions, seq: _seq, pinnedBy: _by, pinnedAt: _at, poll, ...view } = message;
     if (view.deleted) return { ...view, body: "", attachments: [], reactions: [] };
     const shown = poll ? { ...view, poll: pollView(poll) } : view;
     // Files seeded before the server knew its address carry a path only.

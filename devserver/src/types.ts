@@ -146,6 +146,9 @@ export interface MessageRecord {
   editedAt: string | null;
   deleted: boolean;
   pinned: boolean;
+  /** Who pinned it and when, while it is pinned. */
+  pinnedBy?: string;
+  pinnedAt?: string;
   reactions: Reaction[];
   attachments: Attachment[];
   replyCount: number;

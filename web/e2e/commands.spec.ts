@@ -183,3 +183,23 @@ test("the emoji picker by keyboard, the skin tone kept, a custom emoji scaled an
   await expect(page.locator(".qv-composer__scheduled")).toContainText("Scheduled for tomorrow at 9:00 AM.");
   await expect(scheduledEntry(page)).toHaveText("Scheduled1");
 });
+
+test("/resume in an agent chat opens its past conversations, and with words goes back to the one that matches", async ({ page }) => {
+  await signIn(page);
+  await page.locator(".qv-hallway button.qv-navitem", { hasText: /^Scout/ }).click();
+  await editor(page).click();
+  await page.keyboard.type("/resume");
+  await page.keyboard.press("Enter");
+  const past = page.getByRole("dialog", { name: "Past conversations" });
+  await expect(past).toContainText("Back off sync retries");
+  await expect(past).toContainText("Which rooms talked about the release this week?");
+  await expect(page.locator(".qv-slash-panel")).toHaveCount(0);
+  await page.screenshot({ path: "/tmp/wire-misc-resume.png" });
+  await page.keyboard.press("Escape");
+  await expect(past).toBeHidden();
+
+  await editor(page).click();
+  await page.keyboard.type("/resume sync retries");
+  await page.keyboard.press("Enter");
+  await expect(page.locator(".qv-toast")).toContainText("Back in “Back off sync retries”.");
+});

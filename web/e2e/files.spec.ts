@@ -101,3 +101,37 @@ test("files: a hostile HTML page, viewed, runs nothing and sends nothing outside
   expect(hits).toBe(0);
   outside.close();
 });
+
+test("files: the detail pane widens by its handle, keeps the width after a reload, and a double-click resets it", async ({ page }) => {
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await signIn(page);
+  await page.getByRole("button", { name: "Files", exact: true }).first().click();
+  await page.getByRole("listbox", { name: "Files" }).getByRole("option", { name: /roadmap\.pdf/ }).click();
+  const pane = page.getByRole("complementary", { name: "roadmap.pdf" });
+  const handle = pane.getByRole("separator", { name: "Resize the file panel" });
+  await expect(handle).toHaveAttribute("aria-valuenow", "380");
+  expect(Math.round((await pane.boundingBox())!.width)).toBe(380);
+
+  // Dragged 120 px to the left, the pane is 120 px wider.
+  const box = (await handle.boundingBox())!;
+  await page.mouse.move(box.x + box.width / 2, box.y + 200);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width / 2 - 60, box.y + 200);
+  await page.mouse.move(box.x + box.width / 2 - 120, box.y + 200);
+  await page.mouse.up();
+  await expect(handle).toHaveAttribute("aria-valuenow", "500");
+  await page.screenshot({ path: "/tmp/wire-misc-file-pane.png" });
+
+  await page.reload();
+  await page.getByRole("button", { name: "Files", exact: true }).first().click();
+  await page.getByRole("listbox", { name: "Files" }).getByRole("option", { name: /roadmap\.pdf/ }).click();
+  await expect(handle).toHaveAttribute("aria-valuenow", "500");
+  expect(Math.round((await pane.boundingBox())!.width)).toBe(500);
+
+  // From the keyboard: Home is the narrowest; a double-click goes back to the default.
+  await handle.focus();
+  await page.keyboard.press("Home");
+  await expect(handle).toHaveAttribute("aria-valuenow", "320");
+  await handle.dblclick();
+  await expect(handle).toHaveAttribute("aria-valuenow", "380");
+});

@@ -112,3 +112,29 @@ test("a ring in a direct message: Decline, then Join; the one-huddle question; c
   await maya.context.close();
   await theo.context.close();
 });
+
+test("a huddle in a direct message marks the row and badges the person in it", async ({ browser }) => {
+  test.setTimeout(180_000);
+  const maya = await person(browser, demoEmail());
+  const theo = await person(browser, "theo@example.com");
+  const mayaRow = theo.page.locator('.qv-hallway button.qv-navitem[title="Maya"]');
+  await expect(mayaRow).toBeVisible();
+  await expect(mayaRow.getByLabel("In a huddle")).toHaveCount(0);
+
+  await maya.page.locator(".qv-hallway button.qv-navitem").filter({ has: maya.page.locator(".qv-navitem__label", { hasText: /^Theo$/ }) }).click();
+  await maya.page.getByRole("button", { name: /^Start a huddle/ }).click();
+  await expect(huddleWindow(maya.page)).toBeVisible();
+  const ring = theo.page.getByRole("alertdialog", { name: "Maya is inviting you to a huddle" });
+  await ring.getByRole("button", { name: "Decline" }).click();
+
+  // Theo's row for Maya: the live huddle's mark with one person in it, and Maya's badge.
+  await expect(mayaRow.getByLabel(/^Huddle with /)).toContainText("1");
+  await expect(mayaRow.getByLabel("In a huddle")).toBeVisible();
+  await theo.page.locator(".qv-hallway").screenshot({ path: "/tmp/wire-misc-huddle-dm.png" });
+
+  await huddleWindow(maya.page).getByRole("button", { name: "Leave", exact: true }).click();
+  await expect(mayaRow.getByLabel("In a huddle")).toHaveCount(0);
+  await expect(mayaRow.getByLabel(/^Huddle/)).toHaveCount(0);
+  await maya.context.close();
+  await theo.context.close();
+});

@@ -1,5 +1,5 @@
 import { expect, test, type Page } from "@playwright/test";
-import { signIn } from "./support";
+import { signIn, switchFeaturesOff } from "./support";
 
 // Running the workspace from its settings: owners, removing people, pausing, and the trail.
 
@@ -48,4 +48,35 @@ test("invites go to the outbox, and a bouncing address stays in the field", asyn
   await expect(field).toHaveValue("bo@bounce.example");
   const outbox = (await (await request.get("/api/_test/outbox")).json()) as { to: string }[];
   expect(outbox.map((m) => m.to)).toEqual(["ana@example.com"]);
+});
+
+test("the overview tells an owner what a server update adds, and shows a member nothing of it", async ({ browser, page, request }) => {
+  test.setTimeout(120_000);
+  await switchFeaturesOff(request, "voice", "knowledge");
+  await signIn(page);
+  await openSection(page, "Overview");
+  const card = page.getByRole("region", { name: "Server update available" });
+  await expect(card).toContainText("This app can do more than Harbor Lab's server. Updating it adds:");
+  await expect(card.getByRole("listitem").filter({ hasText: /^Voice calls with agents$/ })).toBeVisible();
+  await expect(card.getByRole("listitem").filter({ hasText: /^Knowledge$/ })).toBeVisible();
+  await expect(card).toContainText("docker compose pull && docker compose up -d");
+  // The card sits above the workspace's profile.
+  const cardTop = (await card.boundingBox())!.y;
+  expect(cardTop).toBeLessThan((await page.getByRole("region", { name: "Workspace profile" }).boundingBox())!.y);
+  await page.screenshot({ path: "/tmp/wire-misc-server-update-card.png" });
+
+  const theo = await (await browser.newContext()).newPage();
+  await signIn(theo, "theo@example.com");
+  await openSection(theo, "Overview");
+  await expect(theo.getByRole("region", { name: "Workspace profile" })).toBeVisible();
+  await expect(theo.getByRole("region", { name: "Server update available" })).toHaveCount(0);
+  await theo.context().close();
+});
+
+test("Calls & huddles is among an owner's workspace settings, with voice calls first and huddles after", async ({ page }) => {
+  await signIn(page);
+  await openSection(page, "Calls & huddles");
+  await expect(page.getByRole("heading", { level: 2, name: /^Voice calls/ })).toBeVisible();
+  await expect(page.getByRole("heading", { level: 2, name: /^Huddles/ })).toBeVisible();
+  await page.screenshot({ path: "/tmp/wire-misc-calls-huddles.png" });
 });

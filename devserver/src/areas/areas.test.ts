@@ -65,6 +65,23 @@ describe("messages", () => {
     for (const socket of sockets) socket.ws.close();
   });
 
+  it("lists pins newest pin first, with who pinned each and when", async () => {
+    const maya = await signedIn(s);
+    const theo = await signedIn(s, "theo@example.com");
+    const general = await maya.room("general");
+    const page = (await maya.call("GET", `/api/rooms/${general.id}/messages`)).body as { id: string; pinned: boolean }[];
+    const older = page.find((m) => !m.pinned)!;
+    assert.equal((await theo.call("POST", `/api/messages/${older.id}/pin`, { body: {} })).status, 200);
+    const pins = (await maya.call("GET", `/api/rooms/${general.id}/pins`)).body as { messageId: string; pinnedBy: string; pinnedAt: string }[];
+    assert.equal(pins.length, 2);
+    assert.deepEqual([pins[0]!.messageId, pins[0]!.pinnedBy], [older.id, theo.memberId]);
+    assert.equal(pins[1]!.pinnedBy, maya.memberId);
+    assert.ok(pins[0]!.pinnedAt > pins[1]!.pinnedAt);
+    const message = (await maya.call("GET", `/api/rooms/${general.id}/messages`)).body.find((m: { id: string }) => m.id === older.id);
+    assert.equal("pinnedBy" in message, false);
+    assert.equal((await theo.call("DELETE", `/api/messages/${older.id}/pin`)).status, 200);
+  });
+
   it("answers threads, pins and search; refuses rooms a person can't read", async () => {
     const maya = await signedIn(s);
     const priya = await signedIn(s, "priya@example.com");

@@ -211,7 +211,7 @@ export function seedGateways(store: Store, demo: { workspaceId: string; maya: Me
     alwaysOn: true,
     connectedAt: at(24 * 3),
     lastSeenAt: new Date().toISOString(),
-    info: { version: "0.9.4", install: "container", hostname: "harbor-gw", platform: "linux", alwaysOn: true, claudeCodeVersion: "2.1.0", runtimes: [{ runtime: "claude-code" }, { runtime: "codex", version: "0.41.0", signedIn: false }] },
+    info: { version: "0.9.4", install: "container", hostname: "harbor-gw", platform: "linux", alwaysOn: true, claudeCodeVersion: "2.1.0", runtimes: [{ runtime: "claude-code", version: "2.1.0", signedIn: true }, { runtime: "codex", version: "0.41.0", signedIn: false }] },
   });
   add({ name: "old-mini", ownerMemberId: demo.maya.id, online: true, connectedAt: at(30), lastSeenAt: new Date().toISOString(), info: { version: "0.8.2", install: "binary", hostname: "old-mini", platform: "darwin", claudeCodeVersion: "1.9.0" } });
 

@@ -133,10 +133,13 @@ export function registerMessages(router: Router<Handler>): void {
   router.get("/api/rooms/:roomId/pins", (ctx) => {
     const { conversation } = readableConversation(ctx, ctx.params.roomId!);
     const store = ctx.app.store;
+    // Newest pin first; a pin without a time (none made here lacks one) counts from its message.
+    const pinnedAt = (m: MessageRecord) => m.pinnedAt ?? m.createdAt;
     return store
       .messagesIn(conversation.id)
       .filter((m) => m.pinned && !m.deleted)
-      .map((m) => ({ messageId: m.id, message: store.messageView(m) }));
+      .sort((a, b) => pinnedAt(b).localeCompare(pinnedAt(a)))
+      .map((m) => ({ messageId: m.id, message: store.messageView(m), pinnedBy: m.pinnedBy ?? null, pinnedAt: pinnedAt(m) }));
   });
 
   const setPinned = (pinned: boolean) => (ctx: Ctx) => {
@@ -145,6 +148,13 @@ export function registerMessages(router: Router<Handler>): void {
     if (message.deleted) throw notFound("message");
     if (message.pinned !== pinned) {
       message.pinned = pinned;
+      if (pinned) {
+        message.pinnedBy = member.id;
+        message.pinnedAt = ctx.app.store.now();
+      } else {
+        delete message.pinnedBy;
+        delete message.pinnedAt;
+      }
       ctx.app.hub.publish(message.workspaceId, { type: "pin.changed", roomId: message.roomId, messageId: message.id, pinned }, (m) =>
         ctx.app.store.canRead(conversation, m),
       );

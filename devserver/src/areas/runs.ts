@@ -18,7 +18,8 @@ import { notFound } from "./util.ts";
  */
 
 const ACTIVE = ["approval", "queued", "running"];
-const PERMISSION_MS = 10 * 60 * 1000;
+/** How long a permission request waits for an answer before it counts as denied. */
+export const PERMISSION_MS = 10 * 60 * 1000;
 /** How long a run whose computer went away is kept for it. */
 const LEASE_MS = 5 * 60 * 1000;
 

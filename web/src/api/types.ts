@@ -275,6 +275,8 @@ export interface PermissionRequest {
   deciderIds?: string[];
   expiresAt?: string;
   createdAt: string;
+  /** The run that asked, when a run did. */
+  runId?: string;
 }
 
 export interface Gateway {

@@ -10,7 +10,6 @@ import { BlockContext, readOnlyContext, useBlockContext, type BlockContextValue 
 import { DATA_TYPES, DataBlock } from "./data";
 import { BlockForm } from "./elements";
 import { BotCard, EventBlockView, EventCard, cardToEventBlock, selectEventCard, useSelectedEventCard } from "./cards";
-import { cardHasBody } from "./model";
 import { TaskBlock } from "./TaskBlock";
 import { useTodosNow } from "../work/store";
 import { ActionsBlock, ApprovalBlock, ChecklistBlock, ClaimBlock, FormBlock, PollBlock, RsvpBlock, SurveyBlock } from "./interactive";
@@ -39,7 +38,7 @@ export const BLOCK_ANSWER_EVENT = "quorvane:block-answer";
 
 
 /** Draws one block of any type in the current block context. */
-export function BlockView({ block, id }: { block: MessageBlock; id: string }): ReactNode {
+function BlockView({ block, id }: { block: MessageBlock; id: string }): ReactNode {
   const ctx = useBlockContext();
   const draw = (inner: MessageBlock, innerId: string) => <BlockView block={inner} id={innerId} />;
   switch (block.type) {
@@ -72,7 +71,6 @@ export function BlockView({ block, id }: { block: MessageBlock; id: string }): R
   return null;
 }
 
-export { inspectorPresent, useInspectorHost } from "./selection";
 import { inspectorPresent } from "./selection";
 
 export function ReadOnlyBlocks({ blocks, message }: { blocks: MessageBlock[]; message: Message }) {
@@ -395,4 +393,4 @@ export function EventCardMessage({ message }: { message: Message }) {
   );
 }
 
-export { BotCard, cardHasBody };
+export { BotCard };

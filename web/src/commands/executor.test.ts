@@ -181,6 +181,54 @@ describe("running commands", () => {
   });
 });
 
+describe("/resume in an agent chat", () => {
+  const past = [
+    { id: "k0", title: "Now", current: true },
+    { id: "k1", title: "Upload limits", lastMessageAt: "2026-06-01T10:00:00Z" },
+    { id: "k2", title: "Sync retries", lastMessageAt: "2026-06-02T10:00:00Z" },
+  ];
+  const chat = (onResume?: () => void) => {
+    const continueChatConversation = vi.fn(async () => ({}));
+    return {
+      continueChatConversation,
+      ...setup(
+      {
+        conversation: { id: "c1", kind: "agent", agentId: "a1", memberIds: ["p1", "a1"] },
+        context: { place: "agent", inThread: false, roomId: "c1", decisions: 0, running: 0, canAttach: true, managesChatAgent: true, chatRuntime: "claude-code" },
+        onResume,
+      },
+        { chatConversations: vi.fn(async () => past), continueChatConversation },
+      ),
+    };
+  };
+
+  it.each([
+    ["no words", "/resume", true],
+    ["words nothing matches", "/resume deploys", true],
+    ["words two titles match", "/resume s", false],
+  ] as const)("with %s opens the past conversations when the chat offers them", async (_name, line, opens) => {
+    const onResume = vi.fn();
+    const outcome = await chat(onResume).exec(line);
+    if (opens) {
+      expect(outcome).toEqual({ kind: "done" });
+      expect(onResume).toHaveBeenCalledOnce();
+    } else {
+      expect(outcome).toMatchObject({ kind: "pick", title: "Go back to which conversation?", options: [{ id: "k1" }, { id: "k2" }] });
+      expect(onResume).not.toHaveBeenCalled();
+    }
+  });
+
+  it("goes straight back to the one match, and asks with a pick where the chat offers no list", async () => {
+    const onResume = vi.fn();
+    const one = chat(onResume);
+    expect(await one.exec("/resume upload")).toEqual({ kind: "done" });
+    expect(one.continueChatConversation).toHaveBeenCalledWith("c1", "k1");
+    expect(one.toasts[0]!.message).toBe("Back in “Upload limits”.");
+    expect(onResume).not.toHaveBeenCalled();
+    expect(await chat().exec("/resume")).toMatchObject({ kind: "pick", options: [{ label: "Upload limits" }, { label: "Sync retries" }] });
+  });
+});
+
 describe("to-do commands", () => {
   function todoStore(list: Todo[] = []) {
     let n = 0;

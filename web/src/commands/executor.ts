@@ -63,6 +63,8 @@ export interface CommandDeps {
   customCommand(id: string): { agentId: string; requiresApproval: boolean } | undefined;
   /** The viewer's to-dos; absent where to-dos aren't available. */
   todos?: TodoCommandStore | null;
+  /** Agent chats: opens the list of past conversations. */
+  onResume?: () => void;
 }
 
 /** What the to-do commands use of the to-dos store. */
@@ -768,6 +770,10 @@ async function resume(deps: CommandDeps, words: string): Promise<CommandOutcome>
     return done;
   };
   if (matches.length === 1) return go(matches[0]!.id);
+  if ((!needle || matches.length === 0) && deps.onResume) {
+    deps.onResume();
+    return done;
+  }
   const shown = (matches.length ? matches : past).slice(0, 8);
   return {
     kind: "pick",

@@ -14,6 +14,7 @@ import { lastReadBefore } from "../workspace/unreadMarks";
 import { BUILTIN_COMMANDS, RESERVED_COMMAND_NAMES } from "./builtins";
 import { CommandHint, CommandResultPanel, SlashMenu } from "./CommandViews";
 import { commandsClient } from "./commandsClient";
+import { approvalsHere, permissionsHere } from "./decisionsHere";
 import { runCommandLine, type CommandDeps } from "./executor";
 import {
   buildCommandRegistry,
@@ -55,6 +56,7 @@ export function useSlashCommands(options: SlashOptions | null): ComposerSlash | 
   const todos = useOptionalTodos();
   const conversation = options?.conversation ?? null;
   const threadRootId = options?.threadRootId ?? null;
+  const onResume = options?.onResume;
   const { account, api } = ws;
   const client = useMemo(() => commandsClient(account.server, account.token, api.workspaceId), [account.server, account.token, api.workspaceId]);
   const [catalog, reloadCatalog] = useCommandCatalog(client, `${account.server}|${api.workspaceId ?? ""}`);
@@ -89,24 +91,22 @@ export function useSlashCommands(options: SlashOptions | null): ComposerSlash | 
       ),
     [conversation, threadRootId],
   );
-  const approvalsHere = ws.state.approvals.filter(
-    (a) => conversation && a.run.roomId === conversation.id && (!threadRootId || a.run.threadRootId === threadRootId),
-  );
-  const permissionsHere = ws.state.permissions.filter((p) => conversation && p.roomId === conversation.id && p.status === "pending");
+  const approvals = conversation ? approvalsHere(ws.state.approvals, conversation.id, threadRootId) : [];
+  const permissions = conversation ? permissionsHere(ws.state.permissions, ws.state.runs, conversation.id, threadRootId) : [];
   const running = runsHere(ws.state.runs).length;
   const context: CommandContext = useMemo(
     () => ({
       place: conversation ? conversationPlace(conversation) : "room",
       inThread: Boolean(threadRootId),
       roomId: conversation?.id ?? null,
-      decisions: approvalsHere.length + permissionsHere.length,
+      decisions: approvals.length + permissions.length,
       running,
       canAttach: ws.capabilities.files ? true : "File storage isn't set up. Ask a workspace owner.",
       chatAgentName: chatAgent?.displayName ?? null,
       chatRuntime: chatAgent?.agent?.runtime ?? null,
       managesChatAgent: chatAgent ? ws.canManageAgent(chatAgent) : false,
     }),
-    [conversation, threadRootId, approvalsHere.length, permissionsHere.length, running, ws, chatAgent],
+    [conversation, threadRootId, approvals.length, permissions.length, running, ws, chatAgent],
   );
 
   const [outcome, setOutcome] = useState<CommandOutcome | null>(null);
@@ -157,8 +157,8 @@ export function useSlashCommands(options: SlashOptions | null): ComposerSlash | 
         replies: (rootId) => w.state.replies[rootId] ?? [],
         findMessage: (id) => w.findMessage(id),
         activeRuns: () => runsHere(w.state.runs),
-        approvals: () => w.state.approvals.filter((a) => a.run.roomId === current.id && (!threadRootId || a.run.threadRootId === threadRootId)),
-        permissions: () => w.state.permissions.filter((p) => p.roomId === current.id && p.status === "pending"),
+        approvals: () => approvalsHere(w.state.approvals, current.id, threadRootId),
+        permissions: () => permissionsHere(w.state.permissions, w.state.runs, current.id, threadRootId),
         usableAgents: () =>
           w.agents.filter(
             (a) =>
@@ -183,9 +183,10 @@ export function useSlashCommands(options: SlashOptions | null): ComposerSlash | 
         dispatch: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),
         customCommand: (id) => catalog.custom.find((c) => c.id === id),
         todos: td,
+        onResume,
       };
     },
-    [conversation, threadRootId, client, runsHere, reloadCatalog, catalog],
+    [conversation, threadRootId, client, runsHere, reloadCatalog, catalog, onResume],
   );
 
   const show = useCallback((next: CommandOutcome, controls: SlashControls) => {

@@ -30,7 +30,7 @@ interface PlacedComposerProps {
   beforeSend?: (text: string) => Promise<boolean>;
 }
 
-function usePlacement(conversation: Conversation, parentId: string | null, beforeSend?: (text: string) => Promise<boolean>) {
+function usePlacement(conversation: Conversation, parentId: string | null, beforeSend?: (text: string) => Promise<boolean>, onResume?: () => void) {
   const ws = useWorkspace();
   const { onTyping, names } = useTypingIndicator(conversation.id, parentId);
   const members = useMentionCandidates();
@@ -55,7 +55,7 @@ function usePlacement(conversation: Conversation, parentId: string | null, befor
     (body: string, when: Date) => ws.api.scheduleMessage({ roomId: conversation.id, parentId, body, sendAt: when.toISOString() }),
     [ws.api, conversation.id, parentId],
   );
-  const slash = useSlashCommands(useMemo(() => ({ conversation, threadRootId: parentId }), [conversation, parentId]));
+  const slash = useSlashCommands(useMemo(() => ({ conversation, threadRootId: parentId, onResume }), [conversation, parentId, onResume]));
   const onEditLast = useCallback(() => {
     if (!hasFeature(ws, "message-edit") || conversation.archivedAt) return false;
     const list = parentId ? ws.state.replies[parentId] : ws.state.messages.get(conversation.id);
@@ -117,6 +117,7 @@ export function RoomComposer({
   onCreatePoll,
   answers,
   draftKey: givenDraftKey,
+  onResume,
 }: PlacedComposerProps & {
   composerKey: number;
   composerFocus: number;
@@ -125,8 +126,10 @@ export function RoomComposer({
   onCreatePoll?: (draft?: { question: string; options: string[] }) => void;
   /** The agent that answers messages mentioning nobody here. */
   answers?: { name: string; handle: string; note?: string } | null;
+  /** Agent chats: /resume opens the list of past conversations. */
+  onResume?: () => void;
 }) {
-  const { names, composer } = usePlacement(conversation, null, beforeSend);
+  const { names, composer } = usePlacement(conversation, null, beforeSend, onResume);
   const draftKey = givenDraftKey ?? composerDraftKey(conversation, composerKey);
   useState(() => givenDraftKey === undefined && moveDraft(`room:${conversation.id}:${composerKey}`, draftKey));
   return (

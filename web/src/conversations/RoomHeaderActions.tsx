@@ -89,7 +89,7 @@ function PinsPopover({ room, onJump }: { room: Conversation; onJump: (message: M
   else
     body = (
       <ul className="qv-pins">
-        {[...pins].reverse().map((pin) => {
+        {pins.map((pin) => {
           const message = pin.message;
           if (!message) return null;
           const author = authorOf(message, (id) => ws.member(id));

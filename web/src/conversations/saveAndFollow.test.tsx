@@ -15,7 +15,7 @@ const toast = vi.hoisted(() => vi.fn());
 vi.mock("../ui/toast", async (original) => ({ ...(await original<typeof import("../ui/toast")>()), useToast: () => toast }));
 // The picker itself is the emoji area's; here it only has to hand back a pick.
 vi.mock("../emoji/EmojiPicker", () => ({
-  default: ({ onPick }: { onPick: (emoji: string) => void }) => (
+  EmojiPicker: ({ onPick }: { onPick: (emoji: string) => void }) => (
     <button type="button" onClick={() => onPick("🎉")}>
       Pick party
     </button>

@@ -1,4 +1,5 @@
 /* The detail pane of one file: who can open it, where it came from, and what can be done with it. */
+import "./files.css";
 import { useEffect, useState } from "react";
 import { firstName, formatBytes, formatWhenToday } from "../lib/format";
 import { openExternal } from "../lib/shell";
@@ -12,6 +13,7 @@ import { useFileViewer } from "./FileViewerProvider";
 import { hasFeature } from "../api/features";
 import type { FilesApi, FileRecord } from "./filesApi";
 import { FILE_KINDS, downloadUrl, fileKind, isTextLike, viewerKind } from "./kinds";
+import { RESIZABLE_PANELS, useResizablePanel } from "../conversations/useResizablePanel";
 
 const THUMB_TEXT_LIMIT = 262_144;
 
@@ -82,96 +84,101 @@ export function FileDetail({ file, api, access, overlay, onClose, onOpen, onShow
   const shareable = maySharePublicly(file, ws);
   const ownerId = uploader?.kind === "agent" ? (uploader.agent?.ownerMemberId ?? uploader.id) : file.uploadedBy;
   const onlyOwner = `Only ${firstName(ws.displayName(ownerId ?? "")) || "whoever shared it"} can share this outside the conversation.`;
+  const spec = RESIZABLE_PANELS.fileDetail;
+  const panel = useResizablePanel<HTMLElement>(spec.storageKey, spec.defaultWidth, overlay, spec.fromContainerEdge);
   return (
-    <aside className={overlay ? "qv-filedetail qv-filedetail--overlay" : "qv-filedetail"} aria-label={file.name}>
-      <div className="qv-filedetail__head">
-        <FileIcon file={file} size={36} />
-        <div style={{ flex: 1, minWidth: 0 }}>
-          <div className="qv-viewer__name" style={{ color: "var(--qv-text)" }}>
-            {file.name}
+    <aside ref={panel.ref} className={overlay ? "qv-filedetail qv-filedetail--overlay" : "qv-filedetail"} aria-label={file.name} style={{ width: panel.width }}>
+      <div {...panel.handle} aria-label="Resize the file panel" />
+      <div className="qv-filedetail__body">
+        <div className="qv-filedetail__head">
+          <FileIcon file={file} size={36} />
+          <div style={{ flex: 1, minWidth: 0 }}>
+            <div className="qv-viewer__name" style={{ color: "var(--qv-text)" }}>
+              {file.name}
+            </div>
+            <div className="qv-bk-hint">
+              {kindLabel} · {formatBytes(file.size)} · {when}
+            </div>
           </div>
-          <div className="qv-bk-hint">
-            {kindLabel} · {formatBytes(file.size)} · {when}
-          </div>
+          <IconButton icon="x" label="Close" onClick={onClose} />
         </div>
-        <IconButton icon="x" label="Close" onClick={onClose} />
-      </div>
-      <button type="button" className="qv-filedetail__thumb" aria-label={`Open ${file.name}`} onClick={onOpen}>
-        <Thumb file={file} />
-      </button>
-      <div className="qv-filedetail__section">
-        <h4>Who can open it</h4>
-        <div>
-          {access.scope !== "workspace" ? <Icon name="lock" size={12} /> : null} <b>{access.label}</b>
-        </div>
-        <p className="qv-bk-hint">{sentence}</p>
-        <div style={{ display: "flex", gap: 2, flexWrap: "wrap" }}>
-          {access.people.slice(0, 10).map((p) => (
-            <Avatar key={p.id} name={p.displayName} handle={p.handle} size={22} memberId={p.id} />
-          ))}
-          {access.agents.slice(0, 6).map((a) => (
-            <Avatar key={a.id} name={a.displayName} handle={a.handle} kind="agent" size={22} memberId={a.id} />
-          ))}
-        </div>
-      </div>
-      <div className="qv-filedetail__section">
-        <h4>Agents</h4>
-        <p className="qv-bk-hint">{access.agentsLine}</p>
-      </div>
-      <div className="qv-filedetail__section">
-        <h4>Shared by</h4>
-        {uploader ? (
-          <div>
-            <Avatar name={uploader.displayName} handle={uploader.handle} kind={uploader.kind} size={24} memberId={uploader.id} />{" "}
-            {uploader.id === ws.me.id ? "You" : uploader.displayName}
-            {uploader.kind === "agent" && uploader.agent?.ownerMemberId
-              ? ` · made for ${uploader.agent.ownerMemberId === ws.me.id ? "you" : firstName(ws.displayName(uploader.agent.ownerMemberId))}`
-              : ""}
-          </div>
-        ) : (
-          <div className="qv-bk-hint">Someone who has left.</div>
-        )}
-      </div>
-      {sent && hasFeature(ws.state.workspace, "files-share") ? (
+        <button type="button" className="qv-filedetail__thumb" aria-label={`Open ${file.name}`} onClick={onOpen}>
+          <Thumb file={file} />
+        </button>
         <div className="qv-filedetail__section">
-          <h4>Discussion, versions and links</h4>
-          <FilePanel file={file} roomId={file.roomId} inline />
+          <h4>Who can open it</h4>
+          <div>
+            {access.scope !== "workspace" ? <Icon name="lock" size={12} /> : null} <b>{access.label}</b>
+          </div>
+          <p className="qv-bk-hint">{sentence}</p>
+          <div style={{ display: "flex", gap: 2, flexWrap: "wrap" }}>
+            {access.people.slice(0, 10).map((p) => (
+              <Avatar key={p.id} name={p.displayName} handle={p.handle} size={22} memberId={p.id} />
+            ))}
+            {access.agents.slice(0, 6).map((a) => (
+              <Avatar key={a.id} name={a.displayName} handle={a.handle} kind="agent" size={22} memberId={a.id} />
+            ))}
+          </div>
         </div>
-      ) : null}
-      <div className="qv-filedetail__foot">
-        {sent && onShow ? (
-          <Button size="sm" variant="secondary" onClick={onShow}>
-            Open in {access.scope === "workspace" ? access.short : "conversation"}
-          </Button>
+        <div className="qv-filedetail__section">
+          <h4>Agents</h4>
+          <p className="qv-bk-hint">{access.agentsLine}</p>
+        </div>
+        <div className="qv-filedetail__section">
+          <h4>Shared by</h4>
+          {uploader ? (
+            <div>
+              <Avatar name={uploader.displayName} handle={uploader.handle} kind={uploader.kind} size={24} memberId={uploader.id} />{" "}
+              {uploader.id === ws.me.id ? "You" : uploader.displayName}
+              {uploader.kind === "agent" && uploader.agent?.ownerMemberId
+                ? ` · made for ${uploader.agent.ownerMemberId === ws.me.id ? "you" : firstName(ws.displayName(uploader.agent.ownerMemberId))}`
+                : ""}
+            </div>
+          ) : (
+            <div className="qv-bk-hint">Someone who has left.</div>
+          )}
+        </div>
+        {sent && hasFeature(ws.state.workspace, "files-share") ? (
+          <div className="qv-filedetail__section">
+            <h4>Discussion, versions and links</h4>
+            <FilePanel file={file} roomId={file.roomId} inline />
+          </div>
         ) : null}
-        <Button
-          size="sm"
-          variant="secondary"
-          icon="download"
-          onClick={() => {
-            void api.view(file.id).catch(() => undefined);
-            void openExternal(downloadUrl(file.url));
-          }}
-        >
-          Download
-        </Button>
-        {sent && viewer ? (
-          <Button size="sm" variant="secondary" icon="share" disabled={!shareable} title={shareable ? undefined : onlyOwner} onClick={() => viewer.shareIn([file])}>
-            Share in…
+        <div className="qv-filedetail__foot">
+          {sent && onShow ? (
+            <Button size="sm" variant="secondary" onClick={onShow}>
+              Open in {access.scope === "workspace" ? access.short : "conversation"}
+            </Button>
+          ) : null}
+          <Button
+            size="sm"
+            variant="secondary"
+            icon="download"
+            onClick={() => {
+              void api.view(file.id).catch(() => undefined);
+              void openExternal(downloadUrl(file.url));
+            }}
+          >
+            Download
           </Button>
-        ) : null}
-        {file.canDelete ? (
-          <ConfirmButton confirmLabel="Delete for everyone" onConfirm={() => void remove()} icon="trash-2">
-            Delete
-          </ConfirmButton>
+          {sent && viewer ? (
+            <Button size="sm" variant="secondary" icon="share" disabled={!shareable} title={shareable ? undefined : onlyOwner} onClick={() => viewer.shareIn([file])}>
+              Share in…
+            </Button>
+          ) : null}
+          {file.canDelete ? (
+            <ConfirmButton confirmLabel="Delete for everyone" onConfirm={() => void remove()} icon="trash-2">
+              Delete
+            </ConfirmButton>
+          ) : null}
+        </div>
+        {sent && viewer && !shareable ? <p className="qv-bk-hint">{onlyOwner}</p> : null}
+        {file.canDelete && links > 0 ? (
+          <p className="qv-bk-hint">
+            Deleting it doesn't take down its public {links === 1 ? "link: it shows" : "links: they show"} a snapshot until revoked or expired.
+          </p>
         ) : null}
       </div>
-      {sent && viewer && !shareable ? <p className="qv-bk-hint">{onlyOwner}</p> : null}
-      {file.canDelete && links > 0 ? (
-        <p className="qv-bk-hint">
-          Deleting it doesn't take down its public {links === 1 ? "link: it shows" : "links: they show"} a snapshot until revoked or expired.
-        </p>
-      ) : null}
     </aside>
   );
 }

@@ -224,7 +224,11 @@ describe("the huddle session", () => {
     await flush();
     expect(leaveHuddleForCall()).toBe(false);
     await enter();
-    expect(act(() => leaveHuddleForCall())).toBe(true);
+    let left = false;
+    act(() => {
+      left = leaveHuddleForCall();
+    });
+    expect(left).toBe(true);
     expect(api.leave).toHaveBeenCalledWith("h1");
     expect(context.currentRoomId).toBeNull();
     await enter();

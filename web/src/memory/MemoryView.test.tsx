@@ -153,7 +153,8 @@ describe("the editor", () => {
   });
 
   it("offers keeping the running expiry first, then never, 30 days, 90 days and a year", () => {
-    show([base]);
+    // The list reads the clock, so the running expiry is set ahead of it.
+    show([{ ...base, expiresAt: new Date(Date.now() + 40 * 86_400_000).toISOString() }]);
     fireEvent.click(within(row("a")!).getByRole("button", { name: "Fix" }));
     const choices = within(screen.getByRole("combobox", { name: "When it expires" })).getAllByRole("option");
     expect(choices.map((o) => [o.getAttribute("value"), o.textContent])).toEqual([

@@ -56,6 +56,8 @@ export function DayPicker({ value, onChange, min, max, id, disabled, placeholder
   const input = useRef<HTMLInputElement>(null);
   const field = useRef<HTMLDivElement>(null);
   const pop = useRef<HTMLDivElement>(null);
+  // A press that brings focus into the field: its click selects the text and opens the calendar.
+  const focusingPress = useRef(false);
   const place = usePopoverPosition(field, open, DAY_POPOVER_WIDTH, DAY_POPOVER_HEIGHT);
   const popId = useId();
   const weekStart = useMemo(() => weekStartDay(), []);
@@ -174,6 +176,15 @@ export function DayPicker({ value, onChange, min, max, id, disabled, placeholder
         disabled={disabled}
         value={typed ?? (value ? dayLabel(value) : "")}
         onFocus={(event) => event.currentTarget.select()}
+        onMouseDown={(event) => {
+          focusingPress.current = event.button === 0 && event.currentTarget.ownerDocument.activeElement !== event.currentTarget;
+        }}
+        onClick={(event) => {
+          if (!focusingPress.current) return;
+          focusingPress.current = false;
+          event.currentTarget.select();
+          setOpen(true);
+        }}
         onChange={(event) => {
           setTyped(event.target.value);
           fail(null);

@@ -13,6 +13,7 @@ import { huddlesStatusText } from "../huddles/HuddleSettings";
 import { memorySettingsOf, memorySummaryLine } from "../memory/MemorySettingsSection";
 import { transcriptionModeText } from "../speech/labels";
 import { voiceCallsStatusText } from "../voice/VoiceSettings";
+import { ServerUpdateCard } from "../updates/ServerViews";
 import "./workspace-admin.css";
 
 function ProfileForm({ onClose }: { onClose: () => void }) {
@@ -106,6 +107,7 @@ export function WorkspaceOverview({ services, go, onNavigate }: SectionProps) {
   const online = gateways.filter((g) => g.online).length;
   return (
     <>
+      <ServerUpdateCard />
       <section className="wa-hero" aria-label="Workspace profile">
         <WorkspaceLogo id={workspace.id} name={workspace.name} logo={workspace.logoUrl} size={64} />
         <div className="wa-hero__main">

@@ -17,7 +17,7 @@ import { AppsNavItem } from "../apps/AppsNavItem";
 import { Hallway, NavItem, NavSection } from "./navBlocks";
 import { agentRows, agentRowTitle, agentRowTrail, rowCount, rowUnread, sortedDms, sortedRooms, type AgentRow } from "./sidebarRows";
 import { UserMenu } from "./UserMenu";
-import { HuddleDockSlot, HuddleMarkSlot } from "../huddles/slots";
+import { HuddleDockSlot, HuddleMarkSlot, InHuddleSlot } from "../huddles/slots";
 import { HuddlesNavItem } from "../huddles/HuddlesNavItem";
 import { useOptionalInbox } from "../conversations/InboxProvider";
 import { CustomEmojiSync } from "../emoji/customEmoji";
@@ -203,6 +203,9 @@ function DmRow({ conversation, rail, active, others, title, onOpen }: { conversa
   const betweenAgents = conversation.purpose === "agent_pair";
   const withAgents = (conversation.agents?.length ?? 0) > 0 || others.some((m) => m.kind === "agent");
   const relay = conversation.purpose === "relay_dm" ? { name: conversation.relay?.name ?? "Deleted relay" } : null;
+  // With one other member, that member's avatar carries the in-a-huddle badge.
+  const other = !betweenAgents && !relay && others.length === 1 ? others[0]! : null;
+  const face = <PairAvatar others={others} relay={relay} size={rail ? 24 : 20} />;
   return (
     <NavItem
       rail={rail}
@@ -210,8 +213,28 @@ function DmRow({ conversation, rail, active, others, title, onOpen }: { conversa
       unread={rowUnread(conversation)}
       count={rowCount(conversation)}
       title={rail ? `${title}${readOnly ? " · watching" : ""}` : title}
-      leading={betweenAgents ? <AgentPairGlyph size={rail ? 24 : 18} /> : <PairAvatar others={others} relay={relay} size={rail ? 24 : 20} />}
-      label={title}
+      leading={
+        betweenAgents ? (
+          <AgentPairGlyph size={rail ? 24 : 18} />
+        ) : other ? (
+          <span className="ws-identity">
+            {face}
+            <InHuddleSlot memberId={other.id} />
+          </span>
+        ) : (
+          face
+        )
+      }
+      label={
+        rail ? (
+          title
+        ) : (
+          <>
+            {title}
+            <HuddleMarkSlot roomId={conversation.id} />
+          </>
+        )
+      }
       trailing={
         readOnly ? (
           <span className="ws-watchbadge" title="You're watching this conversation">

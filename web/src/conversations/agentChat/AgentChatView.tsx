@@ -87,6 +87,7 @@ export function AgentChatView({ conversation: chat, compact, composerKey, compos
   const [earlier, setEarlier] = useState<Earlier | null>(null);
   const [sharing, setSharing] = useState<Message | null>(null);
   const picking = useRef(0);
+  const openPast = useCallback(() => setDialog("past"), []);
 
   // The agent's page asks for the import dialog by opening this chat: take that ask once, and any later one.
   useEffect(() => {
@@ -457,6 +458,7 @@ export function AgentChatView({ conversation: chat, compact, composerKey, compos
           placeholder={placeholder}
           disabled={offline || readOnly || Boolean(earlier)}
           draftKey={earlier ? undefined : `chat:${chat.id}:${composerKey}`}
+          onResume={openPast}
         />
       </div>
       {dialog === "past" ? (
