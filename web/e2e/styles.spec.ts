@@ -1,3 +1,6 @@
+import { readdirSync, readFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 import { expect, test, type Page } from "@playwright/test";
 import { signIn } from "./support";
 import { installWalk, reach, settle } from "./walk";
@@ -9,27 +12,17 @@ import { installWalk, reach, settle } from "./walk";
 // opened each from a fresh start (a view whose stylesheet only another view brings shows there).
 
 /**
- * Classes that carry no look of their own, named here so that any other unstyled class fails: a
- * name ending in "-" is a prefix. The icon set's and the editor's own classes; then names of parts
- * and variants that the code or a test finds an element by, or that only name what a part is.
+ * Every class some stylesheet of the build names. A class on screen that one of them styles but
+ * no loaded one does is a view drawn without its stylesheet. (Names that no stylesheet styles at
+ * all name parts for code and tests; they are left alone.)
  */
-const HOOKS = [
-  "lucide",
-  "lucide-",
-  "tiptap",
-  "ProseMirror-",
-  "is-empty",
-  "qv-brand--",
-  "vc-card--",
-  "vc-card__",
-  ...["acct", "acct__kind", "ag-preview__purpose", "ag-wizard__step", "ev__meta", "ev__source", "ib-save", "qv-agentglyph", "qv-appcard__note"],
-  ...["qv-badge--muted", "qv-bk-approval", "qv-bk-checklist", "qv-bk-form__field", "qv-bk-form__title", "qv-bk-pill--neutral", "qv-blocks__block"],
-  ...["qv-btn--md", "qv-clip--voice", "qv-composer__box--attachable", "qv-composer__menu", "qv-editor", "qv-emoji-settings", "qv-emoji-settings__header"],
-  ...["qv-fileicon--audio", "qv-headerpop__body", "qv-htmlframe--thumb", "qv-icon--brand", "qv-icon--duotone", "qv-icon--mono", "qv-icon__detail"],
-  ...["qv-msg--agent", "qv-picture__preview", "qv-picture__side", "qv-pill", "qv-settings-section", "qv-toast--ok", "sec-head--icon", "sec-head__action"],
-  ...["sec-nav__icon", "sec-nav__meta--on", "sec-side__head", "st--shell", "st-crumb__group", "st-navitem__meta--count", "st-tabpanel", "td-pane", "td-toggle"],
-  ...["up-notice--version", "us-table--lines", "w1-event__head", "w1-fields", "w1-meta__project", "w1-pane", "w1-source__who", "w1-view", "w1-view__head"],
-  ...["ws-head__card", "ws-new-divider__label", "ws-sidebar-header"],
+const assets = resolve(dirname(fileURLToPath(import.meta.url)), "../dist/assets");
+const BUILT = [
+  ...new Set(
+    readdirSync(assets)
+      .filter((file) => file.endsWith(".css"))
+      .flatMap((file) => [...readFileSync(join(assets, file), "utf8").matchAll(/\.(-?[_a-zA-Z][\w-]*)/g)].map((match) => match[1]!)),
+  ),
 ];
 
 /** A step that is a key press rather than a control: Settings opens on Ctrl+, (also from the account menu). */
@@ -56,7 +49,7 @@ async function unstyled(page: Page, where: string) {
     .waitForFunction(() => [...document.querySelectorAll<HTMLLinkElement>("link[rel=stylesheet]")].every((link) => link.sheet), undefined, { timeout: 5_000 })
     .catch(() => undefined);
   await settle(page);
-  return (await page.evaluate((hooks) => window.qvWalk.unstyled(hooks), HOOKS)).map((found) => `${where}: ${found}`);
+  return (await page.evaluate((built) => window.qvWalk.unstyled(built), BUILT)).map((found) => `${where}: ${found}`);
 }
 
 for (let part = 0; part < PARTS; part++) {

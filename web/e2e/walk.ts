@@ -11,7 +11,7 @@ declare global {
       mark(key: string, scope?: string): boolean;
       remember(): void;
       changed(): boolean;
-      unstyled(hooks: string[]): string[];
+      unstyled(built: string[]): string[];
     };
   }
 }
@@ -65,16 +65,16 @@ export function installWalk() {
     for (const sheet of document.styleSheets) read(sheet.cssRules);
     return names;
   };
-  // Classes on shown elements that no loaded rule names; hooks for code (a prefix ending in "-",
-  // or a whole name) are left out. Each is told once, with the first element wearing it.
-  const unstyled = (hooks: string[]) => {
+  // Classes on shown elements that a stylesheet of the build (`built`) styles but no loaded rule
+  // names. Each is told once, with the first element wearing it.
+  const unstyled = (built: string[]) => {
     const styled = styledClasses();
-    const hook = (name: string) => hooks.some((h) => (h.endsWith("-") ? name.startsWith(h) : name === h));
+    const known = new Set(built);
     const found = new Map<string, string>();
     for (const el of document.body.querySelectorAll("[class]")) {
       if (!visible(el)) continue;
       for (const name of el.classList) {
-        if (styled.has(name) || hook(name) || found.has(name)) continue;
+        if (styled.has(name) || !known.has(name) || found.has(name)) continue;
         const text = ((el as HTMLElement).innerText ?? "").replace(/\s+/g, " ").trim().slice(0, 40);
         found.set(name, `.${name} on <${el.tagName.toLowerCase()}>${text ? ` "${text}"` : ""}`);
       }
