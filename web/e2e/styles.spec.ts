@@ -78,7 +78,9 @@ for (let part = 0; part < PARTS; part++) {
           await settle(page);
           continue;
         }
-        const control = await reach(page, step, path[0] === SETTINGS ? SETTINGS_PAGE : undefined);
+        // A settings section is chosen in the settings page's list; what it shows lies beside that.
+        const scope = path[0] !== SETTINGS ? undefined : step === path[1] ? SETTINGS_PAGE : "body";
+        const control = await reach(page, step, scope);
         if (!control) return false;
         if (!(await control.click({ timeout: 5_000 }).then(() => true, () => false))) return false;
         await settle(page);
