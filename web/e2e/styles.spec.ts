@@ -80,7 +80,12 @@ for (let part = 0; part < PARTS; part++) {
         }
         // A settings section is chosen in the settings page's list; what it shows lies beside that.
         const scope = path[0] !== SETTINGS ? undefined : step === path[1] ? SETTINGS_PAGE : "body";
-        const control = await reach(page, step, scope);
+        // What a lazily loaded view shows arrives a moment after the press before it.
+        let control = await reach(page, step, scope);
+        for (let tries = 0; !control && tries < 10; tries++) {
+          await page.waitForTimeout(300);
+          control = await reach(page, step, scope);
+        }
         if (!control) return false;
         if (!(await control.click({ timeout: 5_000 }).then(() => true, () => false))) return false;
         await settle(page);
@@ -114,6 +119,7 @@ for (let part = 0; part < PARTS; part++) {
 
     await cold();
     await press([SETTINGS]);
+    await expect(page.locator(`${SETTINGS_PAGE} nav button`).first()).toBeVisible();
     const sections = await page.evaluate((scope) => window.qvWalk.keys(false, scope), `${SETTINGS_PAGE} nav`);
     expect(sections.length).toBeGreaterThan(5);
     for (const section of sections.filter((_, i) => i % PARTS === part)) {
