@@ -1,71 +1,10 @@
 import { expect, test, type Page } from "@playwright/test";
 import { signIn } from "./support";
+import { installWalk, reach, settle } from "./walk";
 
 // No control does nothing: every button and menu entry of the workspace frame, pressed from a fresh
 // start, opens, changes or navigates to something on screen. The walk reads the page as it is, so
 // it keeps holding as areas bring their controls back.
-
-declare global {
-  interface Window {
-    qvWalk: {
-      signature(): string;
-      keys(menusOnly: boolean): string[];
-      mark(key: string): boolean;
-      remember(): void;
-      changed(): boolean;
-    };
-  }
-}
-
-/** Helpers that live in the page: what is on screen, and the controls on it. */
-function installWalk() {
-  const visible = (el: Element) => {
-    const style = getComputedStyle(el);
-    return style.display !== "none" && style.visibility !== "hidden" && el.getClientRects().length > 0;
-  };
-  // What a person can tell apart on screen: shown elements, their states and their text.
-  const signature = () => {
-    const parts: string[] = [location.href];
-    const walk = (el: Element) => {
-      if (!visible(el)) return;
-      const attrs = ["role", "aria-expanded", "aria-pressed", "aria-current", "aria-selected", "aria-checked", "aria-label", "disabled", "class", "value"];
-      parts.push(`${el.tagName}|${attrs.map((a) => el.getAttribute(a) ?? "").join("|")}|${(el as HTMLInputElement).value ?? ""}`);
-      for (const child of el.childNodes) {
-        if (child.nodeType === Node.TEXT_NODE) {
-          const text = child.textContent?.trim();
-          if (text) parts.push(`#${text}`);
-        } else if (child instanceof Element) walk(child);
-      }
-    };
-    walk(document.body);
-    return parts.join("\n");
-  };
-  const nameOf = (el: Element) =>
-    `${el.getAttribute("role") ?? el.tagName.toLowerCase()}:${(el.getAttribute("aria-label") || el.getAttribute("title") || (el as HTMLElement).innerText || "").replace(/\s+/g, " ").replace(/\d+/g, "#").trim()}`;
-  const candidates = (menusOnly: boolean) => {
-    const selector = menusOnly ? "[role=menuitem]" : ".qv-shell button, .qv-shell [role=menuitem], .qv-shell a[href^='#']";
-    // A control for where one is already (the open room, the open thread) rightly goes nowhere new.
-    return [...document.querySelectorAll<HTMLElement>(selector)].filter(
-      (el) => visible(el) && !(el as HTMLButtonElement).disabled && el.getAttribute("aria-disabled") !== "true" && !el.hasAttribute("aria-current"),
-    );
-  };
-  // What the screen was before a press stays in the page, so each look after it sends back a yes or no,
-  // not the whole screen.
-  let remembered = "";
-  window.qvWalk = {
-    signature,
-    remember: () => void (remembered = signature()),
-    changed: () => signature() !== remembered,
-    keys: (menusOnly) => [...new Set(candidates(menusOnly).map(nameOf))],
-    // Marks the first control of that name for the test to press; false when there is none.
-    mark: (key) => {
-      document.querySelectorAll("[data-qv-walk]").forEach((el) => el.removeAttribute("data-qv-walk"));
-      const el = candidates(key.startsWith("menuitem:")).find((candidate) => nameOf(candidate) === key);
-      el?.setAttribute("data-qv-walk", "");
-      return Boolean(el);
-    },
-  };
-}
 
 interface Scene {
   name: string;
@@ -99,16 +38,6 @@ const SCENES: Scene[] = [
 
 const signature = (page: Page) => page.evaluate(() => window.qvWalk.signature());
 
-/** Focuses the control of that name, ready to be pressed; null when the page has none. */
-async function reach(page: Page, key: string) {
-  if (!(await page.evaluate((k) => window.qvWalk.mark(k), key))) return null;
-  const control = page.locator("[data-qv-walk]");
-  // Focus first, so what a press changes is told apart from what leaving the composer changes.
-  await control.focus();
-  await settle(page);
-  return control;
-}
-
 /**
  * Whether the screen changed (or something opened) within `timeout`. A look that started in time
  * counts however long it takes: on a busy machine one look at a large screen can take a second.
@@ -120,10 +49,6 @@ async function changedWithin(page: Page, timeout: number, opened: () => boolean)
     if (Date.now() >= deadline) return false;
     await page.waitForTimeout(100);
   }
-}
-
-async function settle(page: Page) {
-  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
 /** The walk is cut in parts that run side by side; each scene's own controls are shared out among them. */

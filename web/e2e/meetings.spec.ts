@@ -33,7 +33,7 @@ test("Maya schedules a review with Theo; he answers Going, sees it on the Huddle
   await dialog.getByRole("textbox", { name: "Name" }).fill("Design review");
   await dialog.getByRole("button", { name: "Tomorrow", exact: true }).click();
   await dialog.getByRole("tab", { name: "Morning" }).click();
-  await dialog.getByRole("button", { name: "09:00", exact: true }).click();
+  await dialog.getByRole("button", { name: "9:00 AM", exact: true }).click();
   await expect(dialog.getByText(/9:00 AM–9:30 AM · 30 min/)).toBeVisible();
   await dialog.getByRole("button", { name: "Who's coming" }).click();
   const search = dialog.getByRole("textbox", { name: "Search people" });

@@ -1,5 +1,7 @@
 import type { ReactNode } from "react";
 import { Button, Icon } from "../ui";
+import "../settings/blocks.css";
+import "./agents.css";
 
 /*
  * The rows every agent settings tab, the new-agent wizard and the premade agents' pages are built

@@ -160,7 +160,7 @@ export function AppSettings({ app, onChanged }: { app: App; onChanged: (app?: Ap
       <section className="qv-appsection" aria-label="Connections">
         <h4>Connections</h4>
         <p>
-          <strong>Quorvane only</strong> <span className="qv-appmuted">The app loads only its own files and reaches only its own data. It can&apos;t send anything anywhere else.</span>
+          <strong>Quorvane only</strong> <span className="qv-appmuted">The app loads only its own files and reaches only its own data. {(app.networkAllow ?? []).length === 0 ? " It can't send anything anywhere else." : " It can send requests only to the places below."}</span>
         </p>
         <ul className="qv-applist">
           {(app.networkAllow ?? []).map((origin) => (

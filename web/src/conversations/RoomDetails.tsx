@@ -194,9 +194,6 @@ function ResponderSection({ room }: { room: Conversation }) {
 
   return (
     <section className="qv-detailcard">
-      <div className="qv-detailcard__head">
-        <b>How agents respond</b>
-      </div>
       <Choices
         legend="How agents respond"
         name={`responder-${room.id}`}

@@ -122,7 +122,8 @@ function ThreadCard({
     >
       <header className="qv-threadcard__head">
         <span className="qv-threadcard__where">
-          <Icon name={conversation && isPrivateConversation(conversation) ? "lock" : "message-square-reply"} size={13} /> {where}
+          {/* A private room's lock is in its label already. */}
+          <Icon name={conversation && conversation.kind !== "room" && isPrivateConversation(conversation) ? "lock" : "message-square-reply"} size={13} /> {where}
         </span>
         <span className={thread.unread > 0 ? "qv-threadcard__new" : "qv-threadcard__last"}>
           {thread.unread > 0 ? `${thread.unread} new` : `Last reply ${formatWhen(thread.lastReplyAt)}`}

@@ -21,6 +21,9 @@ describe("direct message subtitles", () => {
       dm({ memberIds: ["me", "a", "b", "c", "s"], agents: [{ memberId: "s" }] }),
       "Direct message · only the four of you and Scout can see this",
     ],
+    ["a relay with a handle", dm({ purpose: "relay_dm", memberIds: ["me"], relay: { id: "r", name: "Uptime Bot!", handle: "uptime" } as Conversation["relay"] }), "Relay · @uptime"],
+    ["a relay known by its name only", dm({ purpose: "relay_dm", memberIds: ["me"], relay: { id: "r", name: "Uptime Bot!" } }), "Relay · Uptime Bot!"],
+    ["a deleted relay", dm({ purpose: "relay_dm", memberIds: ["me"] }), "Relay · deleted"],
     ["agents talking, watched", dm({ purpose: "agent_chat", memberIds: ["me", "s"], agents: [{ memberId: "s" }], canPost: false }), "Direct message · 1 agent talking · you're watching"],
   ] as const)("%s", (_, conversation, expected) => {
     expect(dmSubtitle({ conversation, meId: "me", member })).toBe(expected);

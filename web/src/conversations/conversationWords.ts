@@ -60,7 +60,9 @@ export function dmSubtitle({ conversation, meId, member, presence }: DmSubtitleI
   if (single && (presence || single.title)) return [presence, single.title].filter(Boolean).join(" · ");
   if (conversation.purpose === "relay_dm" || conversation.relay) {
     const handle = (conversation.relay as { handle?: string } | undefined)?.handle;
-    return conversation.relay ? `Relay · @${handle ?? conversation.relay.name}` : "Relay · deleted";
+    // A name is no handle: without one the relay goes by its name, with no "@".
+    if (!conversation.relay) return "Relay · deleted";
+    return handle ? `Relay · @${handle}` : `Relay · ${conversation.relay.name}`;
   }
   const agents = agentsIn(conversation, member);
   if (conversation.purpose === "agent_chat") {

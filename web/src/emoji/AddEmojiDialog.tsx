@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Button, Field, Modal, TextInput } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import "./customEmoji.css";
 import { CUSTOM_EMOJI_OFF_TEXT } from "./emojiData";
 import { EMOJI_TYPES, emojiNameFromFile, prepareEmojiImage } from "./prepareImage";
 

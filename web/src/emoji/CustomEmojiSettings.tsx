@@ -2,6 +2,7 @@ import { useState } from "react";
 import { formatWhenToday } from "../lib/format";
 import { Button, ConfirmButton, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import "./customEmoji.css";
 import { AddEmojiDialog } from "./AddEmojiDialog";
 import { CustomEmojiSync, useCustomEmoji } from "./customEmoji";
 

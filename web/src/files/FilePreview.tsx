@@ -211,10 +211,10 @@ export function FilePreview({ file, onOpen }: { file: Attachment; onOpen: () => 
           </div>
           <div className="qv-preview__foot">
             {expanded && data.truncated ? <span className="qv-preview__note">Showing the start. Open it for the rest.</span> : null}
-            <button type="button" className="qv-bk-link" onClick={expanded ? () => setExpanded(false) : more}>
+            <button type="button" className="qv-filepreview__link" onClick={expanded ? () => setExpanded(false) : more}>
               {expanded ? "Show less" : "Show more"}
             </button>
-            <button type="button" className="qv-bk-link" onClick={onOpen}>
+            <button type="button" className="qv-filepreview__link" onClick={onOpen}>
               Open
             </button>
           </div>

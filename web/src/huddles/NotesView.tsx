@@ -7,12 +7,8 @@ import type { HuddlesApi } from "./api";
 import { acceptedFixes, lineCount, notesSubtitle, useNotesReader } from "./notesWords";
 import type { HuddleNotesState, NotesLine, NotesSuggestion } from "./types";
 import { firstName } from "./words";
+import { formatTimeOf } from "../lib/format";
 
-const hhmm = (iso: string | null) => {
-  if (!iso) return "";
-  const d = new Date(iso);
-  return Number.isNaN(d.getTime()) ? "" : `${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
-};
 
 /** An agent's correction to the notes, with Accept and Dismiss while it is open. */
 function SuggestionCard({ suggestion, line, canDecide, onDecide }: { suggestion: NotesSuggestion; line?: NotesLine; canDecide: boolean; onDecide?: (status: "accepted" | "dismissed") => Promise<void> }) {
@@ -128,7 +124,7 @@ function NotesView({ api, huddleId, version, live, canDecide }: { api: Pick<Hudd
                 : "Nothing heard yet. The notes are written from what's said, every minute or so."}
             </p>
           )}
-          {notes.writtenAt ? <p className="qv-notes__when">Written at {hhmm(notes.writtenAt)} from what was said and shown.</p> : null}
+          {notes.writtenAt ? <p className="qv-notes__when">Written at {formatTimeOf(notes.writtenAt)} from what was said and shown.</p> : null}
           {decided.length ? (
             <details className="qv-notes__earlier">
               <summary>Earlier corrections · {decided.length}</summary>
@@ -150,7 +146,7 @@ function NotesView({ api, huddleId, version, live, canDecide }: { api: Pick<Hudd
                   <div className="qv-notes__who">
                     {line.kind === "screen" ? <Icon name="monitor" size={12} /> : null}
                     <strong>{line.kind === "screen" ? `${line.speakerName}'s screen` : line.speakerName}</strong>
-                    <time>{hhmm(line.startedAt)}</time>
+                    <time>{formatTimeOf(line.startedAt)}</time>
                   </div>
                 )}
                 <p>{line.text}</p>

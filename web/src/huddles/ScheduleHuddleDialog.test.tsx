@@ -77,9 +77,9 @@ describe("the schedule dialog", () => {
     // Tomorrow at 07:00, then back to today: the passed time moves to the next quarter hour after now.
     fireEvent.click(screen.getByRole("button", { name: "Tomorrow" }));
     fireEvent.click(screen.getByRole("tab", { name: "Morning" }));
-    fireEvent.click(screen.getByRole("button", { name: "07:00" }));
+    fireEvent.click(screen.getByRole("button", { name: "7:00 AM" }));
     fireEvent.click(screen.getByRole("button", { name: "Today" }));
-    expect(screen.getByRole("button", { name: /^17:15/ }).getAttribute("aria-pressed")).toBe("true");
+    expect(screen.getByRole("button", { name: /^5:15 PM/ }).getAttribute("aria-pressed")).toBe("true");
     fireEvent.click(screen.getByRole("button", { name: "Who's coming" }));
     await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Schedule it" })));
     expect(JSON.parse(calls[0]!.slice("create ".length))).toEqual({

@@ -4,6 +4,7 @@ import "./meetings.css";
 import { errorText } from "../api/errors";
 import { hasFeature } from "../api/features";
 import { TimePicker } from "../schedule/Pickers";
+import { timeLabel } from "../schedule/words";
 import { Button, Icon, Modal, Select, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
@@ -207,8 +208,8 @@ function TimeSlots({ day, clock, length, nowWall, overlap, onChange }: TimeSlots
                 className={`qv-slots__slot${chosen ? " qv-slots__slot--chosen" : ""}${other ? " qv-slots__slot--busy" : ""}`}
                 onClick={() => onChange(s)}
               >
-                {s}
-                {chosen ? <span className="qv-slots__to"> to {endText}</span> : null}
+                {timeLabel(s)}
+                {chosen ? <span className="qv-slots__to"> to {timeLabel(endText)}</span> : null}
               </button>
             );
           })

@@ -42,7 +42,7 @@ function renderWith(memories: () => Promise<unknown>, ui: () => React.ReactNode)
 }
 
 function AgentTab() {
-  const memory = useAgentMemory(SCOUT.id, true);
+  const memory = useAgentMemory(SCOUT.id);
   return <AgentMemoryTab agent={SCOUT} canEdit memory={memory} />;
 }
 

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { errorText } from "../api/errors";
 import { Button, ConfirmButton, useToast } from "../ui";
 import { PictureCropper } from "./PictureCropper";
+import "./profile.css";
 
 const PICTURE_TYPES = "image/png,image/jpeg,image/webp,image/gif,image/heic,image/heif";
 const PICTURE_OPEN_MAX_BYTES = 26_214_400;

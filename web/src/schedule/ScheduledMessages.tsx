@@ -6,6 +6,7 @@ import { Icon } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { NavItem } from "../workspace/navBlocks";
 import { applyScheduledChange, isScheduledMessage, sortScheduled, type ScheduledMessage } from "./scheduledList";
+import "./scheduledEntry.css";
 
 /* The sidebar's "Scheduled" entry and the list behind it. */
 

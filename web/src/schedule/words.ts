@@ -1,3 +1,4 @@
+import { formatClock } from "../lib/format";
 import { dayBeforeMonth } from "./locale";
 
 /*
@@ -100,17 +101,12 @@ export function readDay(text: string, now: Date = new Date(), dayFirst: boolean 
   return thisYear >= today ? thisYear : exists(today.getFullYear() + 1, month, day);
 }
 
-const hour12 = () => {
-  const cycle = (new Intl.DateTimeFormat(undefined, { hour: "numeric" }).resolvedOptions() as { hourCycle?: string }).hourCycle;
-  return cycle === "h11" || cycle === "h12";
-};
-
-/** A time of day in the locale's form: "9:00 AM" or "09:00". */
+/** A time of day as the rest of the interface writes one: "9:00 AM". */
 export function timeLabel(value: string | Date): string {
   const parts = typeof value === "string" ? clockParts(value) : { hours: value.getHours(), minutes: value.getMinutes() };
   if (!parts) return typeof value === "string" ? value : "";
   const at = new Date(2000, 0, 1, parts.hours, parts.minutes);
-  return at.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit", hour12: hour12() });
+  return formatClock(at);
 }
 
 /** "Today", "Tomorrow", "Yesterday", "Fri 14 Oct", or with the year in other years. */

@@ -1,6 +1,7 @@
 /** The building blocks every settings section is made of. */
 import { createContext, useContext, useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { Icon, Select, useElementWidth, type AnyIconName } from "../ui";
+import "./blocks.css";
 import type { Tone } from "./sections";
 
 /** The active entry's icon, which each section header shows (none on the agents tab). */

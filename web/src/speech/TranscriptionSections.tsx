@@ -13,6 +13,7 @@ import { cancelSpeechDownload, deleteSpeechModel, downloadSpeechModel, fetchSpee
 import { PROVIDER_LABELS, TRANSCRIPTION_PROVIDERS, type TranscriptionSetting } from "./labels";
 import { formatMegabytes, readTranscriptionPrefs, SPEECH_MODELS, writeTranscriptionPrefs, type SpeechEngine, type TranscriptionPrefs } from "./prefs";
 import "./speech.css";
+import "../workspace-admin/workspace-admin.css";
 
 /** The host's speech commands, replaceable for tests. */
 export interface SpeechHost {

@@ -110,7 +110,7 @@ export interface TraySnapshot {
 export interface LocalGatewayStatus {
   available?: boolean;
   status?: {
-    connections?: { connected?: boolean; workspaceName?: string; lastError?: string | null }[];
+    connections?: { connected?: boolean; workspaceName?: string; workspace?: { name?: string }; lastError?: string | null }[];
     running?: boolean;
     claudeCodeVersion?: string;
     codexVersion?: string;

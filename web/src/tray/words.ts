@@ -50,7 +50,7 @@ export function computerView(local: LocalGatewayStatus | null, computer: string)
   else if (!hasConnections) line = "Not set up to run agents.";
   else if (paused) line = "Paused. Requests wait until you resume.";
   else if (running && connected.length > 0) {
-    const names = [...new Set(connected.map((c) => c.workspaceName ?? "").filter((name) => name !== ""))];
+    const names = [...new Set(connected.map((c) => c.workspaceName ?? c.workspace?.name ?? "").filter((name) => name !== ""))];
     line = "Running · connected to " + (names.length ? names.join(", ") : "your server");
     tone = "ok";
   } else if (running) {

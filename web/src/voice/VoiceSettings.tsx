@@ -13,6 +13,7 @@ import { useVoiceOptional } from "./context";
 import { voiceApi, type AgentVoice, type VoiceApi, type VoiceSettingsRecord } from "./voiceApi";
 import "./voice.css";
 import "../speech/speech.css";
+import "../workspace-admin/workspace-admin.css";
 
 const PROVIDER = "OpenAI";
 const DEFAULT_MODEL = "gpt-realtime";

@@ -555,7 +555,7 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
           </section>
         )
       ) : canEdit ? (
-        <TodoAgentCard todo={todo} detail={detail} apply={apply} onOpenTodo={onOpenTodo} onJump={onJump} onOpenConversation={onOpenConversation} />
+        <TodoAgentCard todo={todo} detail={detail} apply={apply} onOpenTodo={onOpenTodo} onJump={onJump} onOpenConversation={onOpenConversation} listsSubtasks={false} />
       ) : todo.agent ? (
         <section className="w1-section">
           <p>

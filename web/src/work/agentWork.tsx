@@ -311,6 +311,8 @@ export interface TodoAgentCardProps {
   onOpenTodo: (id: string) => void;
   onJump?: (target: { roomId: string; messageId: string; parentId: string | null }) => void;
   onOpenConversation?: (roomId: string) => void;
+  /** Whether the card lists the sub-tasks; off where the pane lists them itself. */
+  listsSubtasks?: boolean;
 }
 
 /** An agent's work on a to-do: hand it off, follow it, review it, send it back. */
@@ -322,7 +324,7 @@ function activeRunOf(detail: TodoDetail | null): Run | null {
   return newest && ACTIVE_RUN.has(newest.status) ? newest : null;
 }
 
-export function TodoAgentCard({ todo, detail, apply, onOpenTodo, onJump, onOpenConversation }: TodoAgentCardProps) {
+export function TodoAgentCard({ todo, detail, apply, onOpenTodo, onJump, onOpenConversation, listsSubtasks = true }: TodoAgentCardProps) {
   const ws = useWorkspace();
   const store = useTodos();
   const toast = useToast();
@@ -330,7 +332,7 @@ export function TodoAgentCard({ todo, detail, apply, onOpenTodo, onJump, onOpenC
   const [feedback, setFeedback] = useState("");
   const [sending, setSending] = useState(false);
   const agent = todo.agent;
-  const subtasks = detail?.subtasks ?? [];
+  const subtasks = listsSubtasks ? (detail?.subtasks ?? []) : [];
   const activeRun = activeRunOf(detail);
   const open = todo.status === "open";
   if (!agent && !open && subtasks.length === 0) return null;

@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { Badge, Icon, Spinner } from "../ui";
 import type { WorkspaceValue } from "../workspace/context";
+import "./workspace-admin.css";
 
 export interface StorageSettings {
   endpoint: string;

@@ -203,9 +203,9 @@ function CheckBacksSection({ agent }: { agent: Member }) {
 export function AgentActivityTab({ agent }: { agent: Member }) {
   const stats = useAgentStats(agent);
   return (
-    <div className="ag-tab">
+    <>
       <AgentActivitySection agent={agent} stats={stats} />
       <CheckBacksSection agent={agent} />
-    </div>
+    </>
   );
 }
