@@ -25,13 +25,6 @@ const testOnly = [
   "src/app/glows/glowImages.ts",
 ];
 
-// TEMPORARY: wired by the work finishing these views; each line goes when its piece has a caller.
-const beingWired: Record<string, ("exports" | "types")[]> = {
-  "src/work/agentWork.tsx": ["exports"], // agentStateLabels, isAgentBusy, todoActionLabels: the task block
-  "src/work/taskModel.ts": ["exports"], // stageWords: the task block
-  "src/work/todoModel.ts": ["exports"], // taskIdOfAppRecord, messageSourceRef, nameList: the task block
-};
-
 // Both pages (index.html and tray.html) come in through the Vite config's build inputs.
 const config: KnipConfig = {
   entry: [
@@ -60,7 +53,6 @@ const config: KnipConfig = {
   // renders with fakes, a rule tested on its own): the production pass looks at files and
   // dependencies, and the first pass at exports, with the tests among their users.
   exclude: production ? ["exports", "nsExports", "types", "nsTypes", "enumMembers", "duplicates"] : [],
-  ignoreIssues: beingWired,
 };
 
 export default config;

@@ -20,10 +20,6 @@ export const STAGE_WORDS: Readonly<Record<Stage, string>> = {
   done: "Done",
 };
 
-export function stageWords(stage: string): string {
-  return STAGE_WORDS[stage as Stage] ?? stage;
-}
-
 type NeedsYouReason = "approve" | "unblock" | "plan" | "review" | "blocked" | "failed";
 
 /** An entry of a task list. */

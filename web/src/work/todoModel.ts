@@ -39,27 +39,6 @@ export function projectVisibilityNote(todo: Pick<Todo, "visibility">): string {
   return todo.visibility === "project" ? " Everyone in its project can see it." : "";
 }
 
-/** The task id behind a reference to an app record of the tasks app, else nothing. */
-export function taskIdOfAppRecord(ref: unknown): string | undefined {
-  if (!ref || typeof ref !== "object") return undefined;
-  const { app, record } = ref as { app?: unknown; record?: { entity?: unknown; id?: unknown } };
-  if (app !== "tasks" || !record || record.entity !== "task" || typeof record.id !== "string") return undefined;
-  return record.id;
-}
-
-export function messageSourceRef(
-  message: { id: string; roomId: string; parentId?: string | null },
-  ref?: { record?: unknown } | null,
-): { messageId: string; roomId: string; threadId: string | null; record?: unknown } {
-  const base = { messageId: message.id, roomId: message.roomId, threadId: message.parentId ?? null };
-  return ref && ref.record !== undefined ? { ...base, record: ref.record } : base;
-}
-
-export function nameList(ids: readonly string[], nameOf: (id: string) => string): string {
-  if (ids.length <= 2) return ids.map(nameOf).join(" and ");
-  return `${nameOf(ids[0]!)} and ${ids.length - 1} others`;
-}
-
 /**
  * The record as it shows while its change is on the way: the patch laid over
  * it, except the stage, column and blocker, which only the server moves.
