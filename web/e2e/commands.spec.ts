@@ -186,7 +186,7 @@ test("the emoji picker by keyboard, the skin tone kept, a custom emoji scaled an
 
 test("/resume in an agent chat opens its past conversations, and with words goes back to the one that matches", async ({ page }) => {
   await signIn(page);
-  await page.locator(".qv-hallway button.qv-navitem", { hasText: /^Scout/ }).click();
+  await page.locator('.qv-hallway button.qv-navitem[title^="Scout ·"]').click();
   await editor(page).click();
   await page.keyboard.type("/resume");
   await page.keyboard.press("Enter");
@@ -194,7 +194,6 @@ test("/resume in an agent chat opens its past conversations, and with words goes
   await expect(past).toContainText("Back off sync retries");
   await expect(past).toContainText("Which rooms talked about the release this week?");
   await expect(page.locator(".qv-slash-panel")).toHaveCount(0);
-  await page.screenshot({ path: "/tmp/wire-misc-resume.png" });
   await page.keyboard.press("Escape");
   await expect(past).toBeHidden();
 

@@ -122,7 +122,6 @@ test("files: the detail pane widens by its handle, keeps the width after a reloa
   await page.mouse.move(box.x + box.width / 2 - 120, box.y + 200);
   await page.mouse.up();
   await expect(handle).toHaveAttribute("aria-valuenow", "500");
-  await page.screenshot({ path: "/tmp/wire-misc-file-pane.png" });
 
   await page.reload();
   await page.getByRole("button", { name: "Files", exact: true }).first().click();

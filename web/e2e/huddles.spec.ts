@@ -130,7 +130,6 @@ test("a huddle in a direct message marks the row and badges the person in it", a
   // Theo's row for Maya: the live huddle's mark with one person in it, and Maya's badge.
   await expect(mayaRow.getByLabel(/^Huddle with /)).toContainText("1");
   await expect(mayaRow.getByLabel("In a huddle")).toBeVisible();
-  await theo.page.locator(".qv-hallway").screenshot({ path: "/tmp/wire-misc-huddle-dm.png" });
 
   await huddleWindow(maya.page).getByRole("button", { name: "Leave", exact: true }).click();
   await expect(mayaRow.getByLabel("In a huddle")).toHaveCount(0);

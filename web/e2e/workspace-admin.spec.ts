@@ -63,7 +63,6 @@ test("the overview tells an owner what a server update adds, and shows a member 
   // The card sits above the workspace's profile.
   const cardTop = (await card.boundingBox())!.y;
   expect(cardTop).toBeLessThan((await page.getByRole("region", { name: "Workspace profile" }).boundingBox())!.y);
-  await page.screenshot({ path: "/tmp/wire-misc-server-update-card.png" });
 
   const theo = await (await browser.newContext()).newPage();
   await signIn(theo, "theo@example.com");
@@ -78,5 +77,4 @@ test("Calls & huddles is among an owner's workspace settings, with voice calls f
   await openSection(page, "Calls & huddles");
   await expect(page.getByRole("heading", { level: 2, name: /^Voice calls/ })).toBeVisible();
   await expect(page.getByRole("heading", { level: 2, name: /^Huddles/ })).toBeVisible();
-  await page.screenshot({ path: "/tmp/wire-misc-calls-huddles.png" });
 });
