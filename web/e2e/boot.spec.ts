@@ -59,10 +59,11 @@ async function appHasTakenOver(page: Page) {
 }
 
 test("the connect screen shows before the app's script has run; the app takes over during its entrance and it carries on", async ({ page }) => {
-  // Slowed tenfold, the form's entrance is still under way when the app takes over.
+  // Slowed a hundredfold, the form's entrance is still under way when the app takes over, even
+  // on a busy machine where the script takes seconds to arrive.
   const devtools = await page.context().newCDPSession(page);
   await devtools.send("Animation.enable");
-  await devtools.send("Animation.setPlaybackRate", { playbackRate: 0.1 });
+  await devtools.send("Animation.setPlaybackRate", { playbackRate: 0.01 });
   const release = await openWithScriptHeld(page);
   const began = await entrance(page);
   expect(began).not.toBeNull();
