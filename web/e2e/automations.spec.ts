@@ -1,5 +1,5 @@
 import { createHmac } from "node:crypto";
-import { expect, test, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Page } from "@playwright/test";
 import { demoEmail, demoPassword, openRoom, signIn } from "./support";
 
 // An automation made in a room, set off by a signed webhook call: its run, its answer in the room,
@@ -11,6 +11,16 @@ test.describe.configure({ timeout: 120_000 });
 
 const sign = (secret: string, body: string) => "sha256=" + createHmac("sha256", secret).update(body).digest("hex");
 
+/** A fresh demo, signed in, with #general's automations panel open. */
+async function openGeneralAutomations(page: Page, request: APIRequestContext) {
+  await request.post("/api/_test/reset");
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await signIn(page);
+  await openRoom(page, "general");
+  await page.getByRole("button", { name: "Automations in this room" }).click();
+  return page.locator(".au-roompanel");
+}
+
 async function readSecrets(page: Page) {
   const url = (await page.locator('code[data-secret="url"]').textContent())!.trim();
   const secret = (await page.locator('code[data-secret="signing"]').textContent())!.trim();
@@ -18,13 +28,7 @@ async function readSecrets(page: Page) {
 }
 
 test("a signed webhook automation in #general runs, holds calls while paused, replays them and rotates", async ({ page, request }) => {
-  await request.post("/api/_test/reset");
-  await page.setViewportSize({ width: 1400, height: 900 });
-  await signIn(page);
-  await openRoom(page, "general");
-
-  await page.getByRole("button", { name: "Automations in this room" }).click();
-  const details = page.locator(".au-roompanel");
+  const details = await openGeneralAutomations(page, request);
   await expect(details.getByText("Weekday digest")).toBeVisible();
   await details.getByRole("button", { name: "New", exact: true }).click();
 
@@ -103,13 +107,7 @@ test("a signed webhook automation in #general runs, holds calls while paused, re
 });
 
 test("a trial started with a webhook automation is followed while its webhook step is open", async ({ page, request }) => {
-  await request.post("/api/_test/reset");
-  await page.setViewportSize({ width: 1400, height: 900 });
-  await signIn(page);
-  await openRoom(page, "general");
-
-  await page.getByRole("button", { name: "Automations in this room" }).click();
-  const details = page.locator(".au-roompanel");
+  const details = await openGeneralAutomations(page, request);
   await details.getByRole("button", { name: "New", exact: true }).click();
   const editor = page.locator(".qv-modal", { hasText: "New automation" });
   await editor.getByLabel("Name").fill("Release check");

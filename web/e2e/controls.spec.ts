@@ -1,6 +1,6 @@
 import { expect, test, type Page } from "@playwright/test";
 import { signIn } from "./support";
-import { installWalk, reach, settle } from "./walk";
+import { installWalk, reach, reloadSignedIn, settle } from "./walk";
 
 // No control does nothing: every button and menu entry of the workspace frame, pressed from a fresh
 // start, opens, changes or navigates to something on screen. The walk reads the page as it is, so
@@ -80,12 +80,7 @@ async function walkScene(page: Page, sceneIndex: number, part: number) {
   let baseline = "";
   const fresh = async (scene: Scene) => {
     // The device as it was after signing in, and the page loaded anew.
-    await page.evaluate((saved) => {
-      localStorage.clear();
-      for (const [key, value] of Object.entries(JSON.parse(saved) as Record<string, string>)) localStorage.setItem(key, value);
-    }, storage);
-    await page.goto("/");
-    await expect(page.locator(".qv-conn--online")).toBeVisible();
+    await reloadSignedIn(page, storage);
     await scene.setUp(page);
     await settle(page);
     baseline = await signature(page);

@@ -3,7 +3,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { expect, test, type Page } from "@playwright/test";
 import { signIn } from "./support";
-import { installWalk, reach, settle } from "./walk";
+import { installWalk, reach, reloadSignedIn, settle } from "./walk";
 
 // Every view looks the same whenever it is first drawn: no class on a shown element is left
 // unstyled by the stylesheets loaded. One walk opens each page and dialog the frame's controls reach
@@ -62,12 +62,7 @@ for (let part = 0; part < PARTS; part++) {
     const storage = await page.evaluate(() => JSON.stringify(localStorage));
     // The device as it was after signing in, and the page loaded anew: no stylesheet but the first screen's.
     const cold = async () => {
-      await page.evaluate((saved) => {
-        localStorage.clear();
-        for (const [key, value] of Object.entries(JSON.parse(saved) as Record<string, string>)) localStorage.setItem(key, value);
-      }, storage);
-      await page.goto("/");
-      await expect(page.locator(".qv-conn--online")).toBeVisible();
+      await reloadSignedIn(page, storage);
       await settle(page);
     };
     /** Presses `path` in turn; false when a step isn't there. */

@@ -1,4 +1,4 @@
-import type { Page } from "@playwright/test";
+import { expect, type Page } from "@playwright/test";
 
 // What the walks over the workspace frame share: helpers that live in the page (what is on screen,
 // the controls on it), and reaching a control by its name.
@@ -116,3 +116,13 @@ export async function settle(page: Page) {
   }));
 }
 
+
+/** The device as it was when `storage` (its local storage, as JSON) was taken, and the page loaded anew. */
+export async function reloadSignedIn(page: Page, storage: string) {
+  await page.evaluate((saved) => {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(JSON.parse(saved) as Record<string, string>)) localStorage.setItem(key, value);
+  }, storage);
+  await page.goto("/");
+  await expect(page.locator(".qv-conn--online")).toBeVisible();
+}
