@@ -47,8 +47,9 @@ const config: KnipConfig = {
     "e2e/**/*.ts",
   ],
   compilers: { css: cssImports },
-  // The host's smoke tests (shell/tests/support/host_page.mjs) load ws from this package.
-  ignoreDependencies: ["ws"],
+  // The host's smoke tests (shell/tests/support/host_page.mjs) load ws from this package; the
+  // Makefile's structure check runs madge.
+  ignoreDependencies: ["ws", "madge"],
   // An export only tests use is fine where the test needs it (a cache reset, a provider a test
   // renders with fakes, a rule tested on its own): the production pass looks at files and
   // dependencies, and the first pass at exports, with the tests among their users.
