@@ -4,7 +4,7 @@ import { hasFeature } from "../api/features";
 import type { SettingsTarget } from "../app/navigation";
 import { computerWord, inShell } from "../lib/shell";
 import { SectionLayout } from "../settings/blocks";
-import { hasBody } from "../settings/bodies";
+import { hasBody } from "../settings/builtSections";
 import type { SectionProps } from "../settings/sectionProps";
 import { useRememberedSection } from "../settings/sections";
 import { Button, Steps, useToast } from "../ui";

@@ -3,7 +3,7 @@ import { hasFeature } from "../api/features";
 import type { SettingsTarget } from "../app/navigation";
 import { firstName, formatLastSeen } from "../lib/format";
 import { SectionHeader } from "../settings/blocks";
-import { hasBody } from "../settings/bodies";
+import { hasBody } from "../settings/builtSections";
 import { Banner, Button, Field, Select } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { AcpCommandField, AgentFolderField } from "./acpFields";

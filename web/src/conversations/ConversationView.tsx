@@ -1,6 +1,6 @@
 import { Suspense, useEffect, useState, type ReactNode } from "react";
 import { landed } from "../app/landedAreas";
-import { hasBody } from "../settings/bodies";
+import { hasBody } from "../settings/builtSections";
 import type { SettingsTarget } from "../app/navigation";
 import type { Conversation, Member } from "../api/types";
 import { computerWord, inShell } from "../lib/shell";

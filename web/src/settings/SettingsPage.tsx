@@ -8,7 +8,8 @@ import { Avatar, Icon, Tabs, useElementWidth, useEscapeLayer, type AnyIconName }
 import { useWorkspace } from "../workspace/context";
 import { WorkspaceTile } from "../workspace/WorkspaceSwitcher";
 import { useWorkspaceServices } from "../workspace-admin/services";
-import { hasBody, offeredPhrases, SECTION_BODIES } from "./bodies";
+import { offeredPhrases, SECTION_BODIES } from "./bodies";
+import { hasBody } from "./builtSections";
 import { SectionIconContext, SectionLayout } from "./blocks";
 import { startFind } from "./find";
 import { hitHint, searchSettings, SECTION_PHRASES, type SearchMatch } from "./search";

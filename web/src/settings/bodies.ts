@@ -1,11 +1,11 @@
 /**
- * Which component draws each settings section, and each part of "This device" and "Signed in".
- *
- * Every key is listed; `null` means its body is not built yet, and such a key is not offered: no
- * navigation entry, no search match, and a target naming it falls back as for a missing feature.
- * An area that builds a body replaces its `null` with a loader and touches nothing else.
+ * Which component draws each settings section. Every key of `BUILT_SECTIONS` has its lazily loaded
+ * body here, and no other key has one; the parts of "This device" and "Signed in" are listed with
+ * those sections (`account/sectionParts.ts`).
  */
 import { lazy, type ComponentType, type LazyExoticComponent } from "react";
+import { DEVICE_PARTS, shownParts, SIGNED_IN_PARTS, type SectionPart } from "./account/sectionParts";
+import { hasBody, type BuiltSection } from "./builtSections";
 import type { SectionProps } from "./sectionProps";
 
 export type SectionBody = LazyExoticComponent<ComponentType<SectionProps>>;
@@ -15,7 +15,7 @@ function body(load: () => Promise<ComponentType<SectionProps>>): SectionBody {
   return lazy(async () => ({ default: await load() }));
 }
 
-export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
+const BODIES = {
   // Your account
   profile: body(() => import("../profile/ProfileSection").then((m) => m.ProfileSection)),
   "account:you": body(() => import("./account/SignedInSection").then((m) => m.SignedInSection)),
@@ -48,56 +48,9 @@ export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = {
   "workspace:knowledge": body(() => import("../knowledge/KnowledgeSettings").then((m) => m.KnowledgeSettings)),
   "workspace:usage": body(() => import("../usage/UsageReport").then((m) => m.WorkspaceUsageSection)),
   "workspace:links": body(() => import("../files/PublicLinksSettings").then((m) => m.PublicLinksSettings)),
-};
+} satisfies Record<BuiltSection, SectionBody>;
 
-type PartBody = LazyExoticComponent<ComponentType<Record<string, never>>>;
-
-export interface SectionPart {
-  id: string;
-  /** Only inside the desktop app. */
-  desktopOnly: boolean;
-  /** "This device": a row of the Preferences group, or a section below it. */
-  place?: "preferences" | "below";
-  /** The section's search phrases that this part brings. */
-  phrases: readonly string[];
-  body: PartBody | null;
-}
-
-function part(load: () => Promise<ComponentType<Record<string, never>>>): PartBody {
-  return lazy(async () => ({ default: await load() }));
-}
-
-export const DEVICE_PARTS: readonly SectionPart[] = [
-  { id: "app-icon", desktopOnly: true, place: "preferences", phrases: ["App icon"], body: part(() => import("./account/AppIconPicker").then((m) => m.AppIconPicker)) },
-  { id: "close-to-tray", desktopOnly: true, place: "preferences", phrases: [], body: part(() => import("../tray/closeToTray").then((m) => m.CloseToTrayToggle)) },
-  {
-    id: "keep-awake",
-    desktopOnly: true,
-    place: "below",
-    phrases: ["Options", "Keep the display on too", "Only while plugged in", "Open Quorvane at login"],
-    body: part(() => import("../keepawake/KeepAwakeSettings").then((m) => m.KeepAwakeSettings)),
-  },
-  {
-    id: "transcription",
-    desktopOnly: true,
-    place: "below",
-    phrases: ["Transcription"],
-    body: part(() => import("../speech/TranscriptionSections").then((m) => m.TranscriptionSettings)),
-  },
-];
-
-export const SIGNED_IN_PARTS: readonly SectionPart[] = [
-  { id: "about", desktopOnly: true, phrases: ["About this app"], body: part(() => import("../updates/AboutThisApp").then((m) => m.AboutThisApp)) },
-];
-
-/** The parts a section shows here: built, and for the desktop app only when inside it. */
-export function shownParts(parts: readonly SectionPart[], inDesktop: boolean): SectionPart[] {
-  return parts.filter((p) => p.body && (inDesktop || !p.desktopOnly));
-}
-
-export function hasBody(key: string): boolean {
-  return Boolean(SECTION_BODIES[key]);
-}
+export const SECTION_BODIES: Readonly<Record<string, SectionBody | null>> = BODIES;
 
 /**
  * The search phrases of what is shown: a key without a body brings none, and phrases of parts

@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type 
 import { createPortal } from "react-dom";
 import type { SettingsTarget } from "../app/navigation";
 import { useSignOutDialog } from "../app/useSignOutDialog";
-import { hasBody } from "../settings/bodies";
+import { hasBody } from "../settings/builtSections";
 import { presenceOf, usePresenceSnapshot, type PresenceSnapshot, type PresenceState } from "../profile/presence";
 import { activeStatus } from "../profile/status";
 import { LazyStatusDialog } from "../profile/statusDialogLoader";

@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
 import { landed } from "../app/landedAreas";
-import { hasBody } from "../settings/bodies";
+import { hasBody } from "../settings/builtSections";
 import type { SettingsTarget } from "../app/navigation";
 import { modKeyLabel } from "../lib/shell";
 import { serverLabel } from "../session/accounts";

@@ -1,6 +1,6 @@
 import { Suspense } from "react";
 import { inShell } from "../../lib/bridge";
-import { DEVICE_PARTS, shownParts } from "../bodies";
+import { DEVICE_PARTS, shownParts } from "./sectionParts";
 import { SectionHeader, SettingsGroup, SettingsRow } from "../blocks";
 import "./account.css";
 

@@ -5,7 +5,7 @@ import { serverLabel } from "../../session/accounts";
 import { Avatar, Button } from "../../ui";
 import { useWorkspace } from "../../workspace/context";
 import { CONNECTION_WORDS } from "../../workspace/sidebarRows";
-import { shownParts, SIGNED_IN_PARTS } from "../bodies";
+import { shownParts, SIGNED_IN_PARTS } from "./sectionParts";
 import { FlowFigure, SectionHeader } from "../blocks";
 import type { SectionProps } from "../sectionProps";
 import { osName, useAppVersion } from "./platform";
