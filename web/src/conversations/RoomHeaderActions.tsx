@@ -6,14 +6,12 @@ import { markdownToPlainText } from "../markdown";
 import { Avatar, BotAvatar, Icon, IconButton, useEscapeLayer, useOutsidePointerDown, useToast, type AnyIconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { useRoomArchiveState, useRestoreRoom } from "./archive";
-import { NOTIFY_LEVELS, notifyLevelLabel, roomLink } from "./roomRules";
+import { NOTIFY_LEVELS, notifyLevelLabel, roomLink, type LifecycleAction } from "./roomRules";
 
 /*
  * The buttons at the right of a room's header: the pinned messages and the
  * room options menu (details, edit, search, link, lifecycle, notify level, leave).
  */
-
-export type LifecycleAction = "archive" | "move" | "delete";
 
 const errorText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 

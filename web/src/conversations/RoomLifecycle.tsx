@@ -6,7 +6,7 @@ import { useWorkspace } from "../workspace/context";
 import { readWorkspaceMemory, writeWorkspaceMemory, RECENT_LIMIT } from "../workspace/frameRules";
 import { isCurrentEntry } from "../workspace/switcherLogic";
 import { useWorkspaceDirectoryEntries } from "../workspace/WorkspaceSwitcher";
-import type { LifecycleAction } from "./RoomHeaderActions";
+import type { LifecycleAction } from "./roomRules";
 import { deleteConfirmMatches, moveSkippedLines, moveSummaryText, type MoveAnswer } from "./roomRules";
 import "./rooms.css";
 

@@ -3,7 +3,7 @@ import { hasFeature } from "../api/features";
 import type { Conversation } from "../api/types";
 import { Button, Icon, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
-import type { LifecycleAction } from "./RoomHeaderActions";
+import type { LifecycleAction } from "./roomRules";
 import { canManageRoom } from "./roomRules";
 
 /** Whether the user may archive, move or delete the room, and whether it is archived. */

@@ -226,3 +226,6 @@ export function roomResponder(
   if (root && involved && !involved(root, agent.id)) return undefined;
   return { name: agent.displayName, handle: agent.handle, note: canUse(agent) ? undefined : "isn't shared with you" };
 }
+
+/** What a room's lifecycle dialog does. */
+export type LifecycleAction = "archive" | "move" | "delete";

@@ -7,7 +7,7 @@ import { useWorkspace } from "../workspace/context";
 import { MemoryContext, memoryPlace, type MemoryContextValue } from "./MemoryContext";
 import { MemoryList, type ListFilter } from "./MemoryList";
 import { MemoryStats } from "./MemoryStats";
-import { supersedeChains, type AgentMemory, type Episode } from "./model";
+import { supersedeChains, type AgentMemory, type Episode, type RecallInputs } from "./model";
 import type { AgentStats } from "./useAgentMemory";
 import "./memory.css";
 
@@ -34,12 +34,6 @@ const MEMORY_TABS: readonly TabInfo[] = [
   { id: "been", label: "Where it's been", icon: "history" },
   { id: "test", label: "Test recall", icon: "flask-conical" },
 ];
-
-export interface RecallInputs {
-  askerId: string;
-  roomId: string;
-  message: string;
-}
 
 export interface MemoryViewProps {
   agent: Member;

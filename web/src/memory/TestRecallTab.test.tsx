@@ -4,7 +4,7 @@ import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import type { Member } from "../api/types";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
 import { MemoryContext, type MemoryContextValue } from "./MemoryContext";
-import type { RecallInputs } from "./MemoryView";
+import type { RecallInputs } from "./model";
 import { TestRecallTab, type RecallTestResult } from "./TestRecallTab";
 import { PersistentMap } from "../lib/persistentMap";
 

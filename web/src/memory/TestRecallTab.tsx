@@ -5,7 +5,7 @@ import { Icon, IconButton, Spinner } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { useMemory, type Place } from "./MemoryContext";
 import { kindInfo, matchedWords, type Episode } from "./model";
-import type { RecallInputs } from "./MemoryView";
+import type { RecallInputs } from "./model";
 
 const RECALL_WAIT_MS = 350;
 

@@ -414,3 +414,10 @@ export function relativeAge(t: string | number | Date, now: number | Date = Date
   if (days < 30) return `${days} days ago`;
   return shortDate(t, now);
 }
+
+/** What the recall test asks with; the memory view keeps it while the tab is closed. */
+export interface RecallInputs {
+  askerId: string;
+  roomId: string;
+  message: string;
+}

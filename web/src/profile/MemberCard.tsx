@@ -8,7 +8,7 @@ import { useWorkspace } from "../workspace/context";
 import { CARD_HEIGHT_GUESS, CARD_WIDTH, placeCard } from "./cardPlacement";
 import { localTimeText, zoneLabel } from "./localTime";
 import { presenceOf, usePresenceSnapshot, type PresenceState } from "./presence";
-import type { OpenCard } from "./ProfileCardProvider";
+import type { OpenCard } from "./cardPlacement";
 import { activeStatus, capitalized, statusUntilText } from "./status";
 import "./profile.css";
 

@@ -7,6 +7,7 @@ import { useWorkspace } from "../workspace/context";
 import { MemberPresenceContext, useMemberPresence } from "./presence";
 import { MemberStatusContext, StatusEmoji } from "./StatusEmoji";
 import { activeStatus } from "./status";
+import type { OpenCard } from "./cardPlacement";
 
 const MemberCard = lazy(() => import("./MemberCard"));
 
@@ -25,13 +26,6 @@ const ProfileCardContext = createContext<ProfileCardValue | null>(null);
 /** The profile card context, or null outside the main window. */
 export function useProfileCard(): ProfileCardValue | null {
   return useContext(ProfileCardContext);
-}
-
-export interface OpenCard {
-  memberId: string;
-  anchor: HTMLElement;
-  /** Opened by hovering: it goes when the pointer leaves. */
-  brief: boolean;
 }
 
 export interface ProfileCardProviderProps {

@@ -22,3 +22,11 @@ export function placeCard(anchor: AnchorBox, cardHeight: number, view: { width: 
   const top = Math.max(CARD_MARGIN, Math.min(Math.max(CARD_MARGIN, anchor.top - CARD_MARGIN), view.height - cardHeight - CARD_MARGIN));
   return { left, top };
 }
+
+/** The card that is open, and what it is placed by. */
+export interface OpenCard {
+  memberId: string;
+  anchor: HTMLElement;
+  /** Opened by hovering: it goes when the pointer leaves. */
+  brief: boolean;
+}

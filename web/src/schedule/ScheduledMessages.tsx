@@ -5,7 +5,7 @@ import { onWorkspaceEvent } from "../api/events";
 import { Icon } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { NavItem } from "../workspace/navBlocks";
-import { applyScheduledChange, isScheduledMessage, sortScheduled, type ScheduledMessage } from "./scheduledList";
+import { applyScheduledChange, isScheduledMessage, sortScheduled, type ScheduledMessage, type ScheduledState } from "./scheduledList";
 import "./scheduledEntry.css";
 
 /* The sidebar's "Scheduled" entry and the list behind it. */
@@ -13,12 +13,6 @@ import "./scheduledEntry.css";
 const OPEN_SCHEDULED_EVENT = "quorvane:open-scheduled";
 
 const ScheduledMessagesDialog = lazy(() => import("./ScheduledMessagesDialog"));
-
-export interface ScheduledState {
-  list: ScheduledMessage[];
-  error: string | null;
-  retry: () => void;
-}
 
 function useScheduledMessages(api: ApiClient, connection: ConnectionStatus = "online"): ScheduledState {
   const [list, setList] = useState<ScheduledMessage[]>([]);

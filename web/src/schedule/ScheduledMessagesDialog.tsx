@@ -3,7 +3,7 @@ import { markdownToPlainText } from "../markdown/text";
 import { Button, ConfirmButton, Icon, Modal, TextArea, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { SchedulePopover } from "./Pickers";
-import type { ScheduledState } from "./ScheduledMessages";
+import type { ScheduledState } from "./scheduledList";
 import type { ScheduledMessage } from "./scheduledList";
 import { scheduleWhenText } from "./words";
 import "./schedule.css";

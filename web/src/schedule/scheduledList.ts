@@ -28,3 +28,9 @@ export function isScheduledMessage(value: unknown): value is ScheduledMessage {
   const v = value as Record<string, unknown>;
   return typeof v.id === "string" && typeof v.roomId === "string" && typeof v.sendAt === "string" && typeof v.status === "string";
 }
+
+export interface ScheduledState {
+  list: ScheduledMessage[];
+  error: string | null;
+  retry: () => void;
+}
