@@ -6,7 +6,7 @@ import type { JumpTarget } from "../lib/shell";
 import { Avatar, BotAvatar, Button, EmptyState, Icon, IconButton, Modal, Skeleton, useEscapeLayer, useOutsidePointerDown, useToast } from "../ui";
 import { DateTimeField } from "../schedule/slots";
 import { useWorkspace } from "../workspace/context";
-import { inboxText, useAuthorLabel, useListedMessagesCurrent, useListKeys, useWhereLabel } from "./ActivityPage";
+import { inboxText, useAuthorLabel, useListedMessagesCurrent, useListKeys, useWhereLabel } from "./activityRows";
 import { useInbox } from "./InboxProvider";
 import { reminderPresets, reminderSoon, reminderText, type SavedItem } from "./inboxRules";
 

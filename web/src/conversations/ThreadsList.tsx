@@ -8,7 +8,7 @@ import type { JumpTarget } from "../lib/shell";
 import { Button, EmptyState, Icon, IconButton, Skeleton, useToast } from "../ui";
 import { isLookingAtPage, useWorkspace } from "../workspace/context";
 import { findConversation, isReadOnlyConversation } from "../workspace/rules";
-import { useWhereLabel, useListKeys } from "./ActivityPage";
+import { useWhereLabel, useListKeys } from "./activityRows";
 import { useInbox } from "./InboxProvider";
 import { newReplyIds, patchThreads, THREAD_SEEN_MS, type FollowedThread, type ThreadPatch } from "./inboxRules";
 import { useRoomMentionCheck } from "./mentionCheck";
