@@ -12,7 +12,8 @@ import type { EndReason, VoiceApi, VoiceCallAction } from "../voice/voiceApi";
 import { ASK_FOR_MS, SpeakerTrail, classifyTurn, isAgentIdText, peopleChangeNote, turnNote, workUpdateNote, type AgentNames } from "./agentRules";
 import type { HuddlesApi } from "./api";
 import type { HuddleMedia } from "./media";
-import { loadRoomKit, type KitRoom, type RoomKit } from "./roomKit";
+import { loadRoomKit } from "./loadRoomKit";
+import type { KitRoom, RoomKit } from "./roomKit";
 import type { AgentJoinAnswer, HuddleRecord } from "./types";
 
 export const TOPIC_AGENT_ASK = "huddle.agent.ask";

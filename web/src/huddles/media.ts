@@ -1,4 +1,5 @@
-import { loadRoomKit, type KitParticipant, type KitRoom, type KitTrack, type RoomKit } from "./roomKit";
+import { loadRoomKit } from "./loadRoomKit";
+import type { KitParticipant, KitRoom, KitTrack, RoomKit } from "./roomKit";
 
 type HuddlePhase = "connecting" | "live" | "reconnecting" | "ended";
 
