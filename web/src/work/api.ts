@@ -1,7 +1,8 @@
 import { enc } from "../api/client";
 import { apiRequest } from "../api/request";
 import type { Todo } from "../api/types";
-import type { CreateTodoBody, HandOffBody, SplitItems, TaskItem, TodoDetail, TodoPatch } from "./types";
+import type { TaskItem } from "./taskModel";
+import type { CreateTodoBody, HandOffBody, SplitItems, TodoDetail, TodoPatch } from "./types";
 
 export interface TaskQuery {
   q?: string;

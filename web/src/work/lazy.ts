@@ -7,8 +7,7 @@ export const LazyTodoPane = lazy(() => import("./TodoPane").then((m) => ({ defau
 export const LazyTasksView = lazy(() => import("./TasksView").then((m) => ({ default: m.TasksView })));
 export const LazyTaskPane = lazy(() => import("./TaskPane").then((m) => ({ default: m.TaskPane })));
 export const LazyRoomTasksPanel = lazy(() => import("./RoomTasksPanel").then((m) => ({ default: m.RoomTasksPanel })));
-// Projects: the overview tab, the new project dialog, the Projects page and the Work page, each on first use.
-export const LazyProjectOverview = lazy(() => import("./ProjectOverview").then((m) => ({ default: m.ProjectOverview })));
-export const LazyNewProjectDialog = lazy(() => import("./NewProjectDialog").then((m) => ({ default: m.NewProjectDialog })));
+// Projects: the Projects page and the Work page, each on first use (the overview tab and the new
+// project dialog load from `projectParts.tsx`).
 export const LazyProjectsPage = lazy(() => import("./ProjectsPage").then((m) => ({ default: m.ProjectsPage })));
 export const LazyWorkPage = lazy(() => import("./WorkPage").then((m) => ({ default: m.WorkPage })));

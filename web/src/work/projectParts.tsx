@@ -1,8 +1,11 @@
-import { Suspense, useCallback, useEffect, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useState } from "react";
 import { onSideEvent } from "../api/events";
 import { useWorkspace } from "../workspace/context";
-import { LazyNewProjectDialog, LazyProjectOverview } from "./lazy";
 import { isFullProject, type Project } from "./project";
+
+// The overview tab and the new project dialog load on first use, each in its own chunk.
+const LazyProjectOverview = lazy(() => import("./ProjectOverview").then((m) => ({ default: m.ProjectOverview })));
+const LazyNewProjectDialog = lazy(() => import("./NewProjectDialog").then((m) => ({ default: m.NewProjectDialog })));
 
 /** A project's full record for its members; null until loaded, when it fails, or for someone not in it. */
 function useProjectRecord(projectId: string | null): { project: Project | null; reload: () => void } {

@@ -96,8 +96,6 @@ export interface TodoDetail {
   planExchange?: unknown[];
 }
 
-export type { TaskItem } from "./taskModel";
-
 export interface TodoNotice {
   kind: string;
   actorId?: string | null;
