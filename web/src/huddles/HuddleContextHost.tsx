@@ -2,7 +2,7 @@ import { lazy, Suspense, useCallback, useRef, useState, type ReactNode } from "r
 import { HuddleContext, type HuddleContextValue } from "./context";
 import { MeetingsContext, type MeetingsContextValue } from "./meetingsContext";
 import { HuddleMessageParts } from "./slots";
-import { loadHuddles } from "../app/lazyViews";
+import { loadHuddles } from "./sessionLoader";
 
 const HuddleSession = lazy(loadHuddles);
 
