@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import type { Member } from "../api/types";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import { hasBody } from "../settings/builtSections";
 import { firstName, formatWhen } from "../lib/format";
 import { Button, ConfirmButton, Field, Select, TextArea, useToast } from "../ui";

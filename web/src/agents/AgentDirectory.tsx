@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import { randomPortraitId, type AgentAppearance } from "../api/agentAvatars";
 import { AgentPicturePicker } from "../onboarding/AgentPicturePicker";
 import { Banner, Button, EmptyState, Field, Modal, Select, TextInput, useToast } from "../ui";

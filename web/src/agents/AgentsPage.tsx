@@ -1,7 +1,7 @@
 import { lazy, Suspense, useMemo } from "react";
 import type { Member } from "../api/types";
 import { hasFeature } from "../api/features";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import { computerWord, inShell } from "../lib/shell";
 import { SectionLayout } from "../settings/blocks";
 import { hasBody } from "../settings/builtSections";

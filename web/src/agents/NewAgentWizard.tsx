@@ -1,7 +1,7 @@
 import { Suspense, useEffect, useMemo, useRef, useState, type FormEvent } from "react";
 import { randomPortraitId, type AgentAppearance } from "../api/agentAvatars";
 import { hasFeature } from "../api/features";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import { PORTRAIT_ASSETS } from "../lib/portraits";
 import { AgentPicturePicker } from "../onboarding/AgentPicturePicker";
 import { computerWord, inShell } from "../lib/shell";

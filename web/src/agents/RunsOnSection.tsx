@@ -1,6 +1,6 @@
 import type { Member } from "../api/types";
 import { hasFeature } from "../api/features";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import { firstName, formatLastSeen } from "../lib/format";
 import { SectionHeader } from "../settings/blocks";
 import { hasBody } from "../settings/builtSections";

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import type { Member } from "../api/types";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import { firstName } from "../lib/format";
 import { SectionHeader } from "../settings/blocks";
 import { Banner, Button, Icon, TextArea, useToast } from "../ui";

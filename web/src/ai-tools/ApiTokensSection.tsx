@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import { errorText } from "../api/errors";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import { copyText } from "../lib/shell";
 import { SectionHeader, SettingsGroup, SettingsRow } from "../settings/blocks";
 import { DayPicker } from "../schedule/Pickers";

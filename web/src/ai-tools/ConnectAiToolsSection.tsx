@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { errorText } from "../api/errors";
 import { hasFeature } from "../api/features";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import { formatAge } from "../lib/format";
 import { copyText, homeDirectory, localHostname, saveDownload } from "../lib/shell";
 import { SectionHeader } from "../settings/blocks";

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { Button } from "../ui";
-import { TitleBar } from "./TitleBar";
+import { TitleBar } from "../ui/TitleBar";
 import { WordMark } from "./WordMark";
 
 /** After this long a load that hasn't answered offers to start again. */

@@ -6,8 +6,8 @@ import {
   useOpenSettings,
   type OpenRequest,
   type SettingsTarget,
-} from "./navigation";
-import { landed } from "./landedAreas";
+} from "../workspace/navigation";
+import { landed } from "../workspace/landedAreas";
 import { useTrayFeed } from "../tray/useTrayFeed";
 import { LoadingShell } from "./LoadingShell";
 import { loadWorkspaceFrame } from "./frameLoader";

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { TitleBar } from "./TitleBar";
+import { TitleBar } from "../ui/TitleBar";
 import { WordMark } from "./WordMark";
 
 /** The frame of the connect and sign-in screens: a dark introduction beside the screen's content. */

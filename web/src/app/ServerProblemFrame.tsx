@@ -1,8 +1,8 @@
 import type { ReactNode } from "react";
 import { Button } from "../ui";
-import { TitleBar } from "./TitleBar";
+import { TitleBar } from "../ui/TitleBar";
 import { WordMark } from "./WordMark";
-import { useSignOutDialog } from "./useSignOutDialog";
+import { useSignOutDialog } from "../session/useSignOutDialog";
 
 /** The full-window screen for a server the app can't use yet: try again, another server, or sign out. */
 export function ServerProblemFrame(props: {

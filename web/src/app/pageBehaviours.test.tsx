@@ -1,10 +1,10 @@
 import { act, fireEvent } from "@testing-library/react";
-import { LANDED_AREAS } from "./landedAreas";
-import { readStoredJson, writeStoredJson } from "./storage";
+import { LANDED_AREAS } from "../workspace/landedAreas";
+import { readStoredJson, writeStoredJson } from "../lib/storage";
 import { installCodeCopy, installFileDrop, FILES_DROPPED_EVENT } from "./pageBehaviours";
 import { MainWindow } from "./MainWindow";
 import { renderWorkspace } from "../workspace/testHarness";
-import { openSettings, setPendingSettingsTarget } from "./navigation";
+import { openSettings, setPendingSettingsTarget } from "../workspace/navigation";
 
 // The workspace frame needs a workspace store; these tests look at the window's requests only.
 vi.mock("../workspace/WorkspaceFrame", () => ({ Sidebar: () => null }));

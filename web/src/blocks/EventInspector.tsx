@@ -2,7 +2,7 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { errorText } from "../api/errors";
 import { hasFeature } from "../api/features";
-import { openSettings } from "../app/navigation";
+import { openSettings } from "../workspace/navigation";
 import { useResizablePanel } from "../conversations/useResizablePanel";
 import { ownValue } from "../lib/outside";
 import { renderMarkdown } from "../markdown/render";

@@ -1,7 +1,7 @@
 import type { ApiClient } from "../api/client";
 import { ApiError } from "../api/request";
 import type { Approval, Conversation, Member, MemberStatus, Message, PermissionRequest, Run } from "../api/types";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import type { SlashActions } from "../composer/services";
 import { FEED_SERVICE_INFO, FEED_SERVICES, feedScopeLabel, type FeedService, type feedsApi, type githubApi } from "../integrations/feeds";
 import type { agentToolsApi, standInsApi, statusReportersApi } from "../agents/thinClients";

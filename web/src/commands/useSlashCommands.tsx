@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { hasFeature } from "../api/features";
 import type { Conversation, Member, Run } from "../api/types";
-import { openSettings } from "../app/navigation";
+import { openSettings } from "../workspace/navigation";
 import type { ComposerSlash, SlashControls } from "../composer/services";
 import { feedsApi, githubApi } from "../integrations/feeds";
 import { agentToolsApi, standInsApi, statusReportersApi } from "../agents/thinClients";

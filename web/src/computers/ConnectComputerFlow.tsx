@@ -1,5 +1,5 @@
 import { useEffect, useState, type FormEvent } from "react";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import { firstName } from "../lib/format";
 import { computerKind } from "../lib/shell";
 import { Button, CodeBlock, Spinner, TextInput, useToast } from "../ui";

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import type { Gateway } from "../api/types";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import { Banner, Button, Icon, Spinner, TextInput, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { WslDistro } from "./claude";

@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import type { Conversation, Message } from "../api/types";
 import { firstName, pluralize } from "../lib/format";
 import { modKeyLabel } from "../lib/shell";

@@ -1,7 +1,7 @@
 import { Suspense, useEffect, useState, type ReactNode } from "react";
-import { landed } from "../app/landedAreas";
+import { landed } from "../workspace/landedAreas";
 import { hasBody } from "../settings/builtSections";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import type { Conversation, Member } from "../api/types";
 import { computerWord, inShell } from "../lib/shell";
 import { Avatar, BotAvatar, Button, Icon, IconButton, PaneHeader, Steps } from "../ui";

@@ -1,7 +1,7 @@
 import { memo, useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { hasFeature } from "../api/features";
 import type { Message, Reaction, Run } from "../api/types";
-import { OPEN_CONVERSATION_EVENT } from "../app/navigation";
+import { OPEN_CONVERSATION_EVENT } from "../workspace/navigation";
 import { firstName, formatEdited, formatFullTimestamp, formatMessageTime, formatTimeOf, formatWhen } from "../lib/format";
 import { jumpToMessage, openExternal } from "../lib/shell";
 import { linkPreviewUrls, renderMessageBody, suppressLinkPreviews, useCodeHighlightingVersion } from "../markdown";

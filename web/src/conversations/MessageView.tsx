@@ -1,6 +1,6 @@
 import "./conversations.css";
 import { useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode } from "react";
-import { landed } from "../app/landedAreas";
+import { landed } from "../workspace/landedAreas";
 import { pluralize, stripMeridiem } from "../lib/format";
 import { useQuietState } from "../lib/useQuietState";
 import { AgentGlyph, Avatar, Badge, BotAvatar, Icon } from "../ui";

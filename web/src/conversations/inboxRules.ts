@@ -1,4 +1,4 @@
-import { readStoredJson, writeStoredJson } from "../app/storage";
+import { readStoredJson, writeStoredJson } from "../lib/storage";
 import type { Message } from "../api/types";
 
 /*

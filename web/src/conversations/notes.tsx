@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
-import { OPEN_CONVERSATION_EVENT } from "../app/navigation";
+import { OPEN_CONVERSATION_EVENT } from "../workspace/navigation";
 import { modKeyLabel } from "../lib/shell";
 import { Avatar, Icon, type IconName } from "../ui";
 import { useWorkspace, type WorkspaceValue } from "../workspace/context";

@@ -1,4 +1,4 @@
-import { readStoredJson, writeStoredJson } from "../app/storage";
+import { readStoredJson, writeStoredJson } from "../lib/storage";
 
 /*
  * The emoji the interface knows: the standard data (loaded on first need),

@@ -6,7 +6,7 @@ import { onWorkspaceEvent } from "../api/events";
 import { renderMarkdown } from "../markdown/render";
 import { firstName, formatBytes, formatWhenToday } from "../lib/format";
 import { openExternal } from "../lib/shell";
-import { openSettings } from "../app/navigation";
+import { openSettings } from "../workspace/navigation";
 import { Avatar, Button, ConfirmButton, Icon, IconButton, Modal, Tabs, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { MentionMenu } from "../composer/SuggestionMenus";

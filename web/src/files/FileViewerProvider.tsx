@@ -3,7 +3,7 @@ import { createContext, lazy, Suspense, useCallback, useContext, useEffect, useM
 import { ApiError } from "../api/request";
 import { hasFeature } from "../api/features";
 import { shareFilesToComposer, type SharedFile } from "../composer/attachments";
-import { OPEN_CONVERSATION_EVENT } from "../app/navigation";
+import { OPEN_CONVERSATION_EVENT } from "../workspace/navigation";
 import { maySharePublicly } from "./access";
 import { ComposerServicesContext, useComposerServices, type FilePicker } from "../composer/services";
 import { onWorkspaceEvent } from "../api/events";

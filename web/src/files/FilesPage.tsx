@@ -1,7 +1,7 @@
 /* The Files page: every file the person can open, or one conversation's, with search, filters and a detail pane. */
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { onWorkspaceEvent } from "../api/events";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import { firstName, formatBytes, formatWhenToday, pluralize } from "../lib/format";
 import { openExternal } from "../lib/shell";
 import { Avatar, Button, Icon, IconButton, PaneHeader, Select, Spinner, TextInput, useToast } from "../ui";

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { errorText } from "../api/errors";
 import type { Conversation } from "../api/types";
-import { openSettings } from "../app/navigation";
+import { openSettings } from "../workspace/navigation";
 import { AgentPortrait, Button, Icon, useToast } from "../ui";
 import { voiceApi, type VoiceStatus } from "../voice/voiceApi";
 import { useWorkspace } from "../workspace/context";

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { errorText } from "../api/errors";
 import { hasFeature } from "../api/features";
-import { openSettings } from "../app/navigation";
+import { openSettings } from "../workspace/navigation";
 import { SettingsGroup } from "../settings/blocks";
 import { openExternal } from "../lib/shell";
 import { Badge, BrandMark, Button, Spinner, Toggle, useToast } from "../ui";

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { errorText } from "../api/errors";
 import { hasFeature } from "../api/features";
-import { openSettings } from "../app/navigation";
+import { openSettings } from "../workspace/navigation";
 import { copyText, openExternal } from "../lib/shell";
 import { Badge, Button, ConfirmButton, Field, Icon, Spinner, TextArea, TextInput, Toggle, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";

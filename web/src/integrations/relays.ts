@@ -3,7 +3,7 @@ import { enc } from "../api/client";
 import { hasFeature } from "../api/features";
 import { apiRequest, type HttpMethod } from "../api/request";
 import type { Conversation, ServerFeature } from "../api/types";
-import { OPEN_CONVERSATION_EVENT } from "../app/navigation";
+import { OPEN_CONVERSATION_EVENT } from "../workspace/navigation";
 import { useWorkspace } from "../workspace/context";
 
 /*

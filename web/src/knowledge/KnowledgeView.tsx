@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import "./knowledge.css";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import { HighlightedExcerpt } from "../conversations/HighlightedExcerpt";
 import { Avatar, Button, EmptyState, Icon, IconButton, PaneHeader, useElementWidth, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";

@@ -1,4 +1,4 @@
-import { OPEN_KNOWLEDGE_EVENT } from "../app/navigation";
+import { OPEN_KNOWLEDGE_EVENT } from "../workspace/navigation";
 import type { KnowledgeTarget } from "./types";
 
 /*

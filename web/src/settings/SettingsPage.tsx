@@ -1,7 +1,7 @@
 import { Suspense, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useCustomEmoji } from "../emoji/customEmoji";
-import type { SettingsTarget } from "../app/navigation";
-import { TitleBar } from "../app/TitleBar";
+import type { SettingsTarget } from "../workspace/navigation";
+import { TitleBar } from "../ui/TitleBar";
 import { inShell, SHELL_DRAG_REGION_ATTRIBUTE } from "../lib/shell";
 import { serverLabel } from "../session/accounts";
 import { Avatar, Icon, Tabs, useElementWidth, useEscapeLayer, type AnyIconName } from "../ui";

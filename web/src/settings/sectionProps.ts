@@ -1,4 +1,4 @@
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import type { WorkspaceServices } from "../workspace-admin/services";
 
 /** The frame's width as the sections lay out by it. */

@@ -2,7 +2,7 @@
  * The settings navigation: which sections exist, when each is offered, how paired sections merge
  * into one entry, and which entry a target lands on. Pure rules; the page draws them.
  */
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 
 import type { AnyIconName } from "../ui";
 import { readPref, writePref } from "../lib/preferences";

@@ -3,7 +3,7 @@ import * as bridge from "../lib/bridge";
 import { localHostname } from "../lib/shell";
 import { onWorkspaceEvent } from "../api/events";
 import type { Run, Todo } from "../api/types";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "../workspace/navigation";
 import { jumpToMessage } from "../lib/shell";
 import { useOptionalSession } from "../session/SessionProvider";
 import { useOptionalWorkspace, type WorkspaceValue } from "../workspace/context";

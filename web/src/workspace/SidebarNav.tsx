@@ -1,8 +1,8 @@
 import { Suspense, useEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
-import type { SettingsTarget } from "../app/navigation";
-import { landed } from "../app/landedAreas";
-import { TitleBar } from "../app/TitleBar";
+import type { SettingsTarget } from "./navigation";
+import { landed } from "./landedAreas";
+import { TitleBar } from "../ui/TitleBar";
 import { hasFeature } from "../api/features";
 import type { Conversation, Member } from "../api/types";
 import { readPref, writePref } from "../lib/preferences";

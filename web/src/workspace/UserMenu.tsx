@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
-import type { SettingsTarget } from "../app/navigation";
-import { useSignOutDialog } from "../app/useSignOutDialog";
+import type { SettingsTarget } from "./navigation";
+import { useSignOutDialog } from "../session/useSignOutDialog";
 import { hasBody } from "../settings/builtSections";
 import { presenceOf, usePresenceSnapshot, type PresenceSnapshot, type PresenceState } from "../profile/presence";
 import { activeStatus } from "../profile/status";

@@ -1,10 +1,10 @@
 import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { landed } from "../app/landedAreas";
+import { landed } from "./landedAreas";
 import { AppsProvider } from "../apps/AppsProvider";
 import { AppMessageParts, LazyAppPanel, LazyAppsPage } from "../apps/lazy";
 import { readOpenAppTarget, type OpenAppTarget } from "../apps/requests";
-import type { OpenRequest, SettingsTarget } from "../app/navigation";
-import { conversationIdOf } from "../app/navigation";
+import type { OpenRequest, SettingsTarget } from "./navigation";
+import { conversationIdOf } from "./navigation";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
 import { BlockMessageParts } from "../blocks/messageParts";

@@ -1,8 +1,8 @@
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
-import { landed } from "../app/landedAreas";
+import { landed } from "./landedAreas";
 import { hasBody } from "../settings/builtSections";
-import type { SettingsTarget } from "../app/navigation";
+import type { SettingsTarget } from "./navigation";
 import { modKeyLabel } from "../lib/shell";
 import { serverLabel } from "../session/accounts";
 import { useSession } from "../session/SessionProvider";

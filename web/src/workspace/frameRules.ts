@@ -1,4 +1,4 @@
-import { readStoredJson, writeStoredJson } from "../app/storage";
+import { readStoredJson, writeStoredJson } from "../lib/storage";
 import { hasFeature, type FeatureHolder } from "../api/features";
 import type { Conversation } from "../api/types";
 import type { AnyIconName } from "../ui";

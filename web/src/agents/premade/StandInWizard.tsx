@@ -1,7 +1,7 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { randomPortraitId, type AgentAppearance } from "../../api/agentAvatars";
 import { errorText } from "../../api/errors";
-import type { SettingsTarget } from "../../app/navigation";
+import type { SettingsTarget } from "../../workspace/navigation";
 import { firstName } from "../../lib/format";
 import { AgentPicturePicker } from "../../onboarding/AgentPicturePicker";
 import { DateTimeField } from "../../schedule/slots";

@@ -1,7 +1,7 @@
 import { useMemo, useState, type FormEvent } from "react";
 import { randomPortraitId, type AgentAppearance } from "../../api/agentAvatars";
 import { errorText } from "../../api/errors";
-import type { SettingsTarget } from "../../app/navigation";
+import type { SettingsTarget } from "../../workspace/navigation";
 import { AgentPicturePicker } from "../../onboarding/AgentPicturePicker";
 import { Banner, Field, Select, TextInput, useToast } from "../../ui";
 import { useWorkspace } from "../../workspace/context";

@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import type { Gateway, Member } from "../../api/types";
-import type { SettingsTarget } from "../../app/navigation";
+import type { SettingsTarget } from "../../workspace/navigation";
 import { SectionLayout, type LayoutSection } from "../../settings/blocks";
 import { AgentSwitcher } from "../AgentSwitcher";
 import { formatWhenToday } from "../../lib/format";

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import type { Message } from "../../api/types";
 import { errorText } from "../../api/errors";
-import { openSettings } from "../../app/navigation";
+import { openSettings } from "../../workspace/navigation";
 import { formatDayTime } from "../../composer/shared";
 import { crossPostStatusText, useCrossPostApi, type CrossPost } from "../../conversations/crossPosts";
 import { fileKind, FILE_KINDS } from "../../files/kinds";

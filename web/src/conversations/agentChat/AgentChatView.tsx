@@ -1,6 +1,6 @@
 import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { hasFeature } from "../../api/features";
-import type { SettingsTarget } from "../../app/navigation";
+import type { SettingsTarget } from "../../workspace/navigation";
 import type { Conversation, Message, NotifyLevel } from "../../api/types";
 import { RoomComposer } from "../../composer/ConversationComposer";
 import { firstName, formatWhen } from "../../lib/format";

@@ -1,5 +1,5 @@
 import { Suspense } from "react";
-import { useSignOutDialog } from "../../app/useSignOutDialog";
+import { useSignOutDialog } from "../../session/useSignOutDialog";
 import { inShell } from "../../lib/bridge";
 import { serverLabel } from "../../session/accounts";
 import { Avatar, Button } from "../../ui";

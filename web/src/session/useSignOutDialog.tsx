@@ -1,5 +1,5 @@
 import { useState, type ReactNode } from "react";
-import { useSession } from "../session/SessionProvider";
+import { useSession } from "./SessionProvider";
 import { Button, Modal, useToast } from "../ui";
 
 /** The shared "Sign out of Quorvane?" confirmation: `ask` opens it, `dialog` goes in the caller's tree. */
