@@ -1,4 +1,4 @@
-import { watchPresence, type PresenceReport } from "../session/accounts";
+import { watchPresence, type PresenceReport } from "./presence";
 import type { ServerEvent } from "./types";
 
 /**

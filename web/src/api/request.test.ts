@@ -1,4 +1,4 @@
-import { attachClip } from "../clips/clipRecord";
+import { attachClip } from "../lib/clipRecord";
 import {
   ACCEPT_HEADER,
   ApiError,

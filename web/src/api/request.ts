@@ -1,6 +1,6 @@
-import { clipOf } from "../clips/clipRecord";
-import { fileNameFor } from "../files/fileName";
-import { serverLabel } from "../session/accounts";
+import { clipOf } from "../lib/clipRecord";
+import { fileNameFor } from "./fileName";
+import { serverLabel } from "./serverAddress";
 
 /**
  * The one request function under every REST client, and the multipart uploads

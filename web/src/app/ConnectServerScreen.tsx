@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { ApiError, NOT_A_SERVER, checkServer } from "../api/request";
-import { isLocalDevServer, isServerAddress, serverLabel, toServerAddress } from "../session/accounts";
+import { isLocalDevServer, isServerAddress, serverLabel, toServerAddress } from "../api/serverAddress";
 import { useSession } from "../session/SessionProvider";
 import { Button, Field, Spinner, TextInput, useEscapeLayer } from "../ui";
 import { ScreenFrame } from "./ScreenFrame";

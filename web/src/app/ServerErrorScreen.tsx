@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { serverLabel } from "../session/accounts";
+import { serverLabel } from "../api/serverAddress";
 import { useSession } from "../session/SessionProvider";
 import { ServerProblemFrame } from "./ServerProblemFrame";
 

@@ -1,6 +1,6 @@
 import { useMemo, useRef, useState, type FormEvent } from "react";
 import { createApiClient } from "../api/client";
-import { serverLabel } from "../session/accounts";
+import { serverLabel } from "../api/serverAddress";
 import { useSession, type SignInMode } from "../session/SessionProvider";
 import { Banner, Button, Field, PresenceDot, Spinner, TextInput, useEscapeLayer } from "../ui";
 import { loadWorkspaceWindow } from "./lazyViews";

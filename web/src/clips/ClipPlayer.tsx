@@ -6,7 +6,7 @@ import { transcriptSourceLabel } from "../speech/labels";
 import { transcribeClip } from "../speech/transcribe";
 import { Icon, Spinner, useElementWidth } from "../ui";
 import { useOptionalWorkspace } from "../workspace/context";
-import { formatClipTime } from "./clipRecord";
+import { formatClipTime } from "../lib/clipRecord";
 import { waveformPeaks } from "./waveform";
 import "./clips.css";
 

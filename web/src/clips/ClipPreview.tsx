@@ -1,7 +1,7 @@
 /* A recorded clip waiting in the composer: play it back, record again, or discard it. */
 import { useEffect, useState } from "react";
 import { Button } from "../ui";
-import { clipOf } from "./clipRecord";
+import { clipOf } from "../lib/clipRecord";
 import { VideoPlayer, VoicePlayer } from "./ClipPlayer";
 
 export interface ClipPreviewProps {

@@ -2,7 +2,7 @@
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { isMac } from "../lib/shell";
 import { Icon, IconButton, Spinner, useElementWidth, useEscapeLayer } from "../ui";
-import { formatClipTime } from "./clipRecord";
+import { formatClipTime } from "../lib/clipRecord";
 import { ClipRecording, type ClipSource, type RecorderEnv } from "./recording";
 import "./clips.css";
 

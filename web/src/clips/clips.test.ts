@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { clipFileName, clipSummary, formatClipTime } from "./clipRecord";
+import { clipFileName, clipSummary, formatClipTime } from "../lib/clipRecord";
 import { moveMoovFirst, raiseChunkOffsets } from "./mp4";
 import { clipPlan, deviceErrorText, pickClipMime } from "./plan";
 import { waveformPeaks } from "./waveform";

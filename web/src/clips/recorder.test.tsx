@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { clipOf } from "./clipRecord";
+import { clipOf } from "../lib/clipRecord";
 import { ClipRecorder } from "./ClipRecorder";
 import { ClipRecording, type RecorderEnv } from "./recording";
 

@@ -2,7 +2,7 @@
  * One clip recording, from asking for the devices to the finished file. The view draws its state;
  * the devices, the recorder and the clock come from outside, so the rules can run on stand-ins.
  */
-import { attachClip, clipFileName } from "./clipRecord";
+import { attachClip, clipFileName } from "../lib/clipRecord";
 import { clipPoster, screenWithCamera } from "./media";
 import { moveMoovFirst } from "./mp4";
 import { baseType, clipPlan, deviceErrorText, pickClipMime, type ClipDevice, type ClipKind, type ClipPlan } from "./plan";

@@ -6,7 +6,7 @@ import { Mapping } from "@tiptap/pm/transform";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from "react";
 import { ApiError } from "../api/request";
-import { clipOf } from "../clips/clipRecord";
+import { clipOf } from "../lib/clipRecord";
 import { namePastedImage } from "../conversations/attachments";
 import { customEmojiItems, emojiDataNow, loadEmojiData, readEmojiTone, recordEmojiUse, searchEmoji, withTone, type EmojiItem } from "../emoji/emojiData";
 import { useCustomEmoji } from "../emoji/customEmoji";

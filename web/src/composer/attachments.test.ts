@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { attachClip } from "../clips/clipRecord";
+import { attachClip } from "../lib/clipRecord";
 import {
   attachRefusal,
   chooseShared,

@@ -1,4 +1,4 @@
-import { clipOf } from "../clips/clipRecord";
+import { clipOf } from "../lib/clipRecord";
 import { formatBytes } from "../lib/format";
 
 /*

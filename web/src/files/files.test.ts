@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Conversation, Member } from "../api/types";
 import { describeFileAccess, maySharefile } from "./access";
 import { readCsv } from "./csv";
-import { fileNameFor } from "./fileName";
+import { fileNameFor } from "../api/fileName";
 import { withoutFile } from "./FileViewerProvider";
 import { listingLines, looksBinary, statusMessage } from "./FileViewer";
 import { lockedDocument } from "./HtmlFrame";

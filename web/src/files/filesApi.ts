@@ -1,7 +1,7 @@
 /* The files clients: the workspace's stored files, and their discussion, versions and public links. */
 import { enc, query } from "../api/client";
 import { apiRequest, postForm } from "../api/request";
-import { fileNameFor } from "./fileName";
+import { fileNameFor } from "../api/fileName";
 import { withoutDirectionControls } from "../lib/outside";
 
 export interface StorageUsage {

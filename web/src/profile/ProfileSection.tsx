@@ -1,7 +1,7 @@
 import { useMemo, useState, type ReactNode } from "react";
 import { LazyStatusDialog } from "./statusDialogLoader";
 import { errorText } from "../api/errors";
-import { serverLabel } from "../session/accounts";
+import { serverLabel } from "../api/serverAddress";
 import { useSession } from "../session/SessionProvider";
 import { ConnectedAccounts } from "../integrations/ConnectedAccounts";
 import { SectionHeading } from "../ai-tools/SectionHeading";

@@ -1,17 +1,6 @@
-import {
-  ACCOUNTS_KEY,
-  AccountStore,
-  isLocalDevServer,
-  isServerAddress,
-  LEGACY_SERVER_KEY,
-  normalizeServerAddress,
-  serverLabel,
-  toServerAddress,
-  watchPresence,
-  type Account,
-  type PresenceEnvironment,
-  type PresenceReport,
-} from "./accounts";
+import { ACCOUNTS_KEY, AccountStore, LEGACY_SERVER_KEY, type Account } from "./accounts";
+import { isLocalDevServer, isServerAddress, normalizeServerAddress, serverLabel, toServerAddress } from "../api/serverAddress";
+import { watchPresence, type PresenceEnvironment, type PresenceReport } from "../api/presence";
 
 const account = (server: string, token = "t-" + server): Account => ({
   server,

@@ -1,8 +1,9 @@
 /**
- * The device's accounts: one per Quorvane server, kept in local storage, plus
- * the rules that turn typed text into a server address and the presence watch
- * the event stream reports from.
+ * The device's accounts: one per Quorvane server, kept in local storage. The rules that turn typed
+ * text into a server address are in `api/serverAddress.ts`, the presence watch the event stream
+ * reports from in `api/presence.ts`.
  */
+import { normalizeServerAddress } from "../api/serverAddress";
 
 export interface Account {
   /** Normalised address (scheme included, no trailing slash); the account's key. */
@@ -32,57 +33,6 @@ export const LEGACY_SERVER_KEY = "quorvane.server";
 
 /** A device with no account and no server chosen. */
 export const NO_ACCOUNTS: AccountsState = { accounts: [], active: null, pendingServer: null };
-
-// ---------------------------------------------------------------------------------------
-// Addresses
-
-const HAS_SCHEME = /^https?:\/\//i;
-
-/** Trims, drops trailing slashes and adds "https://" unless the text has an http(s) scheme. */
-export function normalizeServerAddress(text: string): string {
-  const trimmed = text.trim().replace(/\/+$/, "");
-  return HAS_SCHEME.test(trimmed) ? trimmed : `https://${trimmed}`;
-}
-
-const LOCAL_HOST_START = /^(localhost|127\.0\.0\.1)(:\d+)?(\/|$)/i;
-
-/** What the connect screen makes of typed text: the local dev server over http, everything else https. */
-export function toServerAddress(text: string): string {
-  const trimmed = text.trim();
-  return LOCAL_HOST_START.test(trimmed) ? normalizeServerAddress(`http://${trimmed}`) : normalizeServerAddress(trimmed);
-}
-
-/** True for http://localhost or http://127.0.0.1, with an optional port and nothing more. */
-export function isLocalDevServer(address: string): boolean {
-  return /^http:\/\/(localhost|127\.0\.0\.1)(:\d+)?$/i.test(address);
-}
-
-/**
- * True when the address could name a server at all: an http(s) URL with a valid host. Spaces,
- * an impossible port, or a numeric address with a letter in it ("127.0.0.l") are typos, which
- * no server could answer.
- */
-export function isServerAddress(address: string): boolean {
-  if (/\s/.test(address)) return false;
-  let url: URL;
-  try {
-    url = new URL(address);
-  } catch {
-    return false;
-  }
-  if ((url.protocol !== "http:" && url.protocol !== "https:") || !url.hostname) return false;
-  const labels = url.hostname.split(".");
-  const numeric = (label: string) => /^\d+$/.test(label);
-  // A valid numeric address has been rewritten by the URL parser; one still left with three
-  // numeric parts and a fourth that isn't is a mistyped one.
-  if (labels.length === 4 && labels.slice(0, 3).every(numeric) && !numeric(labels[3]!)) return false;
-  return true;
-}
-
-/** The address as named to people: without a lower-case "http://" or "https://". */
-export function serverLabel(address: string): string {
-  return address.replace(/^https?:\/\//, "");
-}
 
 // ---------------------------------------------------------------------------------------
 // Storage
@@ -256,87 +206,3 @@ export class AccountStore {
 
 /** The one account store of the page. */
 export const accountStore = new AccountStore();
-
-// ---------------------------------------------------------------------------------------
-// Presence
-
-const PRESENCE_AVAILABLE_MS = 600_000;
-const PRESENCE_REPORT_MS = 25_000;
-
-export interface PresenceReport {
-  active: boolean;
-  available: boolean;
-}
-
-export interface PresenceEnvironment {
-  /** Where input, focus and blur events arrive (the window). */
-  target: EventTarget;
-  /** The page: its visibility, focus and "visibilitychange". */
-  page: Pick<Document, "visibilityState" | "hasFocus" | "addEventListener" | "removeEventListener">;
-  now: () => number;
-  setInterval: (callback: () => void, ms: number) => unknown;
-  clearInterval: (handle: unknown) => void;
-}
-
-export interface PresenceShared {
-  lastInput: number;
-}
-
-const INPUT_EVENTS = ["pointermove", "pointerdown", "keydown", "wheel", "touchstart"] as const;
-
-function browserEnvironment(): PresenceEnvironment {
-  return {
-    target: window,
-    page: document,
-    now: () => Date.now(),
-    setInterval: (callback, ms) => window.setInterval(callback, ms),
-    clearInterval: (handle) => window.clearInterval(handle as number),
-  };
-}
-
-/**
- * Tells `report` whether the person is at the screen: on every change and, forced,
- * every 25 seconds. Returns the function that stops watching.
- */
-export function watchPresence(
-  report: (state: PresenceReport) => void,
-  environment: PresenceEnvironment = browserEnvironment(),
-  shared: PresenceShared = { lastInput: environment.now() },
-): () => void {
-  const { target, page, now } = environment;
-  let last: PresenceReport | null = null;
-
-  const looking = () => page.visibilityState === "visible" && page.hasFocus();
-  const send = (forced: boolean) => {
-    const available = now() - shared.lastInput < PRESENCE_AVAILABLE_MS;
-    const next = { active: looking() && available, available };
-    if (!forced && last && last.active === next.active && last.available === next.available) return;
-    last = next;
-    report(next);
-  };
-  const onInput = () => {
-    if (!looking()) return;
-    shared.lastInput = now();
-    send(false);
-  };
-  const onFocusChange = () => {
-    if (looking()) shared.lastInput = now();
-    send(false);
-  };
-
-  for (const type of INPUT_EVENTS) target.addEventListener(type, onInput, { passive: true });
-  target.addEventListener("focus", onFocusChange);
-  target.addEventListener("blur", onFocusChange);
-  page.addEventListener("visibilitychange", onFocusChange);
-
-  send(false);
-  const timer = environment.setInterval(() => send(true), PRESENCE_REPORT_MS);
-
-  return () => {
-    environment.clearInterval(timer);
-    for (const type of INPUT_EVENTS) target.removeEventListener(type, onInput);
-    target.removeEventListener("focus", onFocusChange);
-    target.removeEventListener("blur", onFocusChange);
-    page.removeEventListener("visibilitychange", onFocusChange);
-  };
-}

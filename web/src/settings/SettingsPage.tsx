@@ -3,7 +3,7 @@ import { useCustomEmoji } from "../emoji/customEmoji";
 import type { SettingsTarget } from "../workspace/navigation";
 import { TitleBar } from "../ui/TitleBar";
 import { inShell, SHELL_DRAG_REGION_ATTRIBUTE } from "../lib/shell";
-import { serverLabel } from "../session/accounts";
+import { serverLabel } from "../api/serverAddress";
 import { Avatar, Icon, Tabs, useElementWidth, useEscapeLayer, type AnyIconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { WorkspaceTile } from "../workspace/WorkspaceSwitcher";

@@ -7,7 +7,7 @@ import { presenceOf, usePresenceSnapshot, type PresenceSnapshot, type PresenceSt
 import { activeStatus } from "../profile/status";
 import { LazyStatusDialog } from "../profile/statusDialogLoader";
 import { modKeyLabel } from "../lib/shell";
-import { serverLabel } from "../session/accounts";
+import { serverLabel } from "../api/serverAddress";
 import { Avatar, Icon, useEscapeLayer, type AnyIconName } from "../ui";
 import { useWorkspace } from "./context";
 import { shellOf } from "./WorkspaceSwitcher";

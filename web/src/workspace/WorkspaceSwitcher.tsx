@@ -4,7 +4,7 @@ import { landed } from "./landedAreas";
 import { hasBody } from "../settings/builtSections";
 import type { SettingsTarget } from "./navigation";
 import { modKeyLabel } from "../lib/shell";
-import { serverLabel } from "../session/accounts";
+import { serverLabel } from "../api/serverAddress";
 import { useSession } from "../session/SessionProvider";
 import { Icon, useEscapeLayer } from "../ui";
 import { useWorkspace } from "./context";

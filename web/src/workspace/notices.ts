@@ -1,6 +1,6 @@
 import type { Approval, Conversation, Member, Message, PermissionRequest, Run } from "../api/types";
 import { summarizeFileNames } from "../lib/format";
-import { clipSummary } from "../clips/clipRecord";
+import { clipSummary } from "../lib/clipRecord";
 import { notificationKind } from "../lib/preferences";
 import { markdownToPlainText } from "../markdown/text";
 import type { Notice } from "./notify";

@@ -1,7 +1,7 @@
 import { Suspense } from "react";
 import { useSignOutDialog } from "../../session/useSignOutDialog";
 import { inShell } from "../../lib/bridge";
-import { serverLabel } from "../../session/accounts";
+import { serverLabel } from "../../api/serverAddress";
 import { Avatar, Button } from "../../ui";
 import { useWorkspace } from "../../workspace/context";
 import { CONNECTION_WORDS } from "../../workspace/sidebarRows";
