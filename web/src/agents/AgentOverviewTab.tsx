@@ -8,7 +8,7 @@ import { AGENT_FIELD_GROUPS, type AgentForm } from "./agentForm";
 import { failureText } from "./hooks";
 import { LockedNote, SaveBar, SettingsRowGroup, SwitchRow, ValueRow } from "./kit";
 import { typedHandle } from "./model";
-import { isAgentOwner } from "./rules";
+import { isAgentOwner } from "../workspace/agentRules";
 
 const STARTER_PLACEHOLDERS = [
   "What changed in the API this week?",

@@ -6,7 +6,7 @@ import { Avatar, Icon, PresenceDot, TextInput, useEscapeLayer } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { JOB_CHIPS } from "./model";
 import { agentReadiness } from "./pageRules";
-import { runtimeName } from "./rules";
+import { runtimeName } from "../workspace/agentRules";
 import { premadeAgents, type PremadeAgent, type PremadeId } from "./premade/premadeAgents";
 import { useStatusReporters } from "./premade/hooks";
 

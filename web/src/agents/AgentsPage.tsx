@@ -18,7 +18,7 @@ import { failureText } from "./hooks";
 import { NewAgentWizard } from "./NewAgentWizard";
 import { agentReadiness, agentStatusLine, inheritsLabel, requestHistoryImport, tabMeta, visibleTabs, type AgentTabId } from "./pageRules";
 import { RunsOnSection } from "./RunsOnSection";
-import { canManageAgentConfig, canUseAgent } from "./rules";
+import { canManageAgentConfig, canUseAgent } from "../workspace/agentRules";
 import { InheritsSection } from "./InheritsSection";
 import { SharingSection } from "./SharingSection";
 import { OwnershipSection } from "./OwnershipSection";

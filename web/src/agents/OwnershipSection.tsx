@@ -6,7 +6,7 @@ import { Avatar, Badge, Banner, Button, Modal, Select, TextInput, Field, useToas
 import { useWorkspace } from "../workspace/context";
 import { failureText } from "./hooks";
 import { SettingsRowGroup, SwitchRow } from "./kit";
-import { isWorkspaceOwned } from "./rules";
+import { isWorkspaceOwned } from "../workspace/agentRules";
 import { agentOwnershipApi, type AcceptAnswer, type AgentTransfer } from "./thinClients";
 
 /*

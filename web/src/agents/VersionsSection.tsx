@@ -8,7 +8,7 @@ import { useWorkspace } from "../workspace/context";
 import { EvaluationSection, useAgentConfigsApi, useAgentEvals } from "./EvaluationSection";
 import { failureText } from "./hooks";
 import { SettingsRowGroup, SwitchRow } from "./kit";
-import { runtimeName } from "./rules";
+import { runtimeName } from "../workspace/agentRules";
 import type { ConfigVersion, ConfigVersions, MissingItem } from "./thinClients";
 
 /* An agent's configuration kept as numbered versions that others can copy. */

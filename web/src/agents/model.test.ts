@@ -15,7 +15,7 @@ import {
   agentFormValues,
   type AgentCapabilities,
 } from "./model";
-import { canManageAgentConfig, canUseAgent, isAgentOwner } from "./rules";
+import { canManageAgentConfig, canUseAgent, isAgentOwner } from "../workspace/agentRules";
 import { matchComputerName, readSetupFill } from "./setupCall";
 
 const caps: AgentCapabilities = {

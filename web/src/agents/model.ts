@@ -1,5 +1,5 @@
 import type { Gateway, Member } from "../api/types";
-import { acpAgentName, runtimeName } from "./rules";
+import { acpAgentName, runtimeName } from "../workspace/agentRules";
 
 /*
  * The agent record as the agent views read and write it: values and defaults, the shared words,

@@ -3,7 +3,7 @@ import type { AnyIconName } from "../ui";
 import { firstName } from "../lib/format";
 import { computerWord } from "../lib/shell";
 import { AGENT_FIELD_GROUPS, type FieldGroup, type FormField } from "./agentForm";
-import { canManageAgentConfig, isAgentOwner, runtimeName } from "./rules";
+import { canManageAgentConfig, isAgentOwner, runtimeName } from "../workspace/agentRules";
 
 /* Which tabs of an agent's page each viewer sees, what they show beside their labels, and its state. */
 

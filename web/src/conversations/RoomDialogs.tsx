@@ -21,7 +21,8 @@ import {
 } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { RoomTile } from "../workspace/glyphs";
-import { automaticRoomColour, capitalise, ROOM_COLOURS, roomColourValue, roomNameError, roomSlug } from "./roomRules";
+import { capitalise, roomNameError, roomSlug } from "./roomRules";
+import { automaticRoomColour, ROOM_COLOURS, roomColourValue } from "../ui/roomColours";
 import "./rooms.css";
 
 /*

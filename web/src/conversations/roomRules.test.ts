@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import type { Conversation, Member } from "../api/types";
 import { mentionsHandle } from "../workspace/rules";
 import {
-  automaticRoomColour,
   canManageRoom,
   canRemovePeople,
   canRemoveRoomAgent,
@@ -13,13 +12,12 @@ import {
   moveSkippedLines,
   moveSummaryText,
   responderChoiceSends,
-  ROOM_COLOURS,
-  roomColour,
   roomNameError,
   roomSlug,
   unaddedMentions,
   type MoveAnswer,
 } from "./roomRules";
+import { automaticRoomColour, ROOM_COLOURS, roomColour } from "../ui/roomColours";
 
 const member = (id: string, handle: string, fields: Partial<Member> = {}): Member => ({ id, handle, displayName: handle, kind: "human", ...fields });
 const room = (fields: Partial<Conversation> = {}): Conversation => ({ id: "r1", kind: "room", name: "x", memberIds: ["me"], ...fields });

@@ -2,9 +2,9 @@ import type { Conversation, Member, Message } from "../api/types";
 import { notifyDefaultLabel } from "../workspace/rules";
 
 /*
- * What room views share: the name form, the room colour, who may manage a
- * room or remove whom, mentions that reach past a private conversation, and
- * the words of the lifecycle dialogs.
+ * What room views share: the name form, who may manage a room or remove
+ * whom, mentions that reach past a private conversation, and the words of the
+ * lifecycle dialogs (a room's colour is the UI kit's, `ui/roomColours.ts`).
  */
 
 const ROOM_NAME_MAX = 40;
@@ -29,44 +29,6 @@ export function roomNameError(name: string, names: readonly string[]): string | 
   if (!/^[a-z0-9][a-z0-9-]*$/.test(name)) return "Lowercase letters, numbers and dashes only.";
   if (names.includes(name)) return `#${name} is taken. Try another.`;
   return null;
-}
-
-export const ROOM_COLOURS = [
-  ["sage", "#5FB3A9"],
-  ["periwinkle", "#8C9BFF"],
-  ["lilac", "#C49BEF"],
-  ["pink", "#F08AA0"],
-  ["amber", "#E2B05B"],
-  ["sky", "#6FB4E3"],
-  ["leaf", "#8FBF6A"],
-  ["coral", "#E8916A"],
-  ["green", "#5BBF85"],
-  ["blue", "#5B9CF0"],
-  ["indigo", "#7F86F0"],
-  ["violet", "#A887EC"],
-  ["rose", "#EE7F9C"],
-  ["red", "#EB7466"],
-  ["orange", "#EE9F5E"],
-  ["gold", "#D9B84F"],
-  ["olive", "#A9B85E"],
-  ["slate", "#94A3B8"],
-] as const;
-
-const AUTOMATIC_COLOURS = 8;
-
-export function roomColourValue(key: string | null | undefined): string | undefined {
-  return ROOM_COLOURS.find(([name]) => name === key)?.[1];
-}
-
-/** The colour picked from the room id: the same on every device, always one of the first eight. */
-export function automaticRoomColour(id: string): string {
-  let h = 0;
-  for (let i = 0; i < id.length; i += 1) h = (Math.imul(h, 31) + id.charCodeAt(i)) | 0;
-  return ROOM_COLOURS[Math.abs(h) % AUTOMATIC_COLOURS]![1];
-}
-
-export function roomColour(room: Pick<Conversation, "id" | "color">): string {
-  return roomColourValue(room.color) ?? automaticRoomColour(room.id);
 }
 
 export function capitalise(text: string): string {

@@ -1,6 +1,6 @@
 import type { CSSProperties } from "react";
 import type { Conversation, Member } from "../api/types";
-import { roomColour } from "../conversations/roomRules";
+import { roomColour } from "../ui/roomColours";
 import { Avatar, BotAvatar, Icon, RoomIcon } from "../ui";
 
 /*

@@ -2,7 +2,7 @@ import type { BrowseRoom } from "../api/client";
 import type { Conversation, Gateway, Member, Run } from "../api/types";
 import { firstName, joinWithAnd } from "../lib/format";
 import type { RoomRef } from "../markdown/context";
-import { canManageAgentConfig, canUseAgent, runtimeName } from "../agents/rules";
+import { canManageAgentConfig, canUseAgent, runtimeName } from "./agentRules";
 import { instant, joinAgentNames, type WorkspaceState } from "./rules";
 
 /*
