@@ -6,6 +6,16 @@ import globals from "globals";
 import tseslint from "typescript-eslint";
 import { anyFlowsOff, testExceptions, typeCheckedExceptions } from "../scripts/lint-rules.mjs";
 
+const testFiles = [
+  "**/*.test.{ts,tsx}",
+  "**/*.bench.ts",
+  "**/*.fixture.ts",
+  "src/**/test[A-Z]*.{ts,tsx}",
+  "src/test-setup.ts",
+  "e2e/**",
+  "bench/**",
+];
+
 // The whole type-checked recommended set. Measured, it costs about three times the type check
 // alone, but the few type-aware rules that matter most (promises, any flows) cost three quarters of
 // that on their own: the checker's work is paid by whichever rule asks first.
@@ -43,16 +53,37 @@ export default defineConfig(
       "react-hooks/exhaustive-deps": "error",
     },
   },
+  // The layers (see ARCHITECTURE.md): `app/` composes everything and nothing imports it; the base
+  // (`lib/`, `ui/`, `api/`, `markdown/`) imports only itself and the assets. Tests may reach across.
   {
-    files: [
-      "**/*.test.{ts,tsx}",
-      "**/*.bench.ts",
-      "**/*.fixture.ts",
-      "src/**/test[A-Z]*.{ts,tsx}",
-      "src/test-setup.ts",
-      "e2e/**",
-      "bench/**",
-    ],
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/app/**", ...testFiles],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        { patterns: [{ regex: "^(\\.\\./)+app(/|$)", message: "Nothing imports app/: it composes the interface. Move what is shared below it." }] },
+      ],
+    },
+  },
+  {
+    files: ["src/{lib,ui,api,markdown}/*.{ts,tsx}"],
+    ignores: testFiles,
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              regex: "^\\.\\./(?!(lib|ui|api|markdown|assets)(/|$))",
+              message: "The base (lib/, ui/, api/, markdown/) imports no area: move what it needs into the base, or hand it in from above.",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
+    files: testFiles,
     rules: testExceptions,
   },
   // The boot scripts run as classic scripts before any module.
