@@ -26,14 +26,9 @@ import { seedTaskCard } from "./areas/taskCards.ts";
 import { seedListedProject } from "./areas/projectEdits.ts";
 import { seedProjectGithub } from "./areas/projectGithub.ts";
 import { hashPassword } from "./auth.ts";
+import type { SeedOptions } from "./routing.ts";
 import { DEFAULT_CAPABILITIES, Store } from "./store.ts";
 import type { AgentSettings, ConversationRecord, MemberRecord, MessageRecord, UserRecord, RunRecord } from "./types.ts";
-
-export interface SeedOptions {
-  demoEmail: string;
-  demoPassword: string;
-  maxUploadBytes: number;
-}
 
 const MINUTE = 60_000;
 const DAY = 24 * 60 * MINUTE;

@@ -1,4 +1,4 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { publishConversation, publishConversationTo } from "../messaging.ts";
 import type { Router } from "../router.ts";

@@ -1,4 +1,4 @@
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { memoryNumbers } from "./memory.ts";
 import { HttpError } from "../http.ts";
 import { onMessagePosted, postMessage } from "../messaging.ts";

@@ -1,4 +1,4 @@
-import type { Handler } from "../app.ts";
+import type { Handler } from "../routing.ts";
 import { hashPassword, verifyPassword } from "../auth.ts";
 import { HttpError, noContent } from "../http.ts";
 import { parseMultipart } from "../multipart.ts";

@@ -1,7 +1,7 @@
 import { HttpError } from "../http.ts";
 import { postMessage, publishConversation } from "../messaging.ts";
 import type { Router } from "../router.ts";
-import type { Handler } from "../app.ts";
+import type { Handler } from "../routing.ts";
 import { readableConversation } from "./conversations.ts";
 
 const NOTE_MAX_CHARS = 4000;

@@ -1,4 +1,4 @@
-import type { Handler } from "../app.ts";
+import type { Handler } from "../routing.ts";
 import type { Router } from "../router.ts";
 import { readableConversation } from "./conversations.ts";
 import { mayApprove } from "./runs.ts";
