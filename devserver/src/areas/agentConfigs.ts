@@ -4,7 +4,7 @@ import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { MemberRecord } from "../types.ts";
-import { handleFromName, newAgentRecord } from "./agents.ts";
+import { handleFromName, newAgentRecord } from "./agentRecords.ts";
 import { agentToolChoices, customServerNames, setAgentToolChoices } from "./agentTools.ts";
 import { notFound } from "./util.ts";
 

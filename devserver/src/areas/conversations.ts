@@ -4,7 +4,7 @@ import { publishConversation, publishConversationTo } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { ConversationRecord, MemberRecord, NotifyLevel } from "../types.ts";
 import { notFound } from "./util.ts";
-import { seesAgent } from "./premade.ts";
+import { seesAgent } from "./agentRecords.ts";
 
 /** The conversation with that id if the signed-in member may read it; 404 otherwise. */
 export function readableConversation(ctx: Ctx, id: string) {

@@ -3,7 +3,6 @@ import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { WorkspaceRecord } from "../types.ts";
-import { memorySettingsView } from "./memorySettings.ts";
 
 /**
  * A workspace's own file storage and e-mail. Nothing outside is contacted: a save "checks the
@@ -69,7 +68,7 @@ export function addSettingsView(part: SettingsPart): void {
 
 /** The whole settings object of a workspace, as every settings route answers it. */
 export function workspaceSettingsView(store: Store, workspaceId: string) {
-  const view: Record<string, unknown> = { ...settingsView(servicesOf(store), workspaceId), memory: memorySettingsView(store, workspaceId) };
+  const view: Record<string, unknown> = { ...settingsView(servicesOf(store), workspaceId) };
   for (const part of settingsParts) Object.assign(view, part(store, workspaceId));
   return view;
 }
