@@ -4,7 +4,7 @@ import { parseMultipart } from "../multipart.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { FileRecord, MemberRecord, WorkspaceRecord } from "../types.ts";
-import { isPrivate, readableFile, type Listed } from "./fileBrowser.ts";
+import { isPrivate, readableFile, type Listed } from "./fileListing.ts";
 import { signature, validSignature } from "./files.ts";
 import { notFound, optionalText } from "./util.ts";
 
