@@ -5,7 +5,7 @@ import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord, OwnerAskRecord, WorkspaceRecord } from "../types.ts";
 import { sharingOf } from "./fileSharing.ts";
-import { addWordGrant } from "./runs.ts";
+import { addWordGrant } from "./agentGrants.ts";
 import { notFound } from "./util.ts";
 
 /*
