@@ -21,6 +21,7 @@ import { seedVoice } from "./areas/voice.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { seedKnowledge } from "./areas/knowledge.ts";
 import { seedTodos } from "./areas/todos.ts";
+import { seedTodoWork } from "./areas/todoWork.ts";
 import { seedTasks } from "./areas/tasks.ts";
 import { seedTaskCard } from "./areas/taskCards.ts";
 import { seedListedProject } from "./areas/projectEdits.ts";
@@ -488,7 +489,8 @@ export function seedStore(options: SeedOptions): Store {
   };
   store.held.set(held.id, held);
   seedKnowledge(store, { workspaceId: workspace.id, owner: mayaM, member: theoM, agent: scout, privateRoomId: release.id });
-  seedTodos(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, scout, room: general, messageId: question.id });
+  const todos = seedTodos(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, scout, room: general, messageId: question.id });
+  seedTodoWork(store, todos.handedOff, { maya: mayaM, theo: theoM, scout, overlapWith: todos.overlapping });
   const launch = seedTasks(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, scout, quill, design });
   seedProjectGithub(store, launch, { theo: theoM, scout });
   seedListedProject(store, workspace.id, { theo: theoM, priya: priyaM });

@@ -23,6 +23,7 @@ import {
   newTodo,
   personIn,
   publishTodo,
+  setTaskHooks,
   text,
   timeOrNull,
   todoLinks,
@@ -346,6 +347,8 @@ function move(app: DevServer, todo: TodoRecord, actor: MemberRecord, body: Recor
   }
   logEvent(store, todo, "moved", actor.id, columnWords(todo));
 }
+
+setTaskHooks({ taskSees, taskEdits, taskViewFields, patchTask, placeTask, taskList });
 
 export function registerTasks(router: Router<Handler>): void {
   // A project's own task list: what its Projects page section shows.

@@ -4,7 +4,7 @@ import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { MemberRecord, RunRecord } from "../types.ts";
-import { canEditTodo, canSeeTodo, editableTodo, findTestTodo, logTodoEvent, publishTodo, todosState, touchTodo, type TodoRecord } from "./todos.ts";
+import { canEditTodo, canSeeTodo, editableTodo, findTestTodo, logTodoEvent, publishTodo, setTodoWorkHooks, todosState, touchTodo, type TodoRecord } from "./todos.ts";
 
 /*
  * What an agent's work on a to-do leaves behind: the working copies it made
@@ -212,6 +212,8 @@ export function overlapCount(store: Store, todo: TodoRecord): number {
 }
 
 // ---------- routes ----------
+
+setTodoWorkHooks({ todoWorkView, noteHandOff, noteHandIn });
 
 export function registerTodoWork(router: Router<Handler>): void {
   router.delete("/api/todos/:id/worktrees/:worktreeId", (ctx) => {
