@@ -272,3 +272,27 @@ export function registerProjects(router: Router<Handler>): void {
     return { project: project ? projectEntry(store, project, member) : null };
   });
 }
+
+// ---------- a project's repositories ----------
+
+export const GITHUB_HOST = "github.com";
+
+/** Adds a repository to a project by its remote key; GitHub ones are ready for the app's rules. */
+
+export function addRepositoryRecord(store: Store, project: ProjectRecord, remoteKey: string, defaultBranch: string, installationId: number | null): RepositoryRecord {
+  if (project.repositories.some((r) => r.remoteKey.toLowerCase() === remoteKey.toLowerCase())) {
+    throw new HttpError(409, `${remoteKey} is already in ${project.name}.`);
+  }
+  const host = remoteKey.split("/")[0]!;
+  const github = host === GITHUB_HOST;
+  const repository: RepositoryRecord = {
+    id: store.newId("repo"),
+    remoteKey,
+    remoteUrl: `https://${remoteKey}`,
+    defaultBranch,
+    provider: github ? "github" : host,
+    github: github ? { installationId, agentId: null, rules: [] } : null,
+  };
+  project.repositories.push(repository);
+  return repository;
+}
