@@ -7,7 +7,7 @@ import { seedUsage } from "./areas/usage.ts";
 import { seedAudit } from "./areas/admin.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { seedDemoFiles } from "./areas/fileBrowser.ts";
-import { signedFilePath } from "./areas/files.ts";
+import { signedFilePath } from "./areas/fileLinks.ts";
 import { seedGateways } from "./areas/gateways.ts";
 import { PERMISSION_MS } from "./areas/runs.ts";
 import { seedFeeds } from "./areas/feeds.ts";

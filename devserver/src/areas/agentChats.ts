@@ -4,7 +4,7 @@ import { postMessage, publishConversation, newMessageRecord } from "../messaging
 import type { Router } from "../router.ts";
 import { MESSAGE_PAGE_SIZE, type ChatConversation, type ChatConversations, type Store } from "../store.ts";
 import type { ConversationRecord, GatewayRecord, MessageRecord } from "../types.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
 import { notFound, optionalText } from "./util.ts";
 
 /** The chat's conversations, made on first need with everything so far in one. */

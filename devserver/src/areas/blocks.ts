@@ -4,7 +4,7 @@ import { publishMessage, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord } from "../types.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
 import { notFound, optionalText } from "./util.ts";
 
 type Json = Record<string, unknown>;

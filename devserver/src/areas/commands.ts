@@ -4,8 +4,8 @@ import { postMessage, publishConversation } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, RunRecord } from "../types.ts";
-import { readableConversation } from "./conversations.ts";
-import { fileUrl } from "./files.ts";
+import { readableConversation } from "./conversationAccess.ts";
+import { fileUrl } from "./fileLinks.ts";
 import { notFound } from "./util.ts";
 
 /*

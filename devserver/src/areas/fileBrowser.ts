@@ -4,7 +4,7 @@ import { publishMessage, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, FileRecord, MemberRecord, MessageRecord } from "../types.ts";
-import { fileUrl, signedFilePath } from "./files.ts";
+import { fileUrl, signedFilePath } from "./fileLinks.ts";
 import { isPrivate, readableFile, visibleFiles, type Listed } from "./fileListing.ts";
 import { currentVersion, seedFileSharing, workingLinkCount } from "./fileSharing.ts";
 

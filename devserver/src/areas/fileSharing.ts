@@ -5,7 +5,7 @@ import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { FileRecord, MemberRecord, WorkspaceRecord } from "../types.ts";
 import { isPrivate, readableFile, type Listed } from "./fileListing.ts";
-import { signature, validSignature } from "./files.ts";
+import { signature, validSignature } from "./fileLinks.ts";
 import { notFound, optionalText } from "./util.ts";
 
 /* A file's discussion and versions, and the public links to files and threads. */

@@ -6,7 +6,7 @@ import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { MemberRecord } from "../types.ts";
 import { commandsState, type GithubFollowRecord } from "./commands.ts";
-import { directMessageBetween, readableConversation } from "./conversations.ts";
+import { directMessageBetween, readableConversation } from "./conversationAccess.ts";
 
 /*
  * The workspace's GitHub App: set up through GitHub's pages (finished here by a test control, as

@@ -9,7 +9,7 @@ import { publishMessage, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord } from "../types.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
 import { notFound } from "./util.ts";
 import { endHuddleAgentCall, setHuddleCallHooks, startHuddleAgentCall } from "./voice.ts";
 

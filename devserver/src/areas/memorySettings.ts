@@ -2,7 +2,7 @@ import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
-import { addSettingsView, servicesOf, workspaceSettingsView } from "./workspaceSettings.ts";
+import { addSettingsView, servicesOf, workspaceSettingsView } from "./workspaceServices.ts";
 
 /*
  * Who writes memory summaries in a workspace. A provider key is held in memory only while the

@@ -5,7 +5,7 @@ import type { Router } from "../router.ts";
 import { MESSAGE_PAGE_SIZE } from "../store.ts";
 import type { MessageRecord } from "../types.ts";
 import { inCurrentChatConversation } from "./agentChats.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
 import { notFound } from "./util.ts";
 
 const MAX_BODY_CHARS = 40_000;

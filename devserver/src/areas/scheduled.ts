@@ -3,7 +3,7 @@ import { HttpError, noContent } from "../http.ts";
 import { postMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
 import { notFound } from "./util.ts";
 
 /** Messages waiting to be sent at their time; each belongs to the member who scheduled it. */

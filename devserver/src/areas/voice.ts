@@ -5,7 +5,7 @@ import { newMessageRecord, postMessage, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord, WorkspaceRecord } from "../types.ts";
-import { servicesOf } from "./workspaceSettings.ts";
+import { servicesOf } from "./workspaceServices.ts";
 
 /**
  * Calls with agents. The window talks to the realtime voice provider itself; the server keeps the
