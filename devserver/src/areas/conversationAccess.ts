@@ -4,7 +4,10 @@ import { publishConversation } from "../messaging.ts";
 import type { ConversationRecord, MemberRecord } from "../types.ts";
 import { notFound } from "./util.ts";
 
-/* What other areas ask of conversations: one a member may read or post in, and the direct message between two people. */
+/*
+ * What other areas ask of conversations: one a member may read or post in, and the direct message
+ * between two people.
+ */
 
 /** The conversation with that id if the signed-in member may read it; 404 otherwise. */
 export function readableConversation(ctx: Ctx, id: string) {
