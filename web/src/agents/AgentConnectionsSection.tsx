@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
 import type { Member } from "../api/types";
 import type { SettingsTarget } from "../workspace/navigation";
-import { hasBody } from "../settings/builtSections";
+import { hasBody } from "../workspace/builtSections";
 import { firstName, formatWhen } from "../lib/format";
 import { Button, ConfirmButton, Field, Select, TextArea, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";

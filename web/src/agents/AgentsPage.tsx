@@ -4,7 +4,7 @@ import { hasFeature } from "../api/features";
 import type { SettingsTarget } from "../workspace/navigation";
 import { computerWord, inShell } from "../lib/shell";
 import { SectionLayout } from "../settings/blocks";
-import { hasBody } from "../settings/builtSections";
+import { hasBody } from "../workspace/builtSections";
 import type { SectionProps } from "../settings/sectionProps";
 import { useRememberedSection } from "../settings/sections";
 import { Button, Steps, useToast } from "../ui";

@@ -5,7 +5,7 @@ import type { SettingsTarget } from "../workspace/navigation";
 import { PORTRAIT_ASSETS } from "../lib/portraits";
 import { AgentPicturePicker } from "../onboarding/AgentPicturePicker";
 import { computerWord, inShell } from "../lib/shell";
-import { hasBody } from "../settings/builtSections";
+import { hasBody } from "../workspace/builtSections";
 import { Banner, Button, Field, Icon, IconButton, Select, TextInput, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { AgentSetupHandle } from "../voice/session";

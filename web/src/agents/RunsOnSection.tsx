@@ -3,7 +3,7 @@ import { hasFeature } from "../api/features";
 import type { SettingsTarget } from "../workspace/navigation";
 import { firstName, formatLastSeen } from "../lib/format";
 import { SectionHeader } from "../settings/blocks";
-import { hasBody } from "../settings/builtSections";
+import { hasBody } from "../workspace/builtSections";
 import { Banner, Button, Field, Select } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { AcpCommandField, AgentFolderField } from "./acpFields";

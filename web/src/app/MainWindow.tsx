@@ -17,7 +17,7 @@ import { VoiceCallProvider } from "../voice/VoiceCallProvider";
 import { CallDockSlot, VoiceMessageParts } from "../voice/slots";
 import { ProfileCardProvider } from "../profile/ProfileCardProvider";
 import { MessageActionFormHost } from "../blocks/MessageActionFormHost";
-import { hasBody } from "../settings/builtSections";
+import { hasBody } from "../workspace/builtSections";
 import { useWorkspace } from "../workspace/context";
 import { useToast } from "../ui";
 import { errorText } from "../api/errors";

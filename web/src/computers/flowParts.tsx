@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import type { Gateway, IssuedGateway } from "../api/types";
-import { hasBody } from "../settings/builtSections";
+import { hasBody } from "../workspace/builtSections";
 import { Icon } from "../ui";
 
 /* Pieces the add-a-computer flows share. */

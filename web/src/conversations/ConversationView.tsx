@@ -1,6 +1,6 @@
 import { Suspense, useEffect, useState, type ReactNode } from "react";
 import { landed } from "../workspace/landedAreas";
-import { hasBody } from "../settings/builtSections";
+import { hasBody } from "../workspace/builtSections";
 import type { SettingsTarget } from "../workspace/navigation";
 import type { Conversation, Member } from "../api/types";
 import { computerWord, inShell } from "../lib/shell";

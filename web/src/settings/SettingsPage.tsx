@@ -9,7 +9,7 @@ import { useWorkspace } from "../workspace/context";
 import { WorkspaceTile } from "../workspace/WorkspaceSwitcher";
 import { useWorkspaceServices } from "../workspace-admin/services";
 import { offeredPhrases, SECTION_BODIES } from "./bodies";
-import { hasBody } from "./builtSections";
+import { hasBody } from "../workspace/builtSections";
 import { SectionIconContext, SectionLayout } from "./blocks";
 import { startFind } from "./find";
 import { hitHint, searchSettings, SECTION_PHRASES, type SearchMatch } from "./search";

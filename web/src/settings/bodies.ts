@@ -1,11 +1,11 @@
 /**
- * Which component draws each settings section. Every key of `BUILT_SECTIONS` has its lazily loaded
- * body here, and no other key has one; the parts of "This device" and "Signed in" are listed with
- * those sections (`account/sectionParts.ts`).
+ * Which component draws each settings section. Every key of `BUILT_SECTIONS`
+ * (`workspace/builtSections.ts`) has its lazily loaded body here, and no other key has one; the
+ * parts of "This device" and "Signed in" are listed with those sections (`account/sectionParts.ts`).
  */
 import { lazy, type ComponentType, type LazyExoticComponent } from "react";
 import { DEVICE_PARTS, shownParts, SIGNED_IN_PARTS, type SectionPart } from "./account/sectionParts";
-import { hasBody, type BuiltSection } from "./builtSections";
+import { hasBody, type BuiltSection } from "../workspace/builtSections";
 import type { SectionProps } from "./sectionProps";
 
 export type SectionBody = LazyExoticComponent<ComponentType<SectionProps>>;

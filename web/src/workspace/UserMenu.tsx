@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type 
 import { createPortal } from "react-dom";
 import type { SettingsTarget } from "./navigation";
 import { useSignOutDialog } from "../session/useSignOutDialog";
-import { hasBody } from "../settings/builtSections";
+import { hasBody } from "./builtSections";
 import { presenceOf, usePresenceSnapshot, type PresenceSnapshot, type PresenceState } from "../profile/presence";
 import { activeStatus } from "../profile/status";
 import { LazyStatusDialog } from "../profile/statusDialogLoader";

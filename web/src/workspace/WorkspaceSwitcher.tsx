@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
 import { landed } from "./landedAreas";
-import { hasBody } from "../settings/builtSections";
+import { hasBody } from "./builtSections";
 import type { SettingsTarget } from "./navigation";
 import { modKeyLabel } from "../lib/shell";
 import { serverLabel } from "../api/serverAddress";

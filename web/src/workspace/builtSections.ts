@@ -1,10 +1,11 @@
 /**
- * Which settings sections have a built body. Areas ask here whether a section can be opened, so
- * that they need not load the table of bodies (`bodies.ts`), which names every area's section.
+ * Which settings sections have a built body: whether a settings target (`navigation.ts`) can be
+ * opened. Areas ask here, so they need not load the settings' table of bodies
+ * (`settings/bodies.ts`), which names every area's section.
  *
  * A key that isn't listed is not offered: no navigation entry, no search match, and a target naming
  * it falls back as for a missing feature. An area that builds a body adds its key here and its
- * loader in `bodies.ts`; the compiler holds the two lists to each other.
+ * loader in `settings/bodies.ts`; the compiler holds the two lists to each other.
  */
 const BUILT_SECTIONS = [
   // Your account
