@@ -16,7 +16,7 @@ import { useLinkPreviews, LinkPreviewCard } from "./linkPreviews";
 import { AgentDisclosureNote } from "./people";
 import { inCodeBlock } from "./schema";
 import { SendGlyph } from "./SendGlyph";
-import { useSendPath } from "./sendPath";
+import { useSendPath, type SendFiles } from "./sendPath";
 import { useComposerServices, type ComposerSlash, type SlashControls } from "./services";
 import {
   mentionedAgents,
@@ -47,12 +47,7 @@ export interface ComposerProps {
   /** Sends a text-only message; resolving to false keeps the text. */
   onSend?: (markdown: string) => Promise<unknown>;
   /** Sends uploads and/or shared files with the text; false keeps everything. */
-  onSendFiles?: (
-    files: File[],
-    markdown: string,
-    onProgress: (fraction: number) => void,
-    shared?: { fileIds: string[]; confirmWider: boolean },
-  ) => Promise<unknown>;
+  onSendFiles?: SendFiles;
   onTyping?: (typing: boolean) => void;
   onSchedule?: (markdown: string, when: Date) => Promise<unknown>;
   shareTarget?: string;

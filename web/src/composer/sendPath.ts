@@ -18,6 +18,14 @@ import { mentionsRoom, roomMentionNeedsConfirm, type RoomMentionInfo } from "./s
 
 const COMMAND_WITH_FILES_TEXT = "A command doesn't take files. Send the files on their own.";
 
+/** Sends uploads and/or shared files with the text; false keeps everything. */
+export type SendFiles = (
+  files: File[],
+  markdown: string,
+  onProgress: (fraction: number) => void,
+  shared?: { fileIds: string[]; confirmWider: boolean },
+) => Promise<unknown>;
+
 export interface SendOptions {
   confirmWider?: boolean;
   replacement?: string;
@@ -57,12 +65,7 @@ export interface SendPathOptions {
   everyone?: RoomMentionInfo | null;
   disabled: boolean;
   onSend?: (markdown: string) => Promise<unknown>;
-  onSendFiles?: (
-    files: File[],
-    markdown: string,
-    onProgress: (fraction: number) => void,
-    shared?: { fileIds: string[]; confirmWider: boolean },
-  ) => Promise<unknown>;
+  onSendFiles?: SendFiles;
   onTyping?: (typing: boolean) => void;
   onSchedule?: (markdown: string, when: Date) => Promise<unknown>;
   scheduledWhen?: (when: Date) => string;
