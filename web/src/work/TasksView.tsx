@@ -40,6 +40,7 @@ import "./work.css";
 import "./tasks.css";
 
 const HandedToYouGroup = lazy(() => import("../agents/OwnershipSection").then((m) => ({ default: m.HandedToYouGroup })));
+
 const VIEWS: { value: View; label: string; icon: "list" | "kanban" | "calendar" }[] = [
   { value: "list", label: "List", icon: "list" },
   { value: "board", label: "Board", icon: "kanban" },
