@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { errorText } from "../api/errors";
 import { onAppEvent } from "../api/events";
 import { ownValue } from "../lib/outside";
 import { Button, ConfirmButton, IconButton, Select, Spinner, TextInput, useToast } from "../ui";
@@ -11,7 +12,7 @@ import { DataCalendar } from "./DataCalendar";
 import { DataTable } from "./DataTable";
 import { OPERATOR_WORDS, RECORDS_RELOAD_MS, SEARCH_DELAY_MS, TABLE_LIMIT, WIDE_LIMIT, boardDrop, canBoard, canCalendar, fieldLabel, fieldsOfType, isEmptyTest, valueText } from "./dataRules";
 import { FilterForm } from "./FilterForm";
-import { errorText, plural } from "./words";
+import { plural } from "./words";
 import "./apps.css";
 
 type Kind = "table" | "board" | "calendar";

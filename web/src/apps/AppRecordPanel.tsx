@@ -1,11 +1,12 @@
 import { useEffect, useState } from "react";
+import { errorText } from "../api/errors";
 import { Avatar, Button, ConfirmButton, IconButton, Spinner, TextArea, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { App, AppEntity, AppEnv, AppRecord } from "./api";
 import { FieldEditor, ValueShown } from "./AppDataFields";
 import { useApps } from "./AppsProvider";
 import { changedFields, editorValue, fieldLabel, recordTitle } from "./dataRules";
-import { appMoment, appPersonName, errorText } from "./words";
+import { appMoment, appPersonName } from "./words";
 import "./apps.css";
 
 /** One record beside the data: its fields, edited in place where people may, and its discussion. */

@@ -49,5 +49,3 @@ export function appMoment(iso: string | null | undefined): string {
 export function plural(count: number, one: string, many: string): string {
   return `${count} ${count === 1 ? one : many}`;
 }
-
-export const errorText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
