@@ -8,7 +8,7 @@ import { OnOffBadge, OwnersOnlyNote, ServiceErrorNote } from "../workspace-admin
 import { useWorkspace } from "../workspace/context";
 import type { FileRecord } from "./filesApi";
 import { filesApi } from "./filesApi";
-import { ShareFileDialog } from "./FilePanel";
+import { ShareFileDialog } from "./ShareFileDialog";
 import { plural, type PublicLink } from "./linkWords";
 import { PublicLinkRow, useFileSharingApi, useLinksChanged } from "./publicLinks";
 

@@ -12,7 +12,9 @@ import {
   draftFromConnection,
   draftFromTemplate,
 } from "./connectionDrafts";
-import { ConnectionGrantForm, ConnectionsSettings, switchBody } from "./ConnectionsSettings";
+import { switchBody } from "./ConnectionCard";
+import { ConnectionGrantForm } from "./ConnectionGrantForm";
+import { ConnectionsSettings } from "./ConnectionsSettings";
 
 vi.setConfig({ testTimeout: 30_000 });
 const SLOW = { timeout: 10_000 };

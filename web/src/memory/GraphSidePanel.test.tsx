@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { Member } from "../api/types";
 import { buildMemoryGraph } from "./graph";
 import { MemoryContext, type MemoryContextValue } from "./MemoryContext";
-import { GraphSidePanel } from "./MemoryGraphTab";
+import { GraphSidePanel } from "./GraphSidePanel";
 import { MEMORY_KINDS, supersedeChains, type AgentMemory, type Episode } from "./model";
 
 const SCOUT = { id: "scout", kind: "agent", handle: "scout", displayName: "Scout", agent: { ownerMemberId: "maya" } } as Member;

@@ -1,10 +1,9 @@
-import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useEffect, useMemo, useState } from "react";
 import { errorText } from "../api/errors";
 import { hasFeature } from "../api/features";
 import type { Approval } from "../api/types";
-import { readPref, writePref } from "../lib/preferences";
 import { markdownToPlainText } from "../markdown";
-import { Button, Icon, Select, useEscapeLayer, useToast } from "../ui";
+import { Button, Icon, Select, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { Project } from "./project";
 import { Growing } from "./growing";
@@ -34,58 +33,19 @@ import { ProjectTile, TaskRow } from "./TaskRow";
 import { NewProjectHost, ProjectOverviewTab } from "./projectParts";
 import { TodoNotifyChoices } from "./TodoNotifyChoices";
 import type { Todo } from "./types";
+import { ProjectsTable } from "./ProjectsTable";
+import { WorkTabs } from "./WorkTabs";
+import { readWork, writeWork, type StoredWork, type View } from "./workPrefs";
 import "./work.css";
 import "./tasks.css";
 
 const HandedToYouGroup = lazy(() => import("../agents/OwnershipSection").then((m) => ({ default: m.HandedToYouGroup })));
 
-const WORK_KEY = "quorvane.work.v1";
-type View = "list" | "board" | "calendar";
-interface StoredWork {
-  scope: string;
-  folded: boolean;
-  views: { team: View; project: View };
-}
-const DEFAULT_WORK: StoredWork = { scope: "you", folded: false, views: { team: "list", project: "list" } };
 const VIEWS: { value: View; label: string; icon: "list" | "kanban" | "calendar" }[] = [
   { value: "list", label: "List", icon: "list" },
   { value: "board", label: "Board", icon: "kanban" },
   { value: "calendar", label: "Calendar", icon: "calendar" },
 ];
-const isView = (v: unknown): v is View => v === "list" || v === "board" || v === "calendar";
-
-/** The stored view of a workspace, or the defaults when nothing usable is kept. */
-function readWork(workspaceId: string): StoredWork {
-  try {
-    const all = JSON.parse(readPref(WORK_KEY) ?? "{}") as Record<string, Partial<StoredWork>>;
-    const mine = all?.[workspaceId];
-    if (!mine || typeof mine !== "object") return DEFAULT_WORK;
-    const scope = typeof mine.scope === "string" && (mine.scope === "you" || mine.scope === "team" || mine.scope.startsWith("project:")) ? mine.scope : "you";
-    return {
-      scope,
-      folded: mine.folded === true,
-      views: { team: isView(mine.views?.team) ? mine.views!.team : "list", project: isView(mine.views?.project) ? mine.views!.project : "list" },
-    };
-  } catch {
-    return DEFAULT_WORK;
-  }
-}
-
-function writeWork(workspaceId: string, value: StoredWork): void {
-  try {
-    let all: Record<string, unknown> = {};
-    try {
-      const stored: unknown = JSON.parse(readPref(WORK_KEY) ?? "{}");
-      if (stored && typeof stored === "object" && !Array.isArray(stored)) all = stored as Record<string, unknown>;
-    } catch {
-      // A broken value is replaced.
-    }
-    all[workspaceId] = value;
-    writePref(WORK_KEY, JSON.stringify(all));
-  } catch {
-    // The view still holds for this session.
-  }
-}
 
 interface TasksViewProps {
   openId: string | null;
@@ -93,8 +53,6 @@ interface TasksViewProps {
   onOpenConversation?: (roomId: string) => void;
   compact?: boolean;
 }
-
-const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
 
 /** The Work view: For you, Team and each project's tasks as a list, a board or a calendar. */
 export function TasksView({ openId, onOpen, onOpenConversation, compact }: TasksViewProps) {
@@ -553,206 +511,6 @@ export function TasksView({ openId, onOpen, onOpenConversation, compact }: Tasks
           void projects.reload().then(() => goScope(`project:${made.id}`));
         }}
       />
-    </section>
-  );
-}
-
-interface WorkTabsProps {
-  scope: string;
-  projects: Project[];
-  listed: Project[];
-  peek: string | null;
-  needsYou: number;
-  listing: boolean;
-  onScope: (scope: string) => void;
-  onPeek: (id: string) => void;
-  onProjects: () => void;
-  onNewProject?: () => void;
-}
-
-function WorkTabs({ scope, projects, listed, peek, needsYou, listing, onScope, onPeek, onProjects, onNewProject }: WorkTabsProps) {
-  const [open, setOpen] = useState(false);
-  const button = useRef<HTMLButtonElement>(null);
-  const menu = useRef<HTMLDivElement>(null);
-  const projectId = projectOfScope(scope);
-  const current = projects.find((p) => p.id === projectId) ?? listed.find((p) => p.id === peek);
-  const onTab = (which: string) => !listing && !peek && scope === which;
-  const projectsCurrent = listing || Boolean(projectId) || Boolean(peek);
-
-  useEffect(() => {
-    if (!open) return;
-    (menu.current?.querySelector("[role=menuitem]") as HTMLElement | null)?.focus();
-    const outside = (event: MouseEvent) => {
-      if (!menu.current?.contains(event.target as Node) && !button.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", outside, true);
-    return () => document.removeEventListener("mousedown", outside, true);
-  }, [open]);
-  useEscapeLayer(open, () => {
-    setOpen(false);
-    button.current?.focus();
-  });
-
-  const entries = () => [...(menu.current?.querySelectorAll<HTMLElement>("[role=menuitem]") ?? [])];
-  return (
-    <nav className="w1-tabs" aria-label="Work">
-      <button type="button" className={onTab("you") ? "w1-tab w1-tab--on" : "w1-tab"} aria-current={onTab("you") || undefined} aria-label={needsYou ? `For you, ${needsYou} need you` : "For you"} onClick={() => onScope("you")}>
-        For you {needsYou ? <span className="w1-tab__count w1-tab__count--needs">{needsYou}</span> : null}
-      </button>
-      <button type="button" className={onTab("team") ? "w1-tab w1-tab--on" : "w1-tab"} aria-current={onTab("team") || undefined} onClick={() => onScope("team")}>
-        Team
-      </button>
-      <button type="button" className={projectsCurrent ? "w1-tab w1-tab--on" : "w1-tab"} aria-current={projectsCurrent || undefined} aria-label={projects.length ? `Projects, ${projects.length}` : "Projects"} onClick={onProjects}>
-        Projects {projects.length ? <span className="w1-tab__count">{projects.length}</span> : null}
-      </button>
-      <span className="w1-jump">
-        <button ref={button} type="button" className="w1-jump__button" aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen(!open)}>
-          {current && !listing ? (
-            <>
-              <ProjectTile name={current.name} size={14} /> {current.name}
-            </>
-          ) : (
-            "Jump to project"
-          )}
-          <Icon name="chevron-down" size={12} />
-        </button>
-        {open ? (
-          <div
-            ref={menu}
-            className="w1-menu w1-menu--jump"
-            role="menu"
-            aria-label="Projects"
-            onKeyDown={(event) => {
-              const list = entries();
-              const at = list.indexOf(document.activeElement as HTMLElement);
-              if (event.key === "ArrowDown") list[(at + 1) % list.length]?.focus();
-              else if (event.key === "ArrowUp") list[(at - 1 + list.length) % list.length]?.focus();
-              else return;
-              event.preventDefault();
-              event.stopPropagation();
-            }}
-          >
-            {projects.length === 0 ? <p className="w1-menu__note">You're not in a project yet.</p> : null}
-            {projects.map((p) => (
-              <button
-                key={p.id}
-                type="button"
-                role="menuitem"
-                className={p.id === projectId ? "w1-menu__item w1-menu__item--active" : "w1-menu__item"}
-                aria-current={p.id === projectId || undefined}
-                onClick={() => {
-                  setOpen(false);
-                  onScope(`project:${p.id}`);
-                }}
-              >
-                <span>
-                  <ProjectTile name={p.name} size={14} /> {p.name}
-                  {p.state === "archived" ? " (archived)" : ""}
-                </span>
-                <span className="w1-menu__hint">{p.openTasks ?? ""}</span>
-              </button>
-            ))}
-            {listed.length ? <p className="w1-menu__note">Listed in the workspace</p> : null}
-            {listed.map((p) => (
-              <button
-                key={p.id}
-                type="button"
-                role="menuitem"
-                className="w1-menu__item"
-                onClick={() => {
-                  setOpen(false);
-                  onPeek(p.id);
-                }}
-              >
-                <span>
-                  <ProjectTile name={p.name} size={14} /> {p.name}
-                </span>
-              </button>
-            ))}
-            {onNewProject ? (
-              <>
-                <hr className="w1-menu__separator" />
-                <button
-                  type="button"
-                  role="menuitem"
-                  className="w1-menu__item"
-                  onClick={() => {
-                    setOpen(false);
-                    onNewProject();
-                  }}
-                >
-                  <span>New project</span>
-                </button>
-              </>
-            ) : null}
-          </div>
-        ) : null}
-      </span>
-    </nav>
-  );
-}
-
-function ProjectsTable({
-  projects,
-  listed,
-  onOpen,
-  onPeek,
-  onNewProject,
-}: {
-  projects: Project[];
-  listed: Project[];
-  onOpen: (scope: string) => void;
-  onPeek: (id: string) => void;
-  onNewProject?: () => void;
-}) {
-  const open = projects.reduce((sum, p) => sum + (p.openTasks ?? 0), 0);
-  const all = [...projects, ...listed];
-  return (
-    <section className="w1-projects" aria-label="Projects">
-      <h3 className="w1-projects__title">Projects</h3>
-      <p className="w1-hint">
-        {plural(projects.length, "project")} · {plural(open, "open task")}
-        {onNewProject ? (
-          <Button size="sm" variant="secondary" icon="plus" onClick={onNewProject}>
-            New project
-          </Button>
-        ) : null}
-      </p>
-      {all.length === 0 ? (
-        <p className="w1-empty">No projects yet. A project gathers its tasks, rooms and agents in one place.</p>
-      ) : (
-        <table className="w1-table">
-          <thead>
-            <tr>
-              <th>Project</th>
-              <th>Open</th>
-              <th>Key</th>
-              <th>Your role</th>
-              <th>Visibility</th>
-            </tr>
-          </thead>
-          <tbody>
-            {all.map((p) => {
-              const mine = Boolean(p.myRole);
-              return (
-                <tr key={p.id}>
-                  <td>
-                    <button type="button" className="w1-table__name" onClick={() => (mine ? onOpen(`project:${p.id}`) : onPeek(p.id))}>
-                      <ProjectTile name={p.name} size={18} /> <strong>{p.name}</strong>
-                      {p.state === "archived" ? <span className="w1-badge">Archived</span> : null}
-                      {p.description ? <span className="w1-table__about">{p.description}</span> : null}
-                    </button>
-                  </td>
-                  <td>{mine && p.openTasks !== undefined ? p.openTasks : "—"}</td>
-                  <td>{p.key ?? ""}</td>
-                  <td>{p.myRole === "maintainer" ? "Maintainer" : p.myRole === "member" ? "Member" : "Not in it"}</td>
-                  <td>{p.visibility === "listed" ? "Listed" : "Private"}</td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
-      )}
     </section>
   );
 }

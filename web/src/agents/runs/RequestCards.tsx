@@ -328,7 +328,7 @@ export function PublicLinkRequestCard({ message }: { message: Message }) {
   const linkStatus = system(message).linkStatus;
   const [link, setLink] = useState<PublicLinkRequest | null>(null);
   const [sending, setSending] = useState(false);
-  const [review, setReview] = useState<{ file: FileRecord; Dialog: typeof import("../../files/FilePanel").ShareFileDialog } | null>(null);
+  const [review, setReview] = useState<{ file: FileRecord; Dialog: typeof import("../../files/ShareFileDialog").ShareFileDialog } | null>(null);
 
   useEffect(() => {
     if (!linkId) return;
@@ -366,7 +366,7 @@ export function PublicLinkRequestCard({ message }: { message: Message }) {
     try {
       const [{ file }, panel] = await Promise.all([
         filesApi({ server: ws.account.server, token: ws.account.token, workspaceId: ws.state.workspace.id }).info(link.fileId),
-        import("../../files/FilePanel"),
+        import("../../files/ShareFileDialog"),
       ]);
       setReview({ file, Dialog: panel.ShareFileDialog });
     } catch (failure) {
