@@ -129,3 +129,35 @@ test("an older page that comes in after the list reloaded leaves the reloaded pa
   await older.click();
   await expect(pings).toHaveCount(56);
 });
+
+test("older threads that come in after the Threads list reloaded leave the reloaded list and its place alone", async ({ page, request }) => {
+  test.setTimeout(120_000);
+  // Maya's own threads, answered by herself: nothing unread, so nothing but the reply below reloads the list.
+  const roots: string[] = [];
+  for (let n = 1; n <= 21; n += 1) roots.push((await postAs(request, "general", "maya", `thread start ${n}`)).id);
+  for (const root of roots) await postAs(request, "general", "maya", "a note to self", root);
+  const login = await request.post("/api/auth/login", { data: { email: demoEmail(), password: demoPassword() } });
+  const { token, me } = (await login.json()) as { token: string; me: { workspace: { id: string } } };
+  const readAll = await request.post("/api/inbox/read-all", { data: { filter: "threads" }, headers: { Authorization: `Bearer ${token}`, "X-Workspace-Id": me.workspace.id } });
+  expect(readAll.ok()).toBe(true);
+  await signIn(page);
+  await openActivity(page);
+  await tab(page, /^Threads/).click();
+  const cards = page.locator('[id^="ib-thread-"]', { hasText: /thread start \d+/ });
+  await expect(cards).toHaveCount(20);
+
+  // "Show older threads" waits at the server while a reply in the oldest thread reloads the list.
+  await request.post("/api/_test/hold-route", { data: { method: "GET", path: "/api/inbox/threads", times: 1 } });
+  await page.getByRole("button", { name: "Show older threads" }).click();
+  await expect.poll(async () => ((await (await request.get("/api/_test/hold-route")).json()) as { held: number }).held).toBe(1);
+  await postAs(request, "general", "maya", "one more note", roots[0]);
+  await expect(page.locator(`#ib-thread-${roots[0]}`)).toBeVisible();
+  await request.delete("/api/_test/hold-route");
+
+  // The late answer is dropped; the reloaded list goes on from its own place, with nothing skipped.
+  const older = page.getByRole("button", { name: "Show older threads" });
+  await expect(older).toBeEnabled();
+  await expect(cards).toHaveCount(20);
+  await older.click();
+  await expect(cards).toHaveCount(21);
+});
