@@ -12,6 +12,7 @@
 #include "gateway/page_answers.h"
 #include "tray/tray.h"
 #include "window/app.h"
+#include "window/bridge_router.h"
 #include "window/fake_shell.h"
 
 namespace qv {
@@ -104,6 +105,13 @@ TEST(PageContract, TrayState) {
   const auto sent = shell->emitted_named("tray:state");
   ASSERT_FALSE(sent.empty());
   holds("tray_state_event", sent.back().payload);
+}
+
+// The main page hears "frame:navigating" when a frame of it (an app's) starts leaving for a page of its own.
+TEST(PageContract, FrameNavigating) {
+  const auto payload = window::frame_navigation({.frame_document = true, .initiator = "", .url = "https://apps.example/elsewhere.html"});
+  ASSERT_TRUE(payload);
+  holds("frame_navigating_event", window::event_message(window::kFrameNavigatingEvent, *payload));
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QTimer>
 #include <QWindow>
 
@@ -219,6 +221,32 @@ void PageBridge::post(const QString& text) {
 
 // ---- HostPage -----------------------------------------------------------------------------------
 
+namespace {
+
+// Tells a page as soon as one of its frames starts leaving for a page it chose itself
+// (frame_navigation): the engine asks here before the request goes out, long before the new page
+// is there, while the frame's load event comes only once it has loaded.
+class FrameWatch : public QWebEngineUrlRequestInterceptor {
+ public:
+  FrameWatch(QtShell& shell, std::string label, QObject* parent)
+      : QWebEngineUrlRequestInterceptor(parent), shell_(shell), label_(std::move(label)) {}
+
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const PageRequest request{
+        .frame_document = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame,
+        .initiator = info.initiator().toString(QUrl::FullyEncoded).toStdString(),
+        .url = info.requestUrl().toString(QUrl::FullyEncoded).toStdString(),
+    };
+    if (auto payload = frame_navigation(request)) shell_.emit_to(label_, kFrameNavigatingEvent, *payload);
+  }
+
+ private:
+  QtShell& shell_;
+  std::string label_;
+};
+
+}  // namespace
+
 HostPage::HostPage(QtShell& shell, const QString& label, QWebEngineProfile* profile, QObject* parent, bool bridged)
     : QWebEnginePage(profile, parent), shell_(shell), label_(label.toStdString()) {
   bridge_ = new PageBridge(shell, label, this);
@@ -226,6 +254,7 @@ HostPage::HostPage(QtShell& shell, const QString& label, QWebEngineProfile* prof
     auto* channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("qv"), bridge_);
     setWebChannel(channel);
+    setUrlRequestInterceptor(new FrameWatch(shell, label_, this));
   }
   const std::string label_text = label.toStdString();
   connect(this, &QWebEnginePage::newWindowRequested, this,

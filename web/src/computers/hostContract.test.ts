@@ -1,6 +1,7 @@
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
+import { FRAME_NAVIGATING_EVENT, readFrameNavigating } from "../lib/shell";
 import { computerView } from "../tray/words";
 import type { TrayPanelState } from "../tray/types";
 import { parseClaudeWhere } from "./claude";
@@ -71,5 +72,12 @@ describe("what the host sends, as the page reads it", () => {
       canPause: true,
       paused: false,
     });
+  });
+
+  it("reads the address of a frame that starts leaving for a page of its own", () => {
+    const message = host("frame_navigating_event") as { kind?: unknown; event?: unknown; payload?: unknown };
+    expect(message.kind).toBe("event");
+    expect(message.event).toBe(FRAME_NAVIGATING_EVENT);
+    expect(readFrameNavigating(message.payload)).toBe("https://apps.example/elsewhere.html");
   });
 });
