@@ -9,7 +9,7 @@ WEB_INPUTS := $(shell find web/src web/public web/styles web/plugins -type f ! -
                 ! -name '*.bench.ts' 2>/dev/null) \
               $(wildcard web/index.html web/tray.html web/vite.config.ts web/tsconfig.json web/package-lock.json)
 
-.PHONY: all setup build web host configure app run test lint test-host test-web test-e2e test-devserver test-knip bench clean
+.PHONY: all setup build web host configure app run test lint test-host test-web test-e2e test-devserver test-knip test-structure bench clean
 
 all: build
 
@@ -48,7 +48,7 @@ run: app
 	@QUORVANE_APP=$(OUT)/quorvane scripts/run-demo.sh
 
 test: WARNINGS_AS_ERRORS = ON
-test: build lint test-knip test-host test-web test-devserver test-e2e
+test: build lint test-knip test-structure test-host test-web test-devserver test-e2e
 
 # ESLint over both packages; any finding, a warning too, fails. One thread: each more thread builds
 # the type information again, which cost more than it saved when measured. The cache spares a second
@@ -64,6 +64,11 @@ lint: | setup
 test-knip: | setup
 	@cd web && npx knip --no-progress && npx knip --no-progress --production
 	@cd devserver && npx knip --no-progress && npx knip --no-progress --production
+
+# No import circles between files (madge; a type-only import counts): each package's layers
+# import only downward, as ARCHITECTURE.md draws them.
+test-structure: | setup
+	@cd devserver && npx madge --circular --extensions ts --ts-config tsconfig.json src
 
 test-host:
 	@cd $(OUT)/cmake && ctest -j $(JOBS) --output-on-failure -LE benchmark

@@ -13,6 +13,8 @@ const config: KnipConfig = {
   // An export only tests use is fine where the test needs it: the production pass looks at files
   // and dependencies, and the first pass at exports, with the tests among their users.
   exclude: production ? ["exports", "nsExports", "types", "nsTypes", "enumMembers", "duplicates"] : [],
+  // The import-circle check, run by the Makefile's test-structure target.
+  ignoreDependencies: ["madge"],
 };
 
 export default config;

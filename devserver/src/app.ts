@@ -3,86 +3,14 @@ import type { AddressInfo } from "node:net";
 import { EventHub } from "./events.ts";
 import { applyCors, HttpError, isLoopback, readJsonBody, readRawBody, Reply, sendJson } from "./http.ts";
 import { Router, type Params } from "./router.ts";
-import { seedStore, type SeedOptions } from "./seed.ts";
+import type { ApiTokenGrant, Ctx, DevServer as RunningServer, Handler, ServerOptions, TestState } from "./routing.ts";
+import { seedStore } from "./seed.ts";
 import { serveStatic } from "./static.ts";
 import type { Store } from "./store.ts";
-import type { MemberRecord, UserRecord, WorkspaceRecord } from "./types.ts";
+import type { UserRecord } from "./types.ts";
 import { registerAreas } from "./areas/index.ts";
-import { apiTokenGrant, type ApiTokenGrant } from "./areas/apiTokens.ts";
+import { apiTokenGrant } from "./areas/apiTokens.ts";
 import { mediaServerOf, RELAY_PATH, RelayRooms } from "./areas/huddles.ts";
-
-export interface ServerOptions extends SeedOptions {
-  webDir: string | null;
-  testControls: boolean;
-}
-
-export interface Membership {
-  user: UserRecord;
-  member: MemberRecord;
-  workspace: WorkspaceRecord;
-}
-
-export interface Ctx {
-  req: IncomingMessage;
-  res: ServerResponse;
-  method: string;
-  path: string;
-  params: Params;
-  query: URLSearchParams;
-  app: DevServer;
-  /** The JSON object body ({} when empty). */
-  json(): Promise<Record<string, unknown>>;
-  /** The raw body, failing with 413 past `limit` bytes. */
-  raw(limit: number): Promise<Buffer>;
-  /** The bearer token, or null when the request carried none. */
-  token(): string | null;
-  /** The signed-in user; 401 without a good token. */
-  user(): UserRecord;
-  /** What the API token the request signed in with grants; null for a session (or no token). */
-  apiToken(): ApiTokenGrant | null;
-  /** The user's membership in the workspace named by X-Workspace-Id (else their first one). */
-  membership(): Membership;
-}
-
-export type Handler = (ctx: Ctx) => unknown;
-
-interface RouteFailure {
-  method: string | null;
-  path: string;
-  status: number;
-  body: unknown;
-  /** How many more requests fail; null = until cleared. */
-  remaining: number | null;
-}
-
-interface LoggedRequest {
-  at: string;
-  method: string;
-  path: string;
-  status: number;
-  hasToken: boolean;
-  workspaceId: string | null;
-  accept: string | null;
-  contentType: string | null;
-}
-
-/** Requests to a route that wait until released: a slow upload, or a server that stops answering. */
-interface RouteHold {
-  method: string | null;
-  path: string;
-  /** How many more requests are held; null = until cleared. */
-  remaining: number | null;
-}
-
-/** Switches the test controls flip; all off in a fresh server. */
-export interface TestState {
-  refuseAuth: boolean;
-  failures: RouteFailure[];
-  holds: RouteHold[];
-  /** Releases of the requests being held now. */
-  waiting: Set<() => void>;
-  log: LoggedRequest[];
-}
 
 const LOG_LIMIT = 1000;
 
@@ -104,7 +32,8 @@ function takeRule<R extends { method: string | null; path: string; remaining: nu
   return rule;
 }
 
-export class DevServer {
+/** The server: its routes, event stream and test switches over one demo workspace. */
+export class DevServer implements RunningServer {
   store: Store;
   hub: EventHub;
   readonly router = new Router<Handler>();

@@ -1,4 +1,4 @@
-import type { DevServer } from "./app.ts";
+import type { DevServer } from "./routing.ts";
 import type { Store } from "./store.ts";
 import type { Attachment, ConversationRecord, MemberRecord, MessageRecord } from "./types.ts";
 

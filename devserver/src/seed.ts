@@ -7,7 +7,7 @@ import { seedUsage } from "./areas/usage.ts";
 import { seedAudit } from "./areas/admin.ts";
 import { seedCustomEmoji } from "./areas/emoji.ts";
 import { seedDemoFiles } from "./areas/fileBrowser.ts";
-import { signedFilePath } from "./areas/files.ts";
+import { signedFilePath } from "./areas/fileLinks.ts";
 import { seedGateways } from "./areas/gateways.ts";
 import { PERMISSION_MS } from "./areas/runs.ts";
 import { seedFeeds } from "./areas/feeds.ts";
@@ -21,19 +21,15 @@ import { seedVoice } from "./areas/voice.ts";
 import { newInviteCode } from "./areas/workspaces.ts";
 import { seedKnowledge } from "./areas/knowledge.ts";
 import { seedTodos } from "./areas/todos.ts";
+import { seedTodoWork } from "./areas/todoWork.ts";
 import { seedTasks } from "./areas/tasks.ts";
 import { seedTaskCard } from "./areas/taskCards.ts";
 import { seedListedProject } from "./areas/projectEdits.ts";
 import { seedProjectGithub } from "./areas/projectGithub.ts";
 import { hashPassword } from "./auth.ts";
+import type { SeedOptions } from "./routing.ts";
 import { DEFAULT_CAPABILITIES, Store } from "./store.ts";
 import type { AgentSettings, ConversationRecord, MemberRecord, MessageRecord, UserRecord, RunRecord } from "./types.ts";
-
-export interface SeedOptions {
-  demoEmail: string;
-  demoPassword: string;
-  maxUploadBytes: number;
-}
 
 const MINUTE = 60_000;
 const DAY = 24 * 60 * MINUTE;
@@ -493,7 +489,8 @@ export function seedStore(options: SeedOptions): Store {
   };
   store.held.set(held.id, held);
   seedKnowledge(store, { workspaceId: workspace.id, owner: mayaM, member: theoM, agent: scout, privateRoomId: release.id });
-  seedTodos(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, scout, room: general, messageId: question.id });
+  const todos = seedTodos(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, scout, room: general, messageId: question.id });
+  seedTodoWork(store, todos.handedOff, { maya: mayaM, theo: theoM, scout, overlapWith: todos.overlapping });
   const launch = seedTasks(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, scout, quill, design });
   seedProjectGithub(store, launch, { theo: theoM, scout });
   seedListedProject(store, workspace.id, { theo: theoM, priya: priyaM });

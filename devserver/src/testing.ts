@@ -1,5 +1,6 @@
 import { WebSocket } from "ws";
-import { DevServer, type ServerOptions } from "./app.ts";
+import { DevServer } from "./app.ts";
+import type { ServerOptions } from "./routing.ts";
 
 export const DEMO = { email: "maya@example.com", password: "test-demo-password" };
 

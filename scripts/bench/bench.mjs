@@ -112,7 +112,9 @@ async function pageOf(port, matches, timeoutMs = 30000) {
     try {
       const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
       const page = list.find((t) => t.type === "page" && matches(t.url));
-      if (page) return connect(page, { callTimeoutMs: 180000 });
+      // The longest page script is the 20,000-message room's scroll, bounded by BENCH_HUGE_SECONDS
+      // (300 s by default): a call waits for it with a minute to spare.
+      if (page) return connect(page, { callTimeoutMs: (Number(process.env.BENCH_HUGE_SECONDS ?? 300) + 60) * 1000 });
     } catch {
       // not listening yet
     }

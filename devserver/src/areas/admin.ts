@@ -1,12 +1,12 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError, noContent } from "../http.ts";
 import { parseMultipart } from "../multipart.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { MemberRecord } from "../types.ts";
-import { fileUrl } from "./files.ts";
+import { fileUrl } from "./fileLinks.ts";
 import { notFound } from "./util.ts";
-import { servicesOf } from "./workspaceSettings.ts";
+import { servicesOf } from "./workspaceServices.ts";
 
 /*
  * Running a workspace: its logo, owners, removing people, e-mailed invites, the audit trail and

@@ -1,11 +1,11 @@
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { newMessageRecord, postMessage, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord, OwnerAskRecord, WorkspaceRecord } from "../types.ts";
 import { sharingOf } from "./fileSharing.ts";
-import { addWordGrant } from "./runs.ts";
+import { addWordGrant } from "./agentGrants.ts";
 import { notFound } from "./util.ts";
 
 /*

@@ -1,10 +1,10 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { postMessage, publishConversation, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import { MESSAGE_PAGE_SIZE, type ChatConversation, type ChatConversations, type Store } from "../store.ts";
 import type { ConversationRecord, GatewayRecord, MessageRecord } from "../types.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
 import { notFound, optionalText } from "./util.ts";
 
 /** The chat's conversations, made on first need with everything so far in one. */

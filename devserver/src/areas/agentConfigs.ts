@@ -1,10 +1,10 @@
 import { createHash } from "node:crypto";
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { MemberRecord } from "../types.ts";
-import { handleFromName, newAgentRecord } from "./agents.ts";
+import { handleFromName, newAgentRecord } from "./agentRecords.ts";
 import { agentToolChoices, customServerNames, setAgentToolChoices } from "./agentTools.ts";
 import { notFound } from "./util.ts";
 

@@ -1,10 +1,10 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { AgentSettings, GatewayRecord, MemberRecord } from "../types.ts";
 import { notFound } from "./util.ts";
-import { seesAgent } from "./premade.ts";
+import { handleFromName, newAgentRecord, seesAgent, type Agent } from "./agentRecords.ts";
 
 /*
  * Agents: what they may be made from, creating, changing, sharing, pausing and removing them,
@@ -51,8 +51,6 @@ function areaState(store: Store): AreaState {
   return state;
 }
 
-type Agent = MemberRecord & { agent: AgentSettings };
-
 function isWorkspaceOwned(agent: Agent): boolean {
   return agent.agent.ownership === "workspace" || Boolean(agent.agent.needsOwnerSince);
 }
@@ -85,20 +83,6 @@ function managed(ctx: Ctx, id: string) {
 function publish(ctx: Ctx, agent: MemberRecord) {
   ctx.app.hub.publish(agent.workspaceId, { type: "member.updated", member: ctx.app.store.memberView(agent) }, (m) => seesAgent(agent, m));
   return ctx.app.store.memberView(agent);
-}
-
-/** A handle made from a name, free in the workspace. */
-export function handleFromName(store: Store, workspaceId: string, name: string): string {
-  let base = name
-    .toLowerCase()
-    .normalize("NFKD")
-    .replace(/[^a-z0-9_-]+/g, "-")
-    .replace(/^[-_]+|[-_]+$/g, "")
-    .slice(0, 24);
-  if (base.length < 2) base = `member-${base}`.slice(0, 24);
-  let handle = base;
-  for (let n = 2; store.memberByHandle(workspaceId, handle); n++) handle = `${base}-${n}`;
-  return handle;
 }
 
 const HANDLE = /^[a-z0-9][a-z0-9_-]{1,23}$/;
@@ -277,56 +261,6 @@ function inventoryOf(gateway: GatewayRecord) {
       hookEvents: ["PreToolUse"],
     },
     codex: { instructions: false, mcpServers: [], plugins: [], skills: [] },
-  };
-}
-
-/**
- * A new agent member, private to its owner, read-only and asking for approval until its settings
- * say otherwise; `agent` adds to (or replaces) those settings.
- */
-export function newAgentRecord(
-  store: Store,
-  who: { workspaceId: string; handle: string; displayName: string; portraitId: string | null; ownerMemberId: string; gatewayId: string | null },
-  agent: Partial<Agent["agent"]>,
-): Agent {
-  return {
-    id: store.newId("mem"),
-    workspaceId: who.workspaceId,
-    userId: null,
-    kind: "agent",
-    handle: who.handle,
-    displayName: who.displayName,
-    photoUrl: null,
-    portraitId: who.portraitId,
-    email: "",
-    role: "member",
-    title: "",
-    pronouns: "",
-    about: "",
-    timeZone: "",
-    status: null,
-    hidden: false,
-    removedAt: null,
-    joinedAt: new Date().toISOString(),
-    agent: {
-      ownerMemberId: who.ownerMemberId,
-      runtime: "claude-code",
-      gatewayId: who.gatewayId,
-      shareMode: "private",
-      shares: [],
-      maintainers: [],
-      model: "",
-      permissionMode: "deny",
-      sessionMode: "headless",
-      requireApproval: true,
-      workdir: "",
-      accessLevel: "read_only",
-      pausedAt: null,
-      needsOwnerSince: null,
-      sharedProfile: "restricted",
-      sharedTools: false,
-      ...agent,
-    } as Agent["agent"],
   };
 }
 

@@ -1,5 +1,5 @@
 import { randomBytes, timingSafeEqual } from "node:crypto";
-import type { Ctx, Handler } from "../app.ts";
+import type { ApiTokenGrant, Ctx, Handler } from "../routing.ts";
 import { tokenDigest } from "../auth.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
@@ -61,14 +61,6 @@ function tokenState(token: ApiTokenRecord, now: number): "active" | "revoked" | 
 function view(token: ApiTokenRecord) {
   const { digest: _d, userId: _u, workspaceId: _w, ...fields } = token;
   return { ...fields, state: tokenState(token, Date.now()) };
-}
-
-export interface ApiTokenGrant {
-  userId: string;
-  workspaceId: string;
-  access: string;
-  /** Empty = every area. */
-  areas: string[];
 }
 
 /* What a token reaches: each address belongs to one area (the first pattern that matches). */

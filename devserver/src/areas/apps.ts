@@ -1,5 +1,5 @@
 import { randomBytes } from "node:crypto";
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { HttpError, noContent } from "../http.ts";
 import { publishMessage, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";

@@ -1,5 +1,5 @@
 import { createHash, createHmac, randomBytes, timingSafeEqual } from "node:crypto";
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { HttpError, noContent, Reply } from "../http.ts";
 import { newMessageRecord, postMessage, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";

@@ -1,11 +1,11 @@
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { HttpError, noContent } from "../http.ts";
 import { postMessage, publishConversation } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, RunRecord } from "../types.ts";
-import { readableConversation } from "./conversations.ts";
-import { fileUrl } from "./files.ts";
+import { readableConversation } from "./conversationAccess.ts";
+import { fileUrl } from "./fileLinks.ts";
 import { notFound } from "./util.ts";
 
 /*

@@ -1,48 +1,17 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { publishConversation, publishConversationTo } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { ConversationRecord, MemberRecord, NotifyLevel } from "../types.ts";
 import { notFound } from "./util.ts";
-import { seesAgent } from "./premade.ts";
-
-/** The conversation with that id if the signed-in member may read it; 404 otherwise. */
-export function readableConversation(ctx: Ctx, id: string) {
-  const membership = ctx.membership();
-  const conversation = ctx.app.store.conversations.get(id);
-  if (!conversation || !ctx.app.store.canRead(conversation, membership.member)) throw notFound("conversation");
-  return { ...membership, conversation };
-}
-
-/** A conversation the member may read and write in; `refusal` says what they can't do otherwise. */
-export function postableConversation(ctx: Ctx, id: string, refusal = "You can't post in this conversation.") {
-  const found = readableConversation(ctx, id);
-  if (!ctx.app.store.canPost(found.conversation, found.member)) throw new HttpError(403, refusal);
-  return found;
-}
+import { seesAgent } from "./agentRecords.ts";
+import { findDm, readableConversation } from "./conversationAccess.ts";
 
 const ROOM_NAME = /^[a-z0-9][a-z0-9_-]{0,79}$/;
 
 function newConversation(ctx: Ctx, fields: Partial<ConversationRecord> & Pick<ConversationRecord, "kind" | "memberIds">): ConversationRecord {
   const { member, workspace } = ctx.membership();
   return ctx.app.store.addConversation({ workspaceId: workspace.id, createdBy: member.id, createdAt: ctx.app.store.now(), ...fields });
-}
-
-/** The existing direct message between exactly these members (of the given purpose), if any. */
-function findDm(conversations: ConversationRecord[], memberIds: string[], purpose?: ConversationRecord["purpose"]) {
-  const wanted = [...new Set(memberIds)].sort().join(",");
-  return conversations.find(
-    (c) => c.kind === "dm" && c.purpose === purpose && [...c.memberIds].sort().join(",") === wanted && !c.archivedAt,
-  );
-}
-
-/** The direct message between `from` and `to`, made (and announced) when they have none yet. */
-export function directMessageBetween(app: Ctx["app"], from: MemberRecord, to: MemberRecord): ConversationRecord {
-  const existing = findDm(app.store.conversationsOf(from.workspaceId), [from.id, to.id]);
-  if (existing) return existing;
-  const dm = app.store.addConversation({ workspaceId: from.workspaceId, createdBy: from.id, createdAt: app.store.now(), kind: "dm", memberIds: [from.id, to.id] });
-  publishConversation(app, dm);
-  return dm;
 }
 
 function liveMembers(ctx: Ctx, ids: unknown): MemberRecord[] {

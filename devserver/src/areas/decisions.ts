@@ -1,4 +1,4 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { MemberRecord, OwnerAskRecord } from "../types.ts";

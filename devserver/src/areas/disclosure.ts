@@ -1,7 +1,7 @@
-import type { Handler } from "../app.ts";
+import type { Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
 import { notFound } from "./util.ts";
 
 /**

@@ -1,10 +1,10 @@
 import { deflateSync } from "node:zlib";
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError, noContent } from "../http.ts";
 import { parseMultipart } from "../multipart.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
-import { fileUrl } from "./files.ts";
+import { fileUrl } from "./fileLinks.ts";
 import { notFound } from "./util.ts";
 
 /** The workspace's custom emoji: a name and a picture kept in file storage. */

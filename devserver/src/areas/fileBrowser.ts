@@ -1,44 +1,12 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { publishMessage, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, FileRecord, MemberRecord, MessageRecord } from "../types.ts";
-import { fileUrl, signedFilePath } from "./files.ts";
+import { fileUrl, signedFilePath } from "./fileLinks.ts";
+import { isPrivate, readableFile, visibleFiles, type Listed } from "./fileListing.ts";
 import { currentVersion, seedFileSharing, workingLinkCount } from "./fileSharing.ts";
-import { notFound } from "./util.ts";
-
-/** Where a file was shared: the first message that carries it. */
-function homeOf(store: Store, fileId: string): MessageRecord | undefined {
-  let found: MessageRecord | undefined;
-  for (const message of store.messages.values()) {
-    if (message.deleted || !message.attachments.some((a) => a.id === fileId)) continue;
-    if (!found || message.createdAt < found.createdAt) found = message;
-  }
-  return found;
-}
-
-export function isPrivate(conversation: ConversationRecord): boolean {
-  return conversation.kind !== "room" || conversation.private;
-}
-
-export interface Listed {
-  file: FileRecord;
-  message: MessageRecord | undefined;
-  conversation: ConversationRecord | undefined;
-}
-
-function visibleFiles(store: Store, member: MemberRecord): Listed[] {
-  const out: Listed[] = [];
-  for (const file of store.files.values()) {
-    if (file.workspaceId !== member.workspaceId || file.name === "poster.jpg") continue;
-    const message = homeOf(store, file.id);
-    const conversation = message ? store.conversations.get(message.roomId) : undefined;
-    if (message ? !conversation || !store.canRead(conversation, member) : file.uploadedBy !== member.id) continue;
-    out.push({ file, message, conversation });
-  }
-  return out;
-}
 
 const KIND_GROUPS: Record<string, (f: FileRecord) => boolean> = {
   image: (f) => f.contentType.startsWith("image/"),
@@ -103,14 +71,6 @@ function previewKindOf(name: string, type: string): { kind: string; language: st
   const languages: Record<string, string> = { ts: "typescript", tsx: "typescript", js: "javascript", py: "python", go: "go", rs: "rust", sh: "shell", sql: "sql", yaml: "yaml", yml: "yaml", html: "html", css: "css" };
   if (languages[ext]) return { kind: "code", language: languages[ext]! };
   return { kind: "text", language: null };
-}
-
-/** The file named by the path's fileId, when the caller may open it. */
-export function readableFile(ctx: Ctx) {
-  const { member, workspace } = ctx.membership();
-  const listed = visibleFiles(ctx.app.store, member).find((l) => l.file.id === ctx.params.fileId);
-  if (!listed) throw notFound("file");
-  return { member, workspace, listed };
 }
 
 /** The Files browser's calls: list, info, preview, views and removal. */

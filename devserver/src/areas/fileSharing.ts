@@ -1,11 +1,11 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { parseMultipart } from "../multipart.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { FileRecord, MemberRecord, WorkspaceRecord } from "../types.ts";
-import { isPrivate, readableFile, type Listed } from "./fileBrowser.ts";
-import { signature, validSignature } from "./files.ts";
+import { isPrivate, readableFile, type Listed } from "./fileListing.ts";
+import { signature, validSignature } from "./fileLinks.ts";
 import { notFound, optionalText } from "./util.ts";
 
 /* A file's discussion and versions, and the public links to files and threads. */

@@ -1,42 +1,17 @@
-import { createHmac, randomBytes, timingSafeEqual } from "node:crypto";
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { postMessage } from "../messaging.ts";
 import { parseMultipart, type Part } from "../multipart.ts";
 import type { Router } from "../router.ts";
 import type { Attachment, FileRecord, MessageRecord } from "../types.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
+import { fileUrl, validSignature } from "./fileLinks.ts";
 import { notFound } from "./util.ts";
 
 /** Room for the multipart framing around the files themselves. */
 const FORM_OVERHEAD = 256 * 1024;
 /** Types a browser may show in place; everything else downloads. */
 const INLINE_TYPES = /^(image\/(png|jpeg|gif|webp)|audio\/|video\/|application\/pdf$)/;
-
-const secret = randomBytes(32);
-
-export const signature = (fileId: string) => createHmac("sha256", secret).update(fileId).digest("base64url");
-
-export function validSignature(fileId: string, given: string | null): boolean {
-  if (!given) return false;
-  const expected = Buffer.from(signature(fileId));
-  const actual = Buffer.from(given);
-  return actual.length === expected.length && timingSafeEqual(actual, expected);
-}
-
-/**
- * A file's address as the interface uses it directly (as an image source, with
- * no token): absolute, and signed so that only people who were given it can read it.
- */
-export function fileUrl(ctx: Ctx, fileId: string): string {
-  const host = ctx.req.headers.host ?? "127.0.0.1";
-  return `http://${host}${signedFilePath(fileId)}`;
-}
-
-/** A file's signed path on this server; the demo workspace's files are stored with it. */
-export function signedFilePath(fileId: string): string {
-  return `/api/files/${encodeURIComponent(fileId)}?sig=${signature(fileId)}`;
-}
 
 function safeName(name: string | null, fallback: string): string {
   // eslint-disable-next-line no-control-regex -- control characters are what a file name loses

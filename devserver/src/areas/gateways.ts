@@ -1,5 +1,5 @@
 import { createHash, randomBytes } from "node:crypto";
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError, noContent } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";

@@ -1,12 +1,12 @@
 import { createHash, randomBytes } from "node:crypto";
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { postMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { MemberRecord } from "../types.ts";
 import { commandsState, type GithubFollowRecord } from "./commands.ts";
-import { directMessageBetween, readableConversation } from "./conversations.ts";
+import { directMessageBetween, readableConversation } from "./conversationAccess.ts";
 
 /*
  * The workspace's GitHub App: set up through GitHub's pages (finished here by a test control, as

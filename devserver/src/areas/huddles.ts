@@ -3,13 +3,13 @@ import type { IncomingMessage } from "node:http";
 import type { Duplex } from "node:stream";
 import { AccessToken, TokenVerifier } from "livekit-server-sdk";
 import { WebSocket, WebSocketServer } from "ws";
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler, MediaStandIn } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { publishMessage, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord } from "../types.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
 import { notFound } from "./util.ts";
 import { endHuddleAgentCall, setHuddleCallHooks, startHuddleAgentCall } from "./voice.ts";
 
@@ -854,7 +854,7 @@ interface RelayPeer {
  * A small room standing in for the media server in tests: it verifies the join token and relays
  * participants, publication states, speakers and data messages between pages. It carries no media.
  */
-export class RelayRooms {
+export class RelayRooms implements MediaStandIn {
   private wss = new WebSocketServer({ noServer: true, maxPayload: 512 * 1024 });
   private rooms = new Map<string, Map<string, RelayPeer>>();
 

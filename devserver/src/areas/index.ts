@@ -1,4 +1,4 @@
-import type { Handler, ServerOptions } from "../app.ts";
+import type { Handler, ServerOptions } from "../routing.ts";
 import type { Router } from "../router.ts";
 import { registerApps, registerAppTestControls } from "./apps.ts";
 import { registerBlocks, registerBlockTestControls } from "./blocks.ts";

@@ -1,4 +1,4 @@
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { publishMessage, newMessageRecord } from "../messaging.ts";
 import type { Router } from "../router.ts";

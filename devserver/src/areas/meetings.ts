@@ -1,5 +1,5 @@
 import { randomBytes } from "node:crypto";
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { newMessageRecord, publishConversation, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";

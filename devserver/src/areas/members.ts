@@ -1,7 +1,7 @@
-import type { Handler } from "../app.ts";
+import type { Handler } from "../routing.ts";
 import type { Router } from "../router.ts";
 import { huddleMembers } from "./huddles.ts";
-import { seesAgent } from "./premade.ts";
+import { seesAgent } from "./agentRecords.ts";
 
 /** Members of the workspace, their presence, and free handles. */
 export function registerMembers(router: Router<Handler>): void {

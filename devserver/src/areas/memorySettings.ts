@@ -1,8 +1,8 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
-import { servicesOf, workspaceSettingsView } from "./workspaceSettings.ts";
+import { addSettingsView, servicesOf, workspaceSettingsView } from "./workspaceServices.ts";
 
 /*
  * Who writes memory summaries in a workspace. A provider key is held in memory only while the
@@ -39,10 +39,12 @@ function settingsOf(store: Store, workspaceId: string): MemorySettings {
 }
 
 /** The `memory` part of the workspace settings record. */
-export function memorySettingsView(store: Store, workspaceId: string) {
+function memorySettingsView(store: Store, workspaceId: string) {
   const s = settingsOf(store, workspaceId);
   return { summaries: s.summaries, provider: s.provider, model: s.model, baseUrl: s.baseUrl, keySet: Boolean(s.key) && s.keyProvider === s.provider };
 }
+
+addSettingsView((store, workspaceId) => ({ memory: memorySettingsView(store, workspaceId) }));
 
 /** A provider address: https anywhere, http only on this machine. */
 function isProviderAddress(text: string): boolean {

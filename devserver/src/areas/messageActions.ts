@@ -1,9 +1,9 @@
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { postMessage, publishConversation } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord } from "../types.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
 import { addProposal } from "./knowledge.ts";
 import { relayDirectory, relayForDm, roomRelayActions, runRelayAction } from "./relays.ts";
 import { notFound, optionalText } from "./util.ts";

@@ -1,4 +1,4 @@
-import type { Handler } from "../app.ts";
+import type { Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { postMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";

@@ -1,11 +1,11 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError, noContent } from "../http.ts";
 import { mentionsIn, postMessage, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import { MESSAGE_PAGE_SIZE } from "../store.ts";
 import type { MessageRecord } from "../types.ts";
 import { inCurrentChatConversation } from "./agentChats.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
 import { notFound } from "./util.ts";
 
 const MAX_BODY_CHARS = 40_000;

@@ -1,10 +1,10 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { postMessage, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import { pollView } from "../store.ts";
 import type { MemberRecord, MessageRecord, PollRecord } from "../types.ts";
-import { postableConversation, readableConversation } from "./conversations.ts";
+import { postableConversation, readableConversation } from "./conversationAccess.ts";
 import { notFound } from "./util.ts";
 
 /*

@@ -1,10 +1,10 @@
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { HttpError, Reply } from "../http.ts";
 import { newMessageRecord, postMessage, publishConversation, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, GatewayRecord, MemberRecord, MessageRecord } from "../types.ts";
-import { handleFromName, newAgentRecord } from "./agents.ts";
+import { handleFromName, newAgentRecord, seesAgent } from "./agentRecords.ts";
 import { notFound } from "./util.ts";
 
 /*
@@ -109,11 +109,6 @@ function premadeState(store: Store): PremadeState {
   let state = states.get(store);
   if (!state) states.set(store, (state = { reporters: new Map(), standIns: new Map() }));
   return state;
-}
-
-/** Whether this member may see this agent at all: a stand-in shows to its owner only. */
-export function seesAgent(agent: MemberRecord, viewer: MemberRecord): boolean {
-  return agent.agent?.job !== "stand_in" || agent.agent.ownerMemberId === viewer.id;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,9 +1,10 @@
-import type { DevServer, Handler } from "../app.ts";
+import type { DevServer, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { MemberRecord } from "../types.ts";
 import {
+  addRepositoryRecord,
   maintainedProject,
   memberProject,
   newProject,
@@ -12,7 +13,6 @@ import {
   publishProject,
   roleIn,
   type ProjectRecord,
-  type RepositoryRecord,
 } from "./projects.ts";
 import { appRepositoryFor } from "./projectGithub.ts";
 import { notFound } from "./util.ts";
@@ -30,7 +30,6 @@ const KEY_RULE = "A key is two to five letters or digits, starting with a letter
 const BRANCH = /^(?!-)(?!.*\.\.)[A-Za-z0-9._/-]{1,100}$/;
 const PATH = "[A-Za-z0-9._-]+(?:/[A-Za-z0-9._-]+)+";
 const HOST = "[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+";
-export const GITHUB_HOST = "github.com";
 
 /** The repository a typed address names, as "<host>/<path>", or null when it isn't one. */
 export function remoteKeyOf(address: string): string | null {
@@ -86,24 +85,6 @@ function answer(app: DevServer, project: ProjectRecord, member: MemberRecord, al
 
 function maintainers(project: ProjectRecord): string[] {
   return project.members.filter((m) => m.role === "maintainer").map((m) => m.memberId);
-}
-
-export function addRepositoryRecord(store: Store, project: ProjectRecord, remoteKey: string, defaultBranch: string, installationId: number | null): RepositoryRecord {
-  if (project.repositories.some((r) => r.remoteKey.toLowerCase() === remoteKey.toLowerCase())) {
-    throw new HttpError(409, `${remoteKey} is already in ${project.name}.`);
-  }
-  const host = remoteKey.split("/")[0]!;
-  const github = host === GITHUB_HOST;
-  const repository: RepositoryRecord = {
-    id: store.newId("repo"),
-    remoteKey,
-    remoteUrl: `https://${remoteKey}`,
-    defaultBranch,
-    provider: github ? "github" : host,
-    github: github ? { installationId, agentId: null, rules: [] } : null,
-  };
-  project.repositories.push(repository);
-  return repository;
 }
 
 export function registerProjectEdits(router: Router<Handler>): void {

@@ -1,12 +1,11 @@
-import type { DevServer, Handler } from "../app.ts";
+import type { DevServer, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { MemberRecord } from "../types.ts";
 import { automationsReady, mayChange } from "./automations.ts";
 import { githubLoginOf } from "./github.ts";
-import { addRepositoryRecord, GITHUB_HOST } from "./projectEdits.ts";
-import { builtInStatus, maintainedProject, memberProject, projectsOf, projectView, publishProject, roleIn, type ProjectRecord } from "./projects.ts";
+import { addRepositoryRecord, builtInStatus, GITHUB_HOST, maintainedProject, memberProject, projectsOf, projectView, publishProject, roleIn, type ProjectRecord } from "./projects.ts";
 import { notFound } from "./util.ts";
 
 /*

@@ -1,4 +1,4 @@
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
@@ -271,4 +271,28 @@ export function registerProjects(router: Router<Handler>): void {
     const project = [...projectsOf(store).values()].find((p) => p.workspaceId === workspace.id && p.state === "active" && p.roomIds.includes(room.id) && inProject(p, member));
     return { project: project ? projectEntry(store, project, member) : null };
   });
+}
+
+// ---------- a project's repositories ----------
+
+export const GITHUB_HOST = "github.com";
+
+/** Adds a repository to a project by its remote key; GitHub ones are ready for the app's rules. */
+
+export function addRepositoryRecord(store: Store, project: ProjectRecord, remoteKey: string, defaultBranch: string, installationId: number | null): RepositoryRecord {
+  if (project.repositories.some((r) => r.remoteKey.toLowerCase() === remoteKey.toLowerCase())) {
+    throw new HttpError(409, `${remoteKey} is already in ${project.name}.`);
+  }
+  const host = remoteKey.split("/")[0]!;
+  const github = host === GITHUB_HOST;
+  const repository: RepositoryRecord = {
+    id: store.newId("repo"),
+    remoteKey,
+    remoteUrl: `https://${remoteKey}`,
+    defaultBranch,
+    provider: github ? "github" : host,
+    github: github ? { installationId, agentId: null, rules: [] } : null,
+  };
+  project.repositories.push(repository);
+  return repository;
 }

@@ -1,5 +1,5 @@
 import { createHash, createHmac, randomBytes, timingSafeEqual } from "node:crypto";
-import type { Ctx, DevServer, Handler, Membership } from "../app.ts";
+import type { Ctx, DevServer, Handler, Membership } from "../routing.ts";
 import { HttpError, Reply } from "../http.ts";
 import { onMessagePosted, postMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";

@@ -1,9 +1,9 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError, noContent } from "../http.ts";
 import { postMessage, publishConversation } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord } from "../types.ts";
-import { postableConversation, readableConversation } from "./conversations.ts";
+import { postableConversation, readableConversation } from "./conversationAccess.ts";
 
 /*
  * Managing rooms: editing, people and agents, the guideline and the answering

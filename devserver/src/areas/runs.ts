@@ -1,10 +1,11 @@
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { memoryNumbers } from "./memory.ts";
 import { HttpError } from "../http.ts";
 import { onMessagePosted, postMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord, PermissionRecord, RunRecord } from "../types.ts";
+import { grantsOf, type GrantRecord } from "./agentGrants.ts";
 import { checkBackDelay, scheduleFollowup } from "./agentAsks.ts";
 import { answerAsBuiltIn } from "./premade.ts";
 import { refreshRunTaskCards } from "./taskCards.ts";
@@ -499,25 +500,6 @@ export function registerAgentActivity(router: Router<Handler>): void {
 // ---------------------------------------------------------------------------------------
 // Permissions an owner grants in words
 
-interface GrantRecord {
-  id: string;
-  agentId: string;
-  text: string;
-  expiresAt: string | null;
-  createdBy: string;
-}
-const grantState = new WeakMap<Store, GrantRecord[]>();
-function grantsOf(store: Store): GrantRecord[] {
-  let list = grantState.get(store);
-  if (!list) grantState.set(store, (list = []));
-  return list;
-}
-/** Records a permission in words, as the owner's own (also from a request card's grant). */
-export function addWordGrant(store: Store, agentId: string, text: string, expiresAt: string | null, createdBy: string): GrantRecord {
-  const record: GrantRecord = { id: store.newId("grant"), agentId, text, expiresAt, createdBy };
-  grantsOf(store).push(record);
-  return record;
-}
 const grantView = ({ agentId: _a, ...grant }: GrantRecord) => ({ ...grant, expired: grant.expiresAt !== null && Date.parse(grant.expiresAt) <= Date.now() });
 
 function grantFields(body: Record<string, unknown>): { text: string; expiresAt: string | null } {

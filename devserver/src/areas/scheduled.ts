@@ -1,9 +1,9 @@
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { HttpError, noContent } from "../http.ts";
 import { postMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
 import { notFound } from "./util.ts";
 
 /** Messages waiting to be sent at their time; each belongs to the member who scheduled it. */

@@ -1,10 +1,10 @@
-import type { Handler } from "../app.ts";
+import type { Handler } from "../routing.ts";
 import { hashPassword, verifyPassword } from "../auth.ts";
 import { HttpError, noContent } from "../http.ts";
 import { parseMultipart } from "../multipart.ts";
 import type { Router } from "../router.ts";
 import type { UserRecord } from "../types.ts";
-import { fileUrl } from "./files.ts";
+import { fileUrl } from "./fileLinks.ts";
 import { requireText } from "./util.ts";
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;

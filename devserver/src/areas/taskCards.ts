@@ -1,4 +1,4 @@
-import type { DevServer } from "../app.ts";
+import type { DevServer } from "../routing.ts";
 import { newMessageRecord, onMessagePosted, publishMessage } from "../messaging.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord, RunRecord } from "../types.ts";

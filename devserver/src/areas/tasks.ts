@@ -1,4 +1,4 @@
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
@@ -23,6 +23,7 @@ import {
   newTodo,
   personIn,
   publishTodo,
+  setTaskHooks,
   text,
   timeOrNull,
   todoLinks,
@@ -74,7 +75,7 @@ export function taskSees(todo: TodoRecord, member: MemberRecord): boolean {
   return Boolean(project && todo.visibility === "project" && inProject(project, member));
 }
 
-export function taskEdits(todo: TodoRecord, member: MemberRecord): boolean {
+function taskEdits(todo: TodoRecord, member: MemberRecord): boolean {
   if (assigneesOf(todo).includes(member.id)) return true;
   const project = projectOfTask(todo);
   return Boolean(project && todo.visibility === "project" && roleIn(project, member.id) === "maintainer");
@@ -104,7 +105,7 @@ export function statusName(todo: TodoRecord): string {
   return status?.name ?? STAGE_WORDS[derivedStage(todo)];
 }
 
-export function taskViewFields(todo: TodoRecord, _viewer: MemberRecord) {
+function taskViewFields(todo: TodoRecord, _viewer: MemberRecord) {
   const blocked = todo.blocked;
   return {
     projectId: todo.projectId ?? null,
@@ -157,7 +158,7 @@ function canSeeHere(todo: TodoRecord, member: MemberRecord): boolean {
 }
 
 /** The task list of a scope: "you", "team" or "project:<id>", narrowed by the query. */
-export function taskList(ctx: Ctx, scope: string) {
+function taskList(ctx: Ctx, scope: string) {
   const { member, workspace } = ctx.membership();
   const store = ctx.app.store;
   indexProjects(store);
@@ -204,7 +205,7 @@ function placeIn(todo: TodoRecord, project: ProjectRecord | undefined, kind: Sta
 }
 
 /** Where a new task starts: the column asked for (never a blocked one: that asks what it needs first), else To do. */
-export function placeTask(store: Store, todo: TodoRecord, body: Record<string, unknown>): void {
+function placeTask(store: Store, todo: TodoRecord, body: Record<string, unknown>): void {
   const project = todo.projectId ? projectById(store, todo.projectId) : undefined;
   let kind: Stage | null = null;
   let statusId: string | null = null;
@@ -229,7 +230,7 @@ export function placeTask(store: Store, todo: TodoRecord, body: Record<string, u
 }
 
 /** The task model's part of a change: start day, acceptance, project, everyone doing it, and the stage following the status. */
-export function patchTask(app: DevServer, todo: TodoRecord, actor: MemberRecord, body: Record<string, unknown>): Notice | null {
+function patchTask(app: DevServer, todo: TodoRecord, actor: MemberRecord, body: Record<string, unknown>): Notice | null {
   const store = app.store;
   let notice: Notice | null = null;
   if ("startAt" in body) {
@@ -346,6 +347,8 @@ function move(app: DevServer, todo: TodoRecord, actor: MemberRecord, body: Recor
   }
   logEvent(store, todo, "moved", actor.id, columnWords(todo));
 }
+
+setTaskHooks({ taskSees, taskEdits, taskViewFields, patchTask, placeTask, taskList });
 
 export function registerTasks(router: Router<Handler>): void {
   // A project's own task list: what its Projects page section shows.

@@ -1,9 +1,9 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { postMessage, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { MessageRecord } from "../types.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
 import { addThreadLink, threadLinks } from "./fileSharing.ts";
 import { notFound, optionalText } from "./util.ts";
 

@@ -1,10 +1,10 @@
 import { randomBytes } from "node:crypto";
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { MemberRecord, RunRecord } from "../types.ts";
-import { canEditTodo, canSeeTodo, editableTodo, findTestTodo, logTodoEvent, publishTodo, todosState, touchTodo, type TodoRecord } from "./todos.ts";
+import { canEditTodo, canSeeTodo, editableTodo, findTestTodo, logTodoEvent, publishTodo, setTodoWorkHooks, todosState, touchTodo, type TodoRecord } from "./todos.ts";
 
 /*
  * What an agent's work on a to-do leaves behind: the working copies it made
@@ -13,7 +13,7 @@ import { canEditTodo, canSeeTodo, editableTodo, findTestTodo, logTodoEvent, publ
  * of overlapping to-dos they can't open, and costs they don't pay for, stay hidden.
  */
 
-export interface WorktreeRecord {
+interface WorktreeRecord {
   id: string;
   status: "active" | "removed";
   agentId: string;
@@ -28,7 +28,7 @@ export interface WorktreeRecord {
   note: string | null;
 }
 
-export interface GithubLinkRecord {
+interface GithubLinkRecord {
   repository: string;
   issueNumber: number;
   issueUrl: string | null;
@@ -88,7 +88,7 @@ function computerOf(store: Store, agent: MemberRecord): string {
 }
 
 /** A hand-off gives the agent a working copy of its own, on its computer, unless it has one already. */
-export function noteHandOff(store: Store, todo: TodoRecord, agent: MemberRecord): void {
+function noteHandOff(store: Store, todo: TodoRecord, agent: MemberRecord): void {
   const list = workState(store).worktrees.get(todo.id) ?? [];
   if (list.some((w) => w.status === "active" && w.agentId === agent.id)) return;
   const base = commit();
@@ -110,7 +110,7 @@ export function noteHandOff(store: Store, todo: TodoRecord, agent: MemberRecord)
 }
 
 /** What the agent handed in moves its working copy on: a new head with the changed files. */
-export function noteHandIn(store: Store, todo: TodoRecord, files: string[]): void {
+function noteHandIn(store: Store, todo: TodoRecord, files: string[]): void {
   const active = (workState(store).worktrees.get(todo.id) ?? []).find((w) => w.status === "active" && w.agentId === todo.agent?.memberId);
   if (!active) return;
   active.headCommit = commit();
@@ -191,7 +191,7 @@ function githubView(link: GithubLinkRecord) {
 }
 
 /** The agent-work parts of a to-do's detail, as the viewer may see them. */
-export function todoWorkView(store: Store, todo: TodoRecord, viewer: MemberRecord) {
+function todoWorkView(store: Store, todo: TodoRecord, viewer: MemberRecord) {
   const state = workState(store);
   const link = state.github.get(todo.id);
   return {
@@ -212,6 +212,8 @@ export function overlapCount(store: Store, todo: TodoRecord): number {
 }
 
 // ---------- routes ----------
+
+setTodoWorkHooks({ todoWorkView, noteHandOff, noteHandIn });
 
 export function registerTodoWork(router: Router<Handler>): void {
   router.delete("/api/todos/:id/worktrees/:worktreeId", (ctx) => {

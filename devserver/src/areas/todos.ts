@@ -1,13 +1,11 @@
-import type { Ctx, DevServer, Handler } from "../app.ts";
+import type { Ctx, DevServer, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { postMessage, publishConversation } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, RunRecord } from "../types.ts";
 import { chatConversations } from "./agentChats.ts";
-import { noteHandIn, noteHandOff, seedTodoWork, todoWorkView } from "./todoWork.ts";
 import { notFound } from "./util.ts";
-import { patchTask, placeTask, taskEdits, taskList, taskSees, taskViewFields } from "./tasks.ts";
 
 /*
  * To-dos: personal to-dos (no project) with due days, reminders, repeat rules,
@@ -124,6 +122,47 @@ export function todosState(store: Store): TodosState {
   return state;
 }
 
+// ---------- what the areas built on to-dos add ----------
+
+/** What project tasks add to every to-do: who else sees and edits it, its task fields, edits, placing and lists. */
+export interface TaskHooks {
+  taskSees(todo: TodoRecord, member: MemberRecord): boolean;
+  taskEdits(todo: TodoRecord, member: MemberRecord): boolean;
+  taskViewFields(todo: TodoRecord, viewer: MemberRecord): Record<string, unknown>;
+  patchTask(app: DevServer, todo: TodoRecord, actor: MemberRecord, body: Record<string, unknown>): Notice | null;
+  placeTask(store: Store, todo: TodoRecord, body: Record<string, unknown>): void;
+  taskList(ctx: Ctx, scope: string): unknown[];
+}
+
+/** What a to-do's agent work (working copies, usage, links) adds: its part of the detail and the hand-off's notes. */
+export interface TodoWorkHooks {
+  todoWorkView(store: Store, todo: TodoRecord, viewer: MemberRecord): Record<string, unknown>;
+  noteHandOff(store: Store, todo: TodoRecord, agent: MemberRecord): void;
+  noteHandIn(store: Store, todo: TodoRecord, files: string[]): void;
+}
+
+// The tasks and to-do work areas import this one and hand these in as they load.
+let taskHooks: TaskHooks | null = null;
+let todoWorkHooks: TodoWorkHooks | null = null;
+
+export function setTaskHooks(hooks: TaskHooks): void {
+  taskHooks = hooks;
+}
+
+export function setTodoWorkHooks(hooks: TodoWorkHooks): void {
+  todoWorkHooks = hooks;
+}
+
+function tasks(): TaskHooks {
+  if (!taskHooks) throw new Error("the tasks area isn't loaded");
+  return taskHooks;
+}
+
+function todoWork(): TodoWorkHooks {
+  if (!todoWorkHooks) throw new Error("the to-do work area isn't loaded");
+  return todoWorkHooks;
+}
+
 // ---------- the repeat rule ----------
 
 function daysInMonth(year: number, month: number): number {
@@ -165,11 +204,11 @@ function involved(todo: TodoRecord): Set<string> {
 
 function canSee(todo: TodoRecord, member: MemberRecord): boolean {
   if (todo.workspaceId !== member.workspaceId) return false;
-  return involved(todo).has(member.id) || taskSees(todo, member);
+  return involved(todo).has(member.id) || tasks().taskSees(todo, member);
 }
 
 function canEdit(todo: TodoRecord, member: MemberRecord): boolean {
-  return todo.ownerId === member.id || todo.assigneeId === member.id || taskEdits(todo, member);
+  return todo.ownerId === member.id || todo.assigneeId === member.id || tasks().taskEdits(todo, member);
 }
 
 export function visibleTodo(ctx: Ctx, id: string): { todo: TodoRecord; member: MemberRecord } {
@@ -274,7 +313,7 @@ export function todoView(store: Store, todo: TodoRecord, viewer: MemberRecord, l
     createdAt: todo.createdAt,
     updatedAt: todo.updatedAt,
     canEdit: canEdit(todo, viewer),
-    ...taskViewFields(todo, viewer),
+    ...tasks().taskViewFields(todo, viewer),
   };
 }
 
@@ -288,7 +327,7 @@ function detailView(store: Store, todo: TodoRecord, viewer: MemberRecord) {
     runs: runs.map((r) => store.runView(r)),
     evidence: todo.evidence,
     attempts: todo.attempts,
-    ...todoWorkView(store, todo, viewer),
+    ...todoWork().todoWorkView(store, todo, viewer),
     git: todo.git ?? [],
     planExchange: todo.planExchange ?? [],
   };
@@ -448,7 +487,7 @@ function applyPatch(app: DevServer, todo: TodoRecord, actor: MemberRecord, body:
       logEvent(store, todo, "reopened", actor.id);
     } else if (body.status !== "open" && body.status !== "done") throw new HttpError(400, "A to-do is open or done.");
   }
-  notice = patchTask(app, todo, actor, body) ?? notice;
+  notice = tasks().patchTask(app, todo, actor, body) ?? notice;
   if (!notice && todo.assigneeId && todo.assigneeId !== actor.id) {
     notice = { kind: "changed", actorId: actor.id, text: `${actor.displayName} changed “${todo.title}”` };
   }
@@ -628,7 +667,7 @@ function handOff(app: DevServer, todo: TodoRecord, viewer: MemberRecord, body: R
     runId: run?.id ?? null,
   };
   if (waitsForDue) todo.autoStart = true;
-  noteHandOff(store, todo, agent);
+  todoWork().noteHandOff(store, todo, agent);
   logEvent(store, todo, "handoff", viewer.id, agent.displayName);
 }
 
@@ -645,7 +684,7 @@ export function registerTodos(router: Router<Handler>): void {
     const { member } = ctx.membership();
     const store = ctx.app.store;
     const scope = ctx.query.get("scope");
-    if (scope) return { tasks: taskList(ctx, scope) };
+    if (scope) return { tasks: tasks().taskList(ctx, scope) };
     const links = todoLinks(store);
     return { todos: list(ctx).map((t) => todoView(store, t, member, links)) };
   });
@@ -677,7 +716,7 @@ export function registerTodos(router: Router<Handler>): void {
     const todo = newTodo(store, workspace.id, member, fields);
     try {
       applyPatch(ctx.app, todo, member, Object.fromEntries(Object.entries(body).filter(([k]) => k !== "title" && k !== "status")));
-      placeTask(store, todo, body);
+      tasks().placeTask(store, todo, body);
     } catch (failure) {
       todosState(store).todos.delete(todo.id);
       throw failure;
@@ -968,7 +1007,7 @@ export function registerTodoTestControls(router: Router<Handler>): void {
         verification: "Ran the test suite: all green.",
         changedFiles: ["src/app.ts"],
       });
-      noteHandIn(store, todo, ["src/app.ts"]);
+      todoWork().noteHandIn(store, todo, ["src/app.ts"]);
       logEvent(store, todo, "completed", agent.memberId, agent.summary);
     } else if (state === "blocked" || state === "failed") {
       agent.blocker = typeof body.blocker === "string" ? body.blocker : "It can't reach the staging server.";
@@ -1031,7 +1070,7 @@ export function registerTodoTestControls(router: Router<Handler>): void {
 export function seedTodos(
   store: Store,
   people: { workspaceId: string; maya: MemberRecord; theo: MemberRecord; scout: MemberRecord; room: ConversationRecord; messageId: string | null },
-): void {
+): { handedOff: TodoRecord; overlapping: TodoRecord } {
   const { workspaceId, maya, theo, scout } = people;
   // Seeded records take times from the past: the store's clock must not run ahead of the demo messages made later.
   const past = Date.parse(people.room.createdAt);
@@ -1081,7 +1120,7 @@ export function seedTodos(
   });
   // Theo's own to-do touches the same picker: Maya sees the overlap, not its title.
   const theirs = add({ title: "Tidy the schedule pickers", labels: ["Design"] }, theo);
-  seedTodoWork(store, review, { maya, theo, scout, overlapWith: theirs });
+  return { handedOff: review, overlapping: theirs };
   add({ title: "Update the release checklist", suggestion: "pending", suggestedBy: scout.id });
 }
 

@@ -1,11 +1,11 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { newMessageRecord, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord, WorkspaceRecord } from "../types.ts";
-import { signedFilePath } from "./files.ts";
-import { addSettingsView, servicesOf, workspaceSettingsView } from "./workspaceSettings.ts";
+import { signedFilePath } from "./fileLinks.ts";
+import { addSettingsView, servicesOf, workspaceSettingsView } from "./workspaceServices.ts";
 
 /**
  * Clip transcripts and the workspace's speech-to-text provider. Nothing outside is contacted: with a

@@ -1,11 +1,11 @@
 import { randomBytes } from "node:crypto";
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import { newMessageRecord, postMessage, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
 import type { ConversationRecord, MemberRecord, MessageRecord, WorkspaceRecord } from "../types.ts";
-import { servicesOf } from "./workspaceSettings.ts";
+import { servicesOf } from "./workspaceServices.ts";
 
 /**
  * Calls with agents. The window talks to the realtime voice provider itself; the server keeps the

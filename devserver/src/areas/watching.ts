@@ -1,8 +1,8 @@
 import { HttpError } from "../http.ts";
 import { postMessage, publishConversation } from "../messaging.ts";
 import type { Router } from "../router.ts";
-import type { Handler } from "../app.ts";
-import { readableConversation } from "./conversations.ts";
+import type { Handler } from "../routing.ts";
+import { readableConversation } from "./conversationAccess.ts";
 
 const NOTE_MAX_CHARS = 4000;
 

@@ -1,6 +1,6 @@
-import type { Handler } from "../app.ts";
+import type { Handler } from "../routing.ts";
 import type { Router } from "../router.ts";
-import { readableConversation } from "./conversations.ts";
+import { readableConversation } from "./conversationAccess.ts";
 import { mayApprove } from "./runs.ts";
 import type { ConversationRecord, MemberRecord } from "../types.ts";
 import type { Store } from "../store.ts";

@@ -1,9 +1,8 @@
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
-import type { Store } from "../store.ts";
 import type { WorkspaceRecord } from "../types.ts";
-import { memorySettingsView } from "./memorySettings.ts";
+import { servicesOf, workspaceSettingsView, type OwnMail, type OwnStorage, type Services } from "./workspaceServices.ts";
 
 /**
  * A workspace's own file storage and e-mail. Nothing outside is contacted: a save "checks the
@@ -11,87 +10,10 @@ import { memorySettingsView } from "./memorySettings.ts";
  * are held in memory only while the server has a secret key, and are never answered back.
  */
 
-interface OwnStorage {
-  endpoint: string;
-  region: string;
-  bucket: string;
-  accessKeyId: string;
-  forcePathStyle: boolean;
-  prefix: string;
-  secretAccessKey: string;
-}
-
-interface OwnMail {
-  host: string;
-  port: number;
-  secure: boolean;
-  user: string;
-  from: string;
-  password: string;
-}
-
-interface Services {
-  /** What the server's own configuration provides to every workspace. */
-  server: { files: boolean; mail: boolean };
-  hasSecretKey: boolean;
-  storage: Map<string, OwnStorage>;
-  mail: Map<string, OwnMail>;
-  outbox: { to: string; from: string; subject: string; workspaceId: string; at: string }[];
-  /** Which fields each save carried (names only, never values). */
-  saves: { kind: "storage" | "mail" | "transcription"; fields: string[] }[];
-}
-
-const states = new WeakMap<Store, Services>();
-
-/** The service state of a store (a fresh one after every reset). */
-export function servicesOf(store: Store): Services {
-  let state = states.get(store);
-  if (!state) {
-    state = { server: { files: true, mail: true }, hasSecretKey: true, storage: new Map(), mail: new Map(), outbox: [], saves: [] };
-    states.set(store, state);
-  }
-  return state;
-}
-
 function requireOwner(ctx: Ctx) {
   const membership = ctx.membership();
   if (membership.member.role !== "owner") throw new HttpError(403, "Only owners of the workspace can do that.");
   return membership;
-}
-
-type SettingsPart = (store: Store, workspaceId: string) => Record<string, unknown>;
-const settingsParts: SettingsPart[] = [];
-
-/** Another area's part of the workspace settings object (its provider, with its key left out). */
-export function addSettingsView(part: SettingsPart): void {
-  settingsParts.push(part);
-}
-
-/** The whole settings object of a workspace, as every settings route answers it. */
-export function workspaceSettingsView(store: Store, workspaceId: string) {
-  const view: Record<string, unknown> = { ...settingsView(servicesOf(store), workspaceId), memory: memorySettingsView(store, workspaceId) };
-  for (const part of settingsParts) Object.assign(view, part(store, workspaceId));
-  return view;
-}
-
-function settingsView(state: Services, workspaceId: string) {
-  const storage = state.storage.get(workspaceId);
-  const mail = state.mail.get(workspaceId);
-  return {
-    storage: storage
-      ? {
-          endpoint: storage.endpoint,
-          region: storage.region,
-          bucket: storage.bucket,
-          accessKeyId: storage.accessKeyId,
-          forcePathStyle: storage.forcePathStyle,
-          prefix: storage.prefix,
-          secretSet: Boolean(storage.secretAccessKey),
-        }
-      : null,
-    mail: mail ? { host: mail.host, port: mail.port, secure: mail.secure, user: mail.user, from: mail.from, passwordSet: Boolean(mail.password) } : null,
-    canStoreSecrets: state.hasSecretKey,
-  };
 }
 
 /** Capabilities follow the workspace's own services and the server's; every socket hears it. */

@@ -1,5 +1,5 @@
 import { randomInt } from "node:crypto";
-import type { Ctx, Handler } from "../app.ts";
+import type { Ctx, Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
 import { DEFAULT_CAPABILITIES, type Store } from "../store.ts";
