@@ -108,6 +108,14 @@ Result<> launch_installer(const std::string& installer) {
   return {};
 }
 
+Json install_started_message(std::optional<std::int64_t> total) {
+  return {{"event", "started"}, {"total", total ? Json(*total) : Json(nullptr)}};
+}
+
+Json install_progress_message(std::int64_t downloaded) { return {{"event", "progress"}, {"downloaded", downloaded}}; }
+
+Json install_finished_message() { return {{"event", "finished"}}; }
+
 Result<Json> install_update(Pending& pending, std::string_view public_key, const ProgressSink& progress,
                             const InstallHooks& hooks) {
   std::optional<Update> update = pending.take();
@@ -124,16 +132,16 @@ Result<Json> install_update(Pending& pending, std::string_view public_key, const
   FetchOptions options;
   options.max_bytes = kMaxPackageBytes;
   options.on_started = [&](std::optional<std::int64_t> total) {
-    send({{"event", "started"}, {"total", total ? Json(*total) : Json(nullptr)}});
+    send(install_started_message(total));
   };
-  options.on_block = [&](std::int64_t downloaded) { send({{"event", "progress"}, {"downloaded", downloaded}}); };
+  options.on_block = [&](std::int64_t downloaded) { send(install_progress_message(downloaded)); };
   auto response = fetch(*url, options);
   if (!response) return failure(response.error());
   if (response->status < 200 || response->status >= 300) {
     return failure("the update server answered the package download with HTTP status " +
                    std::to_string(response->status) + ".");
   }
-  send({{"event", "finished"}});
+  send(install_finished_message());
 
   if (auto verified = minisign::verify(response->body, update->signature, *key); !verified) {
     return failure(verified.error());

@@ -1,6 +1,7 @@
 // Checking the feed, and downloading, verifying and starting an update.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,12 @@ Result<Json> check_for_update(const CheckSettings& settings, Pending& pending);
 
 // Sends one progress message toward the page (failures to deliver are the sender's to ignore).
 using ProgressSink = std::function<void(const Json& message)>;
+
+// What `update_install` sends on its progress channel: the download began (its size when the
+// server told it), bytes downloaded so far, the download ended.
+Json install_started_message(std::optional<std::int64_t> total);
+Json install_progress_message(std::int64_t downloaded);
+Json install_finished_message();
 
 // How the verified installer is started and the program ended; tests put stand-ins here.
 struct InstallHooks {
