@@ -8,7 +8,7 @@ import { useWorkspace, type WorkspaceValue } from "../workspace/context";
 import { notify, playHuddleRing } from "../workspace/notify";
 import { findConversation } from "../workspace/rules";
 import { HuddleContext, type HuddleContextValue } from "./context";
-import { RING_EVERY_MS, RING_FOR_MS } from "./HuddleProvider";
+import { RING_EVERY_MS, RING_FOR_MS } from "./ringing";
 import { collectPassed, clockText, meetingWhen, repeatWords, type PassedMeeting } from "./meetingTime";
 import { MeetingsContext, type MeetingsContextValue, type ScheduleTarget } from "./meetingsContext";
 import { meetingsApi, type Meeting, type MeetingEvent, type MeetingReminder } from "./meetingTypes";

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ApiClient } from "../api/client";
 import type { Gateway } from "../api/types";
 import { ToastProvider } from "../ui/toast";
-import { ComputerStep } from "./Onboarding";
+import { ComputerStep } from "./ComputerStep";
 import type { OnboardingDraft } from "./model";
 
 const gateway = (online: boolean): Gateway => ({ id: "g1", name: "Ana's computer", kind: "computer", online, info: { hostname: "box", claudeCodeVersion: "2.1.0" } }) as Gateway;

@@ -1,45 +1,27 @@
-import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { landed } from "../app/landedAreas";
-import { AppsProvider } from "../apps/AppsProvider";
-import { AppMessageParts, LazyAppPanel, LazyAppsPage } from "../apps/lazy";
-import { readOpenAppTarget, type OpenAppTarget } from "../apps/requests";
+import type { OpenAppTarget } from "../apps/requests";
 import type { OpenRequest, SettingsTarget } from "../app/navigation";
-import { conversationIdOf } from "../app/navigation";
 import { hasFeature } from "../api/features";
 import type { Conversation, Message } from "../api/types";
-import { BlockMessageParts } from "../blocks/messageParts";
-import { useEventInspectorPane } from "../blocks/inspectorHost";
-import { ComposerMessageParts } from "../composer/messageParts";
-import { FileMessageParts } from "../files/messageParts";
-import { RunMessageParts } from "../agents/runs/lazy";
-import { ConversationMessageParts } from "../conversations/actionParts";
-import { LazyAgentChatView, LazyBringAgentDialog, LazyNewMessageDialog } from "../conversations/lazyViews";
-import { notesConversation, useNotes } from "../conversations/notes";
-import { ConversationView, type BringRequest } from "../conversations/ConversationView";
-import { ThreadPane } from "../conversations/ThreadPane";
-import { RoomMessageParts } from "../conversations/roomParts";
+import { notesConversation } from "../conversations/notes";
+import type { BringRequest } from "../conversations/ConversationView";
 import { AppBadgeSync, InboxProvider } from "../conversations/InboxProvider";
-import { ActivityPage, BrowseRoomsDialog, CreateRoomDialog } from "../conversations/roomLazy";
-import { NewAgentWizard } from "../agents/lazy";
 import { useSidebarWidth } from "../lib/appearance";
-import { SHELL_DRAG_REGION_ATTRIBUTE, modKeyLabel, type JumpTarget } from "../lib/shell";
+import { SHELL_DRAG_REGION_ATTRIBUTE, type JumpTarget } from "../lib/shell";
 import { useSession } from "../session/SessionProvider";
-import { Button, Modal, TextArea, useElementWidth, useEscapeLayer, useToast } from "../ui";
-import { AreaPlaceholder } from "./AreaPlaceholder";
-
-const FilesPage = lazy(() => import("../files/FilesPage").then((m) => ({ default: m.FilesPage })));
-const KnowledgePage = lazy(() => import("../knowledge/KnowledgeView"));
-const HuddlesPage = lazy(() => import("../huddles/HuddlesPage").then((m) => ({ default: m.HuddlesPage })));
-const RelayPopoverHost = lazy(() => import("../integrations/RelayCard").then((m) => ({ default: m.RelayPopoverHost })));
-const NeedsNewerServerPage = lazy(() => import("../updates/NeedsNewerServerPage").then((m) => ({ default: m.NeedsNewerServerPage })));
+import { useElementWidth, useEscapeLayer, useToast } from "../ui";
 import { useWorkspace } from "./context";
+import { FrameDialogs, type RoomsDialog } from "./FrameDialogs";
+import { useFrameKeys } from "./frameKeys";
+import { useFramePanes } from "./framePanes";
+import { useFrameRequests } from "./frameRequests";
 import {
   FLASH_MS,
   JUMP_GIVE_UP_MS,
   JUMP_SETTLED_EVENT,
   chooseStartConversation,
   frameLayout,
-  frameShortcut,
   pushRecent,
   readSidebarFolded,
   readWorkspaceMemory,
@@ -49,20 +31,19 @@ import {
   writeWorkspaceMemory,
   type AreaPage,
 } from "./frameRules";
+import { FrameSlots } from "./FrameSlots";
+import { FrameStage } from "./FrameStage";
 import { findConversation } from "./rules";
-import { SearchDialog, type SearchChoice } from "./SearchDialog";
+import type { SearchChoice } from "./SearchDialog";
 import { SidebarNav } from "./SidebarNav";
-import { isCurrentEntry } from "./switcherLogic";
 import { useWorkspaceDirectoryEntries } from "./WorkspaceSwitcher";
 import "./workspace.css";
 import { takeKnowledgeRequest } from "../knowledge/open";
 import { errorText } from "../api/errors";
-import { TodosOpener, TodosProvider } from "../work/store";
-import { TodoMessageParts } from "../work/messageParts";
-import { AutomationMessageParts } from "../work/automations/messageParts";
-import { LazyAutomationsPage } from "../work/automations/lazy";
-import { readFocus, type AutomationFocus } from "../work/automations/useAutomations";
-import { LazyProjectsPage, LazyTaskPane, LazyTasksView, LazyTodoPane, LazyTodosPage, LazyWorkPage } from "../work/lazy";
+import { TodosProvider } from "../work/store";
+import type { AutomationFocus } from "../work/automations/useAutomations";
+
+const RelayPopoverHost = lazy(() => import("../integrations/RelayCard").then((m) => ({ default: m.RelayPopoverHost })));
 
 export interface SidebarProps {
   openSettings: (target: SettingsTarget) => void;
@@ -70,69 +51,9 @@ export interface SidebarProps {
   openRequest?: OpenRequest | null;
 }
 
-type RoomsDialog = "create" | "browse" | null;
-
 const SIDEBAR_RAIL_WIDTH = "var(--sidebar-rail-width, 56px)";
 const SIDEBAR_FULL_WIDTH = "var(--sidebar-width, 248px)";
 
-
-function MessageYourselfDialog({ onClose, onOpen }: { onClose: () => void; onOpen: (id: string) => void }) {
-  const notes = useNotes();
-  const toast = useToast();
-  const [text, setText] = useState("");
-  const [sending, setSending] = useState(false);
-  const send = async () => {
-    const body = text.trim();
-    if (!body || sending) return;
-    setSending(true);
-    try {
-      const conversation = await notes.write(body);
-      onClose();
-      toast("Sent to yourself", { action: "Open", onAction: () => onOpen(conversation.id) });
-    } catch (failure) {
-      toast(errorText(failure), { tone: "danger" });
-      setSending(false);
-    }
-  };
-  return (
-    <Modal
-      inline
-      width={480}
-      header="Message yourself"
-      onClose={onClose}
-      footer={
-        <>
-          <span className="qv-selfmsg__hint">
-            Only you can see it · <kbd>Enter</kbd> sends · <kbd>{modKeyLabel}</kbd>
-            <kbd>⇧</kbd>
-            <kbd>N</kbd> anywhere
-          </span>
-          <Button variant="secondary" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button disabled={!text.trim() || sending} onClick={() => void send()}>
-            Send
-          </Button>
-        </>
-      }
-    >
-      <TextArea
-        rows={4}
-        autoFocus
-        aria-label="Message yourself"
-        placeholder="A link, a to-do, something to come back to…"
-        value={text}
-        onChange={(event) => setText(event.target.value)}
-        onKeyDown={(event) => {
-          if (event.key === "Enter" && !event.shiftKey) {
-            event.preventDefault();
-            void send();
-          }
-        }}
-      />
-    </Modal>
-  );
-}
 
 /**
  * The main window's frame while a workspace is open: the sidebar column, the
@@ -361,146 +282,30 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
 
   // ---- requests from the main window and other areas ----
 
-  useEffect(() => {
-    if (!openRequest) return;
-    if (openRequest.threadId) {
-      setRoom(openRequest.id);
-      setPage(null);
-      setReveal((n) => n + 1);
-      setThread(openRequest.threadId);
-    } else {
-      openConversation(openRequest.id);
-    }
-  }, [openRequest, openConversation]);
-
-  useEffect(() => {
-    const onJump = (event: Event) => {
-      const detail = (event as CustomEvent<JumpTarget>).detail;
-      if (detail && typeof detail.roomId === "string" && typeof detail.messageId === "string" && detail.roomId && detail.messageId) jump(detail);
-    };
-    const onOpen = (event: Event) => {
-      const id = conversationIdOf((event as CustomEvent).detail);
-      if (id) openConversation(id);
-    };
-    const onSearch = (event: Event) => {
-      const detail = ((event as CustomEvent).detail ?? {}) as { query?: unknown; roomId?: unknown };
-      setSearch({ query: typeof detail.query === "string" ? detail.query : "", roomId: typeof detail.roomId === "string" ? detail.roomId : null });
-    };
-    const pageOn = (name: AreaPage) => () => openPage(name);
-    const onOpenApp = (event: Event) => {
-      const target = readOpenAppTarget((event as CustomEvent).detail);
-      if (!target) return;
-      if (target.panel) {
-        setThread(null);
-        setPage(null);
-        setAppPanel(target);
-        return;
-      }
-      setAppTarget(target.appId ? target : null);
-      setAppPanel((now) => (now && now.appId === target.appId ? null : now));
-      openPage("apps");
-    };
-    const handlers: [string, (event: Event) => void][] = [
-      ["quorvane:jump", onJump],
-      ["quorvane:open-conversation", onOpen],
-      ["quorvane:open-search", onSearch],
-      [
-        "quorvane:open-files",
-        (event: Event) => {
-          const roomId = ((event as CustomEvent<{ roomId?: unknown } | null>).detail ?? {}).roomId;
-          openPage("files");
-          setFilesRoom(typeof roomId === "string" ? roomId : null);
-        },
-      ],
-      [
-        "quorvane:open-knowledge",
-        () => {
-          setKnowledgeTarget(takeKnowledgeRequest());
-          openPage("knowledge");
-        },
-      ],
-      [
-        "quorvane:open-automations",
-        (event: Event) => {
-          setAutomationFocus(readFocus((event as CustomEvent).detail));
-          openPage("automations");
-        },
-      ],
-      ["quorvane:new-agent", pageOn("newAgent")],
-      ["quorvane:open-app", onOpenApp],
-    ];
-    for (const [name, handler] of handlers) window.addEventListener(name, handler);
-    return () => {
-      for (const [name, handler] of handlers) window.removeEventListener(name, handler);
-    };
-  }, [jump, openConversation, openPage]);
-
-  // Room references in rendered messages.
-  useEffect(() => {
-    const act = (event: Event) => {
-      const target = event.target instanceof Element ? event.target : null;
-      const element = target?.closest<HTMLElement>("[data-room-id]");
-      if (!element || target?.closest('input, textarea, [contenteditable="true"], [contenteditable=""]')) return;
-      const id = element.getAttribute("data-room-id");
-      if (!id) return;
-      event.preventDefault();
-      if (findConversation(live.current.ws.state, id)) openConversation(id);
-      else if (landed("roomDialogs")) setRoomsDialog("browse");
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Enter") act(event);
-    };
-    document.addEventListener("click", act);
-    document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("click", act);
-      document.removeEventListener("keydown", onKey);
-    };
-  }, [openConversation]);
+  useFrameRequests({
+    openRequest,
+    jump,
+    openConversation,
+    openPage,
+    live,
+    setters: {
+      setRoom,
+      setPage,
+      setReveal,
+      setThread,
+      setSearch,
+      setAppPanel,
+      setAppTarget,
+      setFilesRoom,
+      setKnowledgeTarget,
+      setAutomationFocus,
+      setRoomsDialog,
+    },
+  });
 
   // ---- keyboard ----
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      const now = live.current;
-      const shortcut = frameShortcut(event);
-      if (!shortcut) return;
-      switch (shortcut.kind) {
-        case "search":
-          event.preventDefault();
-          setSearch((open) => (open ? null : { query: "", roomId: null }));
-          break;
-        case "search-room":
-          if (!now.page && now.room && findConversation(now.ws.state, now.room)) {
-            event.preventDefault();
-            setSearch({ query: "", roomId: now.room });
-          }
-          break;
-        case "workspace": {
-          const entry = now.entries[shortcut.index];
-          if (!entry) return;
-          event.preventDefault();
-          if (!isCurrentEntry(entry, now.ws.account.server, now.ws.state.workspace.id)) session.switchWorkspace(entry.server, entry.workspace.id);
-          break;
-        }
-        case "notes":
-          if (!hasFeature(now.ws.state.workspace, "notes")) return;
-          event.preventDefault();
-          setSelfDialog(true);
-          break;
-        case "activity":
-          event.preventDefault();
-          openPage("inbox");
-          break;
-        case "fold":
-          event.preventDefault();
-          toggleFold();
-          break;
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [openPage, session, toggleFold]);
+  useFrameKeys({ live, session, openPage, toggleFold, setSearch, setSelfDialog });
   useEscapeLayer(peek, () => setPeek(false));
 
   // ---- search results ----
@@ -523,151 +328,55 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
 
   const compact = layout.overlay;
   const content = stageContent(page, state.workspace, conversation, state.ready);
-  let stage: ReactNode;
-  switch (content.kind) {
-    case "needs-newer":
-      stage = (
-      <Suspense fallback={null}>
-        <NeedsNewerServerPage feature={content.feature} icon={content.icon} />
-      </Suspense>
-    );
-      break;
-    case "page":
-      stage =
-        content.page === "inbox" ? (
-          <Suspense fallback={<AreaPlaceholder page="inbox" />}>
-            <ActivityPage compact={compact} onJump={jump} onOpenTodo={openTodo} />
-          </Suspense>
-        ) : content.page === "apps" ? (
-          <Suspense fallback={<AreaPlaceholder page="apps" />}>
-            <LazyAppsPage target={appTarget} compact={compact} />
-          </Suspense>
-        ) : content.page === "newAgent" && landed("newAgentWizard") ? (
-          <Suspense fallback={<AreaPlaceholder page="newAgent" />}>
-            <NewAgentWizard
-              onNavigate={(target) => {
-                setPage(null);
-                openSettings(target);
-              }}
-              onCancel={() => setPage(null)}
-              onOpenConversation={openConversation}
-            />
-          </Suspense>
-        ) : content.page === "files" ? (
-          <Suspense fallback={<AreaPlaceholder page="files" />}>
-            <FilesPage compact={compact} onJump={jump} openSettings={openSettings} roomId={filesRoom} onScope={setFilesRoom} onBack={openConversation} />
-          </Suspense>
-        ) : content.page === "todos" ? (
-          <Suspense fallback={<AreaPlaceholder page="todos" />}>
-            <LazyTodosPage openId={todoOpen} onOpen={setTodoOpen} compact={compact} />
-          </Suspense>
-        ) : content.page === "work" && hasFeature(state.workspace, "work-one") ? (
-          <Suspense fallback={<AreaPlaceholder page="work" />}>
-            <LazyTasksView openId={todoOpen} onOpen={setTodoOpen} onOpenConversation={openConversation} compact={compact} />
-          </Suspense>
-        ) : content.page === "work" ? (
-          <Suspense fallback={<AreaPlaceholder page="work" />}>
-            <LazyWorkPage compact={compact} />
-          </Suspense>
-        ) : content.page === "projects" ? (
-          <Suspense fallback={<AreaPlaceholder page="projects" />}>
-            <LazyProjectsPage compact={compact} />
-          </Suspense>
-        ) : content.page === "huddles" ? (
-          <Suspense fallback={<AreaPlaceholder page="huddles" />}>
-            <HuddlesPage />
-          </Suspense>
-        ) : content.page === "knowledge" ? (
-          <Suspense fallback={<AreaPlaceholder page="knowledge" />}>
-            <KnowledgePage target={knowledgeTarget} openSettings={openSettings} />
-          </Suspense>
-        ) : content.page === "automations" ? (
-          <Suspense fallback={<AreaPlaceholder page="automations" />}>
-            <LazyAutomationsPage compact={compact} focus={automationFocus} onFocused={() => setAutomationFocus(null)} />
-          </Suspense>
-        ) : (
-          <AreaPlaceholder page={content.page} />
-        );
-      break;
-    case "agent-chat":
-      stage = (
-        <Suspense fallback={<div className="qv-stage__none">Loading…</div>}>
-          <LazyAgentChatView
-            key={content.conversation.id}
-            conversation={content.conversation}
-            compact={compact}
-            composerKey={composerKey}
-            composerFocus={composerFocus}
-            flashId={flash}
-            openSettings={openSettings}
-            onOpen={openConversation}
-          />
-        </Suspense>
-      );
-      break;
-    case "conversation":
-      stage = (
-        <ConversationView
-          conversation={content.conversation}
-          compact={compact}
-          composerKey={composerKey}
-          composerFocus={composerFocus}
-          flashId={flash}
-          openSettings={openSettings}
-          onOpenThread={(rootId) => setThread(rootId)}
-          openThreadId={thread}
-          onBring={(request) => setBring({ ...request, conversationId: content.conversation.id })}
-          onSearchRoom={() => setSearch({ query: "", roomId: content.conversation.id })}
-          onJump={() => undefined}
-          revealKey={reveal}
-        />
-      );
-      break;
-    case "none":
-      stage = content.ready ? (
-        <div className="qv-stage__none">Create a room, or browse the public ones, to start.</div>
-      ) : ws.loadError ? (
-        <div className="qv-stage__none qv-stage__none--error" role="alert">
-          <p>{ws.loadError}</p>
-          <Button variant="secondary" icon="refresh-cw" onClick={() => ws.reload().catch(() => undefined)}>
-            Try again
-          </Button>
-        </div>
-      ) : (
-        <div className="qv-stage__none">Loading…</div>
-      );
-      break;
-  }
+  const stage = (
+    <FrameStage
+      content={content}
+      workspace={state.workspace}
+      compact={compact}
+      loadError={ws.loadError}
+      reload={ws.reload}
+      openSettings={openSettings}
+      openConversation={openConversation}
+      openTodo={openTodo}
+      jump={jump}
+      setPage={setPage}
+      appTarget={appTarget}
+      filesRoom={filesRoom}
+      setFilesRoom={setFilesRoom}
+      todoOpen={todoOpen}
+      setTodoOpen={setTodoOpen}
+      knowledgeTarget={knowledgeTarget}
+      automationFocus={automationFocus}
+      setAutomationFocus={setAutomationFocus}
+      composerKey={composerKey}
+      composerFocus={composerFocus}
+      flash={flash}
+      thread={thread}
+      setThread={setThread}
+      onBring={setBring}
+      setSearch={setSearch}
+      reveal={reveal}
+    />
+  );
 
   const bringInto = bring ? findConversation(state, bring.conversationId) : undefined;
-  const threadPane = thread && !page ? <ThreadPane key={thread} rootId={thread} overlay={layout.overlay} flashId={flash} onClose={closeThread} onBring={(r) => {
-    const root = ws.findMessage(thread);
-    if (root) setBring({ ...r, conversationId: root.roomId });
-  }} /> : null;
-  const inspectorPane = useEventInspectorPane({ room, thread, page, overlay: layout.overlay, closeThread: () => setThread(null) });
-  const closeTodo = () => setTodoOpen(null);
-  const TodoOrTaskPane = hasFeature(state.workspace, "work-one") ? LazyTaskPane : LazyTodoPane;
-  const todoPane =
-    !threadPane && (page === "todos" || page === "work") && todoOpen ? (
-      <Suspense fallback={null}>
-        <TodoOrTaskPane
-          key={todoOpen}
-          id={todoOpen}
-          overlay={layout.overlay}
-          onClose={closeTodo}
-          onOpenTodo={setTodoOpen}
-          onJump={jump}
-          onOpenConversation={openConversation}
-        />
-      </Suspense>
-    ) : null;
-  const closeAppPanel = () => setAppPanel(null);
-  const appPane =
-    !threadPane && !todoPane && !inspectorPane && appPanel ? (
-      <Suspense fallback={null}>
-        <LazyAppPanel key={appPanel.appId} target={appPanel} overlay={layout.overlay} onClose={closeAppPanel} />
-      </Suspense>
-    ) : null;
+  const { threadPane, inspectorPane, todoPane, appPane, closeTodo, closeAppPanel } = useFramePanes({
+    ws,
+    room,
+    thread,
+    setThread,
+    page,
+    overlay: layout.overlay,
+    flash,
+    closeThread,
+    setBring,
+    todoOpen,
+    setTodoOpen,
+    appPanel,
+    setAppPanel,
+    jump,
+    openConversation,
+  });
   const docked = (threadPane || inspectorPane || todoPane || appPane) && !layout.overlay;
   const columns = `${layout.rail ? SIDEBAR_RAIL_WIDTH : SIDEBAR_FULL_WIDTH} minmax(0,1fr)${docked ? " auto" : ""}`;
 
@@ -697,17 +406,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   );
 
   return (
-    <AppsProvider active={appsActive}>
-    <AppMessageParts>
-    <ComposerMessageParts>
-    <ConversationMessageParts>
-    <RoomMessageParts>
-    <BlockMessageParts>
-    <FileMessageParts onJump={jump}>
-    <RunMessageParts>
-    <TodoMessageParts>
-    <AutomationMessageParts enabled={hasFeature(state.workspace, "automations")}>
-    <TodosOpener onOpen={openTodo} />
+    <FrameSlots appsActive={appsActive} onJump={jump} onOpenTodo={openTodo} automations={hasFeature(state.workspace, "automations")}>
     <div ref={setShell} className="qv-shell" data-qv-shell="" style={sidebarWidth.style}>
       <div
         className={layout.rail ? "qv-frame qv-frame--rail" : "qv-frame"}
@@ -737,55 +436,23 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
               {appPane}
             </>
           ) : null}
-          {search ? (
-            <SearchDialog initialQuery={search.query} roomId={search.roomId} recent={recent} onClose={() => setSearch(null)} onGo={onSearchGo} />
-          ) : null}
-          {selfDialog ? <MessageYourselfDialog onClose={() => setSelfDialog(false)} onOpen={openConversation} /> : null}
-          {roomsDialog ? (
-            <Suspense fallback={null}>
-              {roomsDialog === "create" ? (
-                <CreateRoomDialog
-                  onClose={() => setRoomsDialog(null)}
-                  onCreated={(created) => {
-                    setRoomsDialog(null);
-                    openConversation(created.id);
-                  }}
-                />
-              ) : (
-                <BrowseRoomsDialog
-                  onClose={() => setRoomsDialog(null)}
-                  onOpen={(id) => {
-                    setRoomsDialog(null);
-                    openConversation(id);
-                  }}
-                  onCreate={() => setRoomsDialog("create")}
-                />
-              )}
-            </Suspense>
-          ) : null}
-          {newDm || bringInto ? (
-            <Suspense fallback={null}>
-              {newDm ? (
-                <LazyNewMessageDialog
-                  onClose={() => setNewDm(false)}
-                  onStarted={(started) => {
-                    setNewDm(false);
-                    openConversation(started.id);
-                  }}
-                />
-              ) : null}
-              {bring && bringInto ? (
-                <LazyBringAgentDialog
-                  conversation={bringInto}
-                  initialAgentId={bring.agentId}
-                  initialBrief={bring.brief}
-                  onClose={() => setBring(null)}
-                  onDone={() => setBring(null)}
-                  openAgentSettings={openSettings}
-                />
-              ) : null}
-            </Suspense>
-          ) : null}
+          <FrameDialogs
+            search={search}
+            setSearch={setSearch}
+            recent={recent}
+            onSearchGo={onSearchGo}
+            selfDialog={selfDialog}
+            setSelfDialog={setSelfDialog}
+            roomsDialog={roomsDialog}
+            setRoomsDialog={setRoomsDialog}
+            newDm={newDm}
+            setNewDm={setNewDm}
+            bring={bring}
+            setBring={setBring}
+            bringInto={bringInto}
+            openConversation={openConversation}
+            openSettings={openSettings}
+          />
         </main>
         {docked ? (threadPane ?? inspectorPane ?? todoPane ?? appPane) : null}
       </div>
@@ -811,16 +478,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         </>
       ) : null}
     </div>
-    </AutomationMessageParts>
-    </TodoMessageParts>
-    </RunMessageParts>
-    </FileMessageParts>
-    </BlockMessageParts>
-    </RoomMessageParts>
-    </ConversationMessageParts>
-    </ComposerMessageParts>
-    </AppMessageParts>
-    </AppsProvider>
+    </FrameSlots>
   );
 }
 
