@@ -29,7 +29,7 @@ export const STYLE_HOOKS: Record<string, readonly string[]> = {
     "qv-inboxrow--dm",
     "qv-inboxrow--thread",
     "qv-clip--voice",
-    "qv-clip-rec--choose",
+    "qv-clip-rec--*",
     "qv-composer__box--attachable",
     "qv-composer__box--narrow",
     "qv-htmlframe--thumb",
