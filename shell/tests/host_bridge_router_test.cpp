@@ -236,5 +236,34 @@ TEST(Navigation, TheProgramsWindowsStayOnOurOrigin) {
   for (const auto& c : cases) EXPECT_EQ(navigation_rule(c.label, c.url), c.rule) << c.label << " " << c.url;
 }
 
+// A frame of our page that starts loading a page it chose itself is told to the page at once; a
+// frame our page points somewhere, and every other request, are not.
+TEST(Navigation, AFrameLeavingForAPageOfItsOwnIsTold) {
+  struct Case {
+    const char* what;
+    PageRequest request;
+    bool told;
+  };
+  const std::string app = "https://apps.example/launch-1/index.html";
+  const Case cases[] = {
+      {"the app's first page, given by our page", {true, "quorvane://localhost", app}, false},
+      {"our page with a trailing slash", {true, "quorvane://localhost/", app}, false},
+      {"a link or script in the sandboxed frame", {true, "", "https://elsewhere.example/"}, true},
+      {"the frame reloading itself", {true, "", app}, true},
+      {"a page of the app's own server", {true, "https://apps.example", "https://apps.example/other.html"}, true},
+      {"a look-alike of our origin", {true, "quorvane://localhost.evil", "https://elsewhere.example/"}, true},
+      {"another scheme's localhost", {true, "http://localhost", "https://elsewhere.example/"}, true},
+      {"a script the app loads", {false, "", "https://apps.example/app.js"}, false},
+      {"our page's own document", {false, "quorvane://localhost", "quorvane://localhost/index.html"}, false},
+  };
+  for (const auto& c : cases) {
+    const auto told = frame_navigation(c.request);
+    EXPECT_EQ(told.has_value(), c.told) << c.what;
+    if (told) {
+      EXPECT_EQ(*told, (Json{{"url", c.request.url}})) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv::window

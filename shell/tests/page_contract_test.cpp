@@ -22,6 +22,7 @@
 #include "updates/release.h"
 #include "updates/updater.h"
 #include "window/app.h"
+#include "window/bridge_router.h"
 #include "window/fake_shell.h"
 
 namespace qv {
@@ -201,6 +202,13 @@ TEST(PageContract, Updates) {
   holds("update_install_progress", Json::array({updates::install_started_message(48'000'000),
                                                 updates::install_progress_message(12'000'000),
                                                 updates::install_finished_message()}));
+}
+
+// The main page hears "frame:navigating" when a frame of it (an app's) starts leaving for a page of its own.
+TEST(PageContract, FrameNavigating) {
+  const auto payload = window::frame_navigation({.frame_document = true, .initiator = "", .url = "https://apps.example/elsewhere.html"});
+  ASSERT_TRUE(payload);
+  holds("frame_navigating_event", window::event_message(window::kFrameNavigatingEvent, *payload));
 }
 
 }  // namespace

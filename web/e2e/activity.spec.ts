@@ -1,4 +1,4 @@
-import { expect, test, type Browser, type Page } from "@playwright/test";
+import { expect, test, type APIRequestContext, type Browser, type Locator, type Page } from "@playwright/test";
 import { demoEmail, demoPassword, openRoom, postAs, signIn } from "./support";
 
 // The inbox between two people: a mention and a poll reach Activity, the keys work the list, a
@@ -105,6 +105,25 @@ test("a mention and a poll reach Activity; keys, votes, Saved and followed threa
   await theo.context.close();
 });
 
+/**
+ * Presses the list's `button` while the server holds its answer, reloads the list meanwhile
+ * (`reload` waits until the reloaded list shows), then lets the late answer in: it is dropped, and
+ * the reloaded list (`shown` of `rows`) goes on from its own place to all of them, nothing skipped.
+ */
+async function olderAfterReload(page: Page, request: APIRequestContext, options: { path: string; button: string; rows: Locator; shown: number; all: number; reload: () => Promise<void> }) {
+  await request.post("/api/_test/hold-route", { data: { method: "GET", path: options.path, times: 1 } });
+  await page.getByRole("button", { name: options.button }).click();
+  await expect.poll(async () => ((await (await request.get("/api/_test/hold-route")).json()) as { held: number }).held).toBe(1);
+  await options.reload();
+  await request.delete("/api/_test/hold-route");
+
+  const older = page.getByRole("button", { name: options.button });
+  await expect(older).toBeEnabled();
+  await expect(options.rows).toHaveCount(options.shown);
+  await older.click();
+  await expect(options.rows).toHaveCount(options.all);
+}
+
 test("an older page that comes in after the list reloaded leaves the reloaded page and its place alone", async ({ page, request }) => {
   test.setTimeout(120_000);
   for (let n = 1; n <= 55; n += 1) await postAs(request, "general", "theo", `@maya ping ${n}`);
@@ -114,18 +133,46 @@ test("an older page that comes in after the list reloaded leaves the reloaded pa
   const pings = page.locator('[id^="ib-row-"]', { hasText: /ping \d+/ });
   await expect(pings).toHaveCount(50);
 
-  // "Show older" waits at the server while a new mention reloads the list.
-  await request.post("/api/_test/hold-route", { data: { method: "GET", path: "/api/inbox", times: 1 } });
-  await page.getByRole("button", { name: "Show older" }).click();
-  await expect.poll(async () => ((await (await request.get("/api/_test/hold-route")).json()) as { held: number }).held).toBe(1);
-  await postAs(request, "general", "theo", "@maya ping 56");
-  await expect(page.locator('[id^="ib-row-"]', { hasText: "ping 56" })).toBeVisible();
-  await request.delete("/api/_test/hold-route");
+  // A new mention reloads the list while "Show older" waits.
+  await olderAfterReload(page, request, {
+    path: "/api/inbox",
+    button: "Show older",
+    rows: pings,
+    shown: 50,
+    all: 56,
+    reload: async () => {
+      await postAs(request, "general", "theo", "@maya ping 56");
+      await expect(page.locator('[id^="ib-row-"]', { hasText: "ping 56" })).toBeVisible();
+    },
+  });
+});
 
-  // The late answer is dropped; the reloaded list goes on from its own place, with nothing skipped.
-  const older = page.getByRole("button", { name: "Show older" });
-  await expect(older).toBeEnabled();
-  await expect(pings).toHaveCount(50);
-  await older.click();
-  await expect(pings).toHaveCount(56);
+test("older threads that come in after the Threads list reloaded leave the reloaded list and its place alone", async ({ page, request }) => {
+  test.setTimeout(120_000);
+  // Maya's own threads, answered by herself: nothing unread, so nothing but the reply below reloads the list.
+  const roots: string[] = [];
+  for (let n = 1; n <= 21; n += 1) roots.push((await postAs(request, "general", "maya", `thread start ${n}`)).id);
+  for (const root of roots) await postAs(request, "general", "maya", "a note to self", root);
+  const login = await request.post("/api/auth/login", { data: { email: demoEmail(), password: demoPassword() } });
+  const { token, me } = (await login.json()) as { token: string; me: { workspace: { id: string } } };
+  const readAll = await request.post("/api/inbox/read-all", { data: { filter: "threads" }, headers: { Authorization: `Bearer ${token}`, "X-Workspace-Id": me.workspace.id } });
+  expect(readAll.ok()).toBe(true);
+  await signIn(page);
+  await openActivity(page);
+  await tab(page, /^Threads/).click();
+  const cards = page.locator('[id^="ib-thread-"]', { hasText: /thread start \d+/ });
+  await expect(cards).toHaveCount(20);
+
+  // A reply in the oldest thread reloads the list while "Show older threads" waits.
+  await olderAfterReload(page, request, {
+    path: "/api/inbox/threads",
+    button: "Show older threads",
+    rows: cards,
+    shown: 20,
+    all: 21,
+    reload: async () => {
+      await postAs(request, "general", "maya", "one more note", roots[0]);
+      await expect(page.locator(`#ib-thread-${roots[0]}`)).toBeVisible();
+    },
+  });
 });

@@ -2,21 +2,24 @@ import { readdirSync, readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { expect, test, type Page } from "@playwright/test";
+import { STYLE_HOOKS } from "./styleHooks";
 import { signIn } from "./support";
 import { installWalk, reach, reloadSignedIn, settle } from "./walk";
 
 // Every view looks the same whenever it is first drawn: no class on a shown element is left
-// unstyled by the stylesheets loaded. One walk opens each page and dialog the frame's controls reach
-// and each settings section, one after another (a class no stylesheet styles at all shows there);
+// unstyled by the stylesheets loaded, and none lacks its rule altogether. One walk opens each page
+// and dialog the frame's controls reach and each settings section, one after another (a class no
+// stylesheet styles at all shows there);
 // the views that are often drawn first, before anything else has brought its stylesheets, are
 // opened each from a fresh start (a view whose stylesheet only another view brings shows there).
 
 /**
  * Every class some stylesheet of the build names. A class on screen that one of them styles but
- * no loaded one does is a view drawn without its stylesheet. (Names that no stylesheet styles at
- * all name parts for code and tests; they are left alone.)
+ * no loaded one does is a view drawn without its stylesheet; one that none of them styles is a
+ * missing or misspelt rule, unless it is named a hook for code and tests (styleHooks.ts).
  */
 const assets = resolve(dirname(fileURLToPath(import.meta.url)), "../dist/assets");
+const HOOKS = Object.values(STYLE_HOOKS).flat();
 const BUILT = [
   ...new Set(
     readdirSync(assets)
@@ -49,7 +52,7 @@ async function unstyled(page: Page, where: string) {
     .waitForFunction(() => [...document.querySelectorAll<HTMLLinkElement>("link[rel=stylesheet]")].every((link) => link.sheet), undefined, { timeout: 5_000 })
     .catch(() => undefined);
   await settle(page);
-  return (await page.evaluate((built) => window.qvWalk.unstyled(built), BUILT)).map((found) => `${where}: ${found}`);
+  return (await page.evaluate(([built, hooks]) => window.qvWalk.unstyled(built, hooks), [BUILT, HOOKS] as [string[], string[]])).map((found) => `${where}: ${found}`);
 }
 
 for (let part = 0; part < PARTS; part++) {
@@ -128,3 +131,17 @@ for (let part = 0; part < PARTS; part++) {
     expect(found, "classes no loaded stylesheet styles").toEqual([]);
   });
 }
+
+// A state the walk's presses don't reach: what a field says when its address is wrong.
+test("the relay's webhook field with an address that isn't one is styled", async ({ page }) => {
+  await page.addInitScript(installWalk);
+  await signIn(page);
+  await page.keyboard.press("Control+,");
+  await page.getByRole("searchbox", { name: "Search settings" }).fill("Relays");
+  await page.locator(".st-nav__results .st-navitem", { hasText: "Relays" }).first().click();
+  await page.getByRole("button", { name: "New relay" }).click();
+  const dialog = page.getByRole("dialog", { name: "New relay" });
+  await dialog.getByRole("textbox", { name: "Webhook URL" }).fill("hooks.example.com/ci");
+  await expect(dialog.getByRole("alert").filter({ hasText: "Starts with https://" }).first()).toBeAttached();
+  expect(await unstyled(page, "New relay with a webhook that isn't an address")).toEqual([]);
+});

@@ -11,7 +11,7 @@ declare global {
       mark(key: string, scope?: string): boolean;
       remember(): void;
       changed(): boolean;
-      unstyled(built: string[]): string[];
+      unstyled(built: string[], hooks: string[]): string[];
     };
   }
 }
@@ -65,18 +65,23 @@ export function installWalk() {
     for (const sheet of document.styleSheets) read(sheet.cssRules);
     return names;
   };
-  // Classes on shown elements that a stylesheet of the build (`built`) styles but no loaded rule
-  // names. Each is told once, with the first element wearing it.
-  const unstyled = (built: string[]) => {
+  // Classes on shown elements that no loaded rule names: told as drawn before their stylesheet
+  // when a stylesheet of the build (`built`) styles them, and as styled nowhere when none does and
+  // they aren't among the names for code and tests (`hooks`). Each is told once, with the first
+  // element wearing it.
+  const unstyled = (built: string[], hooks: string[]) => {
     const styled = styledClasses();
     const known = new Set(built);
+    // A hook ending in "*" stands for every name it starts.
+    const forCode = (name: string) => hooks.some((hook) => (hook.endsWith("*") ? name.startsWith(hook.slice(0, -1)) : name === hook));
     const found = new Map<string, string>();
     for (const el of document.body.querySelectorAll("[class]")) {
       if (!visible(el)) continue;
       for (const name of el.classList) {
-        if (styled.has(name) || !known.has(name) || found.has(name)) continue;
+        if (styled.has(name) || found.has(name) || (!known.has(name) && forCode(name))) continue;
         const text = ((el as HTMLElement).innerText ?? "").replace(/\s+/g, " ").trim().slice(0, 40);
-        found.set(name, `.${name} on <${el.tagName.toLowerCase()}>${text ? ` "${text}"` : ""}`);
+        const why = known.has(name) ? "its stylesheet isn't loaded" : "no stylesheet styles it";
+        found.set(name, `.${name} on <${el.tagName.toLowerCase()}>${text ? ` "${text}"` : ""} (${why})`);
       }
     }
     return [...found.values()];

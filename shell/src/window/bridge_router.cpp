@@ -79,6 +79,11 @@ Navigation navigation_rule(const std::string& label, const std::string& url) {
   return Navigation::Refuse;
 }
 
+std::optional<Json> frame_navigation(const PageRequest& request) {
+  if (!request.frame_document || is_asset_url(request.initiator)) return std::nullopt;
+  return Json{{"url", request.url}};
+}
+
 Json answer_message(std::uint64_t id, const commands::Reply& reply) {
   Json message{{"kind", "answer"}, {"id", id}, {"ok", reply.is_value()}};
   if (reply.is_value()) message["value"] = reply.value();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/commands.h"
@@ -61,6 +62,26 @@ bool url_open_allowed(const std::string& url, bool names_program);
 // window does. Other windows (huddle windows, overlays) show what their opener writes.
 enum class Navigation { Allow, Refuse, OpenOutside };
 Navigation navigation_rule(const std::string& label, const std::string& url);
+
+// The host event that tells a page that one of its frames starts loading a page of the frame's own
+// choosing (a link in it, a script setting its location), before that page is there, with the
+// payload {"url": <that page's address>}. The app frame ends its app's session on it.
+inline constexpr const char* kFrameNavigatingEvent = "frame:navigating";
+
+// A request of one of our pages as the engine tells of it, as far as frame_navigation needs it.
+struct PageRequest {
+  // The document of a frame inside the page (not the page's own document, not a part of a page).
+  bool frame_document = false;
+  // The origin that started the request: empty when the engine names none or it is opaque (a
+  // sandboxed frame's own document).
+  std::string initiator;
+  std::string url;
+};
+
+// The "frame:navigating" payload for a request that takes a frame of our page to a page the frame
+// chose itself, before that page has loaded; nothing for a frame our page points somewhere (an
+// app's first page, a relaunch) or any other request.
+std::optional<Json> frame_navigation(const PageRequest& request);
 
 class BridgeRouter {
  public:

@@ -2,6 +2,8 @@
 
 #include <QWebChannel>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +29,28 @@ std::vector<PermissionKind> permission_kinds(QWebEnginePage::Feature feature) {
     default: return {PermissionKind::Unknown};
   }
 }
+
+// Tells a page as soon as one of its frames starts leaving for a page it chose itself
+// (frame_navigation): the engine asks here before the request goes out, long before the new page
+// is there, while the frame's load event comes only once it has loaded.
+class FrameWatch : public QWebEngineUrlRequestInterceptor {
+ public:
+  FrameWatch(QtShell& shell, std::string label, QObject* parent)
+      : QWebEngineUrlRequestInterceptor(parent), shell_(shell), label_(std::move(label)) {}
+
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const PageRequest request{
+        .frame_document = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame,
+        .initiator = info.initiator().toString(QUrl::FullyEncoded).toStdString(),
+        .url = info.requestUrl().toString(QUrl::FullyEncoded).toStdString(),
+    };
+    if (auto payload = frame_navigation(request)) shell_.emit_to(label_, kFrameNavigatingEvent, *payload);
+  }
+
+ private:
+  QtShell& shell_;
+  std::string label_;
+};
 
 }  // namespace
 
@@ -146,6 +170,7 @@ HostPage::HostPage(QtShell& shell, const QString& label, QWebEngineProfile* prof
     auto* channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("qv"), bridge_);
     setWebChannel(channel);
+    setUrlRequestInterceptor(new FrameWatch(shell, label_, this));
   }
   const std::string label_text = label.toStdString();
   connect(this, &QWebEnginePage::newWindowRequested, this,

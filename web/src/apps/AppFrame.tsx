@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { onAppEvent } from "../api/events";
+import { listenFrameNavigations } from "../lib/shell";
 import { Button, Icon, Spinner } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { readAppTheme, type LaunchAnswer } from "./api";
@@ -78,6 +79,7 @@ export function AppFrame({ appId, draft, versionId, title, context, onLaunched, 
       theme: () => readAppTheme(),
       onOpenRecord: (entity, id) => live.current.onOpenRecord?.(entity, id),
       target: () => frameRef.current?.contentWindow ?? null,
+      launchUrl: launch.url,
     });
     channelRef.current = channel;
     const onMessage = (event: MessageEvent) => {
@@ -85,6 +87,10 @@ export function AppFrame({ appId, draft, versionId, title, context, onLaunched, 
       if (channel.currentSession) setStarted(true);
     };
     window.addEventListener("message", onMessage);
+    // In the app, the session ends as the frame starts leaving the app, before the next page is there.
+    const stopNavigations = listenFrameNavigations((url) => {
+      if (channel.frameNavigating(url) === "navigated") setState({ kind: "navigated" });
+    });
     const stopEvents = onAppEvent((event) => {
       if (event.type === "app.records.changed") channel.recordsChanged(event as Parameters<FrameChannel["recordsChanged"]>[0]);
     });
@@ -97,6 +103,7 @@ export function AppFrame({ appId, draft, versionId, title, context, onLaunched, 
       channel.close();
       if (channelRef.current === channel) channelRef.current = null;
       window.removeEventListener("message", onMessage);
+      stopNavigations();
       stopEvents();
       media?.removeEventListener?.("change", onScheme);
       observer?.disconnect();

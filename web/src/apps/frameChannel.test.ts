@@ -18,6 +18,7 @@ function setup(overrides: Partial<FrameChannelOptions> = {}) {
     theme: () => ({ mode: "light", tokens: { bg: "#fff" } }),
     onOpenRecord,
     target: () => frame,
+    launchUrl: "https://apps.example.com/launch-1/index.html",
     newSession: () => `s${++sessions}`.padEnd(32, "0"),
     ...overrides,
   });
@@ -99,6 +100,56 @@ describe("the app frame's protocol", () => {
     await settle();
     expect(posted()).toHaveLength(0);
   });
+
+  it.each([
+    ["init", false],
+    ["a token answer", true],
+  ])("never posts %s that arrives after the app started leaving for another page", async (_what, started) => {
+    let release: (answer: TokenAnswer) => void = () => undefined;
+    const fetchToken = vi.fn<() => Promise<TokenAnswer>>();
+    if (started) fetchToken.mockResolvedValueOnce({ token: "first", expiresAt: "e" });
+    fetchToken.mockImplementation(() => new Promise((resolve) => (release = resolve)));
+    const { channel, send, posted, settle } = setup({ fetchToken });
+    channel.frameLoaded();
+    send({ quorvane: 1, type: "hello" });
+    await settle();
+    if (started) send({ quorvane: 1, type: "token-request", session: posted()[0]!.session, id: "r1" });
+    const before = posted().length;
+    expect(channel.frameNavigating("https://elsewhere.example/")).toBe("navigated");
+    expect(channel.currentSession).toBeNull();
+    release({ token: "late", expiresAt: "e" });
+    await settle();
+    channel.themeChanged();
+    send({ quorvane: 1, type: "hello" });
+    await settle();
+    expect(posted()).toHaveLength(before);
+    expect(channel.frameNavigating("https://elsewhere.example/next")).toBeNull();
+  });
+
+  it.each([
+    ["the launch address", "https://apps.example.com/launch-1/index.html"],
+    ["the launch address written otherwise", "HTTPS://Apps.Example.com:443/launch-1/index.html"],
+  ])("keeps the session when the frame loads %s", async (_what, url) => {
+    const { channel, send, posted, settle } = setup();
+    channel.frameLoaded();
+    send({ quorvane: 1, type: "hello" });
+    await settle();
+    expect(channel.frameNavigating(url)).toBeNull();
+    send({ quorvane: 1, type: "token-request", session: posted()[0]!.session, id: "r1" });
+    await settle();
+    expect(posted()[1]).toMatchObject({ type: "token", id: "r1" });
+  });
+
+  it.each(["https://apps.example.com/launch-1/other.html", "https://apps.example.com/launch-2/index.html", "not an address"])(
+    "ends the session when the frame starts loading %s",
+    async (url) => {
+      const { channel, send, settle } = setup();
+      send({ quorvane: 1, type: "hello" });
+      await settle();
+      expect(channel.frameNavigating(url)).toBe("navigated");
+      expect(channel.currentSession).toBeNull();
+    },
+  );
 
   it("never posts a token that arrives after the frame is gone", async () => {
     let release: (answer: TokenAnswer) => void = () => undefined;

@@ -31,6 +31,8 @@ export interface FrameChannelOptions {
   onOpenRecord(entity: string, id: string): void;
   /** The frame's window now (null before it exists or once it is gone). */
   target(): FrameTarget | null;
+  /** The address the frame was given: the app's own page. */
+  launchUrl: string;
   newSession?: () => string;
 }
 
@@ -54,6 +56,15 @@ function tagged(data: unknown): (Record<string, unknown> & { type: string }) | n
 function isName(value: unknown): value is string {
   // eslint-disable-next-line no-control-regex -- control characters are what a name may not hold
   return typeof value === "string" && value.length > 0 && value.length <= 200 && !/[\u0000-\u001f\u007f]/.test(value);
+}
+
+/** An address as the engine writes it, to compare two; null when it isn't one. */
+function addressOf(url: string): string | null {
+  try {
+    return new URL(url).href;
+  } catch {
+    return null;
+  }
 }
 
 /** Only http(s) addresses are loaded into the frame. */
@@ -84,6 +95,20 @@ export class FrameChannel {
     this.loads += 1;
     if (this.loads === 1) return "app";
     this.session = null;
+    return "navigated";
+  }
+
+  /**
+   * The desktop app saw a frame of this page start loading a page of its own choosing (a link, a
+   * script setting its location), before that page is there. Anything but the app's own address
+   * ends the session at once: what is posted from here on could reach the new page, and that
+   * page isn't the app.
+   */
+  frameNavigating(url: string): FrameLoad | null {
+    if (this.closed) return null;
+    const to = addressOf(url);
+    if (to !== null && to === addressOf(this.options.launchUrl)) return null;
+    this.close();
     return "navigated";
   }
 
@@ -167,9 +192,10 @@ export class FrameChannel {
   }
 
   /** The frame's origin is opaque and has no name, so "*" is the only target origin there is; the
-   *  message goes only to this frame's own window and only while its session lives. */
+   *  message goes only to this frame's own window, only while its session lives, and never once
+   *  the frame has loaded a second page. */
   private post(message: Record<string, unknown>): void {
-    if (this.closed || !this.session) return;
+    if (this.closed || !this.session || this.loads > 1) return;
     this.options.target()?.postMessage({ quorvane: 1, ...message }, "*");
   }
 }

@@ -4,6 +4,7 @@ import { resolve } from "node:path";
 import type { ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { KeepAwakeBody } from "../keepawake/KeepAwakeSettings";
+import { FRAME_NAVIGATING_EVENT, readFrameNavigating } from "../lib/shell";
 import type { KeepAwakeState } from "../keepawake/types";
 import { describeDays, describeHours, keepAwakeBadgeText, keepAwakeSummary } from "../keepawake/words";
 import { pickSpeechEngine, speechEngineLabel, type SpeechStatus } from "../speech/engine";
@@ -243,5 +244,14 @@ describe("what the host sends, as the page reads it", () => {
       [12_000_000, 48_000_000],
     ]);
     expect(getUpdateState().status.phase).toBe("ready");
+  });
+});
+
+describe("what the host tells the page of its frames", () => {
+  it("reads the address of a frame that starts leaving for a page of its own", () => {
+    const message = host("frame_navigating_event") as { kind?: unknown; event?: unknown; payload?: unknown };
+    expect(message.kind).toBe("event");
+    expect(message.event).toBe(FRAME_NAVIGATING_EVENT);
+    expect(readFrameNavigating(message.payload)).toBe("https://apps.example/elsewhere.html");
   });
 });

@@ -14,6 +14,7 @@ import {
   inboxTone,
   inboxVerb,
   needsTotal,
+  pageTurns,
   readActivityTab,
   reloadLimit,
   writeActivityTab,
@@ -126,27 +127,25 @@ function InboxList({ filter, onJump, onOpenTodo }: { filter: Exclude<ActivityTab
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
   const request = useRef(0);
-  // Grows when a first page is asked for and when one comes in: an older page asked for before either
-  // follows a list that is no longer there.
-  const firstPages = useRef(0);
+  const [turns] = useState(pageTurns);
   const shown = useRef(0);
   shown.current = items?.length ?? 0;
   const needs = useNeedsCount();
 
   useEffect(() => {
     const ticket = ++request.current;
-    firstPages.current += 1;
+    turns.newTurn();
     inbox.api.list(filter, null, reloadLimit(shown.current)).then(
       (answer) => {
         if (ticket !== request.current) return;
-        firstPages.current += 1;
+        turns.newTurn();
         setItems(Array.isArray(answer?.items) ? answer.items : []);
         setNext(answer?.next ?? null);
         setFailure(null);
       },
       (error: unknown) => ticket === request.current && setFailure(featureErrorMessage(error, ws.state.workspace, "inbox")),
     );
-  }, [inbox.api, inbox.version, filter, attempt, ws.state.workspace]);
+  }, [inbox.api, inbox.version, filter, attempt, ws.state.workspace, turns]);
 
   useListedMessagesCurrent(setItems);
 
@@ -213,17 +212,17 @@ function InboxList({ filter, onJump, onOpenTodo }: { filter: Exclude<ActivityTab
   const older = async () => {
     if (!next) return;
     setLoadingOlder(true);
-    const asked = firstPages.current;
+    const current = turns.olderAsked();
     try {
       const answer = await inbox.api.list(filter, next, INBOX_PAGE_SIZE);
-      if (asked !== firstPages.current) return;
+      if (!current()) return;
       setItems((now) => {
         const have = new Set((now ?? []).map((i) => i.message.id));
         return [...(now ?? []), ...(answer.items ?? []).filter((i) => !have.has(i.message.id))];
       });
       setNext(answer.next ?? null);
     } catch (error) {
-      if (asked === firstPages.current) toast(errorText(error), { tone: "danger" });
+      if (current()) toast(errorText(error), { tone: "danger" });
     } finally {
       setLoadingOlder(false);
     }

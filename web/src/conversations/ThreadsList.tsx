@@ -10,7 +10,7 @@ import { isLookingAtPage, useWorkspace } from "../workspace/context";
 import { findConversation, isReadOnlyConversation } from "../workspace/rules";
 import { useWhereLabel, useListKeys } from "./activityRows";
 import { useInbox } from "./InboxProvider";
-import { newReplyIds, patchThreads, THREAD_SEEN_MS, type FollowedThread, type ThreadPatch } from "./inboxRules";
+import { newReplyIds, pageTurns, patchThreads, THREAD_SEEN_MS, type FollowedThread, type ThreadPatch } from "./inboxRules";
 import { useRoomMentionCheck } from "./mentionCheck";
 import { MessageRow } from "./MessageRow";
 import { isPrivateConversation } from "./roomRules";
@@ -185,20 +185,23 @@ export function ThreadsList({ onJump }: { onJump: (target: JumpTarget) => void }
   const [attempt, setAttempt] = useState(0);
   const [loadingOlder, setLoadingOlder] = useState(false);
   const request = useRef(0);
+  const [turns] = useState(pageTurns);
   const meId = ws.me.id;
 
   useEffect(() => {
     const ticket = ++request.current;
+    turns.newTurn();
     inbox.api.threads(null).then(
       (answer) => {
         if (ticket !== request.current) return;
+        turns.newTurn();
         setThreads(Array.isArray(answer?.threads) ? answer.threads : []);
         setNext(answer?.next ?? null);
         setFailure(null);
       },
       (error: unknown) => ticket === request.current && setFailure(featureErrorMessage(error, ws.state.workspace, "inbox")),
     );
-  }, [inbox.api, inbox.version, attempt, ws.state.workspace]);
+  }, [inbox.api, inbox.version, attempt, ws.state.workspace, turns]);
 
   useEffect(
     () =>
@@ -246,17 +249,20 @@ export function ThreadsList({ onJump }: { onJump: (target: JumpTarget) => void }
   const older = async () => {
     if (!next) return;
     setLoadingOlder(true);
+    const current = turns.olderAsked();
     try {
       const answer = await inbox.api.threads(next);
+      if (!current()) return;
       setThreads((now) => {
         const have = new Set((now ?? []).map((t) => t.root.id));
         return [...(now ?? []), ...(answer.threads ?? []).filter((t) => !have.has(t.root.id))];
       });
       setNext(answer.next ?? null);
     } catch (error) {
-      toast(errorText(error), { tone: "danger" });
+      if (current()) toast(errorText(error), { tone: "danger" });
+    } finally {
+      setLoadingOlder(false);
     }
-    setLoadingOlder(false);
   };
 
   let body: ReactNode;

@@ -6,6 +6,7 @@ import {
   groupInboxItems,
   inboxVerb,
   newReplyIds,
+  pageTurns,
   patchThreads,
   readActivityTab,
   reloadLimit,
@@ -53,6 +54,28 @@ describe("Activity tabs", () => {
     [80, 80],
     [130, 100],
   ])("reloading after %i items asks for %i", (shown, limit) => expect(reloadLimit(shown)).toBe(limit));
+});
+
+describe("pageTurns", () => {
+  it.each([
+    ["nothing happened since", 0, true],
+    ["a first page was asked for since", 1, false],
+    ["a first page was asked for and came in since", 2, false],
+  ])("an older page asked for when %s counts: %s", (_, turnsSince, counts) => {
+    const turns = pageTurns();
+    turns.newTurn();
+    turns.newTurn();
+    const current = turns.olderAsked();
+    for (let n = 0; n < turnsSince; n += 1) turns.newTurn();
+    expect(current()).toBe(counts);
+  });
+
+  it("keeps each list's turns apart", () => {
+    const [threads, items] = [pageTurns(), pageTurns()];
+    const current = threads.olderAsked();
+    items.newTurn();
+    expect(current()).toBe(true);
+  });
 });
 
 describe("grouping", () => {

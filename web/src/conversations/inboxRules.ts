@@ -108,6 +108,27 @@ export function reloadLimit(shown: number): number {
   return Math.min(100, Math.max(INBOX_PAGE_SIZE, shown));
 }
 
+/**
+ * The turns of a list read a page at a time: asking for its first page, and that page coming in,
+ * each start a new turn. An older page counts only in the turn it was asked in; asked before either,
+ * it follows a list that is no longer there, and joining it (or taking its place marker) would skip
+ * or repeat items.
+ */
+export function pageTurns() {
+  let turn = 0;
+  return {
+    /** A first page was asked for, or came in. */
+    newTurn(): void {
+      turn += 1;
+    },
+    /** Asking for an older page: answers whether, when it comes, it still follows the list shown. */
+    olderAsked(): () => boolean {
+      const asked = turn;
+      return () => asked === turn;
+    },
+  };
+}
+
 function startOfDay(time: Date): number {
   return new Date(time.getFullYear(), time.getMonth(), time.getDate()).getTime();
 }

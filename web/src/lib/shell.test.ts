@@ -207,3 +207,26 @@ describe("names and folders", () => {
     expect(shell.isQuiet()).toBe(false);
   });
 });
+
+describe("frames that leave for a page of their own", () => {
+  it("in the app: hands over each address the host tells, and stops listening when asked", async () => {
+    const shell = await load(true);
+    const unlisten = vi.fn();
+    host.listen.mockResolvedValueOnce(unlisten);
+    const heard: string[] = [];
+    const stop = shell.listenFrameNavigations((url) => heard.push(url));
+    const [[event, handler]] = host.listen.mock.calls as unknown as [[string, (payload: unknown) => void]];
+    expect(event).toBe("frame:navigating");
+    for (const payload of [null, "https://a.example/", { url: 5 }, { url: "" }, { url: "https://b.example/page" }]) handler(payload);
+    expect(heard).toEqual(["https://b.example/page"]);
+    await Promise.resolve();
+    stop();
+    expect(unlisten).toHaveBeenCalledTimes(1);
+  });
+
+  it("in a browser: hears nothing", async () => {
+    const shell = await load(false);
+    shell.listenFrameNavigations(() => undefined)();
+    expect(host.listen).not.toHaveBeenCalled();
+  });
+});

@@ -11,7 +11,8 @@ import type { NotifyTarget } from "../api/types";
  * "notification_send" {title, body, sound?, extra?} with clicks arriving as the
  * host event "notification:action" {extra}, "home_dir", "window_set_badge_count"
  * {count}, "dialog_open" {directory, multiple, defaultPath, title},
- * "window_start_dragging", "window_toggle_maximize".
+ * "window_start_dragging", "window_toggle_maximize"; the host event
+ * "frame:navigating" {url} tells of a frame that starts loading a page it chose.
  */
 
 // ---------------------------------------------------------------------------------------
@@ -218,6 +219,43 @@ export function listenNotificationClicks(): void {
     .catch(() => {
       clicksInstalled = false;
     });
+}
+
+/** The host event of a frame that starts loading a page it chose itself. */
+export const FRAME_NAVIGATING_EVENT = "frame:navigating";
+
+/** The address in a "frame:navigating" event; null when the payload doesn't carry one. */
+export function readFrameNavigating(payload: unknown): string | null {
+  if (!payload || typeof payload !== "object") return null;
+  const url = (payload as { url?: unknown }).url;
+  return typeof url === "string" && url.length > 0 ? url : null;
+}
+
+/**
+ * In the app, hears each frame of this page that starts loading a page of its own choosing (a link
+ * in it, a script setting its location), before that page is there; a frame our page points
+ * somewhere is not told. In a browser nothing is heard. Answers the function that stops listening.
+ */
+export function listenFrameNavigations(handler: (url: string) => void): () => void {
+  if (!inShell) return () => {};
+  let stop: (() => void) | null = null;
+  let stopped = false;
+  bridge
+    .listen<unknown>(FRAME_NAVIGATING_EVENT, (payload) => {
+      const url = readFrameNavigating(payload);
+      if (url !== null) handler(url);
+    })
+    .then(
+      (unlisten) => {
+        if (stopped) unlisten();
+        else stop = unlisten;
+      },
+      () => undefined,
+    );
+  return () => {
+    stopped = true;
+    stop?.();
+  };
 }
 
 export interface SystemNotificationOptions {
