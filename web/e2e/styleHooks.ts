@@ -2,55 +2,24 @@
  * Class names shown on screen that no stylesheet of the build styles, on purpose, grouped by why.
  * The style check (styles.spec.ts) fails on any other class that no stylesheet styles: a class
  * meant to be styled whose rule is missing or misspelt. A name ending in "*" stands for every name
- * it starts. Add a name here only with its reason; a class meant to look like something gets its rule.
+ * it starts. A modifier ("block--state") of a block that a loaded rule styles is taken as one of its
+ * variants and needs no entry. Add a name here only with its reason; a class meant to look like
+ * something gets its rule.
  */
 export const STYLE_HOOKS: Record<string, readonly string[]> = {
   // The icon set marks each of its pictures; the editor marks its document, its empty paragraphs and its line ends.
   "names the libraries put on what they draw": ["lucide", "lucide-*", "ProseMirror-*", "tiptap", "is-empty"],
 
-  // Each is one of its block's variants that looks like the block itself (the default size, the
-  // plain tone, a kind that has no look of its own); the name says to code and tests which it is.
+  // Each is one of its block's variants that looks like the block itself, named for a block no
+  // rule styles by its own name. (A variant "block--state" of a block some loaded rule styles needs
+  // no entry: the check takes it as drawn as its block.)
   "variants drawn as their block": [
-    "qv-btn--md",
-    "qv-banner--warning",
-    "qv-pc--on",
-    "pa-flow--off",
-    "us-table--lines",
-    "us-budget--ok",
-    "us-budget__state--ok",
-    "qv-icon--mono",
-    "qv-icon--duotone",
-    "qv-icon--brand",
     "qv-brand--*",
-    "qv-fileicon--audio",
-    "qv-toast--ok",
-    "qv-bk-pill--neutral",
-    "qv-badge--muted",
-    "qv-inboxrow--dm",
-    "qv-inboxrow--thread",
-    "qv-clip--voice",
     "qv-clip-rec--*",
-    "qv-composer__box--attachable",
-    "qv-composer__box--narrow",
-    "qv-htmlframe--thumb",
-    "qv-kbrow--person",
-    "qv-msg--agent",
-    "qv-umenu--floating",
-    "ap-mode--dark",
-    "ap-mode--light",
-    "ax-density--comfortable",
-    "sec-head--icon",
     "sec-nav__meta--*",
-    "st--shell",
-    "st-navitem__meta--count",
-    "up-notice--version",
-    "vc-card--ended",
     "vc-card__turn--agent",
     "vc-card__turn--caller",
   ],
-
-  // The switch inside the tile shows whether it is on.
-  "states the control draws itself": ["ax-tile--on"],
 
   // A box whose look comes from its parts or from the kit's classes beside the name (a menu, a
   // field, a pane); the name marks it for code, tests and whoever reads the page.

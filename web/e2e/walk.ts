@@ -74,11 +74,19 @@ export function installWalk() {
     const known = new Set(built);
     // A hook ending in "*" stands for every name it starts.
     const forCode = (name: string) => hooks.some((hook) => (hook.endsWith("*") ? name.startsWith(hook.slice(0, -1)) : name === hook));
+    // A modifier ("block--state") of a block a loaded rule styles is one of its variants: a state
+    // with no look of its own (a run "queued" or "thinking") is drawn as the block and named for
+    // code and tests. Which states a run or a call is in when the walk passes depends on timing, so
+    // they can't be listed one by one.
+    const variantOfStyled = (name: string) => {
+      const base = name.indexOf("--");
+      return base > 0 && styled.has(name.slice(0, base));
+    };
     const found = new Map<string, string>();
     for (const el of document.body.querySelectorAll("[class]")) {
       if (!visible(el)) continue;
       for (const name of el.classList) {
-        if (styled.has(name) || found.has(name) || (!known.has(name) && forCode(name))) continue;
+        if (styled.has(name) || found.has(name) || (!known.has(name) && (forCode(name) || variantOfStyled(name)))) continue;
         const text = ((el as HTMLElement).innerText ?? "").replace(/\s+/g, " ").trim().slice(0, 40);
         const why = known.has(name) ? "its stylesheet isn't loaded" : "no stylesheet styles it";
         found.set(name, `.${name} on <${el.tagName.toLowerCase()}>${text ? ` "${text}"` : ""} (${why})`);
