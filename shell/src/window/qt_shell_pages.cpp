@@ -39,8 +39,10 @@ class FrameWatch : public QWebEngineUrlRequestInterceptor {
       : QWebEngineUrlRequestInterceptor(parent), shell_(shell), label_(std::move(label)) {}
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    // Every request of the page passes here: only a frame's document is worth reading further.
+    if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeSubFrame) return;
     const PageRequest request{
-        .frame_document = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame,
+        .frame_document = true,
         .initiator = info.initiator().toString(QUrl::FullyEncoded).toStdString(),
         .url = info.requestUrl().toString(QUrl::FullyEncoded).toStdString(),
     };
