@@ -10,6 +10,7 @@
 //   BENCH_ONLY=start: only the start, memory and first-screen figures (no engine build needed).
 //   BENCH_ONLY=scale: only the figures at scale (a busy workspace, a 20,000-message room, sign-in
 //   to a big workspace), each beside its target with the host ÷ chromium ratio.
+//   BENCH_ONLY=signin: only the sign-in figures of those.
 //   BENCH_SCALE_SECONDS: how long each stream of messages posts (default 15; the 200-a-second one
 //   twice that); BENCH_HUGE_SECONDS: how long the 20,000-message room may take to scroll (default 300).
 import { spawn } from "node:child_process";
@@ -25,7 +26,8 @@ const root = resolve(fileURLToPath(import.meta.url), "../../..");
 const executable = resolve(process.argv[2] ?? join(root, "target/debug/quorvane"));
 const engineOnly = process.env.BENCH_ONLY === "engine";
 const roomOnly = process.env.BENCH_ONLY === "room";
-const scaleOnly = process.env.BENCH_ONLY === "scale";
+const signInOnly = process.env.BENCH_ONLY === "signin";
+const scaleOnly = process.env.BENCH_ONLY === "scale" || signInOnly;
 const runs = engineOnly || roomOnly || scaleOnly ? 0 : Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
 const chromium = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
 const dist = resolve(process.env.BENCH_WEB_DIST ?? join(root, "web/dist"));
@@ -187,8 +189,13 @@ async function signIn(page, server, { beforePress, afterPress } = {}) {
     return true;
   })()`;
   // A minute, as below: a loaded machine can take that long to start the page.
-  if (!(await waitFor(page, type("Server address", server.address), 60000))) throw new Error("no connect screen");
-  await waitFor(page, press("Connect"));
+  // The connect screen, unless the page remembers its server and asks for the account at once.
+  const shown = (label) => `[...document.querySelectorAll("label")].some((l) => !l.closest("[inert]") && l.textContent.trim().startsWith(${JSON.stringify(label)}))`;
+  if (!(await waitFor(page, `${shown("Server address")} || ${shown("Email")}`, 60000))) throw new Error("no connect screen");
+  if (await page.evaluate(shown("Server address"))) {
+    await page.evaluate(type("Server address", server.address));
+    await waitFor(page, press("Connect"));
+  }
   if (!(await waitFor(page, type("Email", server.email)))) throw new Error("no sign-in screen");
   await page.evaluate(type("Password", demoPassword));
   beforePress?.();
@@ -360,7 +367,7 @@ async function main() {
 
     if (startOnly) return;
     if (scaleOnly) {
-      await scaleFigures({ startDevserver, launchHost, launchChromium, fresh, signIn, treePssMiB, roomScroll, report });
+      await scaleFigures({ startDevserver, launchHost, launchChromium, fresh, signIn, treePssMiB, roomScroll, report }, { signInOnly });
       return;
     }
     // The web benchmarks and the big room, in the real engine (the host's) and in chromium.

@@ -2,6 +2,8 @@
 // workspace with a long room open, a 20,000-message room scrolled to its start, and signing in
 // to a big workspace. Each runs in the host and in Debian's chromium (an --app window on the same
 // page and server), one after the other, and is printed beside its target with the ratio.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { sleep, waitFor } from "../../shell/tests/support/host_page.mjs";
 
 async function post(server, path, body) {
@@ -130,13 +132,18 @@ const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : "-");
  * Runs the scenarios at scale and prints them. `tools` are bench.mjs's: the devserver, the two
  * programs, signing in, the memory of a process tree and the report line.
  */
-export async function scaleFigures(tools) {
-  const { startDevserver, launchHost, launchChromium, fresh, signIn, treePssMiB, report } = tools;
+export async function scaleFigures(tools, { signInOnly = false } = {}) {
+  if (!signInOnly) await busyFigures(tools);
+  await signInFigures(tools);
+}
+
+// A busy workspace with a long room open, then a huge room scrolled to its start.
+async function busyFigures(tools) {
+  const { startDevserver, launchHost, launchChromium, fresh, treePssMiB, report, signIn } = tools;
   const streamSeconds = Number(process.env.BENCH_SCALE_SECONDS ?? 15);
   const hugeSeconds = Number(process.env.BENCH_HUGE_SECONDS ?? 300);
   const figures = { host: {}, chromium: {} };
 
-  // ---- a busy workspace, and a huge room ----
   const server = await startDevserver();
   try {
     const busyRooms = Array.from({ length: 50 }, (_, i) => `busy-${i + 1}`);
@@ -187,42 +194,6 @@ export async function scaleFigures(tools) {
     server.child.kill("SIGTERM");
   }
 
-  // ---- signing in: the demo workspace, then a big one; then a start with the account stored ----
-  const signIns = { host: { demo: [], big: [], stored: [] }, chromium: { demo: [], big: [], stored: [] } };
-  const runs = Number(process.env.BENCH_SIGNIN_RUNS ?? 3);
-  const signInServer = await startDevserver();
-  try {
-    for (const size of ["demo", "big"]) {
-      if (size === "big") await post(signInServer, "/api/_test/workspace-at-scale", { rooms: 300, members: 2000 });
-      for (let i = 0; i < runs; i++) {
-        for (const kind of i % 2 === 0 ? ["host", "chromium"] : ["chromium", "host"]) {
-          console.log(`  (${kind}: sign-in to the ${size} workspace, run ${i + 1}…)`);
-          const home = fresh();
-          const launch = () => (kind === "host" ? launchHost(home) : launchChromium(home, `${signInServer.address}/`));
-          let run = await launch();
-          try {
-            await waitFor(run.page, `document.readyState === "complete"`, 30000);
-            signIns[kind][size].push(await timedSignIn(run.page, signInServer, signIn));
-            await sleep(1500); // the account is stored
-          } finally {
-            run.page.close();
-            await run.stop();
-          }
-          if (size !== "demo") continue;
-          run = await launch();
-          try {
-            signIns[kind].stored.push(await generalLive(run.page, run.startedAt));
-          } finally {
-            run.page.close();
-            await run.stop();
-          }
-        }
-      }
-    }
-  } finally {
-    signInServer.child.kill("SIGTERM");
-  }
-
   // ---- the figures ----
   const h = figures.host;
   const c = figures.chromium;
@@ -259,6 +230,58 @@ export async function scaleFigures(tools) {
     `host ${(h.hugeEndElements / h.hugeOpenElements).toFixed(2)} (${h.hugeOpenElements} → ${h.hugeEndElements}); chromium ${(c.hugeEndElements / c.hugeOpenElements).toFixed(2)}`,
     "bounded, whatever was loaded first",
   );
+}
+
+// Signing in to the demo workspace and to a big one, and a start with the account stored. The
+// browser build keeps no account between starts (by design: no token in a browser's storage), so
+// Chromium's side of a stored start is the one its user has: open the page and sign in (done by
+// the bench as fast as it can), to #general live.
+async function signInFigures(tools) {
+  const { startDevserver, launchHost, launchChromium, fresh, signIn, report } = tools;
+  const signIns = { host: { demo: [], big: [], stored: [] }, chromium: { demo: [], big: [], stored: [] } };
+  const runs = Number(process.env.BENCH_SIGNIN_RUNS ?? 3);
+  const signInServer = await startDevserver();
+  try {
+    for (const size of ["demo", "big"]) {
+      if (size === "big") await post(signInServer, "/api/_test/workspace-at-scale", { rooms: 300, members: 2000 });
+      for (let i = 0; i < runs; i++) {
+        for (const kind of i % 2 === 0 ? ["host", "chromium"] : ["chromium", "host"]) {
+          console.log(`  (${kind}: sign-in to the ${size} workspace, run ${i + 1}…)`);
+          const home = fresh();
+          const launch = () => (kind === "host" ? launchHost(home) : launchChromium(home, `${signInServer.address}/`));
+          let run = await launch();
+          try {
+            await waitFor(run.page, `document.readyState === "complete"`, 30000);
+            signIns[kind][size].push(await timedSignIn(run.page, signInServer, signIn, `${size}-${kind}-${i + 1}`));
+            await sleep(1500); // the account is stored
+          } finally {
+            run.page.close();
+            await run.stop();
+          }
+          if (size !== "demo") continue;
+          run = await launch();
+          try {
+            if (kind === "chromium") await signIn(run.page, signInServer);
+            signIns[kind].stored.push(await generalLive(run.page, run.startedAt));
+            if (process.env.BENCH_PROFILE) {
+              const requests = await run.page.evaluate(
+                `performance.getEntriesByType("resource").map((e) => [Math.round(performance.timeOrigin + e.startTime - ${run.startedAt}), Math.round(performance.timeOrigin + e.responseEnd - ${run.startedAt}), e.name.replace(location.origin, "")]).concat([["page", Math.round(performance.timeOrigin - ${run.startedAt}), "time origin"], ["fcp", Math.round(performance.timeOrigin + (performance.getEntriesByName("first-contentful-paint")[0]?.startTime ?? NaN) - ${run.startedAt}), "first paint"]])`,
+              );
+              writeFileSync(join(process.env.BENCH_PROFILE, `stored-${kind}-${i + 1}.requests.json`), JSON.stringify(requests, null, 1));
+            }
+          } finally {
+            run.page.close();
+            await run.stop();
+          }
+        }
+      }
+    }
+  } finally {
+    signInServer.child.kill("SIGTERM");
+  }
+
+  console.log("");
+  console.log("Signing in (host beside chromium --app window; ratio = host ÷ chromium)");
   const med = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   const signInLine = (name, key, target) => {
     const hv = med(signIns.host[key].map((r) => r.painted ?? r));
@@ -270,15 +293,26 @@ export async function scaleFigures(tools) {
   signInLine('"Sign in" → #general painted, 300 rooms and 2,000 members', "big", "≤ 1.00 (aim ≤ 0.80)");
   const asked = (kind, key) => med(signIns[kind][key].map((r) => r.messagesAsked));
   console.log(`  (#general's messages asked for after the click: host ${asked("host", "demo").toFixed(0)} / ${asked("host", "big").toFixed(0)} ms; chromium ${asked("chromium", "demo").toFixed(0)} / ${asked("chromium", "big").toFixed(0)} ms)`);
-  signInLine("a start with the account stored → #general live (from the process's start)", "stored", "≤ 0.60");
+  signInLine("a start with the account stored → #general live (from the process's start; chromium: opened and signed in)", "stored", "≤ 0.60");
 }
 
 // Presses "Sign in" after filling in the screens, and answers how long until #general's rows are
 // painted, and when its messages were asked for, both from the press.
-async function timedSignIn(page, server, signIn) {
+// With BENCH_PROFILE set to a folder, the page's JavaScript is sampled from the press until
+// #general shows, and the profile is written there (open it in DevTools' Performance panel).
+async function timedSignIn(page, server, signIn, profileName) {
   let pressedAt = 0;
+  const profileDir = process.env.BENCH_PROFILE;
+  if (profileDir) {
+    await page.send("Profiler.enable");
+    await page.send("Profiler.setSamplingInterval", { interval: 200 });
+  }
   await signIn(page, server, {
-    beforePress: () => (pressedAt = Date.now()),
+    beforePress: () => {
+      // sent before the press, and DevTools handles a page's calls in order
+      if (profileDir) void page.send("Profiler.start");
+      pressedAt = Date.now();
+    },
     afterPress: () => page.evaluate(`(async () => {
       const frame = () => new Promise((r) => requestAnimationFrame(r));
       const by = performance.now() + 60000;
@@ -291,15 +325,24 @@ async function timedSignIn(page, server, signIn) {
     })()`),
   });
   const shownAt = await page.evaluate(`performance.timeOrigin + performance.now()`);
+  if (profileDir) {
+    const { result } = await page.send("Profiler.stop");
+    mkdirSync(profileDir, { recursive: true });
+    writeFileSync(join(profileDir, `${profileName}.cpuprofile`), JSON.stringify(result.profile));
+    // and the requests the page made, from the press (ms: asked, answered, address)
+    const requests = await page.evaluate(
+      `performance.getEntriesByType("resource").map((e) => [Math.round(performance.timeOrigin + e.startTime - ${pressedAt}), Math.round(performance.timeOrigin + e.responseEnd - ${pressedAt}), e.name.replace(location.origin, "")])`,
+    );
+    writeFileSync(join(profileDir, `${profileName}.requests.json`), JSON.stringify(requests.filter(([asked]) => asked >= -50), null, 1));
+  }
   const asked = await page.evaluate(
     `performance.getEntriesByType("resource").filter((e) => /\\/api\\/rooms\\/[^/]+\\/messages/.test(e.name)).map((e) => performance.timeOrigin + e.startTime)`,
   );
   return { painted: shownAt - pressedAt, messagesAsked: asked.length ? Math.min(...asked) - pressedAt : NaN };
 }
 
-// From the process's start to #general shown and the workspace online (its account was stored).
-// Asked every 10 ms (the page may be replaced meanwhile, so it is asked from here). NaN when it
-// doesn't open signed in within a minute.
+// From the process's start to #general shown and the workspace online. Asked every 10 ms (the
+// page may be replaced meanwhile, so it is asked from here). NaN when it isn't within a minute.
 async function generalLive(page, startedAt) {
   const live = `document.querySelector(".qv-paneheader h2")?.textContent === "general" && !!document.querySelector("[data-stream] .qv-body__content") && !!document.querySelector(".qv-conn--online")`;
   const until = Date.now() + 60000;
@@ -307,6 +350,5 @@ async function generalLive(page, startedAt) {
     if (await page.evaluate(live).catch(() => false)) return (await page.evaluate(`performance.timeOrigin + performance.now()`)) - startedAt;
     await sleep(10);
   }
-  // A program that keeps no account between starts (a browser keeps no token) opens signed out.
   return NaN;
 }

@@ -314,7 +314,8 @@ export function Composer(props: ComposerProps) {
   // ---------- what sending would do ----------
   const text = markdown.trim();
   const agentsMentioned = useMemo(() => mentionedAgents(members, markdown), [members, markdown]);
-  const anyoneMentioned = useMemo(() => mentionsAnyOf(markdown, members.map((m) => m.handle)), [members, markdown]);
+  const handles = useMemo(() => members.map((m) => m.handle), [members]);
+  const anyoneMentioned = useMemo(() => mentionsAnyOf(markdown, handles), [handles, markdown]);
   const showAnswers = Boolean(answers) && !wakes && !anyoneMentioned;
   const wakeList: string[] = editing
     ? []

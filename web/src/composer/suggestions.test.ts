@@ -117,4 +117,17 @@ describe("reading mentions in a body", () => {
     expect(mentionsAnyOf("me@scout", ["scout"])).toBe(false);
     expect(mentionsAnyOf("nobody", [])).toBe(false);
   });
+
+  it.each([
+    // one handle starting another: the longer one still counts
+    ["ask @scout-2 please", ["scout", "scout-2"], true],
+    ["ask @scout-2 please", ["scout-2", "scout"], true],
+    // handles are text, not patterns
+    ["@axb", ["a.b"], false],
+    ["@a.b, look", ["a.b"], true],
+    ["@ only", ["", ""], false],
+    ["@", [], false],
+  ])("mentionsAnyOf(%j, %j) is %s", (text, handles, expected) => {
+    expect(mentionsAnyOf(text, handles)).toBe(expected);
+  });
 });

@@ -10,7 +10,7 @@ import { todoAgentStatus } from "./listRules";
 import type { Project } from "./project";
 import { useTodos } from "./store";
 import { BlockedForm, type BlockedNeed } from "./taskSections";
-import { useGrowingCount } from "./growing";
+import { useGrowingCount } from "../ui/growing";
 import { OptionsMenu, TaskAdder } from "./TaskAdder";
 import { ProjectTile } from "./TaskRow";
 import { assigneesOf, columnOfTask, needsYouWords, STAGE_WORDS, taskNeedsYou, taskOverdue, taskStage, taskWhen, topLevelItems, type Stage, type TaskColumn, type TaskItem } from "./taskModel";

@@ -6,7 +6,7 @@ import { markdownToPlainText } from "../markdown";
 import { Button, Icon, Select, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { Project } from "./project";
-import { Growing } from "./growing";
+import { Growing } from "../ui/growing";
 import { useTodos } from "./store";
 import { TaskAdder } from "./TaskAdder";
 import { TaskBoard } from "./TaskBoard";

@@ -53,6 +53,16 @@ describe("sidebar rows", () => {
     expect(rooms).toEqual(["Alpha", "beta", "busy2", "called3", "quiet"]);
   });
 
+  it("draws a window's worth of a workspace's 300 rooms first, then all of them", async () => {
+    const names = Array.from({ length: 300 }, (_, i) => `room-${String(i).padStart(3, "0")}`);
+    renderWorkspace({ conversations: names.map((name) => room(name)), children: <SidebarNav {...props} /> });
+    const drawn = () => screen.getByText("Rooms").closest("section")!.querySelectorAll(".qv-navsection__items > button").length;
+    await waitFor(() => expect(screen.getByText("room-000")).toBeInTheDocument());
+    expect(drawn()).toBeLessThan(300);
+    await waitFor(() => expect(drawn()).toBe(300));
+    expect(screen.getByText("room-299")).toBeInTheDocument();
+  });
+
   it("shows Work and drops To-dos and Projects from More with one Work", async () => {
     window.localStorage.setItem("quorvane.sidebar.more", "open");
     // The To-dos entry shows where the to-dos store is.

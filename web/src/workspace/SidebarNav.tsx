@@ -15,6 +15,7 @@ import type { AreaPage } from "./frameRules";
 import { PairAvatar, RoomTile } from "./glyphs";
 import { AppsNavItem } from "../apps/AppsNavItem";
 import { Hallway, NavItem, NavSection } from "./navBlocks";
+import { Growing } from "../ui/growing";
 import { agentRows, agentRowTitle, agentRowTrail, rowCount, rowUnread, sortedDms, sortedRooms, type AgentRow } from "./sidebarRows";
 import { UserMenu } from "./UserMenu";
 import { HuddleDockSlot, HuddleMarkSlot, InHuddleSlot } from "../huddles/slots";
@@ -346,19 +347,23 @@ export function SidebarNav(props: SidebarNavProps) {
             )
           }
         >
-          {rooms.map((room) => (
-            <NavItem
-              key={room.id}
-              rail={rail}
-              active={room.id === activeId}
-              unread={rowUnread(room)}
-              count={rowCount(room)}
-              glyph={<RoomTile conversation={room} muted={room.notify === "off"} size={rail ? 24 : 20} />}
-              label={rail ? room.name ?? "" : <>{room.name}<HuddleMarkSlot roomId={room.id} /></>}
-              title={room.private ? `${room.name} · private` : room.name}
-              onClick={() => openConversation(room.id)}
-            />
-          ))}
+          {/* A workspace of hundreds of rooms draws a window's worth first and the rest just after. */}
+          <Growing
+            items={rooms}
+            render={(room) => (
+              <NavItem
+                key={room.id}
+                rail={rail}
+                active={room.id === activeId}
+                unread={rowUnread(room)}
+                count={rowCount(room)}
+                glyph={<RoomTile conversation={room} muted={room.notify === "off"} size={rail ? 24 : 20} />}
+                label={rail ? room.name ?? "" : <>{room.name}<HuddleMarkSlot roomId={room.id} /></>}
+                title={room.private ? `${room.name} · private` : room.name}
+                onClick={() => openConversation(room.id)}
+              />
+            )}
+          />
           {!rail && archivedRooms.length > 0 ? (
             <>
               <NavItem

@@ -2,6 +2,7 @@ import { act, waitFor } from "@testing-library/react";
 import { onWorkspaceEvent } from "../api/events";
 import type { Message, ServerEvent } from "../api/types";
 import { loadFailureText, SECOND_RELOAD_MS } from "./WorkspaceProvider";
+import { writeWorkspaceMemory } from "./frameRules";
 import { ME, THEO, renderWorkspace, room } from "./testHarness";
 
 const message = (fields: Partial<Message> = {}): Message => ({
@@ -99,6 +100,8 @@ describe("reconnecting", () => {
   it("reloads twice, 3 seconds apart, and reloads the open conversation once; the first online reloads nothing", async () => {
     const harness = renderWorkspace({ conversations: [room("r1")] });
     await ready(harness);
+    // the first load's own ask for the room it opens in
+    await waitFor(() => expect(harness.api.messages).toHaveBeenCalledTimes(1));
     vi.useFakeTimers();
     act(() => harness.workspace().setActiveConversation("r1"));
     expect(harness.api.workspace).toHaveBeenCalledTimes(1);
@@ -118,7 +121,7 @@ describe("reconnecting", () => {
     expect(harness.api.workspace).toHaveBeenCalledTimes(2);
     await act(async () => void vi.advanceTimersByTime(10));
     expect(harness.api.workspace).toHaveBeenCalledTimes(3);
-    expect(harness.api.messages).toHaveBeenCalledTimes(1);
+    expect(harness.api.messages).toHaveBeenCalledTimes(2);
   });
 
   it("leaves the store not ready after a failing first load, and the next reconnection loads it", async () => {
@@ -255,6 +258,8 @@ describe("catching up after the stream comes back", () => {
   it("a page answered after the stream came back keeps what arrived and drops what was deleted meanwhile", async () => {
     const harness = renderWorkspace({ conversations: [room("r1")] });
     await ready(harness);
+    await waitFor(() => expect(harness.workspace().state.messages.get("r1")).toBeDefined());
+    harness.api.messages.mockClear();
     const page = deferred<Message[]>();
     harness.api.messages.mockImplementation(() => page.promise);
     let loading!: Promise<void>;
@@ -310,6 +315,22 @@ describe("the first load", () => {
     answerWorkspace();
     await waitFor(() => expect(harness.workspace().state.ready).toBe(true));
     expect(harness.api.archivedConversations).toHaveBeenCalledTimes(asked);
+  });
+
+  it.each([
+    ["#general when nothing is remembered", null, "general"],
+    ["the room last open in this workspace", "r1", "r1"],
+    ["#general when the remembered room is gone", "gone", "general"],
+  ])("asks along for the messages of the room it opens in: %s", async (_, last, asked) => {
+    window.localStorage.clear();
+    if (last) writeWorkspaceMemory("https://harbor.example", "w1", { last, recent: [last] });
+    const harness = renderWorkspace({ conversations: [room("r1"), room("general")] });
+    await ready(harness);
+    // no frame is drawn here: the store asks on its own, once
+    await waitFor(() => expect(harness.api.messages).toHaveBeenCalledTimes(1));
+    expect(harness.api.messages).toHaveBeenCalledWith(asked);
+    await waitFor(() => expect(harness.workspace().state.messages.get(asked)).toBeDefined());
+    window.localStorage.clear();
   });
 
   it("fails with the workspace's own sentence, and a retry clears it", async () => {

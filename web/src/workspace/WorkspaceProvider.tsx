@@ -48,6 +48,7 @@ import {
   type WorkspaceAction,
   type WorkspaceState,
 } from "./rules";
+import { readWorkspaceMemory, startConversationAmong } from "./frameRules";
 import { rememberUnreadMark } from "./unreadMarks";
 
 /** After a reconnection the workspace reloads again this long after the first reload. */
@@ -192,6 +193,23 @@ export function WorkspaceProvider({
     return started;
   }, []);
 
+  const loadConversation = useCallback(
+    (id: string) =>
+      shared(`room:${id}`, async () => {
+        const at = epoch.current;
+        const entry = journal.begin(journalKey(id, null));
+        try {
+          const [messages, runs] = await Promise.all([api.messages(id), api.runs(id)]);
+          const page = list<Message>(messages);
+          dispatch({ type: "conversation-loaded", id, messages: bringUpToDate(page, entry), runs: list<Run>(runs), pageLength: page.length });
+          if (at !== epoch.current) dispatch({ type: "reconnected", only: { rooms: [id] } });
+        } finally {
+          journal.end(entry);
+        }
+      }),
+    [api, dispatch, journal, shared],
+  );
+
   const reload = useCallback(async () => {
     // All asked at once. The archived rooms are asked along when the workspace is known to keep
     // them (from its last answer, or the session's before the first); otherwise once its answer says so.
@@ -213,37 +231,29 @@ export function WorkspaceProvider({
     let archived: Conversation[] = [];
     if (hasFeature(workspace, "room-archive")) archived = await (early ?? archivedAnswer(api.archivedConversations()));
     if (!alive.current) return;
+    const firstLoad = !stateRef.current.ready;
+    const open = list<Conversation>(conversations);
     dispatch({
       type: "loaded",
       workspace,
       members: list<Member>(members),
-      conversations: list<Conversation>(conversations),
+      conversations: open,
       archived,
       gateways: list(gateways),
     });
+    // The first load also asks for the messages of the conversation the frame will open, while
+    // the workspace is drawn, instead of after: the frame's own ask then joins this one. Its
+    // failure is the frame's to tell.
+    if (firstLoad) {
+      const start = startConversationAmong(open, archived, readWorkspaceMemory(account.server, workspace.id).last);
+      if (start) loadConversation(start).catch(() => {});
+    }
     setLoadError(null);
     void loadApprovals(false);
     void loadPermissions(false);
     void loadInterrupted();
     void loadHeld();
-  }, [api, dispatch, loadApprovals, loadPermissions, loadInterrupted, loadHeld]);
-
-  const loadConversation = useCallback(
-    (id: string) =>
-      shared(`room:${id}`, async () => {
-        const at = epoch.current;
-        const entry = journal.begin(journalKey(id, null));
-        try {
-          const [messages, runs] = await Promise.all([api.messages(id), api.runs(id)]);
-          const page = list<Message>(messages);
-          dispatch({ type: "conversation-loaded", id, messages: bringUpToDate(page, entry), runs: list<Run>(runs), pageLength: page.length });
-          if (at !== epoch.current) dispatch({ type: "reconnected", only: { rooms: [id] } });
-        } finally {
-          journal.end(entry);
-        }
-      }),
-    [api, dispatch, journal, shared],
-  );
+  }, [api, account.server, dispatch, loadConversation, loadApprovals, loadPermissions, loadInterrupted, loadHeld]);
 
   const loadOlder = useCallback(
     async (id: string) => {

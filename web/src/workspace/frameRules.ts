@@ -2,7 +2,7 @@ import { readStoredJson, writeStoredJson } from "../lib/storage";
 import { hasFeature, type FeatureHolder } from "../api/features";
 import type { Conversation } from "../api/types";
 import type { AnyIconName } from "../ui";
-import { findConversation, type WorkspaceState } from "./rules";
+import type { WorkspaceState } from "./rules";
 
 /*
  * The workspace frame's rules that need no screen: its width breakpoints,
@@ -79,13 +79,18 @@ export function pushRecent(recent: readonly string[], id: string): string[] {
  * archived); else #general; else the first room by name; else any conversation.
  */
 export function chooseStartConversation(state: WorkspaceState, remembered: string | null): string | null {
-  if (remembered && findConversation(state, remembered)) return remembered;
-  const rooms = state.conversations.values().filter((c) => c.kind === "room");
+  return startConversationAmong(state.conversations.values(), Object.values(state.archived), remembered);
+}
+
+/** The same choice from the workspace's lists as they arrive, before the store holds them. */
+export function startConversationAmong(open: readonly Conversation[], archived: readonly Conversation[], remembered: string | null): string | null {
+  if (remembered && (open.some((c) => c.id === remembered) || archived.some((c) => c.id === remembered))) return remembered;
+  const rooms = open.filter((c) => c.kind === "room");
   const general = rooms.find((c) => c.name === "general");
   if (general) return general.id;
   const byName = [...rooms].sort((a, b) => (a.name ?? "").localeCompare(b.name ?? ""));
   if (byName.length > 0) return byName[0]!.id;
-  return state.conversations.keys()[0] ?? null;
+  return open[0]?.id ?? null;
 }
 
 // ---------------------------------------------------------------------------------------
