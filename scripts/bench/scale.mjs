@@ -261,13 +261,24 @@ async function signInFigures(tools) {
           if (size !== "demo") continue;
           run = await launch();
           try {
+            if (process.env.BENCH_PROFILE) {
+              await run.page.send("Profiler.enable");
+              await run.page.send("Profiler.setSamplingInterval", { interval: 200 });
+              await run.page.send("Profiler.start");
+            }
             if (kind === "chromium") await signIn(run.page, signInServer);
             signIns[kind].stored.push(await generalLive(run.page, run.startedAt));
+            const timelines = process.env.BENCH_PROFILE ?? process.env.BENCH_REQUESTS;
             if (process.env.BENCH_PROFILE) {
+              const { result } = await run.page.send("Profiler.stop");
+              writeFileSync(join(process.env.BENCH_PROFILE, `stored-${kind}-${i + 1}.cpuprofile`), JSON.stringify(result.profile));
+            }
+            if (timelines) {
+              mkdirSync(timelines, { recursive: true });
               const requests = await run.page.evaluate(
                 `performance.getEntriesByType("resource").map((e) => [Math.round(performance.timeOrigin + e.startTime - ${run.startedAt}), Math.round(performance.timeOrigin + e.responseEnd - ${run.startedAt}), e.name.replace(location.origin, "")]).concat([["page", Math.round(performance.timeOrigin - ${run.startedAt}), "time origin"], ["fcp", Math.round(performance.timeOrigin + (performance.getEntriesByName("first-contentful-paint")[0]?.startTime ?? NaN) - ${run.startedAt}), "first paint"]])`,
               );
-              writeFileSync(join(process.env.BENCH_PROFILE, `stored-${kind}-${i + 1}.requests.json`), JSON.stringify(requests, null, 1));
+              writeFileSync(join(timelines, `stored-${kind}-${i + 1}.requests.json`), JSON.stringify(requests, null, 1));
             }
           } finally {
             run.page.close();

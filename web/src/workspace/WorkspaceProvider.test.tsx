@@ -318,18 +318,28 @@ describe("the first load", () => {
   });
 
   it.each([
-    ["#general when nothing is remembered", null, "general"],
-    ["the room last open in this workspace", "r1", "r1"],
-    ["#general when the remembered room is gone", "gone", "general"],
+    ["#general when nothing is remembered", null, ["general"]],
+    ["the room last open here, asked with the lists", "r1", ["r1"]],
+    ["the remembered room, then #general once the lists show it is gone", "gone", ["gone", "general"]],
   ])("asks along for the messages of the room it opens in: %s", async (_, last, asked) => {
     window.localStorage.clear();
     if (last) writeWorkspaceMemory("https://harbor.example", "w1", { last, recent: [last] });
-    const harness = renderWorkspace({ conversations: [room("r1"), room("general")] });
+    let answerLists = () => {};
+    const harness = renderWorkspace({
+      conversations: [room("r1"), room("general")],
+      prepare: (api) => {
+        const answer = api.conversations.getMockImplementation()!;
+        api.conversations.mockImplementationOnce(() => new Promise((done) => (answerLists = () => done(answer()))));
+      },
+    });
+    // A remembered room is asked before the lists answer.
+    await waitFor(() => expect(harness.api.members).toHaveBeenCalled());
+    expect(harness.api.messages.mock.calls.map(([id]) => id)).toEqual(last ? [last] : []);
+    answerLists();
     await ready(harness);
-    // no frame is drawn here: the store asks on its own, once
-    await waitFor(() => expect(harness.api.messages).toHaveBeenCalledTimes(1));
-    expect(harness.api.messages).toHaveBeenCalledWith(asked);
-    await waitFor(() => expect(harness.workspace().state.messages.get(asked)).toBeDefined());
+    // no frame is drawn here: the store asks on its own, once per room
+    await waitFor(() => expect(harness.api.messages.mock.calls.map(([id]) => id)).toEqual(asked));
+    await waitFor(() => expect(harness.workspace().state.messages.get(asked.at(-1)!)).toBeDefined());
     window.localStorage.clear();
   });
 

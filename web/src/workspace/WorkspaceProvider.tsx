@@ -220,6 +220,14 @@ export function WorkspaceProvider({
         () => [] as Conversation[],
       );
     const early = archiveKnown ? archivedAnswer(api.archivedConversations()) : null;
+    // The first load asks for the messages of the room the frame will open along with the rest:
+    // the room last open here, when this device remembers one (a failure is the frame's to tell),
+    // or else the start room as soon as the lists say which it is (below). The frame's own ask
+    // then joins the one under way.
+    const firstLoad = !stateRef.current.ready;
+    const sessionWorkspace = stateRef.current.workspace.id;
+    const remembered = firstLoad && sessionWorkspace ? readWorkspaceMemory(account.server, sessionWorkspace).last : null;
+    if (remembered) loadConversation(remembered).catch(() => {});
     let answers: [Awaited<ReturnType<ApiClient["workspace"]>>, unknown, unknown, unknown];
     try {
       answers = await Promise.all([api.workspace(), api.members(), api.conversations(), api.gateways()]);
@@ -231,7 +239,6 @@ export function WorkspaceProvider({
     let archived: Conversation[] = [];
     if (hasFeature(workspace, "room-archive")) archived = await (early ?? archivedAnswer(api.archivedConversations()));
     if (!alive.current) return;
-    const firstLoad = !stateRef.current.ready;
     const open = list<Conversation>(conversations);
     dispatch({
       type: "loaded",
@@ -241,12 +248,9 @@ export function WorkspaceProvider({
       archived,
       gateways: list(gateways),
     });
-    // The first load also asks for the messages of the conversation the frame will open, while
-    // the workspace is drawn, instead of after: the frame's own ask then joins this one. Its
-    // failure is the frame's to tell.
     if (firstLoad) {
       const start = startConversationAmong(open, archived, readWorkspaceMemory(account.server, workspace.id).last);
-      if (start) loadConversation(start).catch(() => {});
+      if (start && start !== remembered) loadConversation(start).catch(() => {});
     }
     setLoadError(null);
     void loadApprovals(false);
