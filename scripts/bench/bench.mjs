@@ -10,7 +10,9 @@
 //   BENCH_ONLY=start: only the start, memory and first-screen figures (no engine build needed).
 //   BENCH_ONLY=scale: only the figures at scale (a busy workspace, a 20,000-message room, sign-in
 //   to a big workspace), each beside its target with the host ÷ chromium ratio.
-//   BENCH_ONLY=signin: only the sign-in figures of those.
+//   BENCH_ONLY=signin: only the sign-in figures of those. BENCH_PROFILE=<folder>: the sign-ins also
+//   write each page's JavaScript profile and its requests' timeline there; BENCH_REQUESTS=<folder>:
+//   the timelines alone.
 //   BENCH_SCALE_SECONDS: how long each stream of messages posts (default 15; the 200-a-second one
 //   twice that); BENCH_HUGE_SECONDS: how long the 20,000-message room may take to scroll (default 300).
 import { spawn } from "node:child_process";

@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState, type FormEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
 import { createApiClient } from "../api/client";
 import { serverLabel } from "../api/serverAddress";
 import { useSession, type SignInMode } from "../session/SessionProvider";
@@ -26,6 +26,13 @@ export function SignInScreen({ onCancel, onDone }: SignInScreenProps) {
   const [busy, setBusy] = useState(false);
   const passwordRef = useRef<HTMLInputElement>(null);
   useEscapeLayer(Boolean(onCancel), () => onCancel?.());
+  // The workspace's code downloads and compiles while the person types, in the page's idle time,
+  // so that signing in waits only for the server (and, on a press before then, from the press).
+  useEffect(() => {
+    if (typeof window.requestIdleCallback !== "function") return undefined;
+    const idle = window.requestIdleCallback(() => void loadWorkspaceWindow(), { timeout: 2000 });
+    return () => window.cancelIdleCallback(idle);
+  }, []);
 
   const signup = mode === "signup";
   const ready = email.trim() !== "" && password !== "" && (!signup || name.trim() !== "") && !busy;
@@ -44,7 +51,7 @@ export function SignInScreen({ onCancel, onDone }: SignInScreenProps) {
     }
     setBusy(true);
     setError(null);
-    // The workspace's code downloads while the server checks the password, not after.
+    // The workspace's code downloads while the server checks the password at the latest.
     void loadWorkspaceWindow();
     try {
       // The password goes as typed: spaces in it are part of it.
