@@ -10,7 +10,8 @@ import {
 import { landed } from "../workspace/landedAreas";
 import { useTrayFeed } from "../tray/useTrayFeed";
 import { LoadingShell } from "./LoadingShell";
-import { loadWorkspaceFrame } from "./frameLoader";
+import { workspaceFrameCode } from "./frameLoader";
+import { useLoaded } from "./useLoaded";
 import { HuddleContextHost } from "../huddles/HuddleContextHost";
 import { ClipMessageParts } from "../clips/slots";
 import { VoiceCallProvider } from "../voice/VoiceCallProvider";
@@ -25,9 +26,9 @@ import { errorText } from "../api/errors";
 /*
  * Every area's views load when first opened: `lazy(() => import(...))` here (or where the area
  * mounts), never a static import, so the first screen carries none of their code. The workspace
- * frame (sidebar, conversations, composer) is the first of them.
+ * frame (sidebar, conversations, composer) is the first of them; it is drawn as soon as its code
+ * is in, without a suspense fallback (see `useLoaded`).
  */
-const Sidebar = lazy(loadWorkspaceFrame);
 
 // Settings load the first time they open, so the first screen carries none of their code.
 const SettingsPage = lazy(() => import("../settings/SettingsPage").then((m) => ({ default: m.SettingsPage })));
@@ -45,6 +46,7 @@ export interface MainWindowProps {
 export function MainWindow({ onAddServer }: MainWindowProps) {
   const [settings, setSettings] = useState<SettingsTarget | null>(null);
   const [openRequest, setOpenRequest] = useState<OpenRequest | null>(null);
+  const Sidebar = useLoaded(workspaceFrameCode);
 
   useOpenSettings(setSettings);
   useTrayFeed(setSettings, (id) => setOpenRequest({ id, at: Date.now() }));
@@ -126,10 +128,10 @@ export function MainWindow({ onAddServer }: MainWindowProps) {
                 onOpenConversation={openConversation}
               />
             </Suspense>
+          ) : Sidebar ? (
+            <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
           ) : (
-            <Suspense fallback={<LoadingShell label="Opening your workspace…" />}>
-              <Sidebar openSettings={setSettings} onAddServer={onAddServer} openRequest={openRequest} />
-            </Suspense>
+            <LoadingShell label="Opening your workspace…" />
           )}
         </div>
         <CallDockSlot onOpen={openConversation} />

@@ -1,11 +1,12 @@
 import { lazy, Suspense, useState } from "react";
 import { useSession } from "../session/SessionProvider";
 import { ConnectServerScreen } from "./ConnectServerScreen";
-import { loadOnboarding, loadWorkspaceWindow } from "./lazyViews";
+import { loadOnboarding, loadWorkspaceWindow, workspaceWindowCode } from "./lazyViews";
 import { LoadingShell } from "./LoadingShell";
 import { ServerErrorScreen } from "./ServerErrorScreen";
 import { SignInScreen } from "./SignInScreen";
 import { UpdateNotice } from "../updates/UpdateNotice";
+import { useLoaded } from "./useLoaded";
 
 /** A screen without an open workspace, with the update banner standing over it. */
 function alone(screen: React.ReactNode) {
@@ -18,7 +19,6 @@ function alone(screen: React.ReactNode) {
 }
 
 const Onboarding = lazy(loadOnboarding);
-const WorkspaceWindow = lazy(loadWorkspaceWindow);
 
 /** Chooses the one screen the session calls for. */
 export function Screens() {
@@ -26,6 +26,8 @@ export function Screens() {
   const [adding, setAdding] = useState(false);
   const { account, pendingServer, me, status } = session;
   const addServer = () => setAdding(true);
+  // The window is drawn once its code is in, without a suspense fallback (see `useLoaded`).
+  const workspaceWindow = useLoaded(workspaceWindowCode, Boolean(account));
 
   if (adding && !pendingServer) {
     return alone(<ConnectServerScreen onCancel={() => setAdding(false)} />);
@@ -56,17 +58,9 @@ export function Screens() {
         </Suspense>,
       );
     }
-    return (
-      <Suspense fallback={opening}>
-        <WorkspaceWindow
-          key={`${account.server}|${workspaceId}`}
-          api={session.api}
-          account={account}
-          me={me}
-          onAddServer={addServer}
-        />
-      </Suspense>
-    );
+    if (!workspaceWindow) return alone(opening);
+    const WorkspaceWindow = workspaceWindow.default;
+    return <WorkspaceWindow key={`${account.server}|${workspaceId}`} api={session.api} account={account} me={me} onAddServer={addServer} />;
   }
 
   return alone(<ConnectServerScreen />);

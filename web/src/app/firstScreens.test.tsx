@@ -9,6 +9,7 @@ import { createRoot, hydrateRoot } from "react-dom/client";
 vi.mock("./lazyViews", () => ({
   loadWorkspaceWindow: () => new Promise(() => {}),
   loadOnboarding: () => new Promise(() => {}),
+  workspaceWindowCode: { load: () => new Promise(() => {}), current: () => null },
 }));
 vi.mock("../api/client", async (original) => ({
   ...(await original<typeof import("../api/client")>()),

@@ -1,15 +1,16 @@
 import { loadHuddles } from "../huddles/sessionLoader";
+import { loadedOnce } from "./useLoaded";
 
 /*
  * The workspace frame's chunk, loaded on first use. Apart from the screens' loaders (`lazyViews.ts`)
  * because the main window, which those load, asks for it too.
  */
 
-let workspaceFrame: Promise<{ default: typeof import("../workspace/WorkspaceFrame").Sidebar }> | null = null;
-
-/** The open workspace's frame: sidebar, conversations and composer. */
-export function loadWorkspaceFrame() {
-  workspaceFrame ??= import("../workspace/WorkspaceFrame").then((module) => ({ default: module.Sidebar }));
+/** The open workspace's frame: sidebar, conversations and composer; the huddles' session code comes along. */
+export const workspaceFrameCode = loadedOnce(() => {
   void loadHuddles();
-  return workspaceFrame;
-}
+  return import("../workspace/WorkspaceFrame").then((module) => module.Sidebar);
+});
+
+/** Starts loading the frame. */
+export const loadWorkspaceFrame = () => workspaceFrameCode.load();

@@ -3,15 +3,16 @@
  * start the download early (while the person's data loads) and `lazy()` reuses the same request.
  */
 import { loadWorkspaceFrame } from "./frameLoader";
-
-let workspaceWindow: Promise<typeof import("./WorkspaceWindow")> | null = null;
+import { loadedOnce } from "./useLoaded";
 
 /** The open workspace's live data and window, which no screen before it needs; its frame comes along. */
-export function loadWorkspaceWindow() {
-  workspaceWindow ??= import("./WorkspaceWindow");
+export const workspaceWindowCode = loadedOnce(() => {
   void loadWorkspaceFrame();
-  return workspaceWindow;
-}
+  return import("./WorkspaceWindow");
+});
+
+/** Starts loading the open workspace's window. */
+export const loadWorkspaceWindow = () => workspaceWindowCode.load();
 
 let onboarding: Promise<{ default: typeof import("../onboarding/Onboarding").Onboarding }> | null = null;
 
