@@ -261,25 +261,12 @@ async function signInFigures(tools) {
           if (size !== "demo") continue;
           run = await launch();
           try {
-            if (process.env.BENCH_PROFILE) {
-              await run.page.send("Profiler.enable");
-              await run.page.send("Profiler.setSamplingInterval", { interval: 200 });
-              await run.page.send("Profiler.start");
-            }
+            if (profileDir) await startProfile(run.page);
             if (kind === "chromium") await signIn(run.page, signInServer);
             signIns[kind].stored.push(await generalLive(run.page, run.startedAt));
-            const timelines = process.env.BENCH_PROFILE ?? process.env.BENCH_REQUESTS;
-            if (process.env.BENCH_PROFILE) {
-              const { result } = await run.page.send("Profiler.stop");
-              writeFileSync(join(process.env.BENCH_PROFILE, `stored-${kind}-${i + 1}.cpuprofile`), JSON.stringify(result.profile));
-            }
-            if (timelines) {
-              mkdirSync(timelines, { recursive: true });
-              const requests = await run.page.evaluate(
-                `performance.getEntriesByType("resource").map((e) => [Math.round(performance.timeOrigin + e.startTime - ${run.startedAt}), Math.round(performance.timeOrigin + e.responseEnd - ${run.startedAt}), e.name.replace(location.origin, "")]).concat([["page", Math.round(performance.timeOrigin - ${run.startedAt}), "time origin"], ["fcp", Math.round(performance.timeOrigin + (performance.getEntriesByName("first-contentful-paint")[0]?.startTime ?? NaN) - ${run.startedAt}), "first paint"]])`,
-              );
-              writeFileSync(join(timelines, `stored-${kind}-${i + 1}.requests.json`), JSON.stringify(requests, null, 1));
-            }
+            const name = `stored-${kind}-${i + 1}`;
+            if (profileDir) await stopProfile(run.page, name);
+            if (timelineDir) await writeRequests(run.page, name, run.startedAt, { fromStart: true });
           } finally {
             run.page.close();
             await run.stop();
@@ -309,15 +296,9 @@ async function signInFigures(tools) {
 
 // Presses "Sign in" after filling in the screens, and answers how long until #general's rows are
 // painted, and when its messages were asked for, both from the press.
-// With BENCH_PROFILE set to a folder, the page's JavaScript is sampled from the press until
-// #general shows, and the profile is written there (open it in DevTools' Performance panel).
-async function timedSignIn(page, server, signIn, profileName) {
+async function timedSignIn(page, server, signIn, name) {
   let pressedAt = 0;
-  const profileDir = process.env.BENCH_PROFILE;
-  if (profileDir) {
-    await page.send("Profiler.enable");
-    await page.send("Profiler.setSamplingInterval", { interval: 200 });
-  }
+  if (profileDir) await startProfile(page, { later: true });
   await signIn(page, server, {
     beforePress: () => {
       // sent before the press, and DevTools handles a page's calls in order
@@ -336,20 +317,51 @@ async function timedSignIn(page, server, signIn, profileName) {
     })()`),
   });
   const shownAt = await page.evaluate(`performance.timeOrigin + performance.now()`);
-  if (profileDir) {
-    const { result } = await page.send("Profiler.stop");
-    mkdirSync(profileDir, { recursive: true });
-    writeFileSync(join(profileDir, `${profileName}.cpuprofile`), JSON.stringify(result.profile));
-    // and the requests the page made, from the press (ms: asked, answered, address)
-    const requests = await page.evaluate(
-      `performance.getEntriesByType("resource").map((e) => [Math.round(performance.timeOrigin + e.startTime - ${pressedAt}), Math.round(performance.timeOrigin + e.responseEnd - ${pressedAt}), e.name.replace(location.origin, "")])`,
-    );
-    writeFileSync(join(profileDir, `${profileName}.requests.json`), JSON.stringify(requests.filter(([asked]) => asked >= -50), null, 1));
-  }
+  if (profileDir) await stopProfile(page, name);
+  if (timelineDir) await writeRequests(page, name, pressedAt);
   const asked = await page.evaluate(
     `performance.getEntriesByType("resource").filter((e) => /\\/api\\/rooms\\/[^/]+\\/messages/.test(e.name)).map((e) => performance.timeOrigin + e.startTime)`,
   );
   return { painted: shownAt - pressedAt, messagesAsked: asked.length ? Math.min(...asked) - pressedAt : NaN };
+}
+
+// ---- profiles and timelines of the sign-ins ---------------------------------------------------
+
+// BENCH_PROFILE=<folder>: each sign-in's JavaScript profile (open it in DevTools' Performance
+// panel) and its requests' timeline; BENCH_REQUESTS=<folder>: the timelines alone, without the
+// profiler's own cost.
+const profileDir = process.env.BENCH_PROFILE;
+const timelineDir = profileDir ?? process.env.BENCH_REQUESTS;
+
+// Samples the page's JavaScript from now on, or (`later`) once "Profiler.start" is sent.
+async function startProfile(page, { later = false } = {}) {
+  await page.send("Profiler.enable");
+  await page.send("Profiler.setSamplingInterval", { interval: 200 });
+  if (!later) await page.send("Profiler.start");
+}
+
+async function stopProfile(page, name) {
+  const { result } = await page.send("Profiler.stop");
+  mkdirSync(profileDir, { recursive: true });
+  writeFileSync(join(profileDir, `${name}.cpuprofile`), JSON.stringify(result.profile));
+}
+
+// The requests the page made, in ms from `from` (asked, answered, address); `fromStart` adds the
+// page's time origin and first paint and keeps what came before the moment.
+async function writeRequests(page, name, from, { fromStart = false } = {}) {
+  const at = (time) => `Math.round(performance.timeOrigin + ${time} - ${from})`;
+  let requests = await page.evaluate(
+    `performance.getEntriesByType("resource").map((e) => [${at("e.startTime")}, ${at("e.responseEnd")}, e.name.replace(location.origin, "")])`,
+  );
+  if (fromStart) {
+    requests = requests.concat(
+      await page.evaluate(`[["page", ${at("0")}, "time origin"], ["fcp", ${at('(performance.getEntriesByName("first-contentful-paint")[0]?.startTime ?? NaN)')}, "first paint"]]`),
+    );
+  } else {
+    requests = requests.filter(([asked]) => asked >= -50);
+  }
+  mkdirSync(timelineDir, { recursive: true });
+  writeFileSync(join(timelineDir, `${name}.requests.json`), JSON.stringify(requests, null, 1));
 }
 
 // From the process's start to #general shown and the workspace online. Asked every 10 ms (the

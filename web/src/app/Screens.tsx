@@ -1,7 +1,7 @@
 import { lazy, Suspense, useState } from "react";
 import { useSession } from "../session/SessionProvider";
 import { ConnectServerScreen } from "./ConnectServerScreen";
-import { loadOnboarding, loadWorkspaceWindow, workspaceWindowCode } from "./lazyViews";
+import { loadOnboarding, workspaceWindowCode } from "./lazyViews";
 import { LoadingShell } from "./LoadingShell";
 import { ServerErrorScreen } from "./ServerErrorScreen";
 import { SignInScreen } from "./SignInScreen";
@@ -26,7 +26,9 @@ export function Screens() {
   const [adding, setAdding] = useState(false);
   const { account, pendingServer, me, status } = session;
   const addServer = () => setAdding(true);
-  // The window is drawn once its code is in, without a suspense fallback (see `useLoaded`).
+  // With an account the window's code downloads while its data loads, and the window is drawn
+  // once it is in, without a suspense fallback (see `useLoaded`). A screen drawn ahead of time into
+  // the page itself runs no effect, so it starts no download.
   const workspaceWindow = useLoaded(workspaceWindowCode, Boolean(account));
 
   if (adding && !pendingServer) {
@@ -44,9 +46,6 @@ export function Screens() {
   }
 
   if (account) {
-    // The workspace's code downloads while its data loads (not when this screen is drawn ahead of
-    // time, into the page itself, where there is nothing to load it into).
-    if (typeof window !== "undefined") void loadWorkspaceWindow();
     if (status === "error") return alone(<ServerErrorScreen onAddServer={addServer} />);
     const opening = <LoadingShell label="Opening your workspace…" onRetry={session.retry} />;
     if (status === "loading" || !me?.user) return alone(opening);

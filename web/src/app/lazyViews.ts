@@ -1,6 +1,7 @@
 /*
- * Views that load on first use, each as its own chunk. A loader is a plain function so a screen can
- * start the download early (while the person's data loads) and `lazy()` reuses the same request.
+ * Views that load on first use, each as its own chunk. A loader can be called early (while the
+ * person's data loads) and the view's drawing reuses the same request: `useLoaded` for the
+ * workspace's window, `lazy()` for the others.
  */
 import { loadWorkspaceFrame } from "./frameLoader";
 import { loadedOnce } from "./useLoaded";

@@ -167,28 +167,25 @@ export function mentionsRoom(markdown: string): boolean {
 
 const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
-// One pattern per list of handles: a workspace's thousands of members are one alternation,
-// compiled once per list rather than once per handle on every keystroke.
-const handlePatterns = new WeakMap<readonly string[], RegExp | null>();
-
-function handlePattern(handles: readonly string[]): RegExp | null {
-  let pattern = handlePatterns.get(handles);
-  if (pattern === undefined) {
-    const alternatives = handles.filter((handle) => handle).map(escapeRegExp);
-    pattern = alternatives.length ? new RegExp(`(?<![\\w@])@(?:${alternatives.join("|")})(?![\\w-])`, "i") : null;
-    handlePatterns.set(handles, pattern);
-  }
-  return pattern;
+/** One pattern for "@handle" with any of the handles, ignoring case; null for none. */
+function patternFor(handles: readonly string[]): RegExp | null {
+  const alternatives = handles.filter((handle) => handle).map(escapeRegExp);
+  return alternatives.length ? new RegExp(`(?<![\\w@])@(?:${alternatives.join("|")})(?![\\w-])`, "i") : null;
 }
+
+// A workspace's thousands of members are one pattern, compiled once per list rather than once per
+// handle on every keystroke.
+const listPatterns = new WeakMap<readonly string[], RegExp | null>();
 
 /** Whether any of the handles is mentioned as "@handle", ignoring case. */
 export function mentionsAnyOf(text: string, handles: readonly string[]): boolean {
   if (!text.includes("@")) return false;
-  return handlePattern(handles)?.test(text) ?? false;
+  if (!listPatterns.has(handles)) listPatterns.set(handles, patternFor(handles));
+  return listPatterns.get(handles)?.test(text) ?? false;
 }
 
 /** The agents among the candidates whose "@handle" occurs in the text. */
 export function mentionedAgents(members: readonly MentionCandidate[], text: string): MentionCandidate[] {
   if (!text.includes("@")) return [];
-  return members.filter((m) => m.kind === "agent" && mentionsAnyOf(text, [m.handle]));
+  return members.filter((m) => m.kind === "agent" && (patternFor([m.handle])?.test(text) ?? false));
 }
