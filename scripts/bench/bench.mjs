@@ -12,7 +12,7 @@
 //   to a big workspace), each beside its target with the host ÷ chromium ratio.
 //   BENCH_ONLY=signin: only the sign-in figures of those. BENCH_PROFILE=<folder>: the sign-ins also
 //   write each page's JavaScript profile and its requests' timeline there; BENCH_REQUESTS=<folder>:
-//   the timelines alone.
+//   the timelines alone. BENCH_ONLY=huge: only the 20,000-message room of those.
 //   BENCH_SCALE_SECONDS: how long each stream of messages posts (default 15; the 200-a-second one
 //   twice that); BENCH_HUGE_SECONDS: how long the 20,000-message room may take to scroll (default 300).
 import { spawn } from "node:child_process";
@@ -29,7 +29,8 @@ const executable = resolve(process.argv[2] ?? join(root, "target/debug/quorvane"
 const engineOnly = process.env.BENCH_ONLY === "engine";
 const roomOnly = process.env.BENCH_ONLY === "room";
 const signInOnly = process.env.BENCH_ONLY === "signin";
-const scaleOnly = process.env.BENCH_ONLY === "scale" || signInOnly;
+const hugeOnly = process.env.BENCH_ONLY === "huge";
+const scaleOnly = process.env.BENCH_ONLY === "scale" || signInOnly || hugeOnly;
 const runs = engineOnly || roomOnly || scaleOnly ? 0 : Number(process.argv[3] ?? process.env.BENCH_RUNS ?? 5);
 const chromium = process.env.QUORVANE_CHROMIUM ?? "/usr/bin/chromium";
 const dist = resolve(process.env.BENCH_WEB_DIST ?? join(root, "web/dist"));
@@ -369,7 +370,7 @@ async function main() {
 
     if (startOnly) return;
     if (scaleOnly) {
-      await scaleFigures({ startDevserver, launchHost, launchChromium, fresh, signIn, treePssMiB, roomScroll, report }, { signInOnly });
+      await scaleFigures({ startDevserver, launchHost, launchChromium, fresh, signIn, treePssMiB, roomScroll, report }, { signInOnly, hugeOnly });
       return;
     }
     // The web benchmarks and the big room, in the real engine (the host's) and in chromium.

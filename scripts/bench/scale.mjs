@@ -119,6 +119,16 @@ const BUSY_RESULT = `(() => {
   };
 })()`;
 
+// The memory of a program's processes once its page has collected its garbage (twice: what one
+// collection frees can let the next free more), so the figure is what the page keeps, not when the
+// engine last happened to collect. The page's JavaScript heap comes with it.
+async function settledMiB(run, treePssMiB) {
+  for (let i = 0; i < 2; i++) await run.page.send("HeapProfiler.collectGarbage");
+  await sleep(1000);
+  const heap = (await run.page.send("Runtime.getHeapUsage")).result;
+  return { tree: treePssMiB(run.pid), heap: heap.usedSize / 2 ** 20 };
+}
+
 // Elements in the page: what a long list keeps drawn.
 const ELEMENTS = `document.getElementsByTagName("*").length`;
 
@@ -132,13 +142,13 @@ const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : "-");
  * Runs the scenarios at scale and prints them. `tools` are bench.mjs's: the devserver, the two
  * programs, signing in, the memory of a process tree and the report line.
  */
-export async function scaleFigures(tools, { signInOnly = false } = {}) {
-  if (!signInOnly) await busyFigures(tools);
-  await signInFigures(tools);
+export async function scaleFigures(tools, { signInOnly = false, hugeOnly = false } = {}) {
+  if (!signInOnly) await busyFigures(tools, { hugeOnly });
+  if (!hugeOnly) await signInFigures(tools);
 }
 
 // A busy workspace with a long room open, then a huge room scrolled to its start.
-async function busyFigures(tools) {
+async function busyFigures(tools, { hugeOnly = false } = {}) {
   const { startDevserver, launchHost, launchChromium, fresh, treePssMiB, report, signIn } = tools;
   const streamSeconds = Number(process.env.BENCH_SCALE_SECONDS ?? 15);
   const hugeSeconds = Number(process.env.BENCH_HUGE_SECONDS ?? 300);
@@ -167,23 +177,25 @@ async function busyFigures(tools) {
           await sleep(500);
           return run.page.evaluate(BUSY_RESULT);
         };
-        await run.page.evaluate(openRoom("long-open"));
-        f.loadedLong = await run.page.evaluate(loadRows(600));
-        f.busy10 = await busy("10 a second elsewhere, 600 rows open", 10, streamSeconds, elsewhere);
-        f.busy50 = await busy("50 a second elsewhere, 600 rows open", 50, streamSeconds, elsewhere);
-        await run.page.evaluate(openRoom("sixty-open"));
-        f.loadedSixty = await run.page.evaluate(loadRows(60));
-        f.busy50sixty = await busy("50 a second elsewhere, 60 rows open", 50, streamSeconds, elsewhere);
-        f.busy200 = await busy("200 a second across 50 rooms, 60 rows open", 200, streamSeconds * 2, ["sixty-open", ...busyRooms.slice(0, 49)]);
+        if (!hugeOnly) {
+          await run.page.evaluate(openRoom("long-open"));
+          f.loadedLong = await run.page.evaluate(loadRows(600));
+          f.busy10 = await busy("10 a second elsewhere, 600 rows open", 10, streamSeconds, elsewhere);
+          f.busy50 = await busy("50 a second elsewhere, 600 rows open", 50, streamSeconds, elsewhere);
+          await run.page.evaluate(openRoom("sixty-open"));
+          f.loadedSixty = await run.page.evaluate(loadRows(60));
+          f.busy50sixty = await busy("50 a second elsewhere, 60 rows open", 50, streamSeconds, elsewhere);
+          f.busy200 = await busy("200 a second across 50 rooms, 60 rows open", 200, streamSeconds * 2, ["sixty-open", ...busyRooms.slice(0, 49)]);
+        }
 
         console.log(`  (${kind}: the 20,000-message room…)`);
         await run.page.evaluate(openRoom("huge-room"));
         await sleep(2000);
-        f.hugeOpenMiB = treePssMiB(run.pid);
+        f.hugeOpen = await settledMiB(run, treePssMiB);
         f.hugeOpenElements = await run.page.evaluate(ELEMENTS);
         f.huge = await tools.roomScroll(run.page, "huge-room", 20000, hugeSeconds);
         await sleep(2000);
-        f.hugeEndMiB = treePssMiB(run.pid);
+        f.hugeEnd = await settledMiB(run, treePssMiB);
         f.hugeEndElements = await run.page.evaluate(ELEMENTS);
       } finally {
         run.page.close();
@@ -206,23 +218,29 @@ async function busyFigures(tools) {
         `chromium ${percent(droppedShare(cb))}, ${cb.longest.toFixed(0)} ms (${cb.longTasks}); ratio ${ratio(droppedShare(hb), droppedShare(cb))}`,
       target,
     );
-  console.log(`  (rows loaded: host ${h.loadedLong} and ${h.loadedSixty}; chromium ${c.loadedLong} and ${c.loadedSixty})`);
-  busyLine("10 messages a second into other rooms, 600 rows open", h.busy10, c.busy10, `no task over 50 ms; under ${percent(droppedShare(c.busy50sixty))} dropped (chromium, 60 rows, 50/s)`);
-  busyLine("50 a second, 600 rows open", h.busy50, c.busy50, `no task over 50 ms; under ${percent(droppedShare(c.busy50sixty))} dropped (chromium, 60 rows, 50/s)`);
-  busyLine("50 a second, 60 rows open", h.busy50sixty, c.busy50sixty, "-");
-  busyLine(`200 a second for ${streamSeconds * 2} s across 50 rooms, 60 rows open`, h.busy200, c.busy200, "fewer dropped than chromium");
-  report(
-    "  arrival lag in the open room (median)",
-    `host ${h.busy200.lag ?? "-"} ms of ${h.busy200.arrived}; chromium ${c.busy200.lag ?? "-"} ms of ${c.busy200.arrived}; ratio ${ratio(h.busy200.lag, c.busy200.lag)}`,
-    "no later than chromium",
-  );
+  if (!hugeOnly) {
+    console.log(`  (rows loaded: host ${h.loadedLong} and ${h.loadedSixty}; chromium ${c.loadedLong} and ${c.loadedSixty})`);
+    busyLine("10 messages a second into other rooms, 600 rows open", h.busy10, c.busy10, `no task over 50 ms; under ${percent(droppedShare(c.busy50sixty))} dropped (chromium, 60 rows, 50/s)`);
+    busyLine("50 a second, 600 rows open", h.busy50, c.busy50, `no task over 50 ms; under ${percent(droppedShare(c.busy50sixty))} dropped (chromium, 60 rows, 50/s)`);
+    busyLine("50 a second, 60 rows open", h.busy50sixty, c.busy50sixty, "-");
+    busyLine(`200 a second for ${streamSeconds * 2} s across 50 rooms, 60 rows open`, h.busy200, c.busy200, "fewer dropped than chromium");
+    report(
+      "  arrival lag in the open room (median)",
+      `host ${h.busy200.lag ?? "-"} ms of ${h.busy200.arrived}; chromium ${c.busy200.lag ?? "-"} ms of ${c.busy200.arrived}; ratio ${ratio(h.busy200.lag, c.busy200.lag)}`,
+      "no later than chromium",
+    );
+  }
+  // The processes' memory, each sample taken after the page collected its garbage; the page's
+  // JavaScript heap beside it.
+  const memoryLine = (r) =>
+    `${(r.hugeEnd.tree / r.hugeOpen.tree).toFixed(2)} (${r.hugeOpen.tree.toFixed(0)} → ${r.hugeEnd.tree.toFixed(0)} MiB; heap ${r.hugeOpen.heap.toFixed(0)} → ${r.hugeEnd.heap.toFixed(0)} MiB)`;
   const hugeLine = (r) =>
     `worst frame ${r.worst.toFixed(0)} ms, ${percent(droppedShare(r))} dropped, longest task ${r.longest.toFixed(0)} ms (${r.longTasks} over 50 ms), ${r.count} messages loaded`;
   report("a 20,000-message room scrolled to its start, host", hugeLine(h.huge), "no frame over 50 ms");
   report("  chromium", `${hugeLine(c.huge)}; dropped ratio ${ratio(droppedShare(h.huge), droppedShare(c.huge))}`, "-");
   report(
     "  memory at the start ÷ the room just opened",
-    `host ${(h.hugeEndMiB / h.hugeOpenMiB).toFixed(2)} (${h.hugeOpenMiB.toFixed(0)} → ${h.hugeEndMiB.toFixed(0)} MiB); chromium ${(c.hugeEndMiB / c.hugeOpenMiB).toFixed(2)} (${c.hugeOpenMiB.toFixed(0)} → ${c.hugeEndMiB.toFixed(0)} MiB)`,
+    `host ${memoryLine(h)}; chromium ${memoryLine(c)}`,
     "under 1.3",
   );
   report(
