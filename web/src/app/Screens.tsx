@@ -29,7 +29,7 @@ export function Screens() {
   // With an account the window's code downloads while its data loads, and the window is drawn
   // once it is in, without a suspense fallback (see `useLoaded`). A screen drawn ahead of time into
   // the page itself runs no effect, so it starts no download.
-  const workspaceWindow = useLoaded(workspaceWindowCode, Boolean(account));
+  const WorkspaceWindow = useLoaded(workspaceWindowCode, Boolean(account));
 
   if (adding && !pendingServer) {
     return alone(<ConnectServerScreen onCancel={() => setAdding(false)} />);
@@ -57,8 +57,7 @@ export function Screens() {
         </Suspense>,
       );
     }
-    if (!workspaceWindow) return alone(opening);
-    const WorkspaceWindow = workspaceWindow.default;
+    if (!WorkspaceWindow) return alone(opening);
     return <WorkspaceWindow key={`${account.server}|${workspaceId}`} api={session.api} account={account} me={me} onAddServer={addServer} />;
   }
 

@@ -3,7 +3,7 @@ import { createApiClient } from "../api/client";
 import { serverLabel } from "../api/serverAddress";
 import { useSession, type SignInMode } from "../session/SessionProvider";
 import { Banner, Button, Field, PresenceDot, Spinner, TextInput, useEscapeLayer } from "../ui";
-import { loadWorkspaceWindow } from "./lazyViews";
+import { workspaceWindowCode } from "./lazyViews";
 import { ScreenFrame } from "./ScreenFrame";
 
 const MIN_PASSWORD = 8;
@@ -30,7 +30,7 @@ export function SignInScreen({ onCancel, onDone }: SignInScreenProps) {
   // so that signing in waits only for the server (and, on a press before then, from the press).
   useEffect(() => {
     if (typeof window.requestIdleCallback !== "function") return undefined;
-    const idle = window.requestIdleCallback(() => void loadWorkspaceWindow(), { timeout: 2000 });
+    const idle = window.requestIdleCallback(() => void workspaceWindowCode.load(), { timeout: 2000 });
     return () => window.cancelIdleCallback(idle);
   }, []);
 
@@ -52,7 +52,7 @@ export function SignInScreen({ onCancel, onDone }: SignInScreenProps) {
     setBusy(true);
     setError(null);
     // The workspace's code downloads while the server checks the password at the latest.
-    void loadWorkspaceWindow();
+    void workspaceWindowCode.load();
     try {
       // The password goes as typed: spaces in it are part of it.
       const answer = signup

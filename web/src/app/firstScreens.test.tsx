@@ -7,7 +7,6 @@ import { createRoot, hydrateRoot } from "react-dom/client";
 // The opening screen starts the workspace's download and asks the server who is signed in; neither
 // answers here, so the first render stays what it is.
 vi.mock("./lazyViews", () => ({
-  loadWorkspaceWindow: () => new Promise(() => {}),
   loadOnboarding: () => new Promise(() => {}),
   workspaceWindowCode: { load: () => new Promise(() => {}), current: () => null },
 }));

@@ -11,6 +11,3 @@ export const workspaceFrameCode = loadedOnce(() => {
   void loadHuddles();
   return import("../workspace/WorkspaceFrame").then((module) => module.Sidebar);
 });
-
-/** Starts loading the frame. */
-export const loadWorkspaceFrame = () => workspaceFrameCode.load();

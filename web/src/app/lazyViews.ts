@@ -3,17 +3,14 @@
  * person's data loads) and the view's drawing reuses the same request: `useLoaded` for the
  * workspace's window, `lazy()` for the others.
  */
-import { loadWorkspaceFrame } from "./frameLoader";
+import { workspaceFrameCode } from "./frameLoader";
 import { loadedOnce } from "./useLoaded";
 
 /** The open workspace's live data and window, which no screen before it needs; its frame comes along. */
 export const workspaceWindowCode = loadedOnce(() => {
-  void loadWorkspaceFrame();
-  return import("./WorkspaceWindow");
+  void workspaceFrameCode.load();
+  return import("./WorkspaceWindow").then((module) => module.default);
 });
-
-/** Starts loading the open workspace's window. */
-export const loadWorkspaceWindow = () => workspaceWindowCode.load();
 
 let onboarding: Promise<{ default: typeof import("../onboarding/Onboarding").Onboarding }> | null = null;
 

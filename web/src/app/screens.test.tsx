@@ -27,9 +27,12 @@ vi.mock("./lazyViews", async (original) => {
   const real = await original<typeof import("./lazyViews")>();
   return {
     ...real,
-    loadWorkspaceWindow: () => {
-      workspaceCodeAsked();
-      return real.loadWorkspaceWindow();
+    workspaceWindowCode: {
+      ...real.workspaceWindowCode,
+      load: () => {
+        workspaceCodeAsked();
+        return real.workspaceWindowCode.load();
+      },
     },
   };
 });
