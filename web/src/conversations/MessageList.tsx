@@ -47,7 +47,7 @@ import {
   type Placement,
 } from "./listLogic";
 import { MessageRowScope } from "./rowScope";
-import { RowChunks, dayKeysOf, drawnFrom, splitIntoDays } from "./rowChunks";
+import { ListDays, drawnFrom } from "./rowChunks";
 import { LET_GO_FROM, useFarRowGroups } from "./farRows";
 import { observeInDevicePixels } from "./devicePixels";
 import { useSeenTracking } from "./useSeenTracking";
@@ -505,16 +505,10 @@ function MessageListBody({
     // eslint-disable-next-line react-hooks/exhaustive-deps -- rows ask only whether a handler is there; they call the latest through openThread and share
     [inRoom, grouping, divider?.id, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share, groups],
   );
-  const chunks = useState(() => new RowChunks())[0];
-  const knownDays = useState(() => new Map<string, string>())[0];
-  const dayKeys = useMemo(() => (messages ? dayKeysOf(messages, knownDays) : []), [messages, knownDays]);
-  // The list's days and groups are worked out once per list; drawing one more slice of an older
-  // page then costs that slice, not another walk of the whole list.
-  const split = useMemo(() => {
-    if (!messages) return [];
-    chunks.assign(messages);
-    return splitIntoDays(messages, dayKeys, chunks);
-  }, [messages, dayKeys, chunks]);
+  // The list's days and groups are worked out once per list, and an older page or a new message
+  // costs its own rows; drawing one more slice of an older page costs that slice.
+  const listDays = useState(() => new ListDays())[0];
+  const split = useMemo(() => (messages ? listDays.of(messages) : []), [messages, listDays]);
 
   if (!messages) return <LoadingSkeleton />;
 

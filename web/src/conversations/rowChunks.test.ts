@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Message } from "../api/types";
-import { RowChunks, dayKeysOf, drawnFrom, splitIntoDays } from "./rowChunks";
+import { ListDays, RowChunks, dayKeysOf, drawnFrom, splitIntoDays } from "./rowChunks";
 import { at, msg } from "./testMessages";
 
 const ids = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => msg(`m${from + i}`, { createdAt: at(9, from + i) }));
@@ -91,5 +91,40 @@ describe("days and groups drawn from a row", () => {
     const [first] = drawnFrom(split, list, 3);
     expect(first.at).toBe(list[3].createdAt);
     expect(first.runs[0].before?.id).toBe("y2");
+  });
+});
+
+describe("a list's days kept from one list to the next", () => {
+  // Messages m0… four an hour from 22:00 on the 3rd, so the list crosses midnight at m8.
+  const timeline = Array.from({ length: 40 }, (_, i) => msg(`m${i}`, { createdAt: at(22 + Math.floor(i / 4), (i % 4) * 15, 3) }));
+  const part = (from: number, to: number) => timeline.slice(from, to);
+  const edited = (list: Message[], index: number) => list.map((m, i) => (i === index ? { ...m, body: "edited" } : m));
+
+  it.each([
+    ["older pages come above, across groups and midnight", [part(20, 30), part(13, 30), part(5, 30), part(0, 30)]],
+    ["new messages come below, one at a time and several at once", [part(0, 6), part(0, 7), part(0, 8), part(0, 13), part(0, 14)]],
+    ["both ends grow in turn", [part(10, 12), part(6, 12), part(6, 15), part(0, 15), part(0, 40)]],
+    ["a message changes or goes in the middle", [part(0, 20), edited(part(0, 20), 9), part(0, 20).filter((_, i) => i !== 4), part(0, 20)]],
+    ["the list shrinks or is replaced", [part(0, 20), part(10, 20), part(30, 40), part(25, 40)]],
+  ])("%s: the same days and groups as splitting the whole list", (_, lists) => {
+    const days = new ListDays(new RowChunks(3));
+    for (const list of lists) {
+      const kept = days.of(list);
+      expect(kept).toEqual(splitIntoDays(list, dayKeysOf(list), days.chunks));
+    }
+  });
+
+  it("hands on the days an older page or a new message does not reach as they were", () => {
+    // Five messages a day over six days.
+    const week = Array.from({ length: 30 }, (_, i) => msg(`w${i}`, { createdAt: at(9, i % 5, 1 + Math.floor(i / 5)) }));
+    const days = new ListDays(new RowChunks(3));
+    const first = days.of(week.slice(12, 29));
+    const older = days.of(week.slice(4, 29));
+    // The page's last day goes on into the list's first one; the later days are the same objects.
+    expect(older.map((day) => day.runs.length)).not.toHaveLength(0);
+    first.slice(1).forEach((day, index) => expect(older[older.length - first.length + 1 + index]).toBe(day));
+    const newer = days.of(week.slice(4, 30));
+    older.slice(0, -1).forEach((day, index) => expect(newer[index]).toBe(day));
+    expect(days.of(week.slice(4, 30))).toBe(newer);
   });
 });

@@ -70,8 +70,6 @@ export interface RowRun {
   key: string;
   before: Message | undefined;
   messages: Message[];
-  /** The index of its first message in the list. */
-  first: number;
 }
 
 export interface ChunkedDay {
@@ -79,13 +77,11 @@ export interface ChunkedDay {
   /** A time on that day, for its heading. */
   at: string;
   runs: RowRun[];
-  /** The index of its first message in the list. */
-  first: number;
 }
 
 /**
  * The day key of each message of a list, by index. `known` holds keys already worked out by
- * time; a list passes the same map at each render, so an older page costs only its own rows.
+ * time, so a list that passes the same map each time costs only the rows it has not seen.
  */
 export function dayKeysOf(list: readonly Message[], known = new Map<string, string>()): string[] {
   return list.map((message) => {
@@ -99,11 +95,11 @@ export function dayKeysOf(list: readonly Message[], known = new Map<string, stri
 }
 
 /**
- * The whole list split into days (as `daySections` does) and each day into runs of one group.
- * `days` are the list's day keys by index; every message must have a group. Made once per list:
- * `drawnFrom` then takes the rows drawn out of it without walking the list again.
+ * The list split into days (as `daySections` does) and each day into runs of one group.
+ * `days` are the list's day keys by index; every message must have a group. `before` is the
+ * message just before the list, when it is the end of a longer one.
  */
-export function splitIntoDays(list: readonly Message[], days: readonly string[], chunks: RowChunks): ChunkedDay[] {
+export function splitIntoDays(list: readonly Message[], days: readonly string[], chunks: RowChunks, before?: Message): ChunkedDay[] {
   const sections: ChunkedDay[] = [];
   let section: ChunkedDay | null = null;
   let run: RowRun | null = null;
@@ -112,7 +108,7 @@ export function splitIntoDays(list: readonly Message[], days: readonly string[],
   for (let i = 0; i < list.length; i += 1) {
     const message = list[i];
     if (!section || section.key !== days[i]) {
-      section = { key: days[i], at: message.createdAt, runs: [], first: i };
+      section = { key: days[i], at: message.createdAt, runs: [] };
       sections.push(section);
       run = null;
       used = new Set();
@@ -123,7 +119,7 @@ export function splitIntoDays(list: readonly Message[], days: readonly string[],
       let key = String(chunk);
       for (let n = 1; used.has(key); n += 1) key = `${chunk}.${n}`;
       used.add(key);
-      run = { key, before: i > 0 ? list[i - 1] : undefined, messages: [], first: i };
+      run = { key, before: i > 0 ? list[i - 1] : before, messages: [] };
       runChunk = chunk;
       section.runs.push(run);
     }
@@ -133,19 +129,118 @@ export function splitIntoDays(list: readonly Message[], days: readonly string[],
 }
 
 /**
+ * The split of two lists put end to end, from the splits of each: `head`'s last day and run go on
+ * into `tail`'s first ones when they are the same day and group. Null when the two would give a
+ * day two runs of one key (a group come apart across them): the whole list is split again then.
+ */
+export function joinDays(head: readonly ChunkedDay[], tail: readonly ChunkedDay[], chunks: RowChunks): ChunkedDay[] | null {
+  const lastDay = head.at(-1);
+  const firstDay = tail[0];
+  if (!lastDay || !firstDay) return [...head, ...tail];
+  const lastRun = lastDay.runs.at(-1)!;
+  const firstRun = firstDay.runs[0];
+  const lastMessage = lastRun.messages.at(-1)!;
+  const joinedRun = firstRun.before === lastMessage ? firstRun : { ...firstRun, before: lastMessage };
+  if (lastDay.key !== firstDay.key) {
+    const joinedDay = joinedRun === firstRun ? firstDay : { ...firstDay, runs: [joinedRun, ...firstDay.runs.slice(1)] };
+    return [...head, joinedDay, ...tail.slice(1)];
+  }
+  let runs: RowRun[];
+  if (chunks.of(lastMessage.id) === chunks.of(firstRun.messages[0].id)) {
+    if (lastRun.key !== firstRun.key) return null;
+    runs = [...lastDay.runs.slice(0, -1), { ...lastRun, messages: [...lastRun.messages, ...firstRun.messages] }, ...firstDay.runs.slice(1)];
+  } else {
+    runs = [...lastDay.runs, joinedRun, ...firstDay.runs.slice(1)];
+  }
+  if (new Set(runs.map((run) => run.key)).size !== runs.length) return null;
+  return [...head.slice(0, -1), { ...lastDay, runs }, ...tail.slice(1)];
+}
+
+/** Whether `list` ends with every message of `part`, the same objects in the same order. */
+function endsWith(list: readonly Message[], part: readonly Message[]): boolean {
+  const offset = list.length - part.length;
+  if (offset < 0) return false;
+  for (let i = 0; i < part.length; i += 1) if (list[offset + i] !== part[i]) return false;
+  return true;
+}
+
+/** Whether `list` starts with every message of `part`, the same objects in the same order. */
+function startsWith(list: readonly Message[], part: readonly Message[]): boolean {
+  if (part.length > list.length) return false;
+  for (let i = 0; i < part.length; i += 1) if (list[i] !== part[i]) return false;
+  return true;
+}
+
+/**
+ * A list's days and groups, kept from one list to the next. A list that only grew at one end (an
+ * older page above, new messages below) costs its new rows, and one with the same messages costs
+ * nothing: the days it already had are handed on as they were, so their rows are not compared or
+ * drawn again. Any other change splits it afresh.
+ */
+export class ListDays {
+  readonly chunks: RowChunks;
+  private list: readonly Message[] = [];
+  private split: ChunkedDay[] = [];
+  private readonly knownDays = new Map<string, string>();
+
+  constructor(chunks = new RowChunks()) {
+    this.chunks = chunks;
+  }
+
+  of(list: readonly Message[]): ChunkedDay[] {
+    if (list === this.list) return this.split;
+    const kept = this.list;
+    const grown = list.length - kept.length;
+    let split: ChunkedDay[] | null = null;
+    if (grown === 0 && startsWith(list, kept)) {
+      split = this.split;
+    } else if (kept.length > 0 && grown > 0) {
+      if (endsWith(list, kept)) {
+        // The new rows and the first kept one, which anchors their groups.
+        this.chunks.assign(list.slice(0, grown + 1));
+        const head = list.slice(0, grown);
+        split = joinDays(splitIntoDays(head, dayKeysOf(head, this.knownDays), this.chunks), this.split, this.chunks);
+      } else if (startsWith(list, kept)) {
+        this.chunks.assign(list.slice(kept.length - 1));
+        const tail = list.slice(kept.length);
+        split = joinDays(this.split, splitIntoDays(tail, dayKeysOf(tail, this.knownDays), this.chunks, kept.at(-1)), this.chunks);
+      }
+    }
+    if (!split) {
+      this.chunks.assign(list);
+      split = splitIntoDays(list, dayKeysOf(list, this.knownDays), this.chunks);
+    }
+    this.list = list;
+    this.split = split;
+    return split;
+  }
+}
+
+/** How many messages a day holds. */
+function daySize(day: ChunkedDay): number {
+  let size = 0;
+  for (const run of day.runs) size += run.messages.length;
+  return size;
+}
+
+/**
  * The days of `split` (the whole list) from row `from` on. The days after the one holding that
- * row are handed on as they are, so a list that draws one more slice finds them unchanged.
+ * row are handed on as they are, so a list that draws one more slice finds them unchanged. The
+ * rows not drawn are the first few of the list, so finding where to start costs only those.
  */
 export function drawnFrom(split: readonly ChunkedDay[], list: readonly Message[], from: number): ChunkedDay[] {
   if (from <= 0) return split as ChunkedDay[];
-  let d = split.length - 1;
-  while (d >= 0 && split[d].first > from) d -= 1;
-  if (d < 0 || from >= list.length) return [];
+  if (from >= list.length) return [];
+  let seen = 0;
+  let d = 0;
+  while (d < split.length && seen + daySize(split[d]) <= from) seen += daySize(split[d++]);
   const day = split[d];
-  let r = day.runs.length - 1;
-  while (r > 0 && day.runs[r].first > from) r -= 1;
+  if (!day) return [];
+  let r = 0;
+  while (seen + day.runs[r].messages.length <= from) seen += day.runs[r++].messages.length;
   const run = day.runs[r];
-  const trimmed = run.first === from ? run : { ...run, before: list[from - 1], messages: run.messages.slice(from - run.first), first: from };
-  const drawnDay = day.first === from ? day : { ...day, at: list[from].createdAt, runs: [trimmed, ...day.runs.slice(r + 1)], first: from };
+  const offset = from - seen;
+  const trimmed = offset === 0 ? run : { ...run, before: list[from - 1], messages: run.messages.slice(offset) };
+  const drawnDay = r === 0 && offset === 0 ? day : { ...day, at: list[from].createdAt, runs: [trimmed, ...day.runs.slice(r + 1)] };
   return [drawnDay, ...split.slice(d + 1)];
 }
