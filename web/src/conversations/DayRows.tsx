@@ -2,7 +2,7 @@ import { memo, useCallback, useLayoutEffect, useRef, useState } from "react";
 import type { Message } from "../api/types";
 import { groupsWithPrevious } from "./listLogic";
 import { MessageRow } from "./MessageRow";
-import type { FarRowGroups } from "./farRows";
+import { ROW_GROUP_MARK, type FarRowGroups } from "./farRows";
 import type { RowRun } from "./rowChunks";
 import { SystemMessage } from "./SystemMessage";
 import "./conversations.css";
@@ -89,7 +89,7 @@ const RowChunk = memo(function RowChunk({ before, messages, settings, filling }:
   // the page, and unread rows, which are watched until they have been seen.
   const pinned = (message: Message) => message.id === flashId || message.id === dividerId || unreadSet.has(message.id);
   if (standIn !== null && !messages.some(pinned)) {
-    return <div ref={ref} className="ws-rows" data-rows={messages.length} style={{ height: standIn }} />;
+    return <div ref={ref} {...ROW_GROUP_MARK} className="ws-rows" data-rows={messages.length} style={{ height: standIn }} />;
   }
   let previous = before;
   const rows = messages.map((message) => {
@@ -127,7 +127,7 @@ const RowChunk = memo(function RowChunk({ before, messages, settings, filling }:
     );
   });
   return (
-    <div ref={ref} className="ws-rows">
+    <div ref={ref} {...ROW_GROUP_MARK} className="ws-rows">
       {rows}
     </div>
   );

@@ -1,6 +1,6 @@
 import { renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { LET_GO_FROM, markGroup, useFarRowGroups } from "./farRows";
+import { LET_GO_FROM, ROW_GROUP_ATTRIBUTE, WATCHED_AROUND, markGroup, useFarRowGroups } from "./farRows";
 import { FakeGroupObserver } from "./testGroupObserver";
 
 describe("marking a group of rows far or near", () => {
@@ -158,5 +158,74 @@ describe("letting a far group's rows go in a long list", () => {
     hook.rerender({ rows: LET_GO_FROM + 90 });
     observer.send(group, true, performance.now(), 640);
     expect(standIn).toHaveBeenLastCalledWith(640);
+  });
+});
+
+describe("watching only the groups around the view of a long list", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  function list(rows: number, count = 20) {
+    vi.stubGlobal("IntersectionObserver", FakeGroupObserver);
+    const container = { current: document.createElement("div") };
+    const hook = renderHook(({ rows }) => useFarRowGroups(container, true, rows >= LET_GO_FROM), { initialProps: { rows } });
+    const groups = Array.from({ length: count }, () => {
+      const group = document.createElement("div");
+      group.setAttribute(ROW_GROUP_ATTRIBUTE, "");
+      container.current.append(group);
+      hook.result.current.ref(group, vi.fn());
+      return group;
+    });
+    const observer = FakeGroupObserver.groups!;
+    /** Reports every group, those at `nearIndexes` near the view. */
+    const scrollTo = (...nearIndexes: number[]) => groups.forEach((group, index) => observer.send(group, !nearIndexes.includes(index), performance.now(), 300));
+    const watching = () => groups.flatMap((group, index) => (observer.watching.has(group) ? [index] : []));
+    return { hook, groups, observer, scrollTo, watching };
+  }
+
+  const span = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => from + i);
+
+  it("watches the near groups and a few on each side, following the view as it moves", () => {
+    const { scrollTo, watching } = list(LET_GO_FROM);
+    scrollTo(10, 11);
+    expect(watching()).toEqual(span(10 - WATCHED_AROUND, 11 + WATCHED_AROUND));
+    scrollTo(2);
+    expect(watching()).toEqual(span(0, 2 + WATCHED_AROUND));
+  });
+
+  it("watches every group again when none watched is near (a jump), and narrows once one is", () => {
+    const { groups, observer, scrollTo, watching } = list(LET_GO_FROM);
+    scrollTo(15);
+    // The view jumped to group 3, which nothing watched: the watched ones report far.
+    for (const index of watching()) observer.send(groups[index], true, performance.now(), 300);
+    expect(watching()).toEqual(span(0, 19));
+    // Each group watched afresh is reported on, and group 3 is near.
+    scrollTo(3);
+    expect(watching()).toEqual(span(0, 3 + WATCHED_AROUND));
+  });
+
+  it("keeps watching a group until its first report, and a group whose rows changed until it is reported again", () => {
+    const { hook, groups, observer, scrollTo, watching } = list(LET_GO_FROM);
+    scrollTo(15);
+    const added = document.createElement("div");
+    added.setAttribute(ROW_GROUP_ATTRIBUTE, "");
+    hook.result.current.ref(added, vi.fn());
+    groups[0].before(added);
+    observer.send(groups[15], false, performance.now(), 300);
+    expect(observer.watching.has(added)).toBe(true);
+    observer.send(added, true, performance.now(), 300);
+    expect(observer.watching.has(added)).toBe(false);
+    hook.result.current.changed(groups[1]);
+    observer.send(groups[15], false, performance.now(), 300);
+    expect(watching()).toContain(1);
+  });
+
+  it("watches every group of a shorter list, and again once a long one shrinks", () => {
+    const short = list(LET_GO_FROM - 1);
+    short.scrollTo(10);
+    expect(short.watching()).toEqual(span(0, 19));
+    const long = list(LET_GO_FROM);
+    long.scrollTo(10);
+    long.hook.rerender({ rows: LET_GO_FROM - 1 });
+    expect(long.watching()).toEqual(span(0, 19));
   });
 });

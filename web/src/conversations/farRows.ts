@@ -25,6 +25,11 @@ import { setBodiesAside } from "./bodySize";
  * row all of its state. When a list grows long, the groups already far (which the observer will
  * not report again until they come near) let their rows go a few a frame, so what was loaded
  * first does not stay in the page for good.
+ *
+ * The engine works out every watched group's place at each frame the list scrolls, so a long list
+ * watches only the groups near its view and a few on each side of them: scrolling reaches a group
+ * only through its neighbours, and a group that comes near has its own neighbours watched in turn.
+ * Should no watched group be near (the list jumped far), every group is watched again until one is.
  */
 
 /** How far beyond the list's view, above and below, groups count as near. */
@@ -35,6 +40,15 @@ export const LET_GO_FROM = 1500;
 
 /** How many groups already far let their rows go in one frame once the list has grown long. */
 const LET_GO_PER_FRAME = 4;
+
+/** In a long list, how many groups on each side of a near one are watched (see above). */
+export const WATCHED_AROUND = 4;
+
+/** The attribute every group of rows carries, so the list can find them in the page's order. */
+export const ROW_GROUP_ATTRIBUTE = "data-row-group";
+
+/** Spread on a group's box: its mark (see ROW_GROUP_ATTRIBUTE). */
+export const ROW_GROUP_MARK = { [ROW_GROUP_ATTRIBUTE]: "" } as const;
 
 /** Whether a group holds something its rows must stay in the page for. */
 export function holdsRows(group: HTMLElement): boolean {
@@ -73,12 +87,26 @@ const NO_BOX = { width: 0, height: 0 };
  * Draws a group again (taking its rows back if it stood in for them), and asks the observer for a
  * fresh report of it with the box it now has.
  */
-function redraw(watcher: IntersectionObserver | null, group: HTMLElement, standIn: StandIn | undefined, farHeight: WeakMap<Element, number>): void {
+function redraw(group: HTMLElement, standIn: StandIn | undefined, farHeight: WeakMap<Element, number>, askAgain: (group: HTMLElement) => void): void {
   farHeight.delete(group);
   standIn?.(null);
   markGroup(group, false, NO_BOX);
-  watcher?.unobserve(group);
-  watcher?.observe(group);
+  askAgain(group);
+}
+
+/**
+ * The groups a long list watches: those near its view and `WATCHED_AROUND` on each side of each,
+ * in the page's order; null when none is near, and every group is to be watched.
+ */
+export function groupsAround(ordered: ArrayLike<Element>, near: ReadonlySet<Element>): Set<Element> | null {
+  if (near.size === 0) return null;
+  const around = new Set<Element>();
+  for (let index = 0; index < ordered.length; index += 1) {
+    if (!near.has(ordered[index])) continue;
+    const last = Math.min(ordered.length - 1, index + WATCHED_AROUND);
+    for (let other = Math.max(0, index - WATCHED_AROUND); other <= last; other += 1) around.add(ordered[other]);
+  }
+  return around;
 }
 
 export interface FarRowGroups {
@@ -108,9 +136,46 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
   const letGo = useRef(long);
   // The height each far group was last measured with: what it stands in with once it lets go.
   const farHeight = useRef(new WeakMap<Element, number>());
+  // The groups the observer watches, those of them it has not reported on since, and those its
+  // last reports found near the view.
+  const watched = useRef(new Set<Element>());
+  const unreported = useRef(new WeakSet<Element>());
+  const near = useRef(new Set<Element>());
+
+  const watch = useCallback((group: HTMLElement) => {
+    const watcher = observer.current;
+    if (!watcher) return;
+    // Watched afresh, a group is reported on with the box it has now.
+    if (watched.current.has(group)) watcher.unobserve(group);
+    watcher.observe(group);
+    watched.current.add(group);
+    unreported.current.add(group);
+  }, []);
+
+  // A long list watches the groups around its near ones; a shorter one (or one that jumped to
+  // where no watched group is near) watches them all.
+  const narrow = useCallback(() => {
+    const watcher = observer.current;
+    const container = containerRef.current;
+    if (!watcher || !container) return;
+    const around = letGo.current ? groupsAround(container.querySelectorAll(`[${ROW_GROUP_ATTRIBUTE}]`), near.current) : null;
+    for (const group of [...watched.current]) {
+      if (around && !around.has(group) && !unreported.current.has(group)) {
+        watcher.unobserve(group);
+        watched.current.delete(group);
+      }
+    }
+    for (const group of around ?? groups.current.keys()) {
+      if (!watched.current.has(group) && groups.current.has(group as HTMLElement)) watch(group as HTMLElement);
+    }
+  }, [containerRef, watch]);
+
   useLayoutEffect(() => {
     letGo.current = long;
-    if (!long) return undefined;
+    if (!long) {
+      narrow();
+      return undefined;
+    }
     const waiting = [...groups.current.keys()].filter((group) => farHeight.current.has(group));
     let frame = 0;
     const next = () => {
@@ -124,7 +189,7 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
     };
     if (waiting.length > 0) frame = requestAnimationFrame(next);
     return () => cancelAnimationFrame(frame);
-  }, [long]);
+  }, [long, narrow]);
 
   useLayoutEffect(() => {
     const container = containerRef.current;
@@ -133,11 +198,15 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
       (entries) => {
         for (const entry of entries) {
           const group = entry.target as HTMLElement;
+          if (!groups.current.has(group)) continue;
+          unreported.current.delete(group);
           const standIn = groups.current.get(group);
           // Rows went in after this was measured: the box is stale, so the group is drawn and asked about again.
           if ((changedAt.current.get(group) ?? -Infinity) >= entry.time) {
-            redraw(watcher, group, standIn, farHeight.current);
+            redraw(group, standIn, farHeight.current, watch);
           } else {
+            if (entry.isIntersecting) near.current.add(group);
+            else near.current.delete(group);
             const box = entry.boundingClientRect;
             const far = !entry.isIntersecting && !filling.current.has(group);
             markGroup(group, far, box);
@@ -146,35 +215,50 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
             standIn?.(far && letGo.current && box.height > 0 && !holdsRows(group) ? box.height : null);
           }
         }
+        narrow();
       },
       { root: container, rootMargin: NEAR_MARGIN },
     );
     observer.current = watcher;
-    for (const group of groups.current.keys()) watcher.observe(group);
+    // The sets live as long as the list; a new watcher starts them afresh.
+    const watchedNow = watched.current;
+    const nearNow = near.current;
+    watchedNow.clear();
+    nearNow.clear();
+    for (const group of groups.current.keys()) watch(group);
     return () => {
       watcher.disconnect();
       observer.current = null;
+      watchedNow.clear();
+      nearNow.clear();
     };
-  }, [containerRef, listShown]);
+  }, [containerRef, listShown, narrow, watch]);
 
-  const ref = useCallback((group: HTMLElement | null, standIn?: StandIn) => {
-    if (!group) return undefined;
-    groups.current.set(group, standIn);
-    observer.current?.observe(group);
-    return () => {
-      groups.current.delete(group);
-      observer.current?.unobserve(group);
-    };
-  }, []);
+  const ref = useCallback(
+    (group: HTMLElement | null, standIn?: StandIn) => {
+      if (!group) return undefined;
+      groups.current.set(group, standIn);
+      watch(group);
+      return () => {
+        groups.current.delete(group);
+        near.current.delete(group);
+        if (watched.current.delete(group)) observer.current?.unobserve(group);
+      };
+    },
+    [watch],
+  );
 
-  const changed = useCallback((group: HTMLElement, stillFilling = false) => {
-    changedAt.current.set(group, performance.now());
-    const wasFilling = filling.current.has(group);
-    if (stillFilling) filling.current.add(group);
-    else filling.current.delete(group);
-    // A group that has just been filled asks for a fresh report, since the one it had was passed over.
-    if (group.hasAttribute("data-far") || (wasFilling && !stillFilling)) redraw(observer.current, group, groups.current.get(group), farHeight.current);
-  }, []);
+  const changed = useCallback(
+    (group: HTMLElement, stillFilling = false) => {
+      changedAt.current.set(group, performance.now());
+      const wasFilling = filling.current.has(group);
+      if (stillFilling) filling.current.add(group);
+      else filling.current.delete(group);
+      // A group that has just been filled asks for a fresh report, since the one it had was passed over.
+      if (group.hasAttribute("data-far") || (wasFilling && !stillFilling)) redraw(group, groups.current.get(group), farHeight.current, watch);
+    },
+    [watch],
+  );
 
   return useMemo(() => ({ ref, changed }), [ref, changed]);
 }

@@ -7,6 +7,8 @@ import { act } from "@testing-library/react";
 export class FakeGroupObserver {
   static groups: FakeGroupObserver | null = null;
   observed: Element[] = [];
+  /** What it watches now. */
+  watching = new Set<Element>();
   constructor(
     readonly report: (entries: IntersectionObserverEntry[]) => void,
     options?: IntersectionObserverInit,
@@ -15,8 +17,11 @@ export class FakeGroupObserver {
   }
   observe(target: Element) {
     this.observed.push(target);
+    this.watching.add(target);
   }
-  unobserve() {}
+  unobserve(target: Element) {
+    this.watching.delete(target);
+  }
   disconnect() {}
   /** Reports `target` far from the view or near it, measured at `time` with a 500 px wide box `height` tall. */
   send(target: Element, far: boolean, time: number, height: number) {
