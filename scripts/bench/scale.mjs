@@ -211,11 +211,16 @@ async function busyFigures(tools, { hugeOnly = false } = {}) {
   const c = figures.chromium;
   console.log("");
   console.log("At scale (host beside chromium --app window; ratio = host ÷ chromium)");
+  // The long-task observer sees only tasks of 50 ms or more: none seen reads as such.
+  const longTasks = (r, withTotal = false) =>
+    r.longTasks === 0
+      ? "no task over 50 ms"
+      : `longest task ${r.longest.toFixed(0)} ms (${r.longTasks} over 50 ms${withTotal ? `, ${(r.longTotal / 1000).toFixed(1)} s` : ""})`;
   const busyLine = (name, hb, cb, target) =>
     report(
       name,
-      `host ${percent(droppedShare(hb))} dropped, longest task ${hb.longest.toFixed(0)} ms (${hb.longTasks} over 50 ms, ${(hb.longTotal / 1000).toFixed(1)} s); ` +
-        `chromium ${percent(droppedShare(cb))}, ${cb.longest.toFixed(0)} ms (${cb.longTasks}); ratio ${ratio(droppedShare(hb), droppedShare(cb))}`,
+      `host ${percent(droppedShare(hb))} dropped, ${longTasks(hb, true)}; ` +
+        `chromium ${percent(droppedShare(cb))}, ${longTasks(cb)}; ratio ${ratio(droppedShare(hb), droppedShare(cb))}`,
       target,
     );
   if (!hugeOnly) {
@@ -235,7 +240,7 @@ async function busyFigures(tools, { hugeOnly = false } = {}) {
   const memoryLine = (r) =>
     `${(r.hugeEnd.tree / r.hugeOpen.tree).toFixed(2)} (${r.hugeOpen.tree.toFixed(0)} → ${r.hugeEnd.tree.toFixed(0)} MiB; heap ${r.hugeOpen.heap.toFixed(0)} → ${r.hugeEnd.heap.toFixed(0)} MiB)`;
   const hugeLine = (r) =>
-    `worst frame ${r.worst.toFixed(0)} ms, ${percent(droppedShare(r))} dropped, longest task ${r.longest.toFixed(0)} ms (${r.longTasks} over 50 ms), ${r.count} messages loaded`;
+    `worst frame ${r.worst.toFixed(0)} ms, ${percent(droppedShare(r))} dropped, ${longTasks(r)}, ${r.count} messages loaded`;
   report("a 20,000-message room scrolled to its start, host", hugeLine(h.huge), "no frame over 50 ms");
   report("  chromium", `${hugeLine(c.huge)}; dropped ratio ${ratio(droppedShare(h.huge), droppedShare(c.huge))}`, "-");
   report(
