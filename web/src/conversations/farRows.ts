@@ -98,7 +98,7 @@ function redraw(group: HTMLElement, standIn: StandIn | undefined, farHeight: Wea
  * The groups a long list watches: those near its view and `WATCHED_AROUND` on each side of each,
  * in the page's order; null when none is near, and every group is to be watched.
  */
-export function groupsAround(ordered: ArrayLike<Element>, near: ReadonlySet<Element>): Set<Element> | null {
+function groupsAround(ordered: ArrayLike<Element>, near: ReadonlySet<Element>): Set<Element> | null {
   if (near.size === 0) return null;
   const around = new Set<Element>();
   for (let index = 0; index < ordered.length; index += 1) {

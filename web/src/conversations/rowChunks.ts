@@ -133,7 +133,7 @@ export function splitIntoDays(list: readonly Message[], days: readonly string[],
  * into `tail`'s first ones when they are the same day and group. Null when the two would give a
  * day two runs of one key (a group come apart across them): the whole list is split again then.
  */
-export function joinDays(head: readonly ChunkedDay[], tail: readonly ChunkedDay[], chunks: RowChunks): ChunkedDay[] | null {
+function joinDays(head: readonly ChunkedDay[], tail: readonly ChunkedDay[], chunks: RowChunks): ChunkedDay[] | null {
   const lastDay = head.at(-1);
   const firstDay = tail[0];
   if (!lastDay || !firstDay) return [...head, ...tail];
