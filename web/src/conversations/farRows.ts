@@ -98,9 +98,9 @@ function redraw(group: HTMLElement, standIn: StandIn | undefined, farHeight: Wea
  * The groups a long list watches: those near its view and `WATCHED_AROUND` on each side of each,
  * in the page's order; null when none is near, and every group is to be watched.
  */
-function groupsAround(ordered: ArrayLike<Element>, near: ReadonlySet<Element>): Set<Element> | null {
+function groupsAround(ordered: ArrayLike<HTMLElement>, near: ReadonlySet<Element>): Set<HTMLElement> | null {
   if (near.size === 0) return null;
-  const around = new Set<Element>();
+  const around = new Set<HTMLElement>();
   for (let index = 0; index < ordered.length; index += 1) {
     if (!near.has(ordered[index])) continue;
     const last = Math.min(ordered.length - 1, index + WATCHED_AROUND);
@@ -138,9 +138,9 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
   const farHeight = useRef(new WeakMap<Element, number>());
   // The groups the observer watches, those of them it has not reported on since, and those its
   // last reports found near the view.
-  const watched = useRef(new Set<Element>());
+  const watched = useRef(new Set<HTMLElement>());
   const unreported = useRef(new WeakSet<Element>());
-  const near = useRef(new Set<Element>());
+  const near = useRef(new Set<HTMLElement>());
 
   const watch = useCallback((group: HTMLElement) => {
     const watcher = observer.current;
@@ -158,15 +158,16 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
     const watcher = observer.current;
     const container = containerRef.current;
     if (!watcher || !container) return;
-    const around = letGo.current ? groupsAround(container.querySelectorAll(`[${ROW_GROUP_ATTRIBUTE}]`), near.current) : null;
-    for (const group of [...watched.current]) {
-      if (around && !around.has(group) && !unreported.current.has(group)) {
+    const around = letGo.current ? groupsAround(container.querySelectorAll<HTMLElement>(`[${ROW_GROUP_ATTRIBUTE}]`), near.current) : null;
+    if (around) {
+      for (const group of [...watched.current]) {
+        if (around.has(group) || unreported.current.has(group)) continue;
         watcher.unobserve(group);
         watched.current.delete(group);
       }
     }
     for (const group of around ?? groups.current.keys()) {
-      if (!watched.current.has(group) && groups.current.has(group as HTMLElement)) watch(group as HTMLElement);
+      if (!watched.current.has(group) && groups.current.has(group)) watch(group);
     }
   }, [containerRef, watch]);
 
@@ -215,7 +216,8 @@ export function useFarRowGroups(containerRef: RefObject<HTMLElement | null>, lis
             standIn?.(far && letGo.current && box.height > 0 && !holdsRows(group) ? box.height : null);
           }
         }
-        narrow();
+        // A shorter list watches every group already.
+        if (letGo.current) narrow();
       },
       { root: container, rootMargin: NEAR_MARGIN },
     );

@@ -156,18 +156,10 @@ function joinDays(head: readonly ChunkedDay[], tail: readonly ChunkedDay[], chun
   return [...head.slice(0, -1), { ...lastDay, runs }, ...tail.slice(1)];
 }
 
-/** Whether `list` ends with every message of `part`, the same objects in the same order. */
-function endsWith(list: readonly Message[], part: readonly Message[]): boolean {
-  const offset = list.length - part.length;
-  if (offset < 0) return false;
-  for (let i = 0; i < part.length; i += 1) if (list[offset + i] !== part[i]) return false;
-  return true;
-}
-
-/** Whether `list` starts with every message of `part`, the same objects in the same order. */
-function startsWith(list: readonly Message[], part: readonly Message[]): boolean {
-  if (part.length > list.length) return false;
-  for (let i = 0; i < part.length; i += 1) if (list[i] !== part[i]) return false;
+/** Whether `list` holds every message of `part` from index `at` on, the same objects in order. */
+function holdsAt(list: readonly Message[], part: readonly Message[], at: number): boolean {
+  if (at < 0 || at + part.length > list.length) return false;
+  for (let i = 0; i < part.length; i += 1) if (list[at + i] !== part[i]) return false;
   return true;
 }
 
@@ -178,41 +170,41 @@ function startsWith(list: readonly Message[], part: readonly Message[]): boolean
  * drawn again. Any other change splits it afresh.
  */
 export class ListDays {
-  readonly chunks: RowChunks;
   private list: readonly Message[] = [];
   private split: ChunkedDay[] = [];
   private readonly knownDays = new Map<string, string>();
 
-  constructor(chunks = new RowChunks()) {
-    this.chunks = chunks;
-  }
+  constructor(readonly chunks = new RowChunks()) {}
 
   of(list: readonly Message[]): ChunkedDay[] {
     if (list === this.list) return this.split;
     const kept = this.list;
     const grown = list.length - kept.length;
     let split: ChunkedDay[] | null = null;
-    if (grown === 0 && startsWith(list, kept)) {
+    if (grown === 0 && holdsAt(list, kept, 0)) {
       split = this.split;
     } else if (kept.length > 0 && grown > 0) {
-      if (endsWith(list, kept)) {
-        // The new rows and the first kept one, which anchors their groups.
+      if (holdsAt(list, kept, grown)) {
+        // The new rows go in with the first kept one, which anchors their groups.
         this.chunks.assign(list.slice(0, grown + 1));
-        const head = list.slice(0, grown);
-        split = joinDays(splitIntoDays(head, dayKeysOf(head, this.knownDays), this.chunks), this.split, this.chunks);
-      } else if (startsWith(list, kept)) {
+        split = joinDays(this.splitOf(list.slice(0, grown)), this.split, this.chunks);
+      } else if (holdsAt(list, kept, 0)) {
         this.chunks.assign(list.slice(kept.length - 1));
-        const tail = list.slice(kept.length);
-        split = joinDays(this.split, splitIntoDays(tail, dayKeysOf(tail, this.knownDays), this.chunks, kept.at(-1)), this.chunks);
+        split = joinDays(this.split, this.splitOf(list.slice(kept.length), kept.at(-1)), this.chunks);
       }
     }
     if (!split) {
       this.chunks.assign(list);
-      split = splitIntoDays(list, dayKeysOf(list, this.knownDays), this.chunks);
+      split = this.splitOf(list);
     }
     this.list = list;
     this.split = split;
     return split;
+  }
+
+  /** Rows whose groups are given, split into days. */
+  private splitOf(rows: readonly Message[], before?: Message): ChunkedDay[] {
+    return splitIntoDays(rows, dayKeysOf(rows, this.knownDays), this.chunks, before);
   }
 }
 
@@ -233,7 +225,11 @@ export function drawnFrom(split: readonly ChunkedDay[], list: readonly Message[]
   if (from >= list.length) return [];
   let seen = 0;
   let d = 0;
-  while (d < split.length && seen + daySize(split[d]) <= from) seen += daySize(split[d++]);
+  for (; d < split.length; d += 1) {
+    const size = daySize(split[d]);
+    if (seen + size > from) break;
+    seen += size;
+  }
   const day = split[d];
   if (!day) return [];
   let r = 0;
