@@ -6,15 +6,19 @@ import { initTheme } from "../lib/preferences";
 import { installDragStrip } from "../lib/shell";
 import { syncCloseToTray } from "../tray/closeToTray";
 import { unlockAudio } from "../workspace/notify";
+import { askStartAhead } from "../session/SessionProvider";
 import { AppRoot } from "./AppRoot";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { FirstScreenAdopted, holdsFirstScreenCopy } from "./firstScreenAdoption";
+import { workspaceWindowCode } from "./lazyViews";
 import { installCodeCopy, installFileDrop, markTitleBar } from "./pageBehaviours";
 import "../../styles/typography.css";
 import "../../styles/base.css";
 
 // First, before any view fetches its own files.
 installOriginFetch();
+// A stored account's first answers, and its workspace's code, are asked before the page draws itself.
+if (askStartAhead()) void workspaceWindowCode.load();
 
 markTitleBar();
 installDragStrip();

@@ -4,7 +4,7 @@ import { ApiError } from "../api/request";
 import type { Me } from "../api/types";
 import { AccountStore, type Account } from "./accounts";
 import { readDirectoryCache, writeDirectoryCache } from "./directory";
-import { SessionProvider, SIGN_OUT_NOTICE_MS, tellServerSignedOut, useSession, type SessionValue } from "./SessionProvider";
+import { askStartAhead, SessionProvider, SIGN_OUT_NOTICE_MS, tellServerSignedOut, useSession, type SessionValue } from "./SessionProvider";
 
 const A = "https://a.example.com";
 const B = "https://b.example.com";
@@ -35,7 +35,7 @@ interface Call {
   me: ReturnType<typeof deferred<Me>>;
 }
 
-function setup(initial: (store: AccountStore) => void = () => {}) {
+function setup(initial: (store: AccountStore) => void = () => {}, { askAhead = false } = {}) {
   const store = new AccountStore(null);
   initial(store);
   const calls: Call[] = [];
@@ -55,6 +55,7 @@ function setup(initial: (store: AccountStore) => void = () => {}) {
       logout,
     } as unknown as ApiClient;
   };
+  if (askAhead) askStartAhead(store, makeClient);
   const session: { current: SessionValue } = { current: null as unknown as SessionValue };
   function Probe() {
     session.current = useSession();
@@ -90,6 +91,22 @@ describe("loading the signed-in person", () => {
     await act(async () => one.lastMe().me.resolve(me("w1")));
     expect(one.session.current.status).toBe("ready");
     expect(one.session.current.me?.workspace?.id).toBe("w1");
+  });
+
+  it.each([
+    ["its answer is taken rather than asked again", null, 1, "ready"],
+    ["a refusal is asked again, so that the unauthorised listener hears it", new ApiError("Sign in again.", 401), 2, "loading"],
+    ["another failure is the load's own", new ApiError("The server answered 502.", 502), 1, "error"],
+  ])("the check asked as the page starts: %s", async (_, failure, asked, status) => {
+    const t = setup((store) => store.signedIn(account(A), "w1"), { askAhead: true });
+    expect(t.calls).toHaveLength(1);
+    await act(async () => (failure ? t.calls[0]!.me.reject(failure) : t.calls[0]!.me.resolve(me("w1"))));
+    expect(t.calls).toHaveLength(asked);
+    expect(t.session.current.status).toBe(status);
+
+    // taken once: the next load asks for itself
+    act(() => t.session.current.retry());
+    expect(t.calls).toHaveLength(asked + 1);
   });
 
   it("drops an answer that arrives after the client changed", async () => {

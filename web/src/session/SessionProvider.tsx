@@ -11,6 +11,7 @@ import {
 } from "react";
 import { createApiClient, type ApiClient } from "../api/client";
 import { ApiError, onUnauthorized } from "../api/request";
+import { askWorkspaceAhead, type AheadFor } from "../workspace/firstLoad";
 import type { Me } from "../api/types";
 import { accountStore, type Account, type AccountStore, type AccountsState, type ActiveWorkspace } from "./accounts";
 import {
@@ -89,6 +90,35 @@ function activeAccount(state: AccountsState): Account | null {
   return server ? (state.accounts.find((a) => a.server === server) ?? null) : null;
 }
 
+/** The check of the account stored on this device, asked as the page starts (see `askStartAhead`). */
+let meAhead: (AheadFor & { answer: Promise<Me> }) | null = null;
+
+/**
+ * With an account stored, asks the server at once who it belongs to, and the first lists of the
+ * workspace it last had open, rather than once the page has drawn itself: the session and the
+ * workspace take those answers when they first load (the workspace only while fresh). Answers
+ * whether an account is stored.
+ */
+export function askStartAhead(store: AccountStore = accountStore, makeClient: MakeClient = createApiClient): boolean {
+  const account = activeAccount(store.snapshot);
+  if (!account) return false;
+  const target = { server: account.server, token: account.token, workspaceId: store.snapshot.active?.workspaceId ?? null };
+  const api = makeClient(target.server, target.token, target.workspaceId);
+  const answer = api.me();
+  answer.catch(() => {});
+  meAhead = { ...target, answer };
+  if (target.workspaceId) askWorkspaceAhead(api, target);
+  return true;
+}
+
+/** The check asked at start for this very account and workspace, once. */
+function takeMeAhead(target: AheadFor): Promise<Me> | null {
+  const found = meAhead;
+  meAhead = null;
+  const same = found && found.server === target.server && found.token === target.token && found.workspaceId === target.workspaceId;
+  return same ? found.answer : null;
+}
+
 /** How long the server is given to hear of a sign-out. */
 export const SIGN_OUT_NOTICE_MS = 5000;
 
@@ -160,7 +190,16 @@ export function SessionProvider({
     }
     setStatus("loading");
     setError(null);
-    api.me().then(
+    // A refusal of the check asked at start came before anyone listened: it is asked again, so the
+    // unauthorised listener hears it.
+    const ahead = takeMeAhead({ server, token: token ?? "", workspaceId });
+    const asked = ahead
+      ? ahead.catch((failure: unknown) => {
+          if (failure instanceof ApiError && failure.status === 401) return api.me();
+          throw failure;
+        })
+      : api.me();
+    asked.then(
       (answer) => {
         if (seq !== loadSeq.current) return;
         if (!answer || !answer.user) {
@@ -264,15 +303,21 @@ export function SessionProvider({
     (signedInServer: string, signedInToken: string, answer: Me, mode: SignInMode) => {
       const user = answer?.user;
       if (!user) return;
-      signedInMe.current = { server: signedInServer, token: signedInToken, workspaceId: answer.workspace?.id ?? null };
+      const workspaceId = answer.workspace?.id ?? null;
+      const onboards = mode === "signup" || !answer.workspaces?.length;
+      // The workspace's first lists are asked now, while its window is drawn for the first time.
+      if (workspaceId && answer.member && !onboards) {
+        askWorkspaceAhead(makeClient(signedInServer, signedInToken, workspaceId), { server: signedInServer, token: signedInToken, workspaceId }, answer.workspace);
+      }
+      signedInMe.current = { server: signedInServer, token: signedInToken, workspaceId };
       store.signedIn(
         { server: signedInServer, token: signedInToken, userId: user.id, name: user.name, email: user.email },
         answer.workspace?.id ?? null,
       );
       setMeState(answer);
-      if (mode === "signup" || !answer.workspaces?.length) setOnboarding({ from: "start" });
+      if (onboards) setOnboarding({ from: "start" });
     },
-    [store],
+    [store, makeClient],
   );
 
   const signOut = useCallback(async () => {

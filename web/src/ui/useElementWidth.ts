@@ -1,12 +1,18 @@
 import { useLayoutEffect, useState } from "react";
 
-/** The element's content width in pixels: `initial` (1200) until measured; a hidden element's 0 is not taken. */
-export function useElementWidth(element: HTMLElement | null, initial = 1200): number {
-  const [width, setWidth] = useState(initial);
+const asMeasured = (width: number) => width;
+
+/**
+ * The element's content width in pixels: `initial` (1200) until measured; a hidden element's 0 is
+ * not taken. `band` (a module-level function) rounds the width to what its user tells apart, so a
+ * resize that stays within one band draws nothing again.
+ */
+export function useElementWidth(element: HTMLElement | null, initial = 1200, band: (width: number) => number = asMeasured): number {
+  const [width, setWidth] = useState(() => band(initial));
   useLayoutEffect(() => {
     if (!element) return;
     const take = (next: number) => {
-      if (next > 0) setWidth(next);
+      if (next > 0) setWidth(band(next));
     };
     take(element.clientWidth - paddingOf(element));
     if (typeof ResizeObserver === "undefined") return;
@@ -15,7 +21,7 @@ export function useElementWidth(element: HTMLElement | null, initial = 1200): nu
     });
     observer.observe(element);
     return () => observer.disconnect();
-  }, [element]);
+  }, [element, band]);
   return width;
 }
 

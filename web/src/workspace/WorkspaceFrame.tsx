@@ -22,6 +22,7 @@ import {
   JUMP_SETTLED_EVENT,
   chooseStartConversation,
   frameLayout,
+  layoutBand,
   pushRecent,
   readSidebarFolded,
   readWorkspaceMemory,
@@ -108,7 +109,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   const [peek, setPeek] = useState(false);
   const [folded, setFolded] = useState(readSidebarFolded);
   const [shell, setShell] = useState<HTMLDivElement | null>(null);
-  const width = useElementWidth(shell, UNMEASURED_WIDTH);
+  const width = useElementWidth(shell, UNMEASURED_WIDTH, layoutBand);
   const layout = frameLayout(width, folded);
   const sidebarWidth = useSidebarWidth();
 

@@ -2,6 +2,8 @@ import { act, waitFor } from "@testing-library/react";
 import { onWorkspaceEvent } from "../api/events";
 import type { Message, ServerEvent } from "../api/types";
 import { loadFailureText, SECOND_RELOAD_MS } from "./WorkspaceProvider";
+import type { ApiClient } from "../api/client";
+import { AHEAD_FRESH_MS, askWorkspaceAhead } from "./firstLoad";
 import { writeWorkspaceMemory } from "./frameRules";
 import { ME, THEO, renderWorkspace, room } from "./testHarness";
 
@@ -341,6 +343,67 @@ describe("the first load", () => {
     await waitFor(() => expect(harness.api.messages.mock.calls.map(([id]) => id)).toEqual(asked));
     await waitFor(() => expect(harness.workspace().state.messages.get(asked.at(-1)!)).toBeDefined());
     window.localStorage.clear();
+  });
+
+  describe("with what was asked ahead", () => {
+    const HERE = { server: "https://harbor.example", token: "tok", workspaceId: "w1" };
+    beforeEach(() => {
+      window.localStorage.clear();
+      writeWorkspaceMemory(HERE.server, "w1", { last: "r1", recent: ["r1"] });
+    });
+    afterEach(() => window.localStorage.clear());
+
+    it.each([
+      // (another workspace remembers no room, so none was asked ahead for it)
+      ["for this workspace: taken, not asked again", HERE, 0, 1, 1],
+      ["for another workspace: asked again", { ...HERE, workspaceId: "w2" }, 0, 2, 1],
+      ["for another token: asked again", { ...HERE, token: "old" }, 0, 2, 2],
+      ["too long ago: asked again", HERE, AHEAD_FRESH_MS + 1, 2, 2],
+    ])("%s", async (_, target, ago, asked, roomAsked) => {
+      const harness = renderWorkspace({
+        conversations: [room("r1"), room("general")],
+        prepare: (api) => askWorkspaceAhead(api as unknown as ApiClient, target, null, Date.now() - ago),
+      });
+      await ready(harness);
+      await waitFor(() => expect(harness.workspace().state.messages.get("r1")).toBeDefined());
+      expect(harness.api.workspace).toHaveBeenCalledTimes(asked);
+      expect(harness.api.messages).toHaveBeenCalledTimes(roomAsked);
+    });
+
+    it("tells a failure of what was asked ahead as its own, and a retry asks anew", async () => {
+      const harness = renderWorkspace({
+        conversations: [room("r1"), room("general")],
+        prepare: (api) => {
+          api.members.mockImplementationOnce(() => Promise.reject(new Error("The server answered 502.")));
+          askWorkspaceAhead(api as unknown as ApiClient, HERE);
+        },
+      });
+      await waitFor(() => expect(harness.workspace().loadError).toBe("Harbor Lab didn't load: the server answered 502."));
+      expect(harness.api.members).toHaveBeenCalledTimes(1);
+      // the stream coming up doesn't load it behind the failure's back
+      await act(async () => harness.stream.status("online"));
+      await act(() => new Promise((done) => setTimeout(done, 20)));
+      expect(harness.api.members).toHaveBeenCalledTimes(1);
+      await act(() => harness.workspace().reload());
+      expect(harness.api.members).toHaveBeenCalledTimes(2);
+      expect(harness.workspace().state.ready).toBe(true);
+    });
+
+    it("loads the lists and the room taken again once the stream is up, and only once", async () => {
+      const harness = renderWorkspace({
+        conversations: [room("r1"), room("general")],
+        prepare: (api) => askWorkspaceAhead(api as unknown as ApiClient, HERE),
+      });
+      await ready(harness);
+      await waitFor(() => expect(harness.workspace().state.messages.get("r1")).toBeDefined());
+      expect(harness.api.workspace).toHaveBeenCalledTimes(1);
+      await act(async () => harness.stream.status("online"));
+      await waitFor(() => expect(harness.api.workspace).toHaveBeenCalledTimes(2));
+      await waitFor(() => expect(harness.api.messages.mock.calls.map(([id]) => id)).toEqual(["r1", "r1"]));
+      await act(async () => harness.stream.status("online"));
+      await act(() => new Promise((done) => setTimeout(done, 20)));
+      expect(harness.api.workspace).toHaveBeenCalledTimes(2);
+    });
   });
 
   it("fails with the workspace's own sentence, and a retry clears it", async () => {

@@ -48,8 +48,15 @@ import {
   type WorkspaceAction,
   type WorkspaceState,
 } from "./rules";
+import { askLists, askRoom, takeWorkspaceAhead } from "./firstLoad";
 import { readWorkspaceMemory, startConversationAmong } from "./frameRules";
 import { rememberUnreadMark } from "./unreadMarks";
+
+/** Runs `run` when the page is next idle (within two seconds), or soon where idle time isn't told. */
+function whenIdle(run: () => void): void {
+  if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(run, { timeout: 2000 });
+  else setTimeout(run, 0);
+}
 
 /** After a reconnection the workspace reloads again this long after the first reload. */
 export const SECOND_RELOAD_MS = 3000;
@@ -114,6 +121,8 @@ export function WorkspaceProvider({
   // may answer from before the outage, so their lists stay marked stale.
   const loads = useRef(new Map<string, Promise<unknown>>());
   const epoch = useRef(0);
+  // The first load took answers asked before the stream was up (see firstLoad).
+  const tookAhead = useRef<{ room: { id: string; answer: Promise<unknown> } | null } | null>(null);
   const deps = useRef({ isLooking, notify });
   deps.current = { isLooking, notify };
 
@@ -193,13 +202,14 @@ export function WorkspaceProvider({
     return started;
   }, []);
 
+  /** Loads the room's newest page; `asked` is an answer already asked for (the first load's, asked ahead). */
   const loadConversation = useCallback(
-    (id: string) =>
+    (id: string, asked?: Promise<[unknown, unknown]>) =>
       shared(`room:${id}`, async () => {
         const at = epoch.current;
         const entry = journal.begin(journalKey(id, null));
         try {
-          const [messages, runs] = await Promise.all([api.messages(id), api.runs(id)]);
+          const [messages, runs] = await (asked ?? askRoom(api, id));
           const page = list<Message>(messages);
           dispatch({ type: "conversation-loaded", id, messages: bringUpToDate(page, entry), runs: list<Run>(runs), pageLength: page.length });
           if (at !== epoch.current) dispatch({ type: "reconnected", only: { rooms: [id] } });
@@ -219,18 +229,23 @@ export function WorkspaceProvider({
         (answer) => list<Conversation>(answer),
         () => [] as Conversation[],
       );
-    const early = archiveKnown ? archivedAnswer(api.archivedConversations()) : null;
+    // The first load takes what was asked ahead for this workspace (see firstLoad), if anything.
+    const firstLoad = !stateRef.current.ready;
+    const sessionWorkspace = stateRef.current.workspace.id;
+    const ahead = firstLoad ? takeWorkspaceAhead({ server: account.server, token: account.token, workspaceId: sessionWorkspace || null }) : null;
+    const early = ahead?.archived ? archivedAnswer(ahead.archived) : archiveKnown ? archivedAnswer(api.archivedConversations()) : null;
     // The first load asks for the messages of the room the frame will open along with the rest:
     // the room last open here, when this device remembers one (a failure is the frame's to tell),
     // or else the start room as soon as the lists say which it is (below). The frame's own ask
     // then joins the one under way.
-    const firstLoad = !stateRef.current.ready;
-    const sessionWorkspace = stateRef.current.workspace.id;
     const remembered = firstLoad && sessionWorkspace ? readWorkspaceMemory(account.server, sessionWorkspace).last : null;
-    if (remembered) loadConversation(remembered).catch(() => {});
-    let answers: [Awaited<ReturnType<ApiClient["workspace"]>>, unknown, unknown, unknown];
+    const aheadRoom = remembered && ahead?.room?.id === remembered ? ahead.room.answer : undefined;
+    if (ahead) tookAhead.current = { room: aheadRoom ? { id: remembered!, answer: aheadRoom } : null };
+    if (remembered) loadConversation(remembered, aheadRoom).catch(() => {});
+    let answers: Awaited<ReturnType<typeof askLists>>;
     try {
-      answers = await Promise.all([api.workspace(), api.members(), api.conversations(), api.gateways()]);
+      // A failure of what was asked ahead is this load's failure, told as any other.
+      answers = await (ahead ? ahead.lists : askLists(api));
     } catch (failure) {
       if (alive.current && !stateRef.current.ready) setLoadError(loadFailureText(stateRef.current.workspace.name, failure));
       throw failure;
@@ -257,7 +272,7 @@ export function WorkspaceProvider({
     void loadPermissions(false);
     void loadInterrupted();
     void loadHeld();
-  }, [api, account.server, dispatch, loadConversation, loadApprovals, loadPermissions, loadInterrupted, loadHeld]);
+  }, [api, account.server, account.token, dispatch, loadConversation, loadApprovals, loadPermissions, loadInterrupted, loadHeld]);
 
   const loadOlder = useCallback(
     async (id: string) => {
@@ -466,7 +481,8 @@ export function WorkspaceProvider({
     alive.current = true;
     let wasOffline = false;
     let secondReload: ReturnType<typeof setTimeout> | null = null;
-    handlers.current.reload().catch(() => {});
+    const firstLoad = handlers.current.reload();
+    firstLoad.catch(() => {});
     const stream = openStream(
       account.server,
       account.token,
@@ -477,6 +493,20 @@ export function WorkspaceProvider({
         setConnection(status);
         setRetryIn(status === "offline" ? (seconds ?? null) : null);
         if (status === "offline") wasOffline = true;
+        const took = status === "online" ? tookAhead.current : null;
+        if (took) {
+          // What the first load took was asked before the stream was up, so what changed in
+          // between comes only from asking again: once that load is in and drawn, in idle time.
+          // What failed is not: its failure is told, with the way to try again.
+          tookAhead.current = null;
+          void Promise.allSettled([firstLoad, took.room?.answer]).then(([lists, room]) =>
+            whenIdle(() => {
+              if (!alive.current) return;
+              if (lists.status === "fulfilled") handlers.current.reload().catch(() => {});
+              if (took.room && room.status === "fulfilled") handlers.current.loadConversation(took.room.id).catch(() => {});
+            }),
+          );
+        }
         if (status !== "online" || !wasOffline) return;
         wasOffline = false;
         // Every list held may have missed messages: the open ones are fetched now, the others when opened.

@@ -3,6 +3,7 @@ import {
   chooseStartConversation,
   frameLayout,
   frameShortcut,
+  layoutBand,
   pushRecent,
   readWorkspaceMemory,
   stageContent,
@@ -34,6 +35,15 @@ describe("frame widths", () => {
     [1600, true, { narrow: false, rail: true, overlay: false }],
   ])("%i px, folded %s", (width, folded, expected) => {
     expect(frameLayout(width, folded)).toEqual(expected);
+    // the width the frame keeps lays it out the same, and widths within one layout keep one value
+    expect(frameLayout(layoutBand(width), folded)).toEqual(expected);
+  });
+
+  it("keeps one width per layout", () => {
+    expect(new Set([1, 500, 859].map(layoutBand)).size).toBe(1);
+    expect(new Set([860, 1000, 1099].map(layoutBand)).size).toBe(1);
+    expect(new Set([1100, 1200, 2560].map(layoutBand)).size).toBe(1);
+    expect(new Set([859, 860, 1100].map(layoutBand)).size).toBe(3);
   });
 });
 

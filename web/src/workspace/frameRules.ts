@@ -29,6 +29,12 @@ export interface FrameLayout {
   overlay: boolean;
 }
 
+/** One width for each of the frame's layouts: the frame is drawn again only when its layout changes. */
+export function layoutBand(width: number): number {
+  if (width < NARROW_PX) return NARROW_PX - 1;
+  return width < OVERLAY_PX ? OVERLAY_PX - 1 : OVERLAY_PX;
+}
+
 export function frameLayout(width: number, folded: boolean): FrameLayout {
   const narrow = width < NARROW_PX;
   return { narrow, rail: folded || narrow, overlay: width < OVERLAY_PX };
