@@ -11,7 +11,7 @@ import {
 } from "react";
 import { createApiClient, type ApiClient } from "../api/client";
 import { ApiError, onUnauthorized } from "../api/request";
-import { askWorkspaceAhead, type AheadFor } from "../workspace/firstLoad";
+import { AheadSlot, askWorkspaceAhead } from "../workspace/firstLoad";
 import type { Me } from "../api/types";
 import { accountStore, type Account, type AccountStore, type AccountsState, type ActiveWorkspace } from "./accounts";
 import {
@@ -91,13 +91,12 @@ function activeAccount(state: AccountsState): Account | null {
 }
 
 /** The check of the account stored on this device, asked as the page starts (see `askStartAhead`). */
-let meAhead: (AheadFor & { answer: Promise<Me> }) | null = null;
+const meAhead = new AheadSlot<Promise<Me>>();
 
 /**
  * With an account stored, asks the server at once who it belongs to, and the first lists of the
  * workspace it last had open, rather than once the page has drawn itself: the session and the
- * workspace take those answers when they first load (the workspace only while fresh). Answers
- * whether an account is stored.
+ * workspace take those answers when they first load. Answers whether an account is stored.
  */
 export function askStartAhead(store: AccountStore = accountStore, makeClient: MakeClient = createApiClient): boolean {
   const account = activeAccount(store.snapshot);
@@ -106,17 +105,9 @@ export function askStartAhead(store: AccountStore = accountStore, makeClient: Ma
   const api = makeClient(target.server, target.token, target.workspaceId);
   const answer = api.me();
   answer.catch(() => {});
-  meAhead = { ...target, answer };
+  meAhead.hold(target, answer);
   if (target.workspaceId) askWorkspaceAhead(api, target);
   return true;
-}
-
-/** The check asked at start for this very account and workspace, once. */
-function takeMeAhead(target: AheadFor): Promise<Me> | null {
-  const found = meAhead;
-  meAhead = null;
-  const same = found && found.server === target.server && found.token === target.token && found.workspaceId === target.workspaceId;
-  return same ? found.answer : null;
 }
 
 /** How long the server is given to hear of a sign-out. */
@@ -192,7 +183,7 @@ export function SessionProvider({
     setError(null);
     // A refusal of the check asked at start came before anyone listened: it is asked again, so the
     // unauthorised listener hears it.
-    const ahead = takeMeAhead({ server, token: token ?? "", workspaceId });
+    const ahead = meAhead.take({ server, token: token ?? "", workspaceId });
     const asked = ahead
       ? ahead.catch((failure: unknown) => {
           if (failure instanceof ApiError && failure.status === 401) return api.me();

@@ -397,6 +397,8 @@ describe("the first load", () => {
       await ready(harness);
       await waitFor(() => expect(harness.workspace().state.messages.get("r1")).toBeDefined());
       expect(harness.api.workspace).toHaveBeenCalledTimes(1);
+      // (the frame opens the room it remembers)
+      act(() => harness.workspace().setActiveConversation("r1"));
       await act(async () => harness.stream.status("online"));
       await waitFor(() => expect(harness.api.workspace).toHaveBeenCalledTimes(2));
       await waitFor(() => expect(harness.api.messages.mock.calls.map(([id]) => id)).toEqual(["r1", "r1"]));

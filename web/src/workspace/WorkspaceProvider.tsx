@@ -121,8 +121,9 @@ export function WorkspaceProvider({
   // may answer from before the outage, so their lists stay marked stale.
   const loads = useRef(new Map<string, Promise<unknown>>());
   const epoch = useRef(0);
-  // The first load took answers asked before the stream was up (see firstLoad).
-  const tookAhead = useRef<{ room: { id: string; answer: Promise<unknown> } | null } | null>(null);
+  // The first load took answers asked before the stream was up (see firstLoad): the room's answer
+  // it took, or nothing; null when it took nothing ahead.
+  const tookAhead = useRef<Promise<unknown> | null>(null);
   const deps = useRef({ isLooking, notify });
   deps.current = { isLooking, notify };
 
@@ -240,7 +241,7 @@ export function WorkspaceProvider({
     // then joins the one under way.
     const remembered = firstLoad && sessionWorkspace ? readWorkspaceMemory(account.server, sessionWorkspace).last : null;
     const aheadRoom = remembered && ahead?.room?.id === remembered ? ahead.room.answer : undefined;
-    if (ahead) tookAhead.current = { room: aheadRoom ? { id: remembered!, answer: aheadRoom } : null };
+    if (ahead) tookAhead.current = aheadRoom ?? Promise.resolve();
     if (remembered) loadConversation(remembered, aheadRoom).catch(() => {});
     let answers: Awaited<ReturnType<typeof askLists>>;
     try {
@@ -483,6 +484,12 @@ export function WorkspaceProvider({
     let secondReload: ReturnType<typeof setTimeout> | null = null;
     const firstLoad = handlers.current.reload();
     firstLoad.catch(() => {});
+    // The lists and the room open, asked again.
+    const refreshOpen = () => {
+      handlers.current.reload().catch(() => {});
+      const active = stateRef.current.activeConversationId;
+      if (active) handlers.current.loadConversation(active).catch(() => {});
+    };
     const stream = openStream(
       account.server,
       account.token,
@@ -493,18 +500,15 @@ export function WorkspaceProvider({
         setConnection(status);
         setRetryIn(status === "offline" ? (seconds ?? null) : null);
         if (status === "offline") wasOffline = true;
-        const took = status === "online" ? tookAhead.current : null;
-        if (took) {
+        const roomTaken = status === "online" ? tookAhead.current : null;
+        if (roomTaken) {
           // What the first load took was asked before the stream was up, so what changed in
           // between comes only from asking again: once that load is in and drawn, in idle time.
-          // What failed is not: its failure is told, with the way to try again.
+          // A first load that failed is not: its failure is told, with the way to try again.
           tookAhead.current = null;
-          void Promise.allSettled([firstLoad, took.room?.answer]).then(([lists, room]) =>
-            whenIdle(() => {
-              if (!alive.current) return;
-              if (lists.status === "fulfilled") handlers.current.reload().catch(() => {});
-              if (took.room && room.status === "fulfilled") handlers.current.loadConversation(took.room.id).catch(() => {});
-            }),
+          Promise.all([firstLoad, roomTaken]).then(
+            () => whenIdle(() => alive.current && refreshOpen()),
+            () => {},
           );
         }
         if (status !== "online" || !wasOffline) return;
@@ -514,9 +518,7 @@ export function WorkspaceProvider({
         loads.current.clear();
         dispatch({ type: "reconnected" });
         // Catch up with what changed while the stream was away, then once more for what changed meanwhile.
-        handlers.current.reload().catch(() => {});
-        const active = stateRef.current.activeConversationId;
-        if (active) handlers.current.loadConversation(active).catch(() => {});
+        refreshOpen();
         if (secondReload) clearTimeout(secondReload);
         secondReload = setTimeout(() => {
           secondReload = null;

@@ -4,11 +4,11 @@ import { readWorkspaceMemory } from "./frameRules";
 
 /*
  * A workspace's first lists are asked for as soon as its account is known: with the sign-in's
- * answer, or beside a stored account's check at start. Until now they waited for the workspace's
- * window to be drawn once, which in the host's engine takes longer than the server takes to answer.
- * The workspace takes what was asked when it first loads, rather than asking again: once, for the
- * same server, token and workspace, and only while fresh. What it took may predate its event stream,
- * so it loads those lists again once the stream is up.
+ * answer, or beside a stored account's check at start, rather than once the workspace's window has
+ * been drawn (which in the host's engine takes longer than the server takes to answer). The
+ * workspace takes what was asked when it first loads, rather than asking again: once, for the same
+ * server, token and workspace, and only while fresh. What it took may predate its event stream, so
+ * it loads those lists again once the stream is up.
  */
 
 /** What was asked ahead is asked again after this long: the workspace may have changed meanwhile. */
@@ -32,12 +32,24 @@ export interface WorkspaceAhead {
   room: { id: string; answer: Promise<[unknown, unknown]> } | null;
 }
 
-interface Held extends AheadFor {
-  askedAt: number;
-  ahead: WorkspaceAhead;
+/** Answers asked ahead for one account and workspace: taken once, by the same, while fresh. */
+export class AheadSlot<T> {
+  private held: { target: AheadFor; askedAt: number; answers: T } | null = null;
+
+  hold(target: AheadFor, answers: T, now = Date.now()): void {
+    this.held = { target, askedAt: now, answers };
+  }
+
+  take(target: AheadFor, now = Date.now()): T | null {
+    const found = this.held;
+    this.held = null;
+    if (!found || now - found.askedAt > AHEAD_FRESH_MS) return null;
+    const same = found.target.server === target.server && found.target.token === target.token && found.target.workspaceId === target.workspaceId;
+    return same ? found.answers : null;
+  }
 }
 
-let held: Held | null = null;
+const workspaceAhead = new AheadSlot<WorkspaceAhead>();
 
 /** The lists the first load needs, asked together. */
 export function askLists(api: ApiClient) {
@@ -61,18 +73,17 @@ function quiet<T extends Promise<unknown>>(asked: T): T {
  * chooses, and the room last open is not known.
  */
 export function askWorkspaceAhead(api: ApiClient, target: AheadFor, workspace?: FeatureHolder | null, now = Date.now()): void {
-  held = null;
   try {
     const last = target.workspaceId ? readWorkspaceMemory(target.server, target.workspaceId).last : null;
-    held = {
-      ...target,
-      askedAt: now,
-      ahead: {
+    workspaceAhead.hold(
+      target,
+      {
         lists: quiet(askLists(api)),
         archived: hasFeature(workspace, "room-archive") ? quiet(api.archivedConversations()) : null,
         room: last ? { id: last, answer: quiet(askRoom(api, last)) } : null,
       },
-    };
+      now,
+    );
   } catch {
     // Only a head start: the workspace asks for itself what could not be asked here.
   }
@@ -80,9 +91,5 @@ export function askWorkspaceAhead(api: ApiClient, target: AheadFor, workspace?: 
 
 /** What was asked ahead for `target`, once; null when nothing fresh was asked for it. */
 export function takeWorkspaceAhead(target: AheadFor, now = Date.now()): WorkspaceAhead | null {
-  const found = held;
-  held = null;
-  if (!found || now - found.askedAt > AHEAD_FRESH_MS) return null;
-  const same = found.server === target.server && found.token === target.token && found.workspaceId === target.workspaceId;
-  return same ? found.ahead : null;
+  return workspaceAhead.take(target, now);
 }
