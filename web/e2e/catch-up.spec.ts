@@ -163,7 +163,14 @@ test("signing out of a server that stops answering finishes at once and leaves n
 });
 
 test("a failed first load says why and loads on Try again; so does a thread", async ({ page, request }) => {
+  // The lists the sign-in brought are asked once more when the stream is up: the failure below is
+  // for the next start's, so it waits until that has been asked.
+  let membersAsked = 0;
+  page.on("request", (asked) => {
+    if (new URL(asked.url()).pathname === "/api/members") membersAsked += 1;
+  });
   await signIn(page);
+  await expect.poll(() => membersAsked).toBe(2);
   await request.post("/api/_test/fail-route", { data: { path: "/api/members", status: 500, times: 1 } });
   await page.reload();
   const stage = page.locator(".qv-stage");
