@@ -331,6 +331,16 @@ TEST(EngineSwitches, AddedOnceBesideWhatIsThere) {
             "--disable-backgrounding-occluded-windows");
 }
 
+// The script engine's switch is added beside the caller's flags, but never over script flags set by hand.
+TEST(EngineSwitches, ScriptSwitchKeepsScriptFlagsSetByHand) {
+  const std::string ours = window::kScriptSwitch;
+  EXPECT_EQ(window::with_script_switch(""), ours);
+  EXPECT_EQ(window::with_script_switch("--disable-gpu"), "--disable-gpu " + ours);
+  EXPECT_EQ(window::with_script_switch("--disable-gpu "), "--disable-gpu " + ours);
+  EXPECT_EQ(window::with_script_switch(ours), ours);
+  EXPECT_EQ(window::with_script_switch("--js-flags=--expose-gc --disable-gpu"), "--js-flags=--expose-gc --disable-gpu");
+}
+
 // ---- permissions and the context -----------------------------------------------------------------
 
 // Media for our own pages; any other origin (a frame in our page, a page that got into a window)

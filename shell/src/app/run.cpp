@@ -74,6 +74,7 @@ int run(int argc, char** argv) {
   apply_renderer_choice();
   window::register_asset_scheme();
   window::keep_pages_running();
+  window::tune_script_engine();
   // The built-in configuration with the embedded assets, on its own thread with a large stack.
   auto generated = generate_context_on_thread(assets::embedded_assets());
   if (auto* failure = std::get_if<ContextFailure>(&generated)) fatal(failure->message);

@@ -20,9 +20,22 @@ std::string with_keep_time_switches(const std::string& flags) {
   return out;
 }
 
+std::string with_script_switch(const std::string& flags) {
+  std::istringstream words(flags);
+  for (std::string word; words >> word;) {
+    if (word.rfind("--js-flags", 0) == 0) return flags;
+  }
+  return flags.empty() || flags.back() == ' ' ? flags + kScriptSwitch : flags + ' ' + kScriptSwitch;
+}
+
 void keep_pages_running() {
   const std::string flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString();
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(with_keep_time_switches(flags)));
+}
+
+void tune_script_engine() {
+  const std::string flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString();
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(with_script_switch(flags)));
 }
 
 }  // namespace qv::window

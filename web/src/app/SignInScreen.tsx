@@ -28,9 +28,14 @@ export function SignInScreen({ onCancel, onDone }: SignInScreenProps) {
   useEscapeLayer(Boolean(onCancel), () => onCancel?.());
   // The workspace's code downloads and compiles while the person types, in the page's idle time,
   // so that signing in waits only for the server (and, on a press before then, from the press).
+  // The message box's editor, which a room loads after its messages, comes along.
   useEffect(() => {
     if (typeof window.requestIdleCallback !== "function") return undefined;
-    const idle = window.requestIdleCallback(() => void workspaceWindowCode.load(), { timeout: 2000 });
+    const warm = () => {
+      void workspaceWindowCode.load();
+      import("../composer/Composer").then((composer) => composer.preloadComposer(), () => {});
+    };
+    const idle = window.requestIdleCallback(warm, { timeout: 2000 });
     return () => window.cancelIdleCallback(idle);
   }, []);
 

@@ -4,13 +4,15 @@ import { ApiError } from "../api/request";
 import { setMarkdownContext } from "../markdown";
 import { useEscapeLayer } from "../ui";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
-import { Composer, type ComposerProps } from "./Composer";
+import { Composer, preloadComposer, type ComposerProps } from "./Composer";
 import { forgetLoadedDrafts, readDraft, saveDrafts } from "./drafts";
 import type { ComposerSlash } from "./services";
 import type { MentionCandidate } from "./suggestions";
 import { editorIn, polyfillLayout, pressKey, typeText } from "./testEditor";
 
 beforeAll(polyfillLayout);
+// The editor's code is in before the boxes below are drawn (the first box otherwise stands in).
+beforeAll(preloadComposer);
 
 beforeEach(() => {
   localStorage.clear();
@@ -409,5 +411,23 @@ describe("who the message starts", () => {
     expect(screen.getByText(/@scout answers here/)).toBeInTheDocument();
     act(() => void editor.commands.insertContent("@maya hi"));
     expect(screen.queryByText(/answers here/)).toBeNull();
+  });
+});
+
+describe("the box before the editor's code is in", () => {
+  it("stands in with the placeholder, or the text being edited, then becomes the editor", async () => {
+    vi.resetModules();
+    const fresh = await import("./Composer");
+    const view = render(<fresh.Composer placeholder="Message #general" members={MEMBERS} onSend={vi.fn()} />);
+    const standIn = view.container.querySelector(".qv-composer[aria-busy='true']");
+    expect(standIn?.querySelector("[data-placeholder='Message #general']")).not.toBeNull();
+    await waitFor(() => expect(() => editorIn(view.container)).not.toThrow());
+    expect(view.container.querySelector("[aria-busy='true']")).toBeNull();
+    view.unmount();
+
+    vi.resetModules();
+    const again = await import("./Composer");
+    render(<again.Composer defaultValue="the text before" edit={{ onCancel: vi.fn() }} />);
+    expect(screen.getByText("the text before").closest(".qv-composer--edit")).not.toBeNull();
   });
 });

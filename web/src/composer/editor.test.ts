@@ -3,8 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { setMarkdownContext } from "../markdown";
 import { editorToMarkdown } from "./markdownOut";
 import { filterLanguages, languageButtonLabel, languageEntries } from "./CodeBlockView";
-import { isAllowedLinkAddress, markdownEditorSchema, type ComposerHooks } from "./schema";
-import { mentionTrigger } from "./suggestions";
+import { isAllowedLinkAddress, markdownEditorSchema, mentionTrigger, type ComposerHooks } from "./schema";
 import { polyfillLayout, pressKey, typeText } from "./testEditor";
 
 beforeAll(polyfillLayout);

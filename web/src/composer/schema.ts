@@ -9,6 +9,7 @@ import type { EditorView } from "@tiptap/pm/view";
 import { StarterKit } from "@tiptap/starter-kit";
 import { CodeBlockView } from "./CodeBlockView";
 import { looksLikeMarkdown } from "./markdownOut";
+import { triggerInText, type Trigger } from "./suggestions";
 
 /*
  * The composer's editor: which nodes and marks exist, how rendered message
@@ -201,7 +202,7 @@ function inListItem(state: EditorState): boolean {
 }
 
 /** The text of a block before an offset; line breaks as "\n", other inline atoms as one stand-in character. */
-export function textBeforeIn(block: PMNode, offset: number): string {
+function textBeforeIn(block: PMNode, offset: number): string {
   return block.textBetween(0, offset, undefined, (leaf) => (leaf.type.name === "hardBreak" ? "\n" : ATOM_CHAR));
 }
 
@@ -466,3 +467,13 @@ export const NO_HOOKS: HooksRef = {
     markdown: () => null,
   },
 };
+
+/** The suggestion trigger at the caret, or null (a selection, or a caret in code, has none). */
+export function mentionTrigger(editor: { state: EditorState }): Trigger | null {
+  const { selection } = editor.state;
+  if (!selection.empty || inCodeBlock(editor.state)) return null;
+  const { $from } = selection;
+  const marks = editor.state.storedMarks ?? $from.marks();
+  if (marks.some((mark) => mark.type.name === "code")) return null;
+  return triggerInText(textBeforeIn($from.parent, $from.parentOffset), $from.pos);
+}

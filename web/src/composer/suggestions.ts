@@ -1,6 +1,4 @@
-import type { EditorState } from "@tiptap/pm/state";
 import type { RoomRef } from "../markdown";
-import { inCodeBlock, textBeforeIn } from "./schema";
 
 /*
  * What the text before the caret asks for (@ people, # rooms, : emoji), the
@@ -38,16 +36,6 @@ export function triggerInText(before: string, caret: number): Trigger | null {
     return { kind, from: caret - query.length - 1, to: caret, query: query.toLowerCase() };
   }
   return null;
-}
-
-/** The suggestion trigger at the caret, or null (a selection, or a caret in code, has none). */
-export function mentionTrigger(editor: { state: EditorState }): Trigger | null {
-  const { selection } = editor.state;
-  if (!selection.empty || inCodeBlock(editor.state)) return null;
-  const { $from } = selection;
-  const marks = editor.state.storedMarks ?? $from.marks();
-  if (marks.some((mark) => mark.type.name === "code")) return null;
-  return triggerInText(textBeforeIn($from.parent, $from.parentOffset), $from.pos);
 }
 
 // ---------------------------------------------------------------------------------------
