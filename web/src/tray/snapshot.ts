@@ -97,9 +97,12 @@ function runCounts(runs: readonly Run[], inputs: TraySnapshotInputs): TrayRunsTo
   };
 }
 
+// Made once: making a collator costs more than sorting a workspace's agents with it.
+let agentOrder: Intl.Collator | null = null;
+
 /** The tray's summary of the open workspace; pure. */
 export function buildTraySnapshot(inputs: TraySnapshotInputs): TraySnapshot {
-  const collator = new Intl.Collator(undefined);
+  const collator = (agentOrder ??= new Intl.Collator(undefined));
   const agents: TrayAgent[] = inputs.agents.map((agent) => {
     const running = inputs.runningRun(agent.id);
     const status = running ? "working" : inputs.agentOnline(agent.id) ? "ready" : "offline";

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import * as bridge from "../lib/bridge";
 import { localHostname } from "../lib/shell";
 import { onWorkspaceEvent } from "../api/events";
@@ -167,43 +167,43 @@ export function useTrayFeed(
     };
   }, [shell]);
 
+  // Built when it is sent, a quiet moment after the workspace last changed, rather than at every
+  // drawing of the window: the tray shows it, the main window never does.
   const directory = session?.directory;
-  const snapshot = useMemo(() => {
-    if (!shell || !ws) return null;
-    const { state } = ws;
-    const server = ws.account.server;
-    const entry = directory?.find((item) => item.account.server === server);
-    const local = normalizeHostname(hostname);
-    const runningRuns = new Map<string, Run>();
-    for (const run of Object.values(state.runs)) if (run.status === "running") runningRuns.set(run.agentMemberId, run);
-    return buildTraySnapshot({
-      server,
-      connection: ws.connection,
-      workspace: state.workspace,
-      workspaces: entry?.workspaces ?? [],
-      me: { id: ws.me.id, name: ws.me.displayName },
-      agents: ws.agents.filter((agent) => ws.canUseAgent(agent)),
-      conversations: state.conversations.values(),
-      gateways: Object.values(state.gateways),
-      approvals: state.approvals,
-      permissions: state.permissions,
-      runsToday: runs,
-      todos,
-      now,
-      displayName: ws.displayName,
-      conversationTitle: ws.conversationTitle,
-      runningRun: (agentId) => runningRuns.get(agentId),
-      agentOnline: ws.agentOnline,
-      worksHere: (agentId) => {
-        const host = ws.agentGateway(agentId)?.info?.hostname;
-        return Boolean(local) && normalizeHostname(host) === local;
-      },
-    });
-  }, [shell, ws, directory, runs, todos, now, hostname]);
-
   useEffect(() => {
-    if (!snapshot) return;
-    const timer = window.setTimeout(() => sendSnapshot(snapshot), TRAY_SEND_DELAY_MS);
+    if (!shell || !ws) return;
+    const build = () => {
+      const { state } = ws;
+      const server = ws.account.server;
+      const entry = directory?.find((item) => item.account.server === server);
+      const local = normalizeHostname(hostname);
+      const runningRuns = new Map<string, Run>();
+      for (const run of Object.values(state.runs)) if (run.status === "running") runningRuns.set(run.agentMemberId, run);
+      return buildTraySnapshot({
+        server,
+        connection: ws.connection,
+        workspace: state.workspace,
+        workspaces: entry?.workspaces ?? [],
+        me: { id: ws.me.id, name: ws.me.displayName },
+        agents: ws.agents.filter((agent) => ws.canUseAgent(agent)),
+        conversations: state.conversations.values(),
+        gateways: Object.values(state.gateways),
+        approvals: state.approvals,
+        permissions: state.permissions,
+        runsToday: runs,
+        todos,
+        now,
+        displayName: ws.displayName,
+        conversationTitle: ws.conversationTitle,
+        runningRun: (agentId) => runningRuns.get(agentId),
+        agentOnline: ws.agentOnline,
+        worksHere: (agentId) => {
+          const host = ws.agentGateway(agentId)?.info?.hostname;
+          return Boolean(local) && normalizeHostname(host) === local;
+        },
+      });
+    };
+    const timer = window.setTimeout(() => sendSnapshot(build()), TRAY_SEND_DELAY_MS);
     return () => window.clearTimeout(timer);
-  }, [snapshot]);
+  }, [shell, ws, directory, runs, todos, now, hostname]);
 }

@@ -5,7 +5,7 @@ import { loadFailureText, SECOND_RELOAD_MS } from "./WorkspaceProvider";
 import type { ApiClient } from "../api/client";
 import { AHEAD_FRESH_MS, askWorkspaceAhead } from "./firstLoad";
 import { writeWorkspaceMemory } from "./frameRules";
-import { ME, THEO, renderWorkspace, room } from "./testHarness";
+import { ME, THEO, fakeApi, renderWorkspace, room } from "./testHarness";
 
 const message = (fields: Partial<Message> = {}): Message => ({
   id: `m${Math.random()}`,
@@ -368,6 +368,34 @@ describe("the first load", () => {
       await waitFor(() => expect(harness.workspace().state.messages.get("r1")).toBeDefined());
       expect(harness.api.workspace).toHaveBeenCalledTimes(asked);
       expect(harness.api.messages).toHaveBeenCalledTimes(roomAsked);
+    });
+
+    it.each([
+      ["the lists and the room", true],
+      ["the lists, the room not yet", false],
+    ])("draws the workspace from its first drawing with what is in already: %s", async (_, roomIn) => {
+      const ahead = fakeApi({ conversations: [room("r1"), room("general")], features: ["room-archive"] });
+      const page = [message({ id: "m-ahead", body: "asked ahead" })];
+      let answerRoom = () => {};
+      ahead.messages.mockImplementation(() => (roomIn ? Promise.resolve(page) : new Promise((done) => (answerRoom = () => done(page)))));
+      ahead.archivedConversations.mockImplementation(() => Promise.resolve([room("old", { archived: true })]));
+      askWorkspaceAhead(ahead as unknown as ApiClient, HERE);
+      await act(() => new Promise((done) => setTimeout(done, 0)));
+
+      const harness = renderWorkspace({ conversations: [room("r1"), room("general")], features: ["room-archive"] });
+      const first = harness.workspace().state;
+      expect(first.ready).toBe(true);
+      expect(Object.keys(first.archived)).toEqual(["old"]);
+      expect(first.messages.get("r1")?.map((m) => m.id)).toEqual(roomIn ? ["m-ahead"] : undefined);
+      answerRoom();
+      await waitFor(() => expect(harness.workspace().state.messages.get("r1")?.map((m) => m.id)).toEqual(["m-ahead"]));
+      await act(() => new Promise((done) => setTimeout(done, 20)));
+      // taken by the first load, neither asked nor put in again
+      expect(harness.api.workspace).not.toHaveBeenCalled();
+      expect(harness.api.messages).not.toHaveBeenCalled();
+      expect(ahead.messages).toHaveBeenCalledTimes(1);
+      expect(harness.workspace().state.conversations).toBe(first.conversations);
+      if (roomIn) expect(harness.workspace().state.messages).toBe(first.messages);
     });
 
     it("tells a failure of what was asked ahead as its own, and a retry asks anew", async () => {

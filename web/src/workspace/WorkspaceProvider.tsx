@@ -48,7 +48,7 @@ import {
   type WorkspaceAction,
   type WorkspaceState,
 } from "./rules";
-import { askLists, askRoom, takeWorkspaceAhead } from "./firstLoad";
+import { answeredAhead, askLists, askRoom, takeWorkspaceAhead } from "./firstLoad";
 import { readWorkspaceMemory, startConversationAmong } from "./frameRules";
 import { rememberUnreadMark } from "./unreadMarks";
 
@@ -86,6 +86,41 @@ export function loadFailureText(workspaceName: string, failure: unknown): string
   return `${workspaceName || "The workspace"} didn't load: ${lowered}`;
 }
 
+interface FirstState {
+  state: WorkspaceState;
+  drawnWith: { lists: unknown; room: unknown };
+}
+
+const NOTHING_DRAWN: FirstState["drawnWith"] = { lists: null, room: null };
+
+/**
+ * The workspace's state at its first drawing: empty until loaded, or, when what was asked ahead
+ * for it is already in (a start with its account stored), loaded with those answers and the room
+ * last open here, so the window is drawn once with them rather than empty and then again.
+ */
+function firstWorkspaceState(session: Me, ownMember: Member, account: { server: string; token: string }): FirstState {
+  const empty = initialWorkspaceState(session.workspace ?? { id: "", name: "", capabilities: DEFAULT_CAPABILITIES }, ownMember);
+  const workspaceId = session.workspace?.id || null;
+  const answered = answeredAhead({ server: account.server, token: account.token, workspaceId });
+  if (!answered || !workspaceId) return { state: empty, drawnWith: NOTHING_DRAWN };
+  const [workspace, members, conversations, gateways] = answered.lists;
+  const archived = hasFeature(workspace, "room-archive") ? list<Conversation>(answered.archived) : [];
+  let state = workspaceReducer(empty, {
+    type: "loaded",
+    workspace,
+    members: list<Member>(members),
+    conversations: list<Conversation>(conversations),
+    archived,
+    gateways: list(gateways),
+  });
+  const room = answered.room && answered.room.id === readWorkspaceMemory(account.server, workspaceId).last ? answered.room : null;
+  if (room) {
+    const page = list<Message>(room.answer[0]);
+    state = workspaceReducer(state, { type: "conversation-loaded", id: room.id, messages: page, runs: list<Run>(room.answer[1]), pageLength: page.length });
+  }
+  return { state, drawnWith: { lists: answered.lists, room: room?.answer ?? null } };
+}
+
 /**
  * Holds the one open workspace's state, keeps it current from the event
  * stream, and offers every view the same value through `useWorkspace`.
@@ -100,9 +135,12 @@ export function WorkspaceProvider({
   notify = raiseNotice,
 }: WorkspaceProviderProps) {
   const ownMember = session.member!;
-  const [state, setState] = useState<WorkspaceState>(() =>
-    initialWorkspaceState(session.workspace ?? { id: "", name: "", capabilities: DEFAULT_CAPABILITIES }, ownMember),
-  );
+  const [first] = useState(() => firstWorkspaceState(session, ownMember, account));
+  const [state, setState] = useState<WorkspaceState>(first.state);
+  // The answers the first drawing was made with (see firstWorkspaceState): not dispatched again.
+  const drawnLists = useRef(first.drawnWith.lists);
+  const drawnRoom = useRef(first.drawnWith.room);
+  const loadedOnce = useRef(false);
   const stateRef = useRef(state);
   const alive = useRef(true);
   const [connection, setConnection] = useState<ConnectionStatus>("connecting");
@@ -210,7 +248,12 @@ export function WorkspaceProvider({
         const at = epoch.current;
         const entry = journal.begin(journalKey(id, null));
         try {
-          const [messages, runs] = await (asked ?? askRoom(api, id));
+          const answer = await (asked ?? askRoom(api, id));
+          if (answer === drawnRoom.current) {
+            drawnRoom.current = null;
+            return;
+          }
+          const [messages, runs] = answer;
           const page = list<Message>(messages);
           dispatch({ type: "conversation-loaded", id, messages: bringUpToDate(page, entry), runs: list<Run>(runs), pageLength: page.length });
           if (at !== epoch.current) dispatch({ type: "reconnected", only: { rooms: [id] } });
@@ -231,7 +274,7 @@ export function WorkspaceProvider({
         () => [] as Conversation[],
       );
     // The first load takes what was asked ahead for this workspace (see firstLoad), if anything.
-    const firstLoad = !stateRef.current.ready;
+    const firstLoad = !loadedOnce.current;
     const sessionWorkspace = stateRef.current.workspace.id;
     const ahead = firstLoad ? takeWorkspaceAhead({ server: account.server, token: account.token, workspaceId: sessionWorkspace || null }) : null;
     const early = ahead?.archived ? archivedAnswer(ahead.archived) : archiveKnown ? archivedAnswer(api.archivedConversations()) : null;
@@ -256,14 +299,18 @@ export function WorkspaceProvider({
     if (hasFeature(workspace, "room-archive")) archived = await (early ?? archivedAnswer(api.archivedConversations()));
     if (!alive.current) return;
     const open = list<Conversation>(conversations);
-    dispatch({
-      type: "loaded",
-      workspace,
-      members: list<Member>(members),
-      conversations: open,
-      archived,
-      gateways: list(gateways),
-    });
+    if (answers !== drawnLists.current) {
+      dispatch({
+        type: "loaded",
+        workspace,
+        members: list<Member>(members),
+        conversations: open,
+        archived,
+        gateways: list(gateways),
+      });
+    }
+    drawnLists.current = null;
+    loadedOnce.current = true;
     if (firstLoad) {
       const start = startConversationAmong(open, archived, readWorkspaceMemory(account.server, workspace.id).last);
       if (start && start !== remembered) loadConversation(start).catch(() => {});

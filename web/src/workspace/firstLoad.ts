@@ -26,10 +26,21 @@ type Lists = ReturnType<typeof askLists>;
 export interface WorkspaceAhead {
   /** The workspace, its members, open conversations and gateways, in that order. */
   lists: Lists;
-  /** The archived rooms, when the workspace was known to keep them. */
+  /** The archived rooms (null when the workspace doesn't keep them), unless known not to be kept. */
   archived: Promise<unknown> | null;
   /** The messages and runs of the room last open on this device. */
   room: { id: string; answer: Promise<[unknown, unknown]> } | null;
+  /** The answers in so far, each as its promise gives it. */
+  answered: { lists?: Awaited<Lists>; archived?: unknown; room?: [unknown, unknown] };
+}
+
+/** What was asked ahead and is all in: enough to draw the workspace with from its first drawing. */
+export interface AnsweredAhead {
+  lists: Awaited<Lists>;
+  /** The archived rooms' answer, or null when not asked. */
+  archived: unknown;
+  /** The room's answer, when it is in too. */
+  room: { id: string; answer: [unknown, unknown] } | null;
 }
 
 /** Answers asked ahead for one account and workspace: taken once, by the same, while fresh. */
@@ -41,8 +52,14 @@ export class AheadSlot<T> {
   }
 
   take(target: AheadFor, now = Date.now()): T | null {
-    const found = this.held;
+    const found = this.peek(target, now);
     this.held = null;
+    return found;
+  }
+
+  /** What `take` would give, left in place. */
+  peek(target: AheadFor, now = Date.now()): T | null {
+    const found = this.held;
     if (!found || now - found.askedAt > AHEAD_FRESH_MS) return null;
     const same = found.target.server === target.server && found.target.token === target.token && found.target.workspaceId === target.workspaceId;
     return same ? found.answers : null;
@@ -67,6 +84,12 @@ function quiet<T extends Promise<unknown>>(asked: T): T {
   return asked;
 }
 
+// Keeps the answer where the first drawing can read it at once.
+function keep<T>(asked: Promise<T>, into: (answer: T) => void): Promise<T> {
+  asked.then(into, () => {});
+  return quiet(asked);
+}
+
 /**
  * Asks for the workspace's first lists now. `workspace` is what is known of it so far (its
  * features decide whether the archived rooms are asked along); without a workspace id the server
@@ -75,18 +98,38 @@ function quiet<T extends Promise<unknown>>(asked: T): T {
 export function askWorkspaceAhead(api: ApiClient, target: AheadFor, workspace?: FeatureHolder | null, now = Date.now()): void {
   try {
     const last = target.workspaceId ? readWorkspaceMemory(target.server, target.workspaceId).last : null;
+    const answered: WorkspaceAhead["answered"] = {};
+    const lists = keep(askLists(api), (answer) => (answered.lists = answer));
+    // Not knowing yet whether the workspace keeps archived rooms, its own answer says.
+    const archived = workspace
+      ? hasFeature(workspace, "room-archive")
+        ? api.archivedConversations()
+        : null
+      : lists.then(([answer]) => (hasFeature(answer, "room-archive") ? api.archivedConversations() : null));
     workspaceAhead.hold(
       target,
       {
-        lists: quiet(askLists(api)),
-        archived: hasFeature(workspace, "room-archive") ? quiet(api.archivedConversations()) : null,
-        room: last ? { id: last, answer: quiet(askRoom(api, last)) } : null,
+        lists,
+        archived: archived ? keep(archived, (answer) => (answered.archived = answer)) : null,
+        room: last ? { id: last, answer: keep(askRoom(api, last), (answer) => (answered.room = answer)) } : null,
+        answered,
       },
       now,
     );
   } catch {
     // Only a head start: the workspace asks for itself what could not be asked here.
   }
+}
+
+/**
+ * What was asked ahead for `target` if its lists (and archived rooms, when asked) are all in, with
+ * the room's page if that is in too; left for the first load to take.
+ */
+export function answeredAhead(target: AheadFor, now = Date.now()): AnsweredAhead | null {
+  const ahead = workspaceAhead.peek(target, now);
+  if (!ahead?.answered.lists || (ahead.archived && !("archived" in ahead.answered))) return null;
+  const { lists, archived = null, room } = ahead.answered;
+  return { lists, archived, room: ahead.room && room ? { id: ahead.room.id, answer: room } : null };
 }
 
 /** What was asked ahead for `target`, once; null when nothing fresh was asked for it. */

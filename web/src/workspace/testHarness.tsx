@@ -44,7 +44,7 @@ export interface HarnessOptions {
   prepare?: (api: FakeApi) => void;
 }
 
-function fakeApi(options: HarnessOptions) {
+export function fakeApi(options: HarnessOptions) {
   const workspace = { id: "w1", name: "Harbor Lab", capabilities: { files: false, mail: false, maxUploadBytes: 0, transcription: "off", features: options.features ?? [] } };
   let conversationCalls = 0;
   return {
