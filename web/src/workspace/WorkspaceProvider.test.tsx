@@ -378,7 +378,7 @@ describe("the first load", () => {
       const page = [message({ id: "m-ahead", body: "asked ahead" })];
       let answerRoom = () => {};
       ahead.messages.mockImplementation(() => (roomIn ? Promise.resolve(page) : new Promise((done) => (answerRoom = () => done(page)))));
-      ahead.archivedConversations.mockImplementation(() => Promise.resolve([room("old", { archived: true })]));
+      ahead.archivedConversations.mockImplementation(() => Promise.resolve([room("old", { archivedAt: "2025-01-01T09:00:00.000Z" })]));
       askWorkspaceAhead(ahead as unknown as ApiClient, HERE);
       await act(() => new Promise((done) => setTimeout(done, 0)));
 

@@ -54,7 +54,7 @@ export function fakeApi(options: HarnessOptions) {
       conversationCalls += 1;
       return Promise.resolve(conversationCalls > 1 && options.laterConversations ? options.laterConversations : (options.conversations ?? []));
     }),
-    archivedConversations: vi.fn(() => Promise.resolve([])),
+    archivedConversations: vi.fn((): Promise<Conversation[]> => Promise.resolve([])),
     gateways: vi.fn(() => Promise.resolve([])),
     approvals: vi.fn((): Promise<unknown[]> => Promise.resolve([])),
     permissions: vi.fn((): Promise<unknown[]> => Promise.resolve([])),
