@@ -48,7 +48,7 @@ import {
   type WorkspaceAction,
   type WorkspaceState,
 } from "./rules";
-import { answeredAhead, askLists, askRoom, takeWorkspaceAhead } from "./firstLoad";
+import { answeredAhead, askLists, askRoom, takeWorkspaceAhead, type ListsAnswer } from "./firstLoad";
 import { readWorkspaceMemory, startConversationAmong } from "./frameRules";
 import { rememberUnreadMark } from "./unreadMarks";
 
@@ -86,12 +86,22 @@ export function loadFailureText(workspaceName: string, failure: unknown): string
   return `${workspaceName || "The workspace"} didn't load: ${lowered}`;
 }
 
-interface FirstState {
-  state: WorkspaceState;
-  drawnWith: { lists: unknown; room: unknown };
+/** The first lists as the store takes them in. */
+function listsLoaded([workspace, members, conversations, gateways]: ListsAnswer, archived: readonly Conversation[]): WorkspaceAction {
+  return { type: "loaded", workspace, members: list<Member>(members), conversations: list<Conversation>(conversations), archived, gateways: list(gateways) };
 }
 
-const NOTHING_DRAWN: FirstState["drawnWith"] = { lists: null, room: null };
+/** A room's newest page as the store takes it in: `messages` is the page brought up to date. */
+function pageLoaded(id: string, page: readonly Message[], runs: unknown, messages: readonly Message[] = page): WorkspaceAction {
+  return { type: "conversation-loaded", id, messages, runs: list<Run>(runs), pageLength: page.length };
+}
+
+interface FirstState {
+  state: WorkspaceState;
+  /** The answers it was made with, which the first load then takes without putting them in again. */
+  drawnLists: ListsAnswer | null;
+  drawnRoom: unknown;
+}
 
 /**
  * The workspace's state at its first drawing: empty until loaded, or, when what was asked ahead
@@ -102,23 +112,12 @@ function firstWorkspaceState(session: Me, ownMember: Member, account: { server: 
   const empty = initialWorkspaceState(session.workspace ?? { id: "", name: "", capabilities: DEFAULT_CAPABILITIES }, ownMember);
   const workspaceId = session.workspace?.id || null;
   const answered = answeredAhead({ server: account.server, token: account.token, workspaceId });
-  if (!answered || !workspaceId) return { state: empty, drawnWith: NOTHING_DRAWN };
-  const [workspace, members, conversations, gateways] = answered.lists;
-  const archived = hasFeature(workspace, "room-archive") ? list<Conversation>(answered.archived) : [];
-  let state = workspaceReducer(empty, {
-    type: "loaded",
-    workspace,
-    members: list<Member>(members),
-    conversations: list<Conversation>(conversations),
-    archived,
-    gateways: list(gateways),
-  });
+  if (!answered || !workspaceId) return { state: empty, drawnLists: null, drawnRoom: null };
+  const archived = hasFeature(answered.lists[0], "room-archive") ? list<Conversation>(answered.archived) : [];
+  let state = workspaceReducer(empty, listsLoaded(answered.lists, archived));
   const room = answered.room && answered.room.id === readWorkspaceMemory(account.server, workspaceId).last ? answered.room : null;
-  if (room) {
-    const page = list<Message>(room.answer[0]);
-    state = workspaceReducer(state, { type: "conversation-loaded", id: room.id, messages: page, runs: list<Run>(room.answer[1]), pageLength: page.length });
-  }
-  return { state, drawnWith: { lists: answered.lists, room: room?.answer ?? null } };
+  if (room) state = workspaceReducer(state, pageLoaded(room.id, list<Message>(room.answer[0]), room.answer[1]));
+  return { state, drawnLists: answered.lists, drawnRoom: room?.answer ?? null };
 }
 
 /**
@@ -138,8 +137,8 @@ export function WorkspaceProvider({
   const [first] = useState(() => firstWorkspaceState(session, ownMember, account));
   const [state, setState] = useState<WorkspaceState>(first.state);
   // The answers the first drawing was made with (see firstWorkspaceState): not dispatched again.
-  const drawnLists = useRef(first.drawnWith.lists);
-  const drawnRoom = useRef(first.drawnWith.room);
+  const drawnLists = useRef(first.drawnLists);
+  const drawnRoom = useRef(first.drawnRoom);
   const loadedOnce = useRef(false);
   const stateRef = useRef(state);
   const alive = useRef(true);
@@ -253,9 +252,8 @@ export function WorkspaceProvider({
             drawnRoom.current = null;
             return;
           }
-          const [messages, runs] = answer;
-          const page = list<Message>(messages);
-          dispatch({ type: "conversation-loaded", id, messages: bringUpToDate(page, entry), runs: list<Run>(runs), pageLength: page.length });
+          const page = list<Message>(answer[0]);
+          dispatch(pageLoaded(id, page, answer[1], bringUpToDate(page, entry)));
           if (at !== epoch.current) dispatch({ type: "reconnected", only: { rooms: [id] } });
         } finally {
           journal.end(entry);
@@ -286,7 +284,7 @@ export function WorkspaceProvider({
     const aheadRoom = remembered && ahead?.room?.id === remembered ? ahead.room.answer : undefined;
     if (ahead) tookAhead.current = aheadRoom ?? Promise.resolve();
     if (remembered) loadConversation(remembered, aheadRoom).catch(() => {});
-    let answers: Awaited<ReturnType<typeof askLists>>;
+    let answers: ListsAnswer;
     try {
       // A failure of what was asked ahead is this load's failure, told as any other.
       answers = await (ahead ? ahead.lists : askLists(api));
@@ -294,25 +292,15 @@ export function WorkspaceProvider({
       if (alive.current && !stateRef.current.ready) setLoadError(loadFailureText(stateRef.current.workspace.name, failure));
       throw failure;
     }
-    const [workspace, members, conversations, gateways] = answers;
+    const workspace = answers[0];
     let archived: Conversation[] = [];
     if (hasFeature(workspace, "room-archive")) archived = await (early ?? archivedAnswer(api.archivedConversations()));
     if (!alive.current) return;
-    const open = list<Conversation>(conversations);
-    if (answers !== drawnLists.current) {
-      dispatch({
-        type: "loaded",
-        workspace,
-        members: list<Member>(members),
-        conversations: open,
-        archived,
-        gateways: list(gateways),
-      });
-    }
+    if (answers !== drawnLists.current) dispatch(listsLoaded(answers, archived));
     drawnLists.current = null;
     loadedOnce.current = true;
     if (firstLoad) {
-      const start = startConversationAmong(open, archived, readWorkspaceMemory(account.server, workspace.id).last);
+      const start = startConversationAmong(list<Conversation>(answers[2]), archived, readWorkspaceMemory(account.server, workspace.id).last);
       if (start && start !== remembered) loadConversation(start).catch(() => {});
     }
     setLoadError(null);

@@ -23,6 +23,9 @@ export interface AheadFor {
 
 type Lists = ReturnType<typeof askLists>;
 
+/** The answers of the first lists: the workspace, its members, open conversations and gateways. */
+export type ListsAnswer = Awaited<Lists>;
+
 export interface WorkspaceAhead {
   /** The workspace, its members, open conversations and gateways, in that order. */
   lists: Lists;
@@ -31,12 +34,12 @@ export interface WorkspaceAhead {
   /** The messages and runs of the room last open on this device. */
   room: { id: string; answer: Promise<[unknown, unknown]> } | null;
   /** The answers in so far, each as its promise gives it. */
-  answered: { lists?: Awaited<Lists>; archived?: unknown; room?: [unknown, unknown] };
+  answered: { lists?: ListsAnswer; archived?: unknown; room?: [unknown, unknown] };
 }
 
 /** What was asked ahead and is all in: enough to draw the workspace with from its first drawing. */
 export interface AnsweredAhead {
-  lists: Awaited<Lists>;
+  lists: ListsAnswer;
   /** The archived rooms' answer, or null when not asked. */
   archived: unknown;
   /** The room's answer, when it is in too. */
