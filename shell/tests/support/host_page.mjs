@@ -26,9 +26,10 @@ export function freePort() {
   });
 }
 
-// Starts the host with its own folders and a DevTools endpoint; `env` adds to the environment.
-export async function startHost(executable, home, { env = {}, args = [] } = {}) {
-  const port = await freePort();
+// What the engine prints when its DevTools endpoint could not take the port it was given.
+const DEVTOOLS_PORT_TAKEN = "Cannot start http server for devtools";
+
+function spawnHost(executable, home, port, { env, args }) {
   const child = spawn(executable, args, {
     env: {
       ...process.env,
@@ -47,6 +48,37 @@ export async function startHost(executable, home, { env = {}, args = [] } = {}) 
   child.stderr.on("data", (data) => (stderr += data));
   const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
   return { port, child, exited, stderr: () => stderr };
+}
+
+// Waits until the host's DevTools endpoint answers, the host ends, or the engine says the port
+// was taken; returns false only in that last case.
+async function devtoolsReady(host, timeoutMs = 30000) {
+  let ended = false;
+  void host.exited.then(() => (ended = true));
+  const until = Date.now() + timeoutMs;
+  while (Date.now() < until && !ended) {
+    if (host.stderr().includes(DEVTOOLS_PORT_TAKEN)) return false;
+    try {
+      // Whoever holds a taken port may never answer: each try gives up after a second.
+      const answer = await fetch(`http://127.0.0.1:${host.port}/json/version`, { signal: AbortSignal.timeout(1000) });
+      if (answer.ok && !host.stderr().includes(DEVTOOLS_PORT_TAKEN)) return true;
+    } catch {
+      // not listening yet, or not the engine
+    }
+    await sleep(100);
+  }
+  return true;
+}
+
+// Starts the host with its own folders and a DevTools endpoint; `env` adds to the environment.
+// The port is free when picked, but another process on the machine (a test running beside this
+// one) may take it before the engine binds it; the host is then started again on another port.
+export async function startHost(executable, home, { env = {}, args = [] } = {}) {
+  for (let attempt = 1; ; attempt++) {
+    const host = spawnHost(executable, home, await freePort(), { env, args });
+    if (attempt === 5 || (await devtoolsReady(host))) return host;
+    await stopHost(host);
+  }
 }
 
 export async function stopHost(host) {
