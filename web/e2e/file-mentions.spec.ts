@@ -24,12 +24,13 @@ test("files: a mention in a file's discussion reaches the person named, whose to
   await comment.press("End");
   await comment.pressSequentially("is page 2 right now?");
   await viewer.getByRole("button", { name: "Comment", exact: true }).click();
-  await expect(viewer.getByText("@Maya Chen is page 2 right now?")).toBeVisible();
-  await theoContext.close();
 
+  // Maya's toast lasts four seconds: she answers it while Theo's window is still open.
   const toast = page.locator(".qv-toast", { hasText: "Theo Park mentioned you on roadmap.pdf" });
   await expect(toast).toBeVisible();
   await toast.getByRole("button", { name: "Open" }).click();
+  await expect(viewer.getByText("@Maya Chen is page 2 right now?")).toBeVisible();
+  await theoContext.close();
   const opened = page.getByRole("dialog", { name: "roadmap.pdf" });
   await expect(opened.getByTitle("Discussion, versions and public links")).toHaveAttribute("aria-pressed", "true");
   await expect(opened.getByText("@Maya Chen is page 2 right now?")).toBeVisible();
