@@ -5,8 +5,10 @@ import {
   onWorkspaceEvent,
   emitWorkspaceEvent,
   openEventStream,
+  openSocketAhead,
   streamUrl,
   type ConnectionStatus,
+  type SocketAhead,
   type StreamSocket,
 } from "./events";
 import type { ServerEvent } from "./types";
@@ -41,7 +43,7 @@ class FakeSocket implements StreamSocket {
   }
 }
 
-function start() {
+function start(ahead: SocketAhead | null = null) {
   const sockets: FakeSocket[] = [];
   const statuses: [ConnectionStatus, number | undefined][] = [];
   const events: ServerEvent[] = [];
@@ -54,6 +56,7 @@ function start() {
     (event) => events.push(event),
     (status, seconds) => statuses.push([status, seconds]),
     {
+      ahead,
       createSocket: (url) => {
         const socket = new FakeSocket(url);
         sockets.push(socket);
@@ -96,6 +99,49 @@ describe("openEventStream", () => {
     s.presenceReports[0]!({ active: true, available: true });
     expect(s.last().sent[2]).toEqual({ type: "presence", client: "desktop", active: true, available: true });
     s.stream.stop();
+  });
+
+  describe("a socket opened ahead", () => {
+    function openAhead() {
+      let socket: FakeSocket | null = null;
+      const ahead = openSocketAhead("https://chat.example.com", "tok", "w1", (url) => (socket = new FakeSocket(url)));
+      return { ahead, socket: socket! };
+    }
+
+    it("signs in as it opens and hands its ready and events, in order, to the stream that adopts it", async () => {
+      const { ahead, socket } = openAhead();
+      expect(socket.url).toBe("wss://chat.example.com/api/ws");
+      socket.open();
+      expect(socket.sent).toEqual([{ type: "auth", token: "tok", workspaceId: "w1", features: ["apps", "run-leases"] }]);
+      socket.receive({ type: "ready" });
+      socket.receive({ type: "message.created", message: { id: "m1" } });
+
+      const s = start(ahead);
+      await Promise.resolve();
+      // No second socket and no second sign-in: the one opened ahead is the stream's first.
+      expect(s.sockets).toEqual([]);
+      expect(socket.sent.slice(1)).toEqual([{ type: "accept", events: [...ACCEPTED_EVENTS] }]);
+      expect(s.statuses).toEqual([
+        ["connecting", undefined],
+        ["online", undefined],
+      ]);
+      socket.receive({ type: "message.created", message: { id: "m2" } });
+      expect(s.events.map((e) => (e.message as { id: string }).id)).toEqual(["m1", "m2"]);
+      s.stream.stop();
+    });
+
+    it("lost before the stream adopts it, is followed by a new socket after the first wait", async () => {
+      const { ahead, socket } = openAhead();
+      socket.drop();
+      const s = start(ahead);
+      await Promise.resolve();
+      expect(s.statuses.at(-1)).toEqual(["offline", 1]);
+      vi.advanceTimersByTime(1000);
+      expect(s.sockets).toHaveLength(1);
+      s.ready();
+      expect(s.statuses.at(-1)).toEqual(["online", undefined]);
+      s.stream.stop();
+    });
   });
 
   it("routes app, side and store events each to one place", () => {

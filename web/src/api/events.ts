@@ -97,6 +97,8 @@ const OPEN = 1;
 
 export interface StreamDeps {
   createSocket?: (url: string) => StreamSocket;
+  /** A socket opened ahead of the stream (`openSocketAhead`): its first connection. */
+  ahead?: SocketAhead | null;
   /** Starts a presence watch; answers its stop function. */
   watchPresence?: (report: (state: PresenceReport) => void, shared: { lastInput: number }) => () => void;
 }
@@ -105,6 +107,62 @@ export interface EventStream {
   stop(): void;
   setTyping(roomId: string, parentId: string | null, typing: boolean): void;
   retryNow(): void;
+}
+
+/** A socket of the browser's, as the stream uses it. */
+export const browserSocket = (url: string): StreamSocket => new WebSocket(url) as unknown as StreamSocket;
+
+/** What a socket says first: who it is for, and what this client understands. */
+function authMessage(token: string, workspaceId: string | null) {
+  return { type: "auth", token, workspaceId, features: [...STREAM_FEATURES] };
+}
+
+/** A stream's socket opened before its stream: it keeps what it hears until the stream adopts it. */
+export interface SocketAhead extends StreamSocket {
+  /** Hands what was heard so far, in order, to the handlers now set, and what follows as it comes. */
+  adopt(): void;
+}
+
+/**
+ * Opens the stream's socket and signs it in now, while the page is still drawing itself: the
+ * server's "ready" and any events after it wait in the socket, in order, for the stream to adopt it.
+ */
+export function openSocketAhead(server: string, token: string, workspaceId: string | null, createSocket = browserSocket): SocketAhead {
+  const ws = createSocket(streamUrl(server));
+  const heard: { kind: "message" | "close" | "error"; event: unknown }[] = [];
+  let adopted = false;
+  const ahead: SocketAhead = {
+    get readyState() {
+      return ws.readyState;
+    },
+    onopen: null,
+    onmessage: null,
+    onclose: null,
+    onerror: null,
+    send: (data) => ws.send(data),
+    close: (code, reason) => ws.close(code, reason),
+    adopt() {
+      adopted = true;
+      for (const { kind, event } of heard.splice(0)) deliver(kind, event);
+    },
+  };
+  function deliver(kind: "message" | "close" | "error", event: unknown) {
+    if (kind === "message") ahead.onmessage?.(event as { data: unknown });
+    else if (kind === "close") ahead.onclose?.(event);
+    else ahead.onerror?.(event);
+  }
+  const pass = (kind: "message" | "close" | "error") => (event: unknown) => (adopted ? deliver(kind, event) : heard.push({ kind, event }));
+  ws.onopen = () => {
+    try {
+      ws.send(JSON.stringify(authMessage(token, workspaceId)));
+    } catch {
+      // A socket that can't send is lost: its close follows.
+    }
+  };
+  ws.onmessage = pass("message");
+  ws.onclose = pass("close");
+  ws.onerror = pass("error");
+  return ahead;
 }
 
 /** The stream's address: an http address gives a ws socket, an https one a wss socket (scheme in any case). */
@@ -122,7 +180,8 @@ export function openEventStream(
   onStatus: (status: ConnectionStatus, retrySeconds?: number) => void,
   deps: StreamDeps = {},
 ): EventStream {
-  const createSocket = deps.createSocket ?? ((url: string) => new WebSocket(url) as unknown as StreamSocket);
+  const createSocket = deps.createSocket ?? browserSocket;
+  let ahead = deps.ahead ?? null;
   const startWatch =
     deps.watchPresence ?? ((report, shared) => watchPresence(report, undefined, shared));
   // Shared by every connection of this stream, so a reconnect doesn't reset "available".
@@ -192,8 +251,10 @@ export function openEventStream(
     if (stopped) return;
     onStatus("connecting");
     let ws: StreamSocket;
+    const early = ahead;
+    ahead = null;
     try {
-      ws = createSocket(streamUrl(server));
+      ws = early ?? createSocket(streamUrl(server));
     } catch {
       // An address the socket can't even take is retried like any loss.
       const placeholder: StreamSocket = {
@@ -210,9 +271,12 @@ export function openEventStream(
       return;
     }
     socket = ws;
-    ws.onopen = () => {
-      if (socket === ws) send(ws, { type: "auth", token, workspaceId, features: [...STREAM_FEATURES] });
-    };
+    // A socket opened ahead signed itself in when it opened.
+    ws.onopen = early
+      ? null
+      : () => {
+          if (socket === ws) send(ws, authMessage(token, workspaceId));
+        };
     ws.onmessage = (message) => {
       if (socket !== ws || typeof message.data !== "string") return;
       let event: unknown;
@@ -228,6 +292,8 @@ export function openEventStream(
     // Close and error both mean a loss; only the first of them counts.
     ws.onclose = () => lost(ws);
     ws.onerror = () => lost(ws);
+    // What it heard before now comes once this connection's handlers are all in place.
+    if (early) queueMicrotask(() => socket === early && early.adopt());
   }
 
   connect();

@@ -1,3 +1,4 @@
+import { browserSocket } from "../api/events";
 import type { AccountStore } from "../session/accounts";
 import { SessionProvider } from "../session/SessionProvider";
 import { ToastProvider } from "../ui";
@@ -11,7 +12,7 @@ import "./app.css";
 export function AppRoot({ store }: { store?: AccountStore }) {
   return (
     <ToastProvider>
-      <SessionProvider store={store}>
+      <SessionProvider store={store} openStreamSocket={browserSocket}>
         <Screens />
       </SessionProvider>
     </ToastProvider>

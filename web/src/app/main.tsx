@@ -6,7 +6,10 @@ import { initTheme } from "../lib/preferences";
 import { installDragStrip } from "../lib/shell";
 import { syncCloseToTray } from "../tray/closeToTray";
 import { unlockAudio } from "../workspace/notify";
+import { browserSocket } from "../api/events";
 import { askStartAhead } from "../session/SessionProvider";
+import { accountStore } from "../session/accounts";
+import { createApiClient } from "../api/client";
 import { AppRoot } from "./AppRoot";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { FirstScreenAdopted, holdsFirstScreenCopy } from "./firstScreenAdoption";
@@ -17,8 +20,9 @@ import "../../styles/base.css";
 
 // First, before any view fetches its own files.
 installOriginFetch();
-// A stored account's first answers, and its workspace's code, are asked before the page draws itself.
-if (askStartAhead()) void workspaceWindowCode.load();
+// A stored account's first answers, its event stream and its workspace's code are asked for
+// before the page draws itself.
+if (askStartAhead(accountStore, createApiClient, browserSocket)) void workspaceWindowCode.load();
 
 markTitleBar();
 installDragStrip();

@@ -11,7 +11,8 @@ import {
 } from "react";
 import { createApiClient, type ApiClient } from "../api/client";
 import { ApiError, onUnauthorized } from "../api/request";
-import { AheadSlot, askWorkspaceAhead } from "../workspace/firstLoad";
+import type { StreamSocket } from "../api/events";
+import { AheadSlot, askStreamAhead, askWorkspaceAhead } from "../workspace/firstLoad";
 import type { Me } from "../api/types";
 import { accountStore, type Account, type AccountStore, type AccountsState, type ActiveWorkspace } from "./accounts";
 import {
@@ -73,7 +74,11 @@ export interface SessionProviderProps {
   store?: AccountStore;
   makeClient?: MakeClient;
   listenUnauthorized?: (listener: (server: string) => void) => () => void;
+  /** Opens the event stream's socket ahead of the workspace after a sign-in; none without it. */
+  openStreamSocket?: StreamSocketMaker | null;
 }
+
+type StreamSocketMaker = (url: string) => StreamSocket;
 
 /**
  * Makes the workspace the server named active. Unlike a person's own switch, this must not dismiss
@@ -98,7 +103,11 @@ const meAhead = new AheadSlot<Promise<Me>>();
  * workspace it last had open, rather than once the page has drawn itself: the session and the
  * workspace take those answers when they first load. Answers whether an account is stored.
  */
-export function askStartAhead(store: AccountStore = accountStore, makeClient: MakeClient = createApiClient): boolean {
+export function askStartAhead(
+  store: AccountStore = accountStore,
+  makeClient: MakeClient = createApiClient,
+  openStreamSocket: StreamSocketMaker | null = null,
+): boolean {
   const account = activeAccount(store.snapshot);
   if (!account) return false;
   const target = { server: account.server, token: account.token, workspaceId: store.snapshot.active?.workspaceId ?? null };
@@ -106,7 +115,10 @@ export function askStartAhead(store: AccountStore = accountStore, makeClient: Ma
   const answer = api.me();
   answer.catch(() => {});
   meAhead.hold(target, answer);
-  if (target.workspaceId) askWorkspaceAhead(api, target);
+  if (target.workspaceId) {
+    askWorkspaceAhead(api, target);
+    if (openStreamSocket) askStreamAhead(target, openStreamSocket);
+  }
   return true;
 }
 
@@ -131,6 +143,7 @@ export function SessionProvider({
   store = accountStore,
   makeClient = createApiClient,
   listenUnauthorized = onUnauthorized,
+  openStreamSocket = null,
 }: SessionProviderProps) {
   const subscribe = useCallback((listener: () => void) => store.subscribe(listener), [store]);
   const snapshot = useCallback(() => store.snapshot, [store]);
@@ -298,7 +311,9 @@ export function SessionProvider({
       const onboards = mode === "signup" || !answer.workspaces?.length;
       // The workspace's first lists are asked now, while its window is drawn for the first time.
       if (workspaceId && answer.member && !onboards) {
-        askWorkspaceAhead(makeClient(signedInServer, signedInToken, workspaceId), { server: signedInServer, token: signedInToken, workspaceId }, answer.workspace);
+        const target = { server: signedInServer, token: signedInToken, workspaceId };
+        askWorkspaceAhead(makeClient(signedInServer, signedInToken, workspaceId), target, answer.workspace);
+        if (openStreamSocket) askStreamAhead(target, openStreamSocket);
       }
       signedInMe.current = { server: signedInServer, token: signedInToken, workspaceId };
       store.signedIn(
@@ -308,7 +323,7 @@ export function SessionProvider({
       setMeState(answer);
       if (onboards) setOnboarding({ from: "start" });
     },
-    [store, makeClient],
+    [store, makeClient, openStreamSocket],
   );
 
   const signOut = useCallback(async () => {

@@ -1,9 +1,9 @@
 import { act, waitFor } from "@testing-library/react";
-import { onWorkspaceEvent } from "../api/events";
+import { onWorkspaceEvent, type StreamSocket } from "../api/events";
 import type { Message, ServerEvent } from "../api/types";
 import { loadFailureText, SECOND_RELOAD_MS } from "./WorkspaceProvider";
 import type { ApiClient } from "../api/client";
-import { AHEAD_FRESH_MS, askWorkspaceAhead } from "./firstLoad";
+import { AHEAD_FRESH_MS, askStreamAhead, askWorkspaceAhead, takeStreamAhead } from "./firstLoad";
 import { writeWorkspaceMemory } from "./frameRules";
 import { ME, THEO, fakeApi, renderWorkspace, room } from "./testHarness";
 
@@ -396,6 +396,23 @@ describe("the first load", () => {
       expect(ahead.messages).toHaveBeenCalledTimes(1);
       expect(harness.workspace().state.conversations).toBe(first.conversations);
       if (roomIn) expect(harness.workspace().state.messages).toBe(first.messages);
+    });
+
+    it.each([
+      ["for this workspace: its stream's first socket", HERE, true],
+      ["for another workspace: not taken", { ...HERE, workspaceId: "w2" }, false],
+    ])("the event stream opened ahead %s", async (_, target, taken) => {
+      const opened: StreamSocket[] = [];
+      askStreamAhead(target, () => {
+        const socket: StreamSocket = { readyState: 0, onopen: null, onmessage: null, onclose: null, onerror: null, send: () => {}, close: () => {} };
+        opened.push(socket);
+        return socket;
+      });
+      const harness = renderWorkspace({ conversations: [room("r1"), room("general")] });
+      await ready(harness);
+      expect(opened).toHaveLength(1);
+      expect(harness.stream.ahead != null).toBe(taken);
+      takeStreamAhead(target);
     });
 
     it("tells a failure of what was asked ahead as its own, and a retry asks anew", async () => {

@@ -48,7 +48,7 @@ import {
   type WorkspaceAction,
   type WorkspaceState,
 } from "./rules";
-import { answeredAhead, askLists, askRoom, takeWorkspaceAhead, type ListsAnswer } from "./firstLoad";
+import { answeredAhead, askLists, askRoom, takeStreamAhead, takeWorkspaceAhead, type ListsAnswer } from "./firstLoad";
 import { readWorkspaceMemory, startConversationAmong } from "./frameRules";
 import { rememberUnreadMark } from "./unreadMarks";
 
@@ -525,10 +525,12 @@ export function WorkspaceProvider({
       const active = stateRef.current.activeConversationId;
       if (active) handlers.current.loadConversation(active).catch(() => {});
     };
+    const workspaceId = stateRef.current.workspace.id || null;
+    const ahead = takeStreamAhead({ server: account.server, token: account.token, workspaceId });
     const stream = openStream(
       account.server,
       account.token,
-      stateRef.current.workspace.id || null,
+      workspaceId,
       (event) => handlers.current.onEvent(event),
       (status, seconds) => {
         if (!alive.current) return;
@@ -560,6 +562,7 @@ export function WorkspaceProvider({
           handlers.current.reload().catch(() => {});
         }, SECOND_RELOAD_MS);
       },
+      { ahead },
     );
     streamRef.current = stream;
     return () => {

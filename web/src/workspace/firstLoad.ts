@@ -1,4 +1,5 @@
 import type { ApiClient } from "../api/client";
+import { openSocketAhead, type SocketAhead, type StreamSocket } from "../api/events";
 import { hasFeature, type FeatureHolder } from "../api/features";
 import { readWorkspaceMemory } from "./frameRules";
 
@@ -138,4 +139,41 @@ export function answeredAhead(target: AheadFor, now = Date.now()): AnsweredAhead
 /** What was asked ahead for `target`, once; null when nothing fresh was asked for it. */
 export function takeWorkspaceAhead(target: AheadFor, now = Date.now()): WorkspaceAhead | null {
   return workspaceAhead.take(target, now);
+}
+
+const streamAhead = new AheadSlot<SocketAhead>();
+// The socket opened ahead that no workspace has taken yet: closed when another replaces it or
+// once it is no longer fresh.
+let unclaimed: SocketAhead | null = null;
+
+/**
+ * Opens the workspace's event stream now, beside its first lists, so that it is up by the time
+ * the workspace is drawn rather than asked for only then. Only for a known workspace.
+ */
+export function askStreamAhead(target: AheadFor, createSocket: (url: string) => StreamSocket, now = Date.now()): void {
+  if (!target.workspaceId) return;
+  unclaimed?.close();
+  unclaimed = null;
+  let socket: SocketAhead;
+  try {
+    socket = openSocketAhead(target.server, target.token, target.workspaceId, createSocket);
+  } catch {
+    // Only a head start: the workspace opens its stream itself.
+    return;
+  }
+  unclaimed = socket;
+  streamAhead.hold(target, socket, now);
+  setTimeout(() => {
+    if (unclaimed !== socket) return;
+    unclaimed = null;
+    if (streamAhead.peek(target) === socket) streamAhead.take(target);
+    socket.close();
+  }, AHEAD_FRESH_MS);
+}
+
+/** The stream's socket opened ahead for `target`, once; null when none fresh was opened for it. */
+export function takeStreamAhead(target: AheadFor, now = Date.now()): SocketAhead | null {
+  const socket = streamAhead.take(target, now);
+  if (socket && socket === unclaimed) unclaimed = null;
+  return socket;
 }

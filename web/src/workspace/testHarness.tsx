@@ -2,7 +2,7 @@ import { render } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { vi, type Mock } from "vitest";
 import type { ApiClient } from "../api/client";
-import type { ConnectionStatus, EventStream, openEventStream } from "../api/events";
+import type { ConnectionStatus, EventStream, openEventStream, StreamDeps } from "../api/events";
 import type { Conversation, Me, Member, Message, ServerEvent } from "../api/types";
 import { AccountStore } from "../session/accounts";
 import { SessionProvider } from "../session/SessionProvider";
@@ -81,6 +81,8 @@ interface FakeStream {
   status(status: ConnectionStatus, seconds?: number): void;
   retryNow: Mock<() => void>;
   stop: Mock<() => void>;
+  /** The socket opened ahead that the stream was handed, if any. */
+  ahead: StreamDeps["ahead"];
 }
 
 export function renderWorkspace(options: HarnessOptions = {}) {
@@ -90,7 +92,8 @@ export function renderWorkspace(options: HarnessOptions = {}) {
   const stream = {} as FakeStream;
   stream.retryNow = vi.fn<() => void>();
   stream.stop = vi.fn<() => void>();
-  const openStream = ((_server, _token, _workspaceId, onEvent, onStatus) => {
+  const openStream = ((_server, _token, _workspaceId, onEvent, onStatus, deps) => {
+    stream.ahead = deps?.ahead;
     stream.event = onEvent;
     stream.status = onStatus;
     return { stop: stream.stop, retryNow: stream.retryNow, setTyping: vi.fn() } satisfies EventStream;
