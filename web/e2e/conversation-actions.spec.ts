@@ -65,7 +65,23 @@ test("a quick reaction, a pin, sending to yourself, and deleting for everyone", 
 });
 
 test("a new group, an agent brought in with a brief, and the private chat's conversations", async ({ page, request }) => {
+  // The stream goes through a relay that holds conversation events back, so the dialog's answer
+  // reaches the page before the stream tells of the new group.
+  let held: string[] | null = null;
+  let releaseHeld = () => {};
+  await page.routeWebSocket(/\/api\/ws$/, (socket) => {
+    const server = socket.connectToServer();
+    server.onMessage((message) => {
+      if (held && typeof message === "string" && JSON.parse(message).type === "conversation.updated") held.push(message);
+      else socket.send(message);
+    });
+    releaseHeld = () => {
+      for (const message of held ?? []) socket.send(message);
+      held = null;
+    };
+  });
   await signIn(page);
+  held = [];
   await page.getByRole("button", { name: "New message" }).click();
   const dialog = page.getByRole("dialog", { name: "New message" });
   await dialog.getByLabel("Search people").fill("theo");
@@ -73,6 +89,8 @@ test("a new group, an agent brought in with a brief, and the private chat's conv
   await dialog.getByLabel("Search people").fill("priya");
   await dialog.getByRole("button", { name: /Priya Nair/ }).click();
   await dialog.getByRole("button", { name: "Start a group of 3" }).click();
+  await expect(page.locator(".qv-paneheader h2")).toHaveText("Theo and Priya");
+  releaseHeld();
   await expect(page.locator(".qv-paneheader h2")).toHaveText("Theo and Priya");
 
   // The group's guideline for agents, written from its header.

@@ -11,7 +11,7 @@ import {
 } from "react";
 import { createApiClient, type ApiClient } from "../api/client";
 import { ApiError, onUnauthorized } from "../api/request";
-import type { StreamSocket } from "../api/events";
+import type { StreamDeps } from "../api/events";
 import { AheadSlot, askStreamAhead, askWorkspaceAhead } from "../workspace/firstLoad";
 import type { Me } from "../api/types";
 import { accountStore, type Account, type AccountStore, type AccountsState, type ActiveWorkspace } from "./accounts";
@@ -78,7 +78,7 @@ export interface SessionProviderProps {
   openStreamSocket?: StreamSocketMaker | null;
 }
 
-type StreamSocketMaker = (url: string) => StreamSocket;
+type StreamSocketMaker = NonNullable<StreamDeps["createSocket"]>;
 
 /**
  * Makes the workspace the server named active. Unlike a person's own switch, this must not dismiss

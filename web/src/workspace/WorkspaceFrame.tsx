@@ -1,4 +1,4 @@
-import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, lazy, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { landed } from "./landedAreas";
 import type { OpenAppTarget } from "../apps/requests";
 import type { OpenRequest, SettingsTarget } from "./navigation";
@@ -11,7 +11,7 @@ import { useSidebarWidth } from "../lib/appearance";
 import { SHELL_DRAG_REGION_ATTRIBUTE, type JumpTarget } from "../lib/shell";
 import { useSession } from "../session/SessionProvider";
 import { useElementWidth, useEscapeLayer, useToast } from "../ui";
-import { useWorkspace } from "./context";
+import { WorkspaceSourceContext, useWorkspace } from "./context";
 import { FrameDialogs, type RoomsDialog } from "./FrameDialogs";
 import { useFrameKeys } from "./frameKeys";
 import { useFramePanes } from "./framePanes";
@@ -244,15 +244,23 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
   // ---- the conversation on the stage ----
 
   // Until the room to start in is set (below), the stage already shows it, so that its messages
-  // are asked for with the first drawing of the loaded workspace rather than the one after.
-  const conversation = findConversation(state, room) ?? (state.ready ? findConversation(state, chooseStartConversation(state, room)) : undefined);
+  // are asked for with the first drawing of the loaded workspace rather than the one after. A room
+  // opened later that this drawing doesn't know yet shows nothing for a moment, not the start room.
+  const startsHere = room === memory.last;
+  const conversation =
+    findConversation(state, room) ?? (state.ready && startsHere ? findConversation(state, chooseStartConversation(state, room)) : undefined);
 
+  // Whether the open room is gone is judged on the store's newest state: a conversation added and
+  // opened in one moment (a dialog's answer, before the stream's event) is drawn first with the
+  // state from before it was added.
+  const source = useContext(WorkspaceSourceContext);
   useEffect(() => {
-    if (!state.ready) return;
-    if (room && findConversation(state, room)) return;
-    const start = chooseStartConversation(state, room);
+    const newest = source?.get().state ?? state;
+    if (!newest.ready) return;
+    if (room && findConversation(newest, room)) return;
+    const start = chooseStartConversation(newest, room);
     if (start !== room) setRoom(start);
-  }, [state, room]);
+  }, [source, state, room]);
 
   const onStage = page ? null : conversation ? conversation.id : null;
   const hasMessages = Boolean(onStage && state.messages.get(onStage));
