@@ -194,18 +194,28 @@ async function signIn(page, server, { beforePress, afterPress } = {}) {
   // A minute, as below: a loaded machine can take that long to start the page.
   // The connect screen, unless the page remembers its server and asks for the account at once.
   const shown = (label) => `[...document.querySelectorAll("label")].some((l) => !l.closest("[inert]") && l.textContent.trim().startsWith(${JSON.stringify(label)}))`;
-  if (!(await waitFor(page, `${shown("Server address")} || ${shown("Email")}`, 60000))) throw new Error("no connect screen");
+  if (!(await waitFor(page, `${shown("Server address")} || ${shown("Email")}`, 60000))) throw new Error(`no connect screen (${await pageState(page)})`);
   if (await page.evaluate(shown("Server address"))) {
     await page.evaluate(type("Server address", server.address));
     await waitFor(page, press("Connect"));
   }
-  if (!(await waitFor(page, type("Email", server.email)))) throw new Error("no sign-in screen");
+  if (!(await waitFor(page, type("Email", server.email)))) throw new Error(`no sign-in screen (${await pageState(page)})`);
   await page.evaluate(type("Password", demoPassword));
   beforePress?.();
   await waitFor(page, press("Sign in"));
   await afterPress?.();
   // A minute: on a machine loaded by other work the first workspace load alone can pass 30 s.
-  if (!(await waitFor(page, `!!document.querySelector(".qv-conn--online")`, 60000))) throw new Error("the workspace did not open");
+  if (!(await waitFor(page, `!!document.querySelector(".qv-conn--online")`, 60000))) throw new Error(`the workspace did not open (${await pageState(page)})`);
+}
+
+// Where the page is and the start of what it shows, or why that can't be asked: for a step that
+// didn't come.
+async function pageState(page) {
+  try {
+    return await page.evaluate(`location.href + ": " + JSON.stringify((document.body?.innerText ?? "").slice(0, 300))`);
+  } catch (error) {
+    return `the page doesn't answer: ${error.message}`;
+  }
 }
 
 // Opens a room of `total` messages and scrolls up through its older pages until all of them are

@@ -354,9 +354,9 @@ describe("the first load", () => {
     afterEach(() => window.localStorage.clear());
 
     it.each([
-      // (another workspace remembers no room, so none was asked ahead for it)
+      // (another workspace remembers no room here: its start room, #general, was asked ahead for it)
       ["for this workspace: taken, not asked again", HERE, 0, 1, 1],
-      ["for another workspace: asked again", { ...HERE, workspaceId: "w2" }, 0, 2, 1],
+      ["for another workspace: asked again", { ...HERE, workspaceId: "w2" }, 0, 2, 2],
       ["for another token: asked again", { ...HERE, token: "old" }, 0, 2, 2],
       ["too long ago: asked again", HERE, AHEAD_FRESH_MS + 1, 2, 2],
     ])("%s", async (_, target, ago, asked, roomAsked) => {
@@ -396,6 +396,29 @@ describe("the first load", () => {
       expect(ahead.messages).toHaveBeenCalledTimes(1);
       expect(harness.workspace().state.conversations).toBe(first.conversations);
       if (roomIn) expect(harness.workspace().state.messages).toBe(first.messages);
+    });
+
+    it("on a device that remembers no room there, asks the start room's page as the lists answer and draws it from the first drawing", async () => {
+      window.localStorage.clear();
+      const ahead = fakeApi({ conversations: [room("r1"), room("general")] });
+      ahead.messages.mockImplementation(() => Promise.resolve([message({ id: "m-start", body: "asked ahead" })]));
+      let answerLists = () => {};
+      const answer = ahead.conversations.getMockImplementation()!;
+      ahead.conversations.mockImplementationOnce(() => new Promise((done) => (answerLists = () => done(answer()))));
+      askWorkspaceAhead(ahead as unknown as ApiClient, HERE);
+      await act(() => new Promise((done) => setTimeout(done, 0)));
+      expect(ahead.messages).not.toHaveBeenCalled();
+      answerLists();
+      await act(() => new Promise((done) => setTimeout(done, 0)));
+      expect(ahead.messages.mock.calls.map(([id]) => id)).toEqual(["general"]);
+
+      const harness = renderWorkspace({ conversations: [room("r1"), room("general")] });
+      const first = harness.workspace().state;
+      expect(first.ready).toBe(true);
+      expect(first.messages.get("general")?.map((m) => m.id)).toEqual(["m-start"]);
+      await act(() => new Promise((done) => setTimeout(done, 20)));
+      expect(harness.api.messages).not.toHaveBeenCalled();
+      expect(harness.workspace().state.messages).toBe(first.messages);
     });
 
     it.each([

@@ -48,8 +48,8 @@ import {
   type WorkspaceAction,
   type WorkspaceState,
 } from "./rules";
-import { answeredAhead, askLists, askRoom, takeStreamAhead, takeWorkspaceAhead, type ListsAnswer } from "./firstLoad";
-import { readWorkspaceMemory, startConversationAmong } from "./frameRules";
+import { answeredAhead, askLists, askRoom, list, takeStreamAhead, takeWorkspaceAhead, type ListsAnswer } from "./firstLoad";
+import { chooseStartConversation, readWorkspaceMemory, startConversationAmong } from "./frameRules";
 import { rememberUnreadMark } from "./unreadMarks";
 
 /** Runs `run` when the page is next idle (within two seconds), or soon where idle time isn't told. */
@@ -73,10 +73,6 @@ export interface WorkspaceProviderProps {
   openStream?: typeof openEventStream;
   isLooking?: () => boolean;
   notify?: (notice: Notice) => void;
-}
-
-function list<T>(value: unknown): T[] {
-  return Array.isArray(value) ? (value as T[]) : [];
 }
 
 /** "<workspace> didn't load: <cause>", the cause starting in lower case unless it starts with a name in capitals. */
@@ -105,8 +101,9 @@ interface FirstState {
 
 /**
  * The workspace's state at its first drawing: empty until loaded, or, when what was asked ahead
- * for it is already in (a start with its account stored), loaded with those answers and the room
- * last open here, so the window is drawn once with them rather than empty and then again.
+ * for it is already in (a start with its account stored, or a sign-in the window took longer to
+ * draw than the server to answer), loaded with those answers and the room it opens in, so the
+ * window is drawn once with them rather than empty and then again.
  */
 function firstWorkspaceState(session: Me, ownMember: Member, account: { server: string; token: string }): FirstState {
   const empty = initialWorkspaceState(session.workspace ?? { id: "", name: "", capabilities: DEFAULT_CAPABILITIES }, ownMember);
@@ -115,7 +112,8 @@ function firstWorkspaceState(session: Me, ownMember: Member, account: { server: 
   if (!answered || !workspaceId) return { state: empty, drawnLists: null, drawnRoom: null };
   const archived = hasFeature(answered.lists[0], "room-archive") ? list<Conversation>(answered.archived) : [];
   let state = workspaceReducer(empty, listsLoaded(answered.lists, archived));
-  const room = answered.room && answered.room.id === readWorkspaceMemory(account.server, workspaceId).last ? answered.room : null;
+  const opensIn = chooseStartConversation(state, readWorkspaceMemory(account.server, workspaceId).last);
+  const room = answered.room && answered.room.id === opensIn ? answered.room : null;
   if (room) state = workspaceReducer(state, pageLoaded(room.id, list<Message>(room.answer[0]), room.answer[1]));
   return { state, drawnLists: answered.lists, drawnRoom: room?.answer ?? null };
 }
@@ -281,9 +279,14 @@ export function WorkspaceProvider({
     // or else the start room as soon as the lists say which it is (below). The frame's own ask
     // then joins the one under way.
     const remembered = firstLoad && sessionWorkspace ? readWorkspaceMemory(account.server, sessionWorkspace).last : null;
-    const aheadRoom = remembered && ahead?.room?.id === remembered ? ahead.room.answer : undefined;
-    if (ahead) tookAhead.current = aheadRoom ?? Promise.resolve();
-    if (remembered) loadConversation(remembered, aheadRoom).catch(() => {});
+    const roomAhead = (id: string) => (ahead?.room?.id === id ? ahead.room.answer : undefined);
+    // (the start room is asked ahead once the lists are in: see askWorkspaceAhead)
+    if (ahead) {
+      const taken = ahead.lists.then(() => ahead.room?.answer);
+      taken.catch(() => {}); // told by the load itself
+      tookAhead.current = taken;
+    }
+    if (remembered) loadConversation(remembered, roomAhead(remembered)).catch(() => {});
     let answers: ListsAnswer;
     try {
       // A failure of what was asked ahead is this load's failure, told as any other.
@@ -301,7 +304,7 @@ export function WorkspaceProvider({
     loadedOnce.current = true;
     if (firstLoad) {
       const start = startConversationAmong(list<Conversation>(answers[2]), archived, readWorkspaceMemory(account.server, workspace.id).last);
-      if (start && start !== remembered) loadConversation(start).catch(() => {});
+      if (start && start !== remembered) loadConversation(start, roomAhead(start)).catch(() => {});
     }
     setLoadError(null);
     void loadApprovals(false);

@@ -1,7 +1,8 @@
 import type { ApiClient } from "../api/client";
 import { openSocketAhead, type SocketAhead, type StreamSocket } from "../api/events";
 import { hasFeature, type FeatureHolder } from "../api/features";
-import { readWorkspaceMemory } from "./frameRules";
+import type { Conversation } from "../api/types";
+import { readWorkspaceMemory, startConversationAmong } from "./frameRules";
 
 /*
  * A workspace's first lists are asked for as soon as its account is known: with the sign-in's
@@ -32,7 +33,10 @@ export interface WorkspaceAhead {
   lists: Lists;
   /** The archived rooms (null when the workspace doesn't keep them), unless known not to be kept. */
   archived: Promise<unknown> | null;
-  /** The messages and runs of the room last open on this device. */
+  /**
+   * The messages and runs of the room the workspace opens in: the room last open on this device,
+   * asked at once, or else the start room, asked as soon as the lists say which it is.
+   */
   room: { id: string; answer: Promise<[unknown, unknown]> } | null;
   /** The answers in so far, each as its promise gives it. */
   answered: { lists?: ListsAnswer; archived?: unknown; room?: [unknown, unknown] };
@@ -72,6 +76,11 @@ export class AheadSlot<T> {
 
 const workspaceAhead = new AheadSlot<WorkspaceAhead>();
 
+/** An answer read as the list it should be: anything else is an empty one. */
+export function list<T>(value: unknown): T[] {
+  return Array.isArray(value) ? (value as T[]) : [];
+}
+
 /** The lists the first load needs, asked together. */
 export function askLists(api: ApiClient) {
   return Promise.all([api.workspace(), api.members(), api.conversations(), api.gateways()]);
@@ -97,7 +106,7 @@ function keep<T>(asked: Promise<T>, into: (answer: T) => void): Promise<T> {
 /**
  * Asks for the workspace's first lists now. `workspace` is what is known of it so far (its
  * features decide whether the archived rooms are asked along); without a workspace id the server
- * chooses, and the room last open is not known.
+ * chooses, and the room last open is known only once it has answered.
  */
 export function askWorkspaceAhead(api: ApiClient, target: AheadFor, workspace?: FeatureHolder | null, now = Date.now()): void {
   try {
@@ -110,16 +119,26 @@ export function askWorkspaceAhead(api: ApiClient, target: AheadFor, workspace?: 
         ? api.archivedConversations()
         : null
       : lists.then(([answer]) => (hasFeature(answer, "room-archive") ? api.archivedConversations() : null));
-    workspaceAhead.hold(
-      target,
-      {
-        lists,
-        archived: archived ? keep(archived, (answer) => (answered.archived = answer)) : null,
-        room: last ? { id: last, answer: keep(askRoom(api, last), (answer) => (answered.room = answer)) } : null,
-        answered,
-      },
-      now,
-    );
+    const askRoomAhead = (id: string) => ({ id, answer: keep(askRoom(api, id), (answer) => (answered.room = answer)) });
+    const ahead: WorkspaceAhead = {
+      lists,
+      archived: archived ? keep(archived, (answer) => (answered.archived = answer)) : null,
+      room: last ? askRoomAhead(last) : null,
+      answered,
+    };
+    // A device that remembers no room here opens the start room, known from the lists: asked the
+    // moment they answer, before the workspace (which awaits the same answer) can look at it.
+    if (!last) {
+      lists.then(
+        ([workspaceAnswer, , conversations]) => {
+          const remembered = readWorkspaceMemory(target.server, workspaceAnswer.id).last;
+          const start = remembered ?? startConversationAmong(list<Conversation>(conversations), [], null);
+          if (start) ahead.room = askRoomAhead(start);
+        },
+        () => {},
+      );
+    }
+    workspaceAhead.hold(target, ahead, now);
   } catch {
     // Only a head start: the workspace asks for itself what could not be asked here.
   }
