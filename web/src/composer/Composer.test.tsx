@@ -12,7 +12,9 @@ import { editorIn, polyfillLayout, pressKey, typeText } from "./testEditor";
 
 beforeAll(polyfillLayout);
 // The editor's code is in before the boxes below are drawn (the first box otherwise stands in).
-beforeAll(preloadComposer);
+// Its first import compiles the whole editor, which on a loaded machine takes well past a hook's
+// usual ten seconds.
+beforeAll(preloadComposer, 60_000);
 
 beforeEach(() => {
   localStorage.clear();
