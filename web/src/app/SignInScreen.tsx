@@ -63,7 +63,7 @@ export function SignInScreen({ onCancel, onDone }: SignInScreenProps) {
       const answer = signup
         ? await client.signup(name.trim(), email.trim(), password)
         : await client.login(email.trim(), password);
-      session.completeSignIn(server, answer.token, answer.me, mode);
+      await session.completeSignIn(server, answer.token, answer.me, mode);
       onDone?.();
     } catch (failure) {
       setError(failure instanceof Error ? failure.message : String(failure));

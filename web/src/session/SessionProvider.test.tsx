@@ -141,7 +141,7 @@ describe("loading the signed-in person", () => {
 
   it("keeps the person a sign-in brought instead of loading them again, and loads on the next change", async () => {
     const t = setup((store) => store.setPendingServer(B));
-    act(() => t.session.current.completeSignIn(B, "tok", me("w1"), "login"));
+    await act(() => t.session.current.completeSignIn(B, "tok", me("w1"), "login"));
     expect(t.calls).toHaveLength(0);
     expect(t.session.current.status).toBe("ready");
     expect(t.session.current.me?.workspace?.id).toBe("w1");
@@ -165,7 +165,7 @@ describe("loading the signed-in person", () => {
 
     window.localStorage.clear();
     const fresh = setup((store) => store.setPendingServer(B));
-    act(() => fresh.session.current.completeSignIn(B, "tok", me("w1"), "signup"));
+    await act(() => fresh.session.current.completeSignIn(B, "tok", me("w1"), "signup"));
     expect(fresh.session.current.onboarding).toEqual({ from: "start" });
     expect(fresh.store.snapshot.accounts.map((a) => a.server)).toEqual([B]);
     expect(fresh.store.snapshot.active).toEqual({ server: B, workspaceId: "w1" });

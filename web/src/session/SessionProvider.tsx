@@ -12,7 +12,7 @@ import {
 import { createApiClient, type ApiClient } from "../api/client";
 import { ApiError, onUnauthorized } from "../api/request";
 import type { StreamDeps } from "../api/events";
-import { AheadSlot, askStreamAhead, askWorkspaceAhead } from "../workspace/firstLoad";
+import { AheadSlot, askStreamAhead, askWorkspaceAhead, whenAheadIn } from "../workspace/firstLoad";
 import type { Me } from "../api/types";
 import { accountStore, type Account, type AccountStore, type AccountsState, type ActiveWorkspace } from "./accounts";
 import {
@@ -42,7 +42,8 @@ export interface SessionValue {
   forgetServer(server: string): void;
   chooseServer(server: string): void;
   cancelPendingServer(): void;
-  completeSignIn(server: string, token: string, me: Me, mode: SignInMode): void;
+  /** Settles once the account is stored and its workspace is open. */
+  completeSignIn(server: string, token: string, me: Me, mode: SignInMode): Promise<void>;
   signOut(): Promise<void>;
   switchWorkspace(server: string, workspaceId: string | null): void;
   setMe(me: Me): void;
@@ -121,6 +122,9 @@ export function askStartAhead(
   }
   return true;
 }
+
+/** How long a sign-in waits for its workspace's first answers before drawing it without them. */
+export const SIGN_IN_DRAWING_WAIT_MS = 300;
 
 /** How long the server is given to hear of a sign-out. */
 export const SIGN_OUT_NOTICE_MS = 5000;
@@ -304,16 +308,20 @@ export function SessionProvider({
   );
 
   const completeSignIn = useCallback(
-    (signedInServer: string, signedInToken: string, answer: Me, mode: SignInMode) => {
+    async (signedInServer: string, signedInToken: string, answer: Me, mode: SignInMode) => {
       const user = answer?.user;
       if (!user) return;
       const workspaceId = answer.workspace?.id ?? null;
       const onboards = mode === "signup" || !answer.workspaces?.length;
-      // The workspace's first lists are asked now, while its window is drawn for the first time.
+      // The workspace's first lists and its room's messages are asked now, and its window is
+      // drawn once they are in (for a moment at most): drawn at once, the window would keep the
+      // page busy while they come, and the room's messages, known only from the lists, would be
+      // asked and drawn only after it.
       if (workspaceId && answer.member && !onboards) {
         const target = { server: signedInServer, token: signedInToken, workspaceId };
         askWorkspaceAhead(makeClient(signedInServer, signedInToken, workspaceId), target, answer.workspace);
         if (openStreamSocket) askStreamAhead(target, openStreamSocket);
+        await whenAheadIn(target, SIGN_IN_DRAWING_WAIT_MS);
       }
       signedInMe.current = { server: signedInServer, token: signedInToken, workspaceId };
       store.signedIn(

@@ -1,7 +1,10 @@
 import { act, waitFor } from "@testing-library/react";
+import { useEffect } from "react";
 import { onWorkspaceEvent, type StreamSocket } from "../api/events";
 import type { Message, ServerEvent } from "../api/types";
 import { loadFailureText, SECOND_RELOAD_MS } from "./WorkspaceProvider";
+import { useWorkspace } from "./context";
+import { renderMarkdown } from "../markdown";
 import type { ApiClient } from "../api/client";
 import { AHEAD_FRESH_MS, askStreamAhead, askWorkspaceAhead, takeStreamAhead } from "./firstLoad";
 import { writeWorkspaceMemory } from "./frameRules";
@@ -419,6 +422,43 @@ describe("the first load", () => {
       await act(() => new Promise((done) => setTimeout(done, 20)));
       expect(harness.api.messages).not.toHaveBeenCalled();
       expect(harness.workspace().state.messages).toBe(first.messages);
+    });
+
+    it("renders a room reference drawn in the first drawing as a link to that room", async () => {
+      askWorkspaceAhead(fakeApi({ conversations: [room("r1"), room("general")] }) as unknown as ApiClient, HERE);
+      await act(() => new Promise((done) => setTimeout(done, 0)));
+      const drawn: string[] = [];
+      function Row() {
+        drawn.push(renderMarkdown("The screens are up in #general."));
+        return null;
+      }
+      const harness = renderWorkspace({ conversations: [room("r1"), room("general")], children: <Row /> });
+      expect(harness.workspace().state.ready).toBe(true);
+      expect(drawn[0]).toContain('data-room-id="general"');
+    });
+
+    it("gives the page asked ahead to whoever asks for that room first, once: the frame drawn before the first load", async () => {
+      const ahead = fakeApi({ conversations: [room("r1"), room("general")] });
+      let answerRoom = () => {};
+      const page = [message({ id: "m-ahead", body: "asked ahead" })];
+      ahead.messages.mockImplementation(() => new Promise((done) => (answerRoom = () => done(page))));
+      askWorkspaceAhead(ahead as unknown as ApiClient, HERE);
+      await act(() => new Promise((done) => setTimeout(done, 0)));
+
+      // drawn with the lists and not the room: its effects run before the store's own first load
+      function Frame() {
+        const { loadConversation } = useWorkspace();
+        useEffect(() => void loadConversation("r1").catch(() => {}), [loadConversation]);
+        return null;
+      }
+      const harness = renderWorkspace({ conversations: [room("r1"), room("general")], children: <Frame /> });
+      answerRoom();
+      await waitFor(() => expect(harness.workspace().state.messages.get("r1")?.map((m) => m.id)).toEqual(["m-ahead"]));
+      expect(harness.api.messages).not.toHaveBeenCalled();
+      expect(ahead.messages).toHaveBeenCalledTimes(1);
+      // a later load of the room asks the server
+      await act(() => harness.workspace().loadConversation("r1"));
+      expect(harness.api.messages).toHaveBeenCalledTimes(1);
     });
 
     it.each([

@@ -7,7 +7,7 @@ import type { Approval, Conversation, Me, Member, Message, PermissionRequest, Ru
 import { useLatestSource } from "../lib/latestSource";
 import { setQuietUntil } from "../lib/shell";
 import { AgentIdentityContext, type AgentIdentity, type AgentIdentityValue } from "../lib/portraits";
-import { setMarkdownContext, type RoomRef } from "../markdown/context";
+import { markdownContext, setMarkdownContext, type MarkdownContext, type RoomRef } from "../markdown/context";
 import type { Account } from "../session/accounts";
 import { WorkspaceSourceContext, isLookingAtPage, type WorkspaceValue } from "./context";
 import { fetchFollowState, FOLLOW_CACHE_MS } from "./followState";
@@ -48,7 +48,7 @@ import {
   type WorkspaceAction,
   type WorkspaceState,
 } from "./rules";
-import { answeredAhead, askLists, askRoom, list, takeStreamAhead, takeWorkspaceAhead, type ListsAnswer } from "./firstLoad";
+import { answeredAhead, askLists, askRoom, list, takeRoomAhead, takeStreamAhead, takeWorkspaceAhead, type ListsAnswer } from "./firstLoad";
 import { chooseStartConversation, readWorkspaceMemory, startConversationAmong } from "./frameRules";
 import { rememberUnreadMark } from "./unreadMarks";
 
@@ -238,14 +238,15 @@ export function WorkspaceProvider({
     return started;
   }, []);
 
-  /** Loads the room's newest page; `asked` is an answer already asked for (the first load's, asked ahead). */
+  /** Loads the room's newest page, taking the one asked ahead for the workspace's first room if that is this one. */
   const loadConversation = useCallback(
-    (id: string, asked?: Promise<[unknown, unknown]>) =>
+    (id: string) =>
       shared(`room:${id}`, async () => {
         const at = epoch.current;
         const entry = journal.begin(journalKey(id, null));
         try {
-          const answer = await (asked ?? askRoom(api, id));
+          const target = { server: account.server, token: account.token, workspaceId: stateRef.current.workspace.id || null };
+          const answer = await (takeRoomAhead(target, id) ?? askRoom(api, id));
           if (answer === drawnRoom.current) {
             drawnRoom.current = null;
             return;
@@ -257,7 +258,7 @@ export function WorkspaceProvider({
           journal.end(entry);
         }
       }),
-    [api, dispatch, journal, shared],
+    [api, account.server, account.token, dispatch, journal, shared],
   );
 
   const reload = useCallback(async () => {
@@ -276,17 +277,16 @@ export function WorkspaceProvider({
     const early = ahead?.archived ? archivedAnswer(ahead.archived) : archiveKnown ? archivedAnswer(api.archivedConversations()) : null;
     // The first load asks for the messages of the room the frame will open along with the rest:
     // the room last open here, when this device remembers one (a failure is the frame's to tell),
-    // or else the start room as soon as the lists say which it is (below). The frame's own ask
-    // then joins the one under way.
+    // or else the start room as soon as the lists say which it is (below). Either takes the page
+    // asked ahead for that room, if any; the frame's own ask joins the one under way.
     const remembered = firstLoad && sessionWorkspace ? readWorkspaceMemory(account.server, sessionWorkspace).last : null;
-    const roomAhead = (id: string) => (ahead?.room?.id === id ? ahead.room.answer : undefined);
     // (the start room is asked ahead once the lists are in: see askWorkspaceAhead)
     if (ahead) {
       const taken = ahead.lists.then(() => ahead.room?.answer);
       taken.catch(() => {}); // told by the load itself
       tookAhead.current = taken;
     }
-    if (remembered) loadConversation(remembered, roomAhead(remembered)).catch(() => {});
+    if (remembered) loadConversation(remembered).catch(() => {});
     let answers: ListsAnswer;
     try {
       // A failure of what was asked ahead is this load's failure, told as any other.
@@ -304,7 +304,7 @@ export function WorkspaceProvider({
     loadedOnce.current = true;
     if (firstLoad) {
       const start = startConversationAmong(list<Conversation>(answers[2]), archived, readWorkspaceMemory(account.server, workspace.id).last);
-      if (start && start !== remembered) loadConversation(start, roomAhead(start)).catch(() => {});
+      if (start && start !== remembered) loadConversation(start).catch(() => {});
     }
     setLoadError(null);
     void loadApprovals(false);
@@ -609,19 +609,25 @@ export function WorkspaceProvider({
   // ---- the renderer's context ----
 
   const members = state.members;
-  useEffect(() => {
+  const rendering = useMemo<MarkdownContext>(() => {
     const byHandle = new Map<string, Member>();
     for (const member of Object.values(members)) if (member.handle) byHandle.set(member.handle.toLowerCase(), member);
     const byId = new Map(rooms.map((r) => [r.id, r]));
     const byName = new Map(rooms.map((r) => [r.name.toLowerCase(), r]));
-    setMarkdownContext({
+    return {
       kindOf: (handle) => byHandle.get(handle.toLowerCase())?.kind ?? null,
       nameOf: (handle) => byHandle.get(handle.toLowerCase())?.displayName ?? null,
       meHandle: me.handle,
       room: ({ id, name }) => (id ? byId.get(id) : undefined) ?? byName.get(name.toLowerCase()) ?? null,
-    });
+    };
   }, [members, me.handle, rooms]);
-  useEffect(() => () => setMarkdownContext(null), []);
+  // In place while drawing, not after: rows drawn in the same drawing as the lists (a first
+  // drawing with the open room's messages) render their mentions and room references with it.
+  setMarkdownContext(rendering);
+  const renderingRef = useRef(rendering);
+  renderingRef.current = rendering;
+  // (a workspace drawn in its place has put its own in already)
+  useEffect(() => () => void (markdownContext() === renderingRef.current && setMarkdownContext(null)), []);
 
   const workspaceId = state.workspace.id;
   const identities = useMemo<AgentIdentityValue>(() => {

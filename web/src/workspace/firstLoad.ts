@@ -75,6 +75,9 @@ export class AheadSlot<T> {
 }
 
 const workspaceAhead = new AheadSlot<WorkspaceAhead>();
+// The room's page apart: whoever asks first for that room's page takes it (the frame, drawn with
+// the lists, may ask before the first load does), and only once.
+const roomAhead = new AheadSlot<{ id: string; answer: Promise<[unknown, unknown]> }>();
 
 /** An answer read as the list it should be: anything else is an empty one. */
 export function list<T>(value: unknown): T[] {
@@ -119,7 +122,11 @@ export function askWorkspaceAhead(api: ApiClient, target: AheadFor, workspace?: 
         ? api.archivedConversations()
         : null
       : lists.then(([answer]) => (hasFeature(answer, "room-archive") ? api.archivedConversations() : null));
-    const askRoomAhead = (id: string) => ({ id, answer: keep(askRoom(api, id), (answer) => (answered.room = answer)) });
+    const askRoomAhead = (id: string) => {
+      const room = { id, answer: keep(askRoom(api, id), (answer) => (answered.room = answer)) };
+      roomAhead.hold(target, room, now);
+      return room;
+    };
     const ahead: WorkspaceAhead = {
       lists,
       archived: archived ? keep(archived, (answer) => (answered.archived = answer)) : null,
@@ -153,6 +160,29 @@ export function answeredAhead(target: AheadFor, now = Date.now()): AnsweredAhead
   if (!ahead?.answered.lists || (ahead.archived && !("archived" in ahead.answered))) return null;
   const { lists, archived = null, room } = ahead.answered;
   return { lists, archived, room: ahead.room && room ? { id: ahead.room.id, answer: room } : null };
+}
+
+/** The page of room `id` asked ahead for `target`, once; undefined when none fresh was asked for that room. */
+export function takeRoomAhead(target: AheadFor, id: string, now = Date.now()): Promise<[unknown, unknown]> | undefined {
+  const room = roomAhead.peek(target, now);
+  if (room?.id !== id) return undefined;
+  roomAhead.take(target, now);
+  return room.answer;
+}
+
+/**
+ * Settles once what was asked ahead for `target` is in (its lists, the archived rooms when asked,
+ * and the page of the room it opens in), or after `limitMs`, whichever comes first; at once when
+ * nothing fresh was asked for it. A failure settles it too: the workspace tells it when it loads.
+ */
+export function whenAheadIn(target: AheadFor, limitMs: number, now = Date.now()): Promise<void> {
+  const ahead = workspaceAhead.peek(target, now);
+  if (!ahead) return Promise.resolve();
+  // (the start room is asked from the lists' answer, before this sees it)
+  const allIn = Promise.all([ahead.lists, ahead.archived]).then(() => ahead.room?.answer);
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<void>((done) => (timer = setTimeout(done, limitMs)));
+  return Promise.race([allIn.then(() => undefined, () => undefined), limit]).finally(() => clearTimeout(timer));
 }
 
 /** What was asked ahead for `target`, once; null when nothing fresh was asked for it. */
