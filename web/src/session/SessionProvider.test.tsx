@@ -4,7 +4,7 @@ import { ApiError } from "../api/request";
 import type { Me } from "../api/types";
 import { AccountStore, type Account } from "./accounts";
 import { readDirectoryCache, writeDirectoryCache } from "./directory";
-import { askStartAhead, SessionProvider, SIGN_OUT_NOTICE_MS, tellServerSignedOut, useSession, type SessionValue } from "./SessionProvider";
+import { askStartAhead, SessionProvider, SIGN_IN_DRAWING_WAIT_MS, SIGN_OUT_NOTICE_MS, tellServerSignedOut, useSession, type SessionValue } from "./SessionProvider";
 
 const A = "https://a.example.com";
 const B = "https://b.example.com";
@@ -35,7 +35,7 @@ interface Call {
   me: ReturnType<typeof deferred<Me>>;
 }
 
-function setup(initial: (store: AccountStore) => void = () => {}, { askAhead = false } = {}) {
+function setup(initial: (store: AccountStore) => void = () => {}, { askAhead = false, workspaceAnswers = null as Promise<unknown> | null } = {}) {
   const store = new AccountStore(null);
   initial(store);
   const calls: Call[] = [];
@@ -53,6 +53,15 @@ function setup(initial: (store: AccountStore) => void = () => {}, { askAhead = f
       },
       workspaces: () => workspaces(server),
       logout,
+      // the workspace's first lists and its room's page, all answered at once when asked for
+      ...(workspaceAnswers
+        ? Object.fromEntries(
+            ["workspace", "members", "conversations", "gateways", "messages", "runs"].map((name) => [
+              name,
+              () => workspaceAnswers.then(() => (name === "workspace" ? { id: workspaceId } : name === "conversations" ? [{ id: "g", kind: "room", name: "general" }] : [])),
+            ]),
+          )
+        : {}),
     } as unknown as ApiClient;
   };
   if (askAhead) askStartAhead(store, makeClient);
@@ -149,6 +158,30 @@ describe("loading the signed-in person", () => {
     act(() => t.store.setActive(B, "w2"));
     expect(t.lastMe()).toMatchObject({ server: B, workspaceId: "w2" });
     expect(t.session.current.status).toBe("loading");
+  });
+
+  it.each([
+    ["once the workspace's first lists and its room's page are in", true, 1],
+    ["after a moment at most when they don't come", false, SIGN_IN_DRAWING_WAIT_MS],
+  ])("opens the workspace a sign-in brings %s", async (_, answered, waited) => {
+    vi.useFakeTimers();
+    try {
+      const answers = deferred<unknown>();
+      const t = setup((store) => store.setPendingServer(B), { workspaceAnswers: answers.promise });
+      // (nothing is drawn until the wait is over, so the call itself needs no act)
+      const signing = t.session.current.completeSignIn(B, "tok", me("w1"), "login");
+      await act(() => vi.advanceTimersByTimeAsync(waited - 1));
+      expect(t.store.snapshot.accounts).toEqual([]);
+      if (answered) answers.resolve(null);
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(1);
+        await signing;
+      });
+      expect(t.store.snapshot.active).toEqual({ server: B, workspaceId: "w1" });
+      expect(t.session.current.me?.workspace?.id).toBe("w1");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("removes the account when the answer has no user", async () => {
