@@ -107,6 +107,18 @@ describe("waiting for what was asked ahead", () => {
     expect(waited.settled).toBe(true);
   });
 
+  it("asks no room for lists not as they should be, and still settles", async () => {
+    const { api, calls, answer } = slowApi();
+    calls.workspace.mockImplementation(() => Promise.resolve(null));
+    calls.conversations.mockImplementation(() => Promise.resolve([null]));
+    askWorkspaceAhead(api, HERE, { capabilities: { features: [] } });
+    const waited = watch(whenAheadIn(HERE, 1_000));
+    for (const name of ["members", "gateways"]) answer(name);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.messages).not.toHaveBeenCalled();
+    expect(waited.settled).toBe(true);
+  });
+
   it.each([
     ["answers that don't come: after the limit", true],
     ["nothing asked for it: at once", false],

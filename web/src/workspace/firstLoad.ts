@@ -138,9 +138,13 @@ export function askWorkspaceAhead(api: ApiClient, target: AheadFor, workspace?: 
     if (!last) {
       lists.then(
         ([workspaceAnswer, , conversations]) => {
-          const remembered = readWorkspaceMemory(target.server, workspaceAnswer.id).last;
-          const start = remembered ?? startConversationAmong(list<Conversation>(conversations), [], null);
-          if (start) ahead.room = askRoomAhead(start);
+          try {
+            const remembered = readWorkspaceMemory(target.server, workspaceAnswer.id).last;
+            const start = remembered ?? startConversationAmong(list<Conversation>(conversations), [], null);
+            if (start) ahead.room = askRoomAhead(start);
+          } catch {
+            // An answer not as it should be: the workspace's own load tells it.
+          }
         },
         () => {},
       );
