@@ -1,6 +1,6 @@
 /* The block model of a message: ids, which blocks draw, element rules and the values forms send. */
 import type { Message } from "../api/types";
-import { ownValue, setOwn } from "../lib/outside";
+import { list, ownValue, setOwn } from "../lib/outside";
 import { isSafeMediaUrl } from "../markdown/urls";
 
 export type Json = Record<string, unknown>;
@@ -37,9 +37,7 @@ export function text(value: unknown): string {
   return typeof value === "string" ? value : typeof value === "number" ? String(value) : "";
 }
 
-export function list<T = unknown>(value: unknown): T[] {
-  return Array.isArray(value) ? (value as T[]) : [];
-}
+export { list };
 
 /** The message's block state as a table without a prototype: a block id from outside finds its own entry or nothing. */
 export function blockStates(message: Message): Record<string, Json> {

@@ -14,6 +14,11 @@ export function setOwn<T>(table: Record<string, T>, key: string, value: T): void
   Object.defineProperty(table, key, { value, enumerable: true, writable: true, configurable: true });
 }
 
+/** The list it should be, or an empty one for anything that isn't a list. */
+export function list<T = unknown>(value: unknown): T[] {
+  return Array.isArray(value) ? (value as T[]) : [];
+}
+
 /** A text, or undefined for anything that isn't one. */
 export function textOrAbsent(value: unknown): string | undefined {
   return typeof value === "string" ? value : undefined;

@@ -11,6 +11,7 @@ import {
 } from "react";
 import { createApiClient, type ApiClient } from "../api/client";
 import { ApiError, onUnauthorized } from "../api/request";
+import { settledWithin } from "../lib/settledWithin";
 import type { StreamDeps } from "../api/events";
 import { AheadSlot, askStreamAhead, askWorkspaceAhead, whenAheadIn } from "../workspace/firstLoad";
 import type { Me } from "../api/types";
@@ -131,15 +132,10 @@ export const SIGN_OUT_NOTICE_MS = 5000;
 
 /** Tells the server its token is done with; settles within `SIGN_OUT_NOTICE_MS` whatever the server does. */
 export function tellServerSignedOut(client: Pick<ApiClient, "logout">): Promise<void> {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const limit = new Promise<void>((done) => (timer = setTimeout(done, SIGN_OUT_NOTICE_MS)));
-  const told = Promise.resolve()
-    .then(() => client.logout())
-    .then(
-      () => undefined,
-      () => undefined,
-    );
-  return Promise.race([told, limit]).finally(() => clearTimeout(timer));
+  return settledWithin(
+    Promise.resolve().then(() => client.logout()),
+    SIGN_OUT_NOTICE_MS,
+  );
 }
 
 export function SessionProvider({

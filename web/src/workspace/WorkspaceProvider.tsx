@@ -5,6 +5,7 @@ import { emitWorkspaceEvent, openEventStream, type ConnectionStatus, type EventS
 import { hasFeature } from "../api/features";
 import type { Approval, Conversation, Me, Member, Message, PermissionRequest, Run, ServerEvent } from "../api/types";
 import { useLatestSource } from "../lib/latestSource";
+import { list } from "../lib/outside";
 import { setQuietUntil } from "../lib/shell";
 import { AgentIdentityContext, type AgentIdentity, type AgentIdentityValue } from "../lib/portraits";
 import { markdownContext, setMarkdownContext, type MarkdownContext, type RoomRef } from "../markdown/context";
@@ -48,7 +49,7 @@ import {
   type WorkspaceAction,
   type WorkspaceState,
 } from "./rules";
-import { answeredAhead, askLists, askRoom, list, takeRoomAhead, takeStreamAhead, takeWorkspaceAhead, type ListsAnswer } from "./firstLoad";
+import { answeredAhead, askLists, askRoom, takeRoomAhead, takeStreamAhead, takeWorkspaceAhead, type ListsAnswer } from "./firstLoad";
 import { chooseStartConversation, readWorkspaceMemory, startConversationAmong } from "./frameRules";
 import { rememberUnreadMark } from "./unreadMarks";
 

@@ -2,6 +2,8 @@ import type { ApiClient } from "../api/client";
 import { openSocketAhead, type SocketAhead, type StreamSocket } from "../api/events";
 import { hasFeature, type FeatureHolder } from "../api/features";
 import type { Conversation } from "../api/types";
+import { list } from "../lib/outside";
+import { settledWithin } from "../lib/settledWithin";
 import { readWorkspaceMemory, startConversationAmong } from "./frameRules";
 
 /*
@@ -78,11 +80,6 @@ const workspaceAhead = new AheadSlot<WorkspaceAhead>();
 // The room's page apart: whoever asks first for that room's page takes it (the frame, drawn with
 // the lists, may ask before the first load does), and only once.
 const roomAhead = new AheadSlot<{ id: string; answer: Promise<[unknown, unknown]> }>();
-
-/** An answer read as the list it should be: anything else is an empty one. */
-export function list<T>(value: unknown): T[] {
-  return Array.isArray(value) ? (value as T[]) : [];
-}
 
 /** The lists the first load needs, asked together. */
 export function askLists(api: ApiClient) {
@@ -183,10 +180,10 @@ export function whenAheadIn(target: AheadFor, limitMs: number, now = Date.now())
   const ahead = workspaceAhead.peek(target, now);
   if (!ahead) return Promise.resolve();
   // (the start room is asked from the lists' answer, before this sees it)
-  const allIn = Promise.all([ahead.lists, ahead.archived]).then(() => ahead.room?.answer);
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const limit = new Promise<void>((done) => (timer = setTimeout(done, limitMs)));
-  return Promise.race([allIn.then(() => undefined, () => undefined), limit]).finally(() => clearTimeout(timer));
+  return settledWithin(
+    Promise.all([ahead.lists, ahead.archived]).then(() => ahead.room?.answer),
+    limitMs,
+  );
 }
 
 /** What was asked ahead for `target`, once; null when nothing fresh was asked for it. */
