@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { extentOf, ownValue, setOwn, textOrAbsent } from "./outside";
+import { describe, expect, it, vi } from "vitest";
+import { booleanOrAbsent, extentOf, isRecord, listOf, numberOrAbsent, ownValue, setOwn, textOrAbsent, textsOf } from "./outside";
 
 describe("reading outside data", () => {
   const table: Record<string, string> = { done: "Passed" };
@@ -41,5 +41,41 @@ describe("reading outside data", () => {
     [Array.from({ length: 500_000 }, (_, i) => i % 1000), [0, 999]],
   ])("finds the extent of %# without spreading the list", (values, extent) => {
     expect(extentOf(values)).toEqual(extent);
+  });
+});
+
+describe("reading outside lists and fields", () => {
+  const readName = (item: unknown) => (isRecord(item) && typeof item.name === "string" ? item.name : null);
+
+  it("keeps the items it can read and tells the dropped ones once per kind", () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    expect(listOf([{ name: "a" }, { name: 7 }, null, "b", { name: "c" }], readName, "a test row")).toEqual(["a", "c"]);
+    expect(listOf([{ name: 1 }], readName, "a test row")).toEqual([]);
+    expect(errors).toHaveBeenCalledTimes(1);
+    errors.mockRestore();
+  });
+
+  it.each<[unknown]>([[null], [{ length: 2, 0: "x" }], ["ab"], [7]])("reads %j, which isn't a list, as an empty list", (value) => {
+    expect(listOf(value, readName, "a test row")).toEqual([]);
+    expect(textsOf(value)).toEqual([]);
+  });
+
+  it.each<[unknown, boolean, number | undefined, boolean | undefined]>([
+    [{}, true, undefined, undefined],
+    [[], false, undefined, undefined],
+    [null, false, undefined, undefined],
+    [3, false, 3, undefined],
+    [Infinity, false, undefined, undefined],
+    [Number.NaN, false, undefined, undefined],
+    ["3", false, undefined, undefined],
+    [true, false, undefined, true],
+  ])("reads %j as a record (%j), a number (%j) and a boolean (%j)", (value, record, number, boolean) => {
+    expect(isRecord(value)).toBe(record);
+    expect(numberOrAbsent(value)).toBe(number);
+    expect(booleanOrAbsent(value)).toBe(boolean);
+  });
+
+  it("keeps only the texts of a list", () => {
+    expect(textsOf(["a", 1, null, "b", { toString: () => "c" }])).toEqual(["a", "b"]);
   });
 });

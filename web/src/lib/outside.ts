@@ -19,6 +19,53 @@ export function list<T = unknown>(value: unknown): T[] {
   return Array.isArray(value) ? (value as T[]) : [];
 }
 
+/** A plain object from outside (not a list, not null), whose fields are still to be read. */
+export function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** A finite number, or undefined for anything else (text that looks like a number included). */
+export function numberOrAbsent(value: unknown): number | undefined {
+  return typeof value === "number" && Number.isFinite(value) ? value : undefined;
+}
+
+/** A boolean, or undefined for anything else. */
+export function booleanOrAbsent(value: unknown): boolean | undefined {
+  return typeof value === "boolean" ? value : undefined;
+}
+
+/** The texts of a list, leaving out whatever isn't text; empty for anything that isn't a list. */
+export function textsOf(value: unknown): string[] {
+  return Array.isArray(value) ? value.filter((item): item is string => typeof item === "string") : [];
+}
+
+const toldUnreadable = new Set<string>();
+
+/**
+ * Says once per kind of record, on the console's error channel, that an item from outside was left
+ * out: it is for whoever looks into it, not for the person using the app.
+ */
+export function reportUnreadable(what: string): void {
+  if (toldUnreadable.has(what)) return;
+  toldUnreadable.add(what);
+  console.error(`Quorvane left out ${what} it couldn't read.`);
+}
+
+/**
+ * The items of a list from outside that `read` can make sense of; each one it can't (null or
+ * undefined back) is dropped and told once for `what` ("a member", "a file"…).
+ */
+export function listOf<T>(value: unknown, read: (item: unknown) => T | null | undefined, what: string): T[] {
+  if (!Array.isArray(value)) return [];
+  const out: T[] = [];
+  for (const item of value) {
+    const readItem = read(item);
+    if (readItem === null || readItem === undefined) reportUnreadable(what);
+    else out.push(readItem);
+  }
+  return out;
+}
+
 /** A text, or undefined for anything that isn't one. */
 export function textOrAbsent(value: unknown): string | undefined {
   return typeof value === "string" ? value : undefined;
