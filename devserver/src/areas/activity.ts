@@ -1,7 +1,7 @@
 import type { Handler } from "../routing.ts";
 import { HttpError } from "../http.ts";
 import type { Router } from "../router.ts";
-import { applyPermissionDecision } from "./runs.ts";
+import { applyPermissionDecision, denyUnanswered } from "./runs.ts";
 
 /** Runs since a time and decisions on permission requests. */
 export function registerActivity(router: Router<Handler>): void {
@@ -28,10 +28,13 @@ export function registerActivity(router: Router<Handler>): void {
     const request = store.permissions.get(ctx.params.permissionId!);
     if (!request || request.workspaceId !== workspace.id) throw new HttpError(404, "That request doesn't exist.");
     if (!request.deciderIds.includes(member.id)) throw new HttpError(403, "You can't decide on this request.");
+    const unanswered = request.status === "pending" && Date.parse(request.expiresAt) <= Date.now();
+    denyUnanswered(ctx.app);
     const decision = body.decision;
     if (!["deny", "allow", "allow_run", "allow_always"].includes(decision as string)) {
       throw new HttpError(400, "Choose allow, allow_run, allow_always or deny.");
     }
+    if (unanswered) throw new HttpError(409, "Nobody answered in time, so it was denied.");
     if (request.status !== "pending") throw new HttpError(409, "This request was already decided.");
     request.status = decision === "deny" ? "denied" : "approved";
     applyPermissionDecision(ctx.app, request, decision as string);

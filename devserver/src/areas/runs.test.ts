@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { type Started, startServer } from "../testing.ts";
+import { listenAs, type Started, startServer } from "../testing.ts";
 
 interface RunView {
   id: string;
@@ -55,6 +55,40 @@ describe("runs", () => {
     assert.equal(done.status, "succeeded");
     assert.deepEqual(done.permissions, []);
     assert.ok(done.replyMessageId);
+  });
+
+  it("denies a request nobody answers by its end, tells everyone, and refuses a late answer", async () => {
+    await post(maya, "@scout run the tests");
+    const run = await move({ agent: "scout" });
+    const asked = await move({ runId: run.id, permission: { summary: "Run the suite" } });
+    const requestId = asked.permissions[0]!.id;
+    const socket = await listenAs(s, maya);
+    // Its end comes in a moment; a read of the list arms the wake-up for the new end.
+    s.server.store.permissions.get(requestId)!.expiresAt = new Date(Date.now() + 150).toISOString();
+    assert.ok(((await s.call("GET", "/api/permissions", maya)).body as { id: string }[]).some((p) => p.id === requestId));
+    await socket.waitFor((e) => e.type === "permissions.changed");
+    socket.close();
+    assert.equal(s.server.store.permissions.get(requestId)!.status, "denied");
+    assert.ok(!((await s.call("GET", "/api/permissions", maya)).body as { id: string }[]).some((p) => p.id === requestId));
+    const after = (await runsOfGeneral()).find((r) => r.id === run.id)!;
+    assert.deepEqual(after.permissions, []);
+    assert.ok(after.activity.some((a) => a.text === "Denied: Run the suite"));
+    const late = await s.call("POST", `/api/permissions/${requestId}/decide`, { ...maya, body: { decision: "allow" } });
+    assert.equal(late.status, 409);
+    await move({ runId: run.id, status: "cancelled" });
+  });
+
+  it("a request already past its end is denied on the next read, and an answer to it is refused", async () => {
+    await post(maya, "@scout lint it");
+    const run = await move({ agent: "scout" });
+    const asked = await move({ runId: run.id, permission: { summary: "Run the linter" } });
+    const requestId = asked.permissions[0]!.id;
+    s.server.store.permissions.get(requestId)!.expiresAt = new Date(Date.now() - 1000).toISOString();
+    const late = await s.call("POST", `/api/permissions/${requestId}/decide`, { ...maya, body: { decision: "allow" } });
+    assert.equal(late.status, 409);
+    assert.equal(late.body.error, "Nobody answered in time, so it was denied.");
+    assert.equal(s.server.store.permissions.get(requestId)!.status, "denied");
+    await move({ runId: run.id, status: "cancelled" });
   });
 
   it("queues a second request behind the running one and starts it when the first ends", async () => {

@@ -435,6 +435,40 @@ export function applyPermissionDecision(app: DevServer, request: PermissionRecor
   }
 }
 
+/** Requests nobody answered by their end are denied, as the people asked were told. */
+export function denyUnanswered(app: DevServer): void {
+  const now = Date.now();
+  const told = new Set<string>();
+  for (const request of app.store.permissions.values()) {
+    if (request.status !== "pending" || Date.parse(request.expiresAt) > now) continue;
+    request.status = "denied";
+    applyPermissionDecision(app, request, "deny");
+    told.add(request.workspaceId);
+  }
+  for (const workspaceId of told) app.hub.publish(workspaceId, { type: "permissions.changed" });
+  armPermissionExpiry(app);
+}
+
+const expiryTimers = new WeakMap<Store, ReturnType<typeof setTimeout>>();
+
+/** Wakes when the next pending request ends, so it is denied then and everyone hears it. */
+export function armPermissionExpiry(app: DevServer): void {
+  const store = app.store;
+  clearTimeout(expiryTimers.get(store));
+  let next = Infinity;
+  for (const request of store.permissions.values()) {
+    if (request.status === "pending") next = Math.min(next, Date.parse(request.expiresAt));
+  }
+  if (!Number.isFinite(next)) return;
+  // Timers past what setTimeout holds wake early and arm again.
+  const timer = setTimeout(() => {
+    // A reset in between (the tests' controls) made a new store with its own requests.
+    if (app.store === store) denyUnanswered(app);
+  }, Math.min(Math.max(0, next - Date.now()), 2 ** 31 - 1));
+  timer.unref();
+  expiryTimers.set(store, timer);
+}
+
 // ---------------------------------------------------------------------------------------
 // Backup approvers and approvals in advance: only the agent's owner sees and changes them
 
@@ -687,6 +721,7 @@ export function registerRunTestControls(router: Router<Handler>): void {
       };
       store.permissions.set(request.id, request);
       app.hub.publish(run.workspaceId, { type: "permissions.changed" });
+      armPermissionExpiry(app);
     }
     if (body.reconnectBy !== undefined) {
       run.reconnectBy = body.reconnectBy === true ? new Date(Date.now() + LEASE_MS).toISOString() : typeof body.reconnectBy === "string" ? body.reconnectBy : null;

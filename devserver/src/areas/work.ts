@@ -1,7 +1,7 @@
 import type { Handler } from "../routing.ts";
 import type { Router } from "../router.ts";
 import { readableConversation } from "./conversationAccess.ts";
-import { mayApprove } from "./runs.ts";
+import { denyUnanswered, mayApprove } from "./runs.ts";
 import type { ConversationRecord, MemberRecord } from "../types.ts";
 import type { Store } from "../store.ts";
 import { projectsOf } from "./projects.ts";
@@ -82,6 +82,7 @@ export function registerWork(router: Router<Handler>): void {
 
   router.get("/api/permissions", (ctx) => {
     const { member, workspace } = ctx.membership();
+    denyUnanswered(ctx.app);
     const store = ctx.app.store;
     return [...store.permissions.values()]
       .filter((p) => p.workspaceId === workspace.id && p.status === "pending" && p.deciderIds.includes(member.id))
