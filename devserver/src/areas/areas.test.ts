@@ -82,6 +82,41 @@ describe("messages", () => {
     assert.equal((await theo.call("DELETE", `/api/messages/${older.id}/pin`)).status, 200);
   });
 
+  for (const [what, withReply, then] of [
+    ["message", false, "message.deleted"],
+    ["thread root (kept as a tombstone)", true, "message.updated"],
+  ] as const) {
+    it(`deleting a pinned ${what} tells readers it is unpinned, before the deletion`, async () => {
+      const maya = await signedIn(s);
+      const theo = await signedIn(s, "theo@example.com");
+      const general = await maya.room("general");
+      const posted = (await maya.call("POST", `/api/rooms/${general.id}/messages`, { body: "Pin me, then think better of it", parentId: null })).body as { id: string };
+      if (withReply) await theo.call("POST", `/api/rooms/${general.id}/messages`, { body: "A reply", parentId: posted.id });
+      assert.equal((await maya.call("POST", `/api/messages/${posted.id}/pin`, { body: {} })).status, 200);
+      const pinsBefore = ((await maya.room("general")).pinCount as number) - 1;
+      const socket = await listenAs(s, theo);
+      assert.equal((await maya.call("DELETE", `/api/messages/${posted.id}`)).status, 204);
+
+      const unpinned = await socket.waitFor((m) => m.type === "pin.changed" && m.messageId === posted.id);
+      assert.deepEqual([unpinned.roomId, unpinned.pinned], [general.id, false]);
+      const deletion = await socket.waitFor((m) => m.type === then && (m.messageId ?? m.message?.id) === posted.id);
+      assert.ok(socket.received.indexOf(unpinned) < socket.received.indexOf(deletion));
+      assert.equal((await theo.room("general")).pinCount, pinsBefore);
+      socket.close();
+    });
+  }
+
+  it("deleting a message that isn't pinned says nothing of pins", async () => {
+    const maya = await signedIn(s);
+    const general = await maya.room("general");
+    const posted = (await maya.call("POST", `/api/rooms/${general.id}/messages`, { body: "Never pinned", parentId: null })).body as { id: string };
+    const socket = await listenAs(s, maya);
+    await maya.call("DELETE", `/api/messages/${posted.id}`);
+    await socket.waitFor((m) => m.type === "message.deleted" && m.messageId === posted.id);
+    assert.equal(socket.received.filter((m) => m.type === "pin.changed").length, 0);
+    socket.close();
+  });
+
   it("answers threads, pins and search; refuses rooms a person can't read", async () => {
     const maya = await signedIn(s);
     const priya = await signedIn(s, "priya@example.com");

@@ -90,6 +90,13 @@ export function registerMessages(router: Router<Handler>): void {
       throw new HttpError(403, `Messages can be deleted only in the first ${minutes} minutes.`);
     }
     const store = ctx.app.store;
+    if (message.pinned) {
+      // Readers count the room's pins from this event; it goes out before the deletion, while
+      // their copy of the message still says it was pinned.
+      ctx.app.hub.publish(message.workspaceId, { type: "pin.changed", roomId: message.roomId, messageId: message.id, pinned: false }, (m) =>
+        store.canRead(conversation, m),
+      );
+    }
     if (message.parentId === null && message.replyCount > 0) {
       // A thread root stays as a tombstone so its replies keep their place.
       message.deleted = true;
