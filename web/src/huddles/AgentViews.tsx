@@ -60,7 +60,17 @@ export function AddAgentPanel({ onClose }: { onClose: () => void }) {
         <p>{owner ? VOICE_OFF_OWNER : VOICE_OFF_MEMBER}</p>
         <div className="qv-add-agent__foot">
           {close}
-          {owner ? <Button onClick={() => openSettings({ tab: "workspace", workspaceSection: "voice" } as Parameters<typeof openSettings>[0])}>Set up voice calls</Button> : null}
+          {owner ? (
+            <Button
+              onClick={() => {
+                // The dialog would stay over Settings, in the way of setting the provider up.
+                onClose();
+                openSettings({ tab: "workspace", workspaceSection: "voice" } as Parameters<typeof openSettings>[0]);
+              }}
+            >
+              Set up voice calls
+            </Button>
+          ) : null}
         </div>
       </div>
     );
