@@ -21,8 +21,8 @@ function serve(info: { status: number; body: unknown }) {
   return asked;
 }
 
-async function mentionedOnNotes() {
-  const harness = renderWorkspace({ conversations: [room("ops")], features: ["files-share"], children: <FileViewerProvider>ready</FileViewerProvider> });
+async function mentionedOnNotes(conversation = room("ops")) {
+  const harness = renderWorkspace({ conversations: [conversation], features: ["files-share"], children: <FileViewerProvider>ready</FileViewerProvider> });
   await screen.findByText("ready");
   act(() => harness.stream.event({ type: "file.mentioned", fileId: "f1", fileName: "notes.txt", byId: "theo" }));
   return harness;
@@ -48,5 +48,18 @@ describe("a mention in a file's discussion", () => {
     fireEvent.click(await screen.findByRole("button", { name: "Open" }));
     expect(await screen.findByText("That file is gone.")).toBeInTheDocument();
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
+describe("where the viewer says a file was shared", () => {
+  it.each([
+    ["a room, by its name", room("ops", { name: "ops" }), "in #ops"],
+    ["a direct message, by who is in it", room("ops", { kind: "dm", name: undefined }), "in DM with Theo"],
+  ])("names %s", async (_what, conversation, where) => {
+    serve({ status: 200, body: { file: NOTES } });
+    await mentionedOnNotes(conversation);
+    fireEvent.click(await screen.findByRole("button", { name: "Open" }));
+    const viewer = await screen.findByRole("dialog", { name: "notes.txt" }, { timeout: 10_000 });
+    expect(viewer.textContent).toContain(where);
   });
 });

@@ -4,7 +4,7 @@ import { ApiError } from "../api/request";
 import { hasFeature } from "../api/features";
 import { shareFilesToComposer, type SharedFile } from "../composer/attachments";
 import { OPEN_CONVERSATION_EVENT } from "../workspace/navigation";
-import { maySharePublicly } from "./access";
+import { describeFileAccess, maySharePublicly } from "./access";
 import { ComposerServicesContext, useComposerServices, type FilePicker } from "../composer/services";
 import { onWorkspaceEvent } from "../api/events";
 import { errorText } from "../api/errors";
@@ -144,7 +144,17 @@ export function FileViewerProvider({ onJump, children }: { onJump?: (target: { r
       return {
         sharedBy: by ? (by === ws.me.id ? "you" : ws.displayName(by)) : undefined,
         sharedAt: source.file.createdAt ? formatWhenToday(source.file.createdAt) : undefined,
-        where: conversation ? ws.conversationTitle(conversation) : undefined,
+        where: source.roomId
+          ? describeFileAccess({
+              conversation,
+              createdAt: source.file.createdAt,
+              me: ws.me,
+              member: ws.member,
+              workspaceName: ws.state.workspace.name,
+              workspaceAgents: ws.agents,
+              workspacePeople: ws.people,
+            }).where
+          : undefined,
         onShow:
           source.messageId && source.roomId && onJump
             ? () => {
