@@ -232,9 +232,9 @@ export function SharingSection({ agent }: { agent: Member }) {
         />
       ) : null}
       <SaveBar count={count} saving={saving} label="Save sharing" onSave={() => void save()} onCancel={() => setChoice(saved)} />
-      {!a.job && saved.mode !== "private" ? <OwnerApprovalSections agent={agent} /> : null}
       {!a.job && a.shareMode !== "private" && owner && features("execution-profiles") ? <ExecutionProfileSection agent={agent} /> : null}
       {!a.job && features("pause") ? <PauseSection agent={agent} /> : null}
+      {!a.job ? <OwnerApprovalSections agent={agent} /> : null}
     </div>
   );
 }

@@ -15,7 +15,7 @@ import { createBody, NewAgentWizard } from "./NewAgentWizard";
 import { agentReadiness, tabMeta, visibleTabs, type AgentTabId, type TabCounts } from "./pageRules";
 import { RunsOnSection } from "./RunsOnSection";
 import { OwnerApprovalSections } from "./runs/ApprovalSections";
-import { sharingBody, sharingChanges, type SharingChoice } from "./SharingSection";
+import { SharingSection, sharingBody, sharingChanges, type SharingChoice } from "./SharingSection";
 import { forgetToolCatalogs } from "./tools";
 import { InheritsSection } from "./InheritsSection";
 import { ToolsSection } from "./ToolsSection";
@@ -321,6 +321,40 @@ describe("the owner's approval sections", () => {
     expect(backupApprovers).toHaveBeenCalledTimes(shown ? 1 : 0);
   });
 });
+
+describe("the sharing tab's sections", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    ["kept to its owner", { shareMode: "private" }],
+    ["shared with everyone", { shareMode: "everyone" }],
+  ])("for an agent %s: the owner-access settings show, after Pause", async (_what, fields) => {
+    const access = { settings: { othersReach: "folder", managersAnswer: false, messageTeammates: "confirm", postElsewhere: "confirm" }, grants: [], canEdit: true };
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (input: RequestInfo | URL) =>
+        new URL(String(input)).pathname === "/api/agents/scout/access"
+          ? new Response(JSON.stringify(access), { status: 200, headers: { "Content-Type": "application/json" } })
+          : new Response("{}", { status: 404, headers: { "Content-Type": "application/json" } }),
+      ),
+    );
+    renderWorkspace({
+      members: [ME, THEO, agent("scout", fields)],
+      features: ["pause", "owner-access"],
+      prepare: withApi({}),
+      children: <SharingWhenReady />,
+    });
+    const asking = await screen.findByText("Asking teammates for you", {}, SLOW);
+    expect(screen.getByText("Posting in other conversations for you")).toBeInTheDocument();
+    const pause = screen.getByText("Pause");
+    expect(pause.compareDocumentPosition(asking) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+  });
+});
+
+function SharingWhenReady() {
+  const scout = useWorkspace().member("scout");
+  return scout ? <SharingSection agent={scout} /> : null;
+}
 
 function ApprovalsWhenReady() {
   const ws = useWorkspace();

@@ -246,12 +246,13 @@ function ApprovedInAdvanceSection({ agent }: { agent: Member }) {
 
 /**
  * The approval sections of the Sharing tab, each with its server feature: the owner's, which only
- * matter while others' requests wait for them, and owner access for whoever manages it.
+ * matter while others' requests wait for them, and owner access for whoever manages it, which also
+ * covers what a private agent may do for its owner.
  */
 export function OwnerApprovalSections({ agent }: { agent: Member }) {
   const ws = useWorkspace();
   const workspace = ws.state.workspace;
-  const approves = agent.agent?.ownerMemberId === ws.me.id && Boolean(agent.agent?.requireApproval);
+  const approves = agent.agent?.ownerMemberId === ws.me.id && Boolean(agent.agent?.requireApproval) && (agent.agent?.shareMode ?? "private") !== "private";
   return (
     <>
       {approves && hasFeature(workspace, "backup-approvers") ? <BackupApproversSection agent={agent} /> : null}
