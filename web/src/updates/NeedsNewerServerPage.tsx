@@ -3,7 +3,7 @@ import { PaneHeader } from "../ui/frames";
 import { useWorkspace } from "../workspace/context";
 import { ServerUpdateSteps, description } from "./ServerViews";
 import { useServerVersion } from "./server";
-import { APP_VERSION, compareAppAndServer } from "./versions";
+import { APP_VERSION, compareAppAndServer, serverIsCurrent } from "./versions";
 import "./updates.css";
 
 /** Stands in for a feature's view when the server doesn't have it. */
@@ -12,10 +12,9 @@ export function NeedsNewerServerPage({ feature, icon }: { feature: string; icon:
   const version = useServerVersion();
   const name = description(feature);
   const server = `${ws.state.workspace.name}'s server`;
-  const relation = compareAppAndServer(APP_VERSION, version).relation;
   // Only a server known to be older is called older: one as new as this app, or newer, has the feature turned off.
-  const older = relation === "app-newer";
-  const current = relation === "same" || relation === "app-older";
+  const older = compareAppAndServer(APP_VERSION, version).relation === "app-newer";
+  const current = serverIsCurrent(version);
   return (
     <section className="qv-areapage up-needs" aria-label={name}>
       <PaneHeader glyph={<Icon name={icon} size={18} />} title={name} subtitle="Not on this server yet" />

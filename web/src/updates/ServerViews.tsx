@@ -18,7 +18,7 @@ import {
   writeVersionNotice,
 } from "./server";
 import { checkForUpdates, getUpdateState, installUpdate, loadUpdateSetup, shownUpdate, startBackgroundUpdates, useUpdateState } from "./updateStore";
-import { APP_VERSION, compareAppAndServer, isPatchDifference, noticeKey } from "./versions";
+import { APP_VERSION, compareAppAndServer, isPatchDifference, noticeKey, serverIsCurrent } from "./versions";
 import { useEffect } from "react";
 import "./updates.css";
 
@@ -55,6 +55,8 @@ export function NeedsNewerServerEntry({
   active?: boolean;
   onOpen?: () => void;
 }) {
+  // A server as new as this app or newer has the feature turned off: updating it would not bring it.
+  const current = serverIsCurrent(useServerVersion());
   if (!onOpen) return null;
   const name = description(feature);
   return (
@@ -65,8 +67,8 @@ export function NeedsNewerServerEntry({
         active={active}
         glyph={<Icon name={icon} size={15} />}
         label={name}
-        trailing={rail ? undefined : <span className="up-entry__hint">Update</span>}
-        title={`${name} needs a newer Quorvane server`}
+        trailing={rail ? undefined : <span className="up-entry__hint">{current ? "Off" : "Update"}</span>}
+        title={current ? `${name} is off on this server` : `${name} needs a newer Quorvane server`}
         onClick={onOpen}
       />
     </div>
@@ -78,7 +80,8 @@ export function ServerUpdateCard() {
   const ws = useWorkspace();
   const version = useServerVersion();
   const missing = missingFeatures(ws.state.workspace);
-  if (ws.me.role !== "owner" || missing.length === 0) return null;
+  // What a server as new as this app lacks is turned off there; no update of it adds that.
+  if (ws.me.role !== "owner" || missing.length === 0 || serverIsCurrent(version)) return null;
   return (
     <section className="up-card" aria-label="Server update available">
       <h3>

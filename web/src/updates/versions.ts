@@ -64,6 +64,12 @@ export function compareAppAndServer(app: string | null | undefined, server: stri
   };
 }
 
+/** A server known to be as new as this app or newer: a feature it lacks is turned off there, not yet to come. */
+export function serverIsCurrent(server: string | null | undefined): boolean {
+  const relation = compareAppAndServer(APP_VERSION, server).relation;
+  return relation === "same" || relation === "app-older";
+}
+
 export function isPatchDifference(result: VersionComparison): boolean {
   return (result.relation === "app-older" || result.relation === "app-newer") && result.size === "patch";
 }
