@@ -71,13 +71,21 @@ test("a server as new as the app, or newer, without an optional feature isn't ca
     await serverVersion(request, version);
     const page = await (await browser.newContext()).newPage();
     await signIn(page);
-    await page.locator(".qv-hallway button.qv-navitem", { hasText: "Knowledge" }).click();
+    const entry = page.locator(".qv-hallway button.qv-navitem", { hasText: "Knowledge" });
+    await expect(entry).toHaveAttribute("title", "Knowledge is off on this server");
+    await expect(entry.locator(".up-entry__hint")).toHaveText("Off");
+    await entry.click();
     const section = page.getByRole("region", { name: "Knowledge" });
     await expect(section.getByRole("heading", { name: "Knowledge is off on this server" })).toBeVisible();
     await expect(section).toContainText(`runs Quorvane ${version}, as new as this app or newer, but doesn't offer Knowledge.`);
     await expect(section).not.toContainText("older than this app");
     await expect(section).not.toContainText("docker compose pull");
     if (process.env.QV_SHOTS) await page.screenshot({ path: `${process.env.QV_SHOTS}/feature-off-${version}.png` });
+    // Nor is its owner told that updating it adds what it lacks.
+    await page.keyboard.press("Control+,");
+    await page.getByRole("complementary", { name: "Settings" }).getByRole("button", { name: /^Overview/ }).click();
+    await expect(page.getByRole("region", { name: "Workspace profile" })).toBeVisible();
+    await expect(page.getByRole("region", { name: "Server update available" })).toHaveCount(0);
     await page.context().close();
   }
 });

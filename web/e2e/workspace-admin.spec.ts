@@ -52,6 +52,8 @@ test("invites go to the outbox, and a bouncing address stays in the field", asyn
 
 test("the overview tells an owner what a server update adds, and shows a member nothing of it", async ({ browser, page, request }) => {
   test.setTimeout(120_000);
+  // A server older than the app: one as new or newer has what it lacks turned off, and no update adds it.
+  expect((await request.put("/api/_test/server-version", { data: { version: "0.6.8" } })).ok()).toBe(true);
   await switchFeaturesOff(request, "voice", "knowledge");
   await signIn(page);
   await openSection(page, "Overview");
