@@ -4,7 +4,7 @@ import type { SettingsTarget } from "../workspace/navigation";
 import { TitleBar } from "../ui/TitleBar";
 import { inShell, SHELL_DRAG_REGION_ATTRIBUTE } from "../lib/shell";
 import { serverLabel } from "../api/serverAddress";
-import { Avatar, Icon, Tabs, useElementWidth, useEscapeLayer, type AnyIconName } from "../ui";
+import { Avatar, Icon, PartBoundary, Tabs, useElementWidth, useEscapeLayer, type AnyIconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { WorkspaceTile } from "../workspace/WorkspaceSwitcher";
 import { useWorkspaceServices } from "../workspace-admin/services";
@@ -215,9 +215,12 @@ function Part({ partKey, first, props }: { partKey: string; first: boolean; prop
   if (!Body) return null;
   return (
     <div data-settings-part={partKey} className={first ? undefined : "st-part"}>
-      <Suspense fallback={<Loading />}>
-        <Body {...props} />
-      </Suspense>
+      {/* A section that can't be drawn leaves the others and the settings' navigation working. */}
+      <PartBoundary what={`the settings section ${partKey}`} at={`${partKey}|${JSON.stringify(props.target)}`} place="section" back={{ label: "Close settings", onClick: props.onBack }}>
+        <Suspense fallback={<Loading />}>
+          <Body {...props} />
+        </Suspense>
+      </PartBoundary>
     </div>
   );
 }

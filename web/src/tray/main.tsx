@@ -7,7 +7,7 @@ import "../../styles/typography.css";
 import "../../styles/base.css";
 import "../ui/ui.css";
 import "./tray.css";
-import { TrayPanel } from "./TrayPanel";
+import { TrayWindow } from "./TrayWindow";
 
 installOriginFetch();
 initTheme();
@@ -15,6 +15,6 @@ initAppearance();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <TrayPanel />
+    <TrayWindow />
   </StrictMode>,
 );

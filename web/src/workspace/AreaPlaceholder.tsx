@@ -1,7 +1,7 @@
 import { PaneHeader } from "../ui";
 import type { AreaPage } from "./frameRules";
 
-const AREA_TITLES: Readonly<Record<AreaPage, string>> = {
+export const AREA_TITLES: Readonly<Record<AreaPage, string>> = {
   newAgent: "New agent",
   todos: "To-dos",
   apps: "Apps",

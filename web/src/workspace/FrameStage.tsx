@@ -11,11 +11,11 @@ import { ConversationView, type BringRequest } from "../conversations/Conversati
 import { ActivityPage } from "../conversations/roomLazy";
 import type { KnowledgeTarget } from "../knowledge/types";
 import type { JumpTarget } from "../lib/shell";
-import { Button } from "../ui";
+import { Button, PartBoundary } from "../ui";
 import { LazyAutomationsPage } from "../work/automations/lazy";
 import type { AutomationFocus } from "../work/automations/useAutomations";
 import { LazyProjectsPage, LazyTasksView, LazyTodosPage, LazyWorkPage } from "../work/lazy";
-import { AreaPlaceholder } from "./AreaPlaceholder";
+import { AREA_TITLES, AreaPlaceholder } from "./AreaPlaceholder";
 import type { AreaPage, StageContent } from "./frameRules";
 import "./workspace.css";
 
@@ -82,69 +82,78 @@ export function FrameStage({
   setSearch,
   reveal,
 }: FrameStageProps): ReactNode {
+  // A page that can't be drawn leaves the sidebar working, and this goes back to the conversation.
+  const back = { label: "Go back", onClick: () => setPage(null) };
   switch (content.kind) {
     case "needs-newer":
       return (
-      <Suspense fallback={null}>
-        <NeedsNewerServerPage feature={content.feature} icon={content.icon} />
-      </Suspense>
-    );
+        <PartBoundary what="the page asking for a newer server" at={`needs-newer:${content.feature}`} place="page" back={back}>
+          <Suspense fallback={null}>
+            <NeedsNewerServerPage feature={content.feature} icon={content.icon} />
+          </Suspense>
+        </PartBoundary>
+      );
     case "page":
       return (
-        content.page === "inbox" ? (
-          <Suspense fallback={<AreaPlaceholder page="inbox" />}>
-            <ActivityPage compact={compact} onJump={jump} onOpenTodo={openTodo} />
-          </Suspense>
-        ) : content.page === "apps" ? (
-          <Suspense fallback={<AreaPlaceholder page="apps" />}>
-            <LazyAppsPage target={appTarget} compact={compact} />
-          </Suspense>
-        ) : content.page === "newAgent" && landed("newAgentWizard") ? (
-          <Suspense fallback={<AreaPlaceholder page="newAgent" />}>
-            <NewAgentWizard
-              onNavigate={(target) => {
-                setPage(null);
-                openSettings(target);
-              }}
-              onCancel={() => setPage(null)}
-              onOpenConversation={openConversation}
-            />
-          </Suspense>
-        ) : content.page === "files" ? (
-          <Suspense fallback={<AreaPlaceholder page="files" />}>
-            <FilesPage compact={compact} onJump={jump} openSettings={openSettings} roomId={filesRoom} onScope={setFilesRoom} onBack={openConversation} />
-          </Suspense>
-        ) : content.page === "todos" ? (
-          <Suspense fallback={<AreaPlaceholder page="todos" />}>
-            <LazyTodosPage openId={todoOpen} onOpen={setTodoOpen} compact={compact} />
-          </Suspense>
-        ) : content.page === "work" && hasFeature(workspace, "work-one") ? (
-          <Suspense fallback={<AreaPlaceholder page="work" />}>
-            <LazyTasksView openId={todoOpen} onOpen={setTodoOpen} onOpenConversation={openConversation} compact={compact} />
-          </Suspense>
-        ) : content.page === "work" ? (
-          <Suspense fallback={<AreaPlaceholder page="work" />}>
-            <LazyWorkPage compact={compact} />
-          </Suspense>
-        ) : content.page === "projects" ? (
-          <Suspense fallback={<AreaPlaceholder page="projects" />}>
-            <LazyProjectsPage compact={compact} />
-          </Suspense>
-        ) : content.page === "huddles" ? (
-          <Suspense fallback={<AreaPlaceholder page="huddles" />}>
-            <HuddlesPage />
-          </Suspense>
-        ) : content.page === "knowledge" ? (
-          <Suspense fallback={<AreaPlaceholder page="knowledge" />}>
-            <KnowledgePage target={knowledgeTarget} openSettings={openSettings} />
-          </Suspense>
-        ) : content.page === "automations" ? (
-          <Suspense fallback={<AreaPlaceholder page="automations" />}>
-            <LazyAutomationsPage compact={compact} focus={automationFocus} onFocused={() => setAutomationFocus(null)} />
-          </Suspense>
-        ) : (
-          <AreaPlaceholder page={content.page} />
-        )
+        <PartBoundary
+          what={`the ${AREA_TITLES[content.page]} page`}
+          at={content.page === "apps" ? `apps:${appTarget?.appId ?? ""}` : content.page}
+          place="page" label={AREA_TITLES[content.page]} back={back}>
+          {content.page === "inbox" ? (
+            <Suspense fallback={<AreaPlaceholder page="inbox" />}>
+              <ActivityPage compact={compact} onJump={jump} onOpenTodo={openTodo} />
+            </Suspense>
+          ) : content.page === "apps" ? (
+            <Suspense fallback={<AreaPlaceholder page="apps" />}>
+              <LazyAppsPage target={appTarget} compact={compact} />
+            </Suspense>
+          ) : content.page === "newAgent" && landed("newAgentWizard") ? (
+            <Suspense fallback={<AreaPlaceholder page="newAgent" />}>
+              <NewAgentWizard
+                onNavigate={(target) => {
+                  setPage(null);
+                  openSettings(target);
+                }}
+                onCancel={() => setPage(null)}
+                onOpenConversation={openConversation}
+              />
+            </Suspense>
+          ) : content.page === "files" ? (
+            <Suspense fallback={<AreaPlaceholder page="files" />}>
+              <FilesPage compact={compact} onJump={jump} openSettings={openSettings} roomId={filesRoom} onScope={setFilesRoom} onBack={openConversation} />
+            </Suspense>
+          ) : content.page === "todos" ? (
+            <Suspense fallback={<AreaPlaceholder page="todos" />}>
+              <LazyTodosPage openId={todoOpen} onOpen={setTodoOpen} compact={compact} />
+            </Suspense>
+          ) : content.page === "work" && hasFeature(workspace, "work-one") ? (
+            <Suspense fallback={<AreaPlaceholder page="work" />}>
+              <LazyTasksView openId={todoOpen} onOpen={setTodoOpen} onOpenConversation={openConversation} compact={compact} />
+            </Suspense>
+          ) : content.page === "work" ? (
+            <Suspense fallback={<AreaPlaceholder page="work" />}>
+              <LazyWorkPage compact={compact} />
+            </Suspense>
+          ) : content.page === "projects" ? (
+            <Suspense fallback={<AreaPlaceholder page="projects" />}>
+              <LazyProjectsPage compact={compact} />
+            </Suspense>
+          ) : content.page === "huddles" ? (
+            <Suspense fallback={<AreaPlaceholder page="huddles" />}>
+              <HuddlesPage />
+            </Suspense>
+          ) : content.page === "knowledge" ? (
+            <Suspense fallback={<AreaPlaceholder page="knowledge" />}>
+              <KnowledgePage target={knowledgeTarget} openSettings={openSettings} />
+            </Suspense>
+          ) : content.page === "automations" ? (
+            <Suspense fallback={<AreaPlaceholder page="automations" />}>
+              <LazyAutomationsPage compact={compact} focus={automationFocus} onFocused={() => setAutomationFocus(null)} />
+            </Suspense>
+          ) : (
+            <AreaPlaceholder page={content.page} />
+          )}
+        </PartBoundary>
       );
     case "agent-chat":
       return (

@@ -7,6 +7,7 @@ import type { BringRequest } from "../conversations/ConversationView";
 import { ThreadPane } from "../conversations/ThreadPane";
 import type { JumpTarget } from "../lib/shell";
 import { LazyTaskPane, LazyTodoPane } from "../work/lazy";
+import { PartBoundary } from "../ui";
 import type { WorkspaceValue } from "./context";
 import type { AreaPage } from "./frameRules";
 
@@ -45,33 +46,50 @@ export function useFramePanes({
   openConversation: (id: string) => void;
 }) {
   const { state } = ws;
-  const threadPane = thread && !page ? <ThreadPane key={thread} rootId={thread} overlay={overlay} flashId={flash} onClose={closeThread} onBring={(r) => {
-    const root = ws.findMessage(thread);
-    if (root) setBring({ ...r, conversationId: root.roomId });
-  }} /> : null;
+  // A pane that can't be drawn closes as it would have; the stage and the sidebar carry on.
+  const threadPane =
+    thread && !page ? (
+      <PartBoundary what="the thread pane" at={thread} place="pane" label="Thread" overlay={overlay} back={{ label: "Close", onClick: closeThread }}>
+        <ThreadPane
+          key={thread}
+          rootId={thread}
+          overlay={overlay}
+          flashId={flash}
+          onClose={closeThread}
+          onBring={(r) => {
+            const root = ws.findMessage(thread);
+            if (root) setBring({ ...r, conversationId: root.roomId });
+          }}
+        />
+      </PartBoundary>
+    ) : null;
   const inspectorPane = useEventInspectorPane({ room, thread, page, overlay, closeThread: () => setThread(null) });
   const closeTodo = () => setTodoOpen(null);
   const TodoOrTaskPane = hasFeature(state.workspace, "work-one") ? LazyTaskPane : LazyTodoPane;
   const todoPane =
     !threadPane && (page === "todos" || page === "work") && todoOpen ? (
-      <Suspense fallback={null}>
-        <TodoOrTaskPane
-          key={todoOpen}
-          id={todoOpen}
-          overlay={overlay}
-          onClose={closeTodo}
-          onOpenTodo={setTodoOpen}
-          onJump={jump}
-          onOpenConversation={openConversation}
-        />
-      </Suspense>
+      <PartBoundary what="the to-do pane" at={todoOpen} place="pane" label="To-do" overlay={overlay} back={{ label: "Close", onClick: closeTodo }}>
+        <Suspense fallback={null}>
+          <TodoOrTaskPane
+            key={todoOpen}
+            id={todoOpen}
+            overlay={overlay}
+            onClose={closeTodo}
+            onOpenTodo={setTodoOpen}
+            onJump={jump}
+            onOpenConversation={openConversation}
+          />
+        </Suspense>
+      </PartBoundary>
     ) : null;
   const closeAppPanel = () => setAppPanel(null);
   const appPane =
     !threadPane && !todoPane && !inspectorPane && appPanel ? (
-      <Suspense fallback={null}>
-        <LazyAppPanel key={appPanel.appId} target={appPanel} overlay={overlay} onClose={closeAppPanel} />
-      </Suspense>
+      <PartBoundary what="an app's panel" at={appPanel.appId ?? ""} place="pane" label="App" overlay={overlay} back={{ label: "Close", onClick: closeAppPanel }}>
+        <Suspense fallback={null}>
+          <LazyAppPanel key={appPanel.appId} target={appPanel} overlay={overlay} onClose={closeAppPanel} />
+        </Suspense>
+      </PartBoundary>
     ) : null;
   return { threadPane, inspectorPane, todoPane, appPane, closeTodo, closeAppPanel };
 }
