@@ -55,11 +55,15 @@ export default defineConfig({
     },
   },
   test: {
-    environment: "jsdom",
     globals: true,
-    include: ["src/**/*.test.{ts,tsx}"],
-    setupFiles: ["src/test-setup.ts"],
     // A test's first render loads its area's code; on a small, busy machine that alone can pass 5 s.
     testTimeout: 20_000,
+    // Setting up a document costs each test file about a second and a half: rules (`*.test.ts`) run
+    // without one, and only views (`*.test.tsx`) and the rule files that say they need a page
+    // (`// @vitest-environment jsdom` on their first line) get it.
+    projects: [
+      { extends: true, test: { name: "rules", environment: "node", include: ["src/**/*.test.ts", "scripts/**/*.test.ts"] } },
+      { extends: true, test: { name: "views", environment: "jsdom", include: ["src/**/*.test.tsx"], setupFiles: ["src/test-setup.ts"] } },
+    ],
   },
 });

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { avatarScope, readAvatarChoice, storeAvatarChoice } from "./agentAvatars";
 import { createApiClient, query, type ApiClient } from "./client";
 import { hasFeature, SERVER_FEATURES } from "./features";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { composerDraftKey } from "./ConversationComposer";
 import { DRAFTS_KEY, DRAFT_SAVE_DELAY_MS, forgetLoadedDrafts, moveDraft, readDraft, writeDraft } from "./drafts";

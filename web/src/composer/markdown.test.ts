@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { getSchema } from "@tiptap/core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { loadCodeHighlighting, renderMarkdown, setMarkdownContext } from "../markdown";

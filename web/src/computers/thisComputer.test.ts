@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 const host = vi.hoisted(() => ({ invoke: vi.fn<(command: string, args?: Record<string, unknown>) => Promise<unknown>>() }));
 vi.mock("../lib/bridge", () => ({ inShell: () => true, invoke: host.invoke, listen: async () => () => {} }));
 

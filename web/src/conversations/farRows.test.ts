@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { LET_GO_FROM, ROW_GROUP_ATTRIBUTE, WATCHED_AROUND, markGroup, useFarRowGroups } from "./farRows";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { customEmojiStyle } from "./customEmoji";
 import { EMOJI_TONE_KEY, EMOJI_USAGE_KEY, frequentEmoji, quickReactions, readEmojiTone, recordEmojiUse, searchEmoji, type EmojiItem } from "./emojiData";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ServerEvent } from "../api/types";
 import { openKnowledge, takeKnowledgeRequest } from "./open";

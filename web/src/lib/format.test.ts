@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import {
   dayKey,
   firstName,
@@ -12,6 +13,7 @@ import {
   formatMessageTime,
   formatWhen,
   formatWhenToday,
+  joinSentences,
   joinWithAnd,
   pluralize,
   secondsSince,
@@ -153,6 +155,16 @@ describe("words, lists and sizes", () => {
     [["Ana", "Ben", "Cy"], "Ana, Ben and Cy"],
   ])("joinWithAnd(%j) = %j", (items, text) => {
     expect(joinWithAnd(items)).toBe(text);
+  });
+
+  it.each([
+    [[], ""],
+    [["Sent"], "Sent"],
+    [["Sent to Ana", "Couldn't email Ben."], "Sent to Ana. Couldn't email Ben."],
+    [["Done!", "", "  It waits for you  "], "Done! It waits for you"],
+    [["Saved.", "Deploys has a form for you."], "Saved. Deploys has a form for you."],
+  ])("joinSentences(%j) = %j", (texts, text) => {
+    expect(joinSentences(texts)).toBe(text);
   });
 
   it("pluralizes, names first names and summarizes files", () => {

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import {
   COLLAPSED_PREVIEWS_KEY,
   decideNotification,

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 const host = vi.hoisted(() => ({
   inShell: false,
   invoke: vi.fn<(command: string, args?: Record<string, unknown>) => Promise<unknown>>(),

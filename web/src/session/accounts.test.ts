@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { ACCOUNTS_KEY, AccountStore, LEGACY_SERVER_KEY, type Account } from "./accounts";
 import { isLocalDevServer, isServerAddress, normalizeServerAddress, serverLabel, toServerAddress } from "../api/serverAddress";
 import { watchPresence, type PresenceEnvironment, type PresenceReport } from "../api/presence";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 const host = vi.hoisted(() => ({
   inShell: true,
   invoke: vi.fn<(command: string, args?: Record<string, unknown>) => Promise<unknown>>(),

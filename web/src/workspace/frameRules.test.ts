@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import type { Conversation } from "../api/types";
 import {
   chooseStartConversation,

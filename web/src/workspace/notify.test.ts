@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { SOUNDS_KEY } from "../lib/preferences";
 import type { Notice } from "./notify";
 

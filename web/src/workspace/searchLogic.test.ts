@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { act, renderHook } from "@testing-library/react";
 import type { Conversation, Member, Message } from "../api/types";
 import { nextFilter, parseQuery, searchGroups, snippetOf, useMessageSearch, type SearchSources } from "./searchLogic";
