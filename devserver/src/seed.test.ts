@@ -1,5 +1,6 @@
 import assert from "node:assert/strict";
 import { describe, it, mock } from "node:test";
+import { visibleFiles } from "./areas/fileListing.ts";
 import { seedStore } from "./seed.ts";
 
 // The demo is seeded at whatever time a run or a test starts: what it dates "today" must stay
@@ -64,6 +65,30 @@ describe("the demo workspace", () => {
       const info = g.info as { claudeCodeVersion?: string; runtimes: { runtime: string; version?: string }[] };
       const claude = info.runtimes.find((r) => r.runtime === "claude-code");
       assert.equal(claude?.version, info.claudeCodeVersion, `${g.name}: Claude Code ${info.claudeCodeVersion}, runtime ${claude?.version}`);
+    }
+  });
+
+  it("reports Claude Code's version on every computer whose runtimes list it", () => {
+    for (const g of store.gateways.values()) {
+      const runtimes = (g.info.runtimes ?? []) as { runtime: string; version?: string }[];
+      const claude = runtimes.find((r) => r.runtime === "claude-code" && r.version);
+      if (claude) assert.equal(g.info.claudeCodeVersion, claude.version, g.name);
+    }
+  });
+
+  it("runs every agent on a computer its owner owns", () => {
+    for (const agent of store.members.values()) {
+      if (!agent.agent?.gatewayId) continue;
+      const computer = store.gateways.get(agent.agent.gatewayId);
+      assert.equal(computer?.ownerMemberId, agent.agent.ownerMemberId, `${agent.displayName} runs on ${computer?.name}`);
+    }
+  });
+
+  it("lists no custom emoji picture among anyone's files", () => {
+    for (const member of store.members.values()) {
+      if (member.kind !== "human") continue;
+      const names = visibleFiles(store, member).map((l) => l.file.name);
+      assert.ok(!names.includes("shipit.png") && !names.includes("lgtm.png"), `${member.displayName} sees ${names.join(", ")}`);
     }
   });
 });

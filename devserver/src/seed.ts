@@ -276,7 +276,7 @@ export function seedStore(options: SeedOptions): Store {
   const conversation = (fields: Partial<ConversationRecord> & Pick<ConversationRecord, "kind" | "memberIds">) =>
     store.addConversation({ workspaceId: workspace.id, createdBy: mayaM.id, createdAt: workspace.createdAt, ...fields });
 
-  const general = conversation({ kind: "room", name: "general", topic: "Everything about Harbor Lab", icon: "hash", autoJoin: true, memberIds: everyone, agents: [{ memberId: scout.id }] });
+  const general = conversation({ kind: "room", name: "general", topic: "Everything about Harbor Lab", icon: "hash", autoJoin: true, memberIds: everyone, agents: [{ memberId: scout.id }, { memberId: quill.id }] });
   const design = conversation({ kind: "room", name: "design", topic: "Screens, flows and feedback", icon: "palette", color: "violet", memberIds: [mayaM.id, theoM.id] });
   const release = conversation({ kind: "room", name: "release-planning", topic: "What ships next", private: true, memberIds: [mayaM.id, priyaM.id], agents: [{ memberId: quill.id }] });
   const dm = conversation({ kind: "dm", memberIds: [mayaM.id, theoM.id] });
@@ -561,7 +561,7 @@ export function seedStore(options: SeedOptions): Store {
   seedCommandAreas(store, { workspaceId: workspace.id, owner: mayaM, scout, general, at: workspace.createdAt });
   const ops = seedBlocks(store, { workspaceId: workspace.id, people: [mayaM, theoM, priyaM], at: new Date(start).toISOString() });
   seedDemoFiles(store, { workspaceId: workspace.id, room: ops, dm: dmPriya, by: mayaM, at: new Date(start).toISOString(), agent: scout, commenter: theoM });
-  seedGateways(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, roomId: design.id, template: quill, run });
+  quill.agent!.gatewayId = seedGateways(store, { workspaceId: workspace.id, maya: mayaM, theo: theoM, roomId: design.id, template: quill, run }).theoDesktop;
   seedClips(store, { workspaceId: workspace.id, chat, by: mayaM, at: new Date(start).toISOString() });
   seedVoice(store, { workspaceId: workspace.id, chat, caller: mayaM, agent: scout, at: new Date(start).toISOString() });
   seedHuddles(store, { general, dm, maya: mayaM, theo: theoM, priya: priyaM, at: start + DAY });

@@ -196,6 +196,8 @@ export interface FileRecord {
   commentCount?: number;
   /** When each member last opened it. */
   viewedBy?: Record<string, string>;
+  /** Kept as a custom emoji's picture: no file anyone shared, so no file lists show it. */
+  emoji?: true;
 }
 
 export interface GatewayRecord {

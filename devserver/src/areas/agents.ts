@@ -224,6 +224,7 @@ export function seedAgentComputers(store: Store): void {
     if (gateway.name !== "maya-workstation") continue;
     gateway.info = {
       ...gateway.info,
+      claudeCodeVersion: "2.1.4",
       runtimes: [
         { runtime: "claude-code", version: "2.1.4", signedIn: true, models: [], visible: true, contract: { profiles: ["shared", "isolated", "personal"] } },
         { runtime: "codex", version: "0.58.0", signedIn: true, models: ["gpt-5-codex", "gpt-5"], visible: true, contract: { profiles: ["shared", "personal"] } },

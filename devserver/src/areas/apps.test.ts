@@ -25,6 +25,13 @@ describe("apps", () => {
     assert.deepEqual(archived.body.map((a: { name: string }) => a.name), ["Old mood board"]);
   });
 
+  it("asks to publish a new version only of an app that has one live", async () => {
+    const list = (await s.call("GET", "/api/apps", { token })).body as { name: string; live: unknown; pendingRequestId: string | null }[];
+    const asking = list.filter((a) => a.pendingRequestId);
+    assert.ok(asking.some((a) => a.name === "Support digest"));
+    for (const app of asking) assert.ok(app.live, `${app.name} has nothing live`);
+  });
+
   it("binds an app's token to its app and its data, and to the records calls only", async () => {
     const live = await appToken(tracker.id, "live");
     const search = (t: string, env: string, id = tracker.id) => s.call("POST", `/api/apps/${id}/records/search`, { token: t, body: { env, filter: [], limit: 10 } });

@@ -1046,7 +1046,9 @@ export function seedApps(
   tracker.draft.changed = true;
 
   const digest = newApp(store, { workspaceId: demo.workspaceId, roomId: demo.general.id, name: "Support digest", icon: "inbox", createdBy: demo.scout.id, template: "blank", description: "The week's support questions in one page." });
-  requestPublish(quiet, digest, demo.scout, "A first page of the week's questions\nReads the support inbox counts");
+  // In use already: Scout asks to publish a new version over the one people open.
+  publishDraft(store, digest, demo.maya.id, "The week's questions, by day");
+  requestPublish(quiet, digest, demo.scout, "Groups the week's questions by topic\nReads the support inbox counts");
 
   const old = newApp(store, { workspaceId: demo.workspaceId, roomId: demo.design.id, name: "Old mood board", icon: "sparkle", createdBy: demo.theo.id, template: "blank" });
   publishDraft(store, old, demo.theo.id, "");

@@ -325,7 +325,7 @@ export function seedBlocks(store: Store, demo: { workspaceId: string; people: Me
       icon: "pull",
       tone: "info",
       state: { label: "Open", tone: "info" },
-      meta: [{ text: "retry-backoff → main", code: true }, { text: "by theo" }, { text: "+48 −12 in 8 files" }],
+      meta: [{ text: "retry-backoff → main", code: true }, { text: "by theo" }, { text: "+52 −28 in 8 files" }],
       body: "Retries now double from 1 s to 30 s.",
       links: [{ label: "Open on GitHub", url: "https://code.example.com/harbor/sync/pull/212" }],
     },

@@ -63,6 +63,7 @@ export function registerEmoji(router: Router<Handler>): void {
     if (list.some((e) => e.workspaceId === workspace.id && e.name === name)) throw new HttpError(409, `There's already a :${name}:.`);
     // eslint-disable-next-line no-control-regex -- control characters are what a file name loses
     const record = store.addFile(workspace.id, member.id, (file.filename || `${name}.png`).replace(/[\u0000-\u001f/\\]/g, "").slice(0, 200), file.contentType, file.data);
+    record.emoji = true;
     const emoji: CustomEmojiRecord = { id: store.newId("emo"), workspaceId: workspace.id, name, fileId: record.id, createdBy: member.id, createdAt: store.now() };
     list.push(emoji);
     announce(ctx, workspace.id);
@@ -134,6 +135,7 @@ export function seedCustomEmoji(store: Store, workspaceId: string, authorId: str
   ] as [string, [number, number, number]][]) {
     const data = badgePng(64, colour);
     const file = store.addFile(workspaceId, authorId, `${name}.png`, "image/png", data, at);
+    file.emoji = true;
     customEmojiOf(store).push({ id: store.newId("emo"), workspaceId, name, fileId: file.id, createdBy: authorId, createdAt: at });
   }
 }

@@ -28,7 +28,7 @@ export interface Listed {
 export function visibleFiles(store: Store, member: MemberRecord): Listed[] {
   const out: Listed[] = [];
   for (const file of store.files.values()) {
-    if (file.workspaceId !== member.workspaceId || file.name === "poster.jpg") continue;
+    if (file.workspaceId !== member.workspaceId || file.name === "poster.jpg" || file.emoji) continue;
     const message = homeOf(store, file.id);
     const conversation = message ? store.conversations.get(message.roomId) : undefined;
     if (message ? !conversation || !store.canRead(conversation, member) : file.uploadedBy !== member.id) continue;

@@ -181,7 +181,7 @@ export function registerGatewayTestControls(router: Router<Handler>): void {
  * The demo's other computers: Theo's laptop, offline with two requests waiting for it, Maya's
  * always-on server, and an old computer of Maya's whose gateway is behind the server.
  */
-export function seedGateways(store: Store, demo: { workspaceId: string; maya: MemberRecord; theo: MemberRecord; roomId: string; template: MemberRecord; run: RunRecord }): void {
+export function seedGateways(store: Store, demo: { workspaceId: string; maya: MemberRecord; theo: MemberRecord; roomId: string; template: MemberRecord; run: RunRecord }): { theoDesktop: string } {
   const hour = 60 * 60_000;
   const at = (hoursAgo: number) => new Date(Date.now() - hoursAgo * hour).toISOString();
   const add = (fields: Partial<GatewayRecord> & Pick<GatewayRecord, "name" | "ownerMemberId">): GatewayRecord => {
@@ -214,6 +214,25 @@ export function seedGateways(store: Store, demo: { workspaceId: string; maya: Me
     info: { version: "0.9.4", install: "container", hostname: "harbor-gw", platform: "linux", alwaysOn: true, claudeCodeVersion: "2.1.0", runtimes: [{ runtime: "claude-code", version: "2.1.0", signedIn: true }, { runtime: "codex", version: "0.41.0", signedIn: false }] },
   });
   add({ name: "old-mini", ownerMemberId: demo.maya.id, online: true, connectedAt: at(30), lastSeenAt: new Date().toISOString(), info: { version: "0.8.2", install: "binary", hostname: "old-mini", platform: "darwin", claudeCodeVersion: "1.9.0" } });
+  // Theo's desk computer, where the agent he shares works (an agent runs on its owner's computer).
+  const desktop = add({
+    name: "theo-desktop",
+    ownerMemberId: demo.theo.id,
+    online: true,
+    connectedAt: at(6),
+    lastSeenAt: new Date().toISOString(),
+    info: {
+      version: "0.9.4",
+      install: "npm",
+      hostname: "theo-desktop",
+      platform: "linux",
+      claudeCodeVersion: "2.1.4",
+      runtimes: [
+        { runtime: "claude-code", version: "2.1.4", signedIn: true, models: [], visible: true },
+        { runtime: "codex", version: "0.58.0", signedIn: true, models: ["gpt-5-codex", "gpt-5"], visible: true },
+      ],
+    },
+  });
 
   // Theo's own agent on the laptop, kept to himself, with two requests waiting for it.
   const wren: MemberRecord = {
@@ -246,4 +265,5 @@ export function seedGateways(store: Store, demo: { workspaceId: string; maya: Me
     };
     store.runs.set(run.id, run);
   }
+  return { theoDesktop: desktop.id };
 }
