@@ -44,7 +44,7 @@ test("invites go to the outbox, and a bouncing address stays in the field", asyn
   const field = page.getByRole("textbox", { name: "Email addresses to invite" });
   await field.fill("ana@example.com; bo@bounce.example");
   await page.getByRole("button", { name: "Send invite" }).click();
-  await expect(page.getByText("Couldn't email bo@bounce.example. Share the code instead.")).toBeVisible();
+  await expect(page.getByText("Invite sent to ana@example.com. Couldn't email bo@bounce.example. Share the code instead.", { exact: true })).toBeVisible();
   await expect(field).toHaveValue("bo@bounce.example");
   const outbox = (await (await request.get("/api/_test/outbox")).json()) as { to: string }[];
   expect(outbox.map((m) => m.to)).toEqual(["ana@example.com"]);

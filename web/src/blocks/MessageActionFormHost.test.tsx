@@ -70,6 +70,14 @@ describe("relays' forms and late answers", () => {
     expect(sent[1]!.body).toEqual({ callbackId: "report", values: { title: "Broken deploy" } });
   });
 
+  it("tells a late answer's own toast and its waiting form together, as one toast shows at a time", async () => {
+    host();
+    answerLater("ops", "m1", { toast: "Rollback staged", open: REPORT });
+    expect(await screen.findByText("Rollback staged. Harbor Desk has a form for you.")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Open" }));
+    expect(await screen.findByRole("dialog", { name: "File a report" })).toBeInTheDocument();
+  });
+
   it("puts a late private answer in the queue for this person, and drops a conversation's answers and waiting forms when they leave it", async () => {
     const { workspace } = host();
     await waitFor(() => expect(workspace()).toBeTruthy());

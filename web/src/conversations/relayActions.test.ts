@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { clearRoomForms, closeForm, enqueueActionResult, openWaitingForm, readActionAnswer, readFormQueue, type ActionContext } from "./relayActions";
+import { clearRoomForms, closeForm, enqueueActionResult, openWaitingForm, readActionAnswer, readFormQueue, resultToast, type ActionContext, type ActionResult } from "./relayActions";
 
 const context = (messageId: string, roomId = "r1"): ActionContext => ({ viewerId: "me", messageId, roomId, relay: { id: "relay1", name: "Desk" } });
 const form = (id: string) => ({ title: id, callback_id: id });
@@ -83,5 +83,18 @@ describe("a relay's late answer as it arrives", () => {
       result: { toast: 3, error: "Broke", private: "not an object", open: { title: "Report" }, errors: { title: "Needed", size: 4 } },
     });
     expect(answer).toEqual({ messageId: "m1", roomId: "r1", relay: { id: "d", name: "A relay" }, result: { error: "Broke", open: { title: "Report" }, errors: { title: "Needed" } } });
+  });
+});
+
+describe("what a relay's result tells the person", () => {
+  // One toast shows at a time: whatever a result says goes into that one.
+  it.each([
+    ["its own toast beside a form that waits", { toast: "Rollback staged" }, true, { text: "Rollback staged. Desk has a form for you.", tone: "ok", opens: true }],
+    ["its error beside a form that waits", { error: "The deploy failed." }, true, { text: "The deploy failed. Desk has a form for you.", tone: "danger", opens: true }],
+    ["its error and its toast", { error: "Half of it failed.", toast: "The rest went through" }, false, { text: "Half of it failed. The rest went through", tone: "danger", opens: false }],
+    ["a form that waits, alone", {}, true, { text: "Desk has a form for you.", tone: "ok", opens: true }],
+    ["nothing", { private: { text: "only you" } }, false, null],
+  ] as [string, ActionResult, boolean, unknown][])("says %s", (_what, result, waits, toast) => {
+    expect(resultToast("Desk", result, waits)).toEqual(toast);
   });
 });

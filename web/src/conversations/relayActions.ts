@@ -1,6 +1,7 @@
 import { useCallback, useMemo, useSyncExternalStore } from "react";
 import { enc } from "../api/client";
 import { apiRequest } from "../api/request";
+import { joinSentences } from "../lib/format";
 import { useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 
@@ -162,15 +163,24 @@ export function useFormQueue(): FormQueue {
   return useSyncExternalStore(subscribe, readFormQueue, readFormQueue);
 }
 
+/**
+ * The toast a result raises: its error, its own toast and a waiting form's note, in one, since a
+ * toast raised after another replaces it. Null when it says none of them.
+ */
+export function resultToast(relayName: string, result: ActionResult, formWaits: boolean): { text: string; tone: "ok" | "danger"; opens: boolean } | null {
+  const text = joinSentences([result.error ?? "", result.toast ?? "", formWaits ? `${relayName} has a form for you.` : ""]);
+  return text ? { text, tone: result.error ? "danger" : "ok", opens: formWaits } : null;
+}
+
 /** Shows what a result says (error, toast, a waiting form's note) and queues it. */
 export function useMessageActionResult(): (context: ActionContext, result: ActionResult, mode: "now" | "later") => void {
   const toast = useToast();
   return useCallback(
     (context, result, mode) => {
-      if (result.error) toast(result.error, { tone: "danger" });
-      if (result.toast) toast(result.toast);
       const waiting = enqueueActionResult(context, result, mode);
-      if (waiting) toast(`${context.relay.name} has a form for you.`, { action: "Open", onAction: () => openWaitingForm(waiting.key) });
+      const said = resultToast(context.relay.name, result, Boolean(waiting));
+      if (!said) return;
+      toast(said.text, { tone: said.tone, ...(waiting ? { action: "Open", onAction: () => openWaitingForm(waiting.key) } : {}) });
     },
     [toast],
   );

@@ -191,6 +191,12 @@ export function joinWithAnd(items: readonly string[]): string {
   return `${items.slice(0, -1).join(", ")} and ${items[items.length - 1]}`;
 }
 
+/** Texts said one after another in one line, each ended as a sentence before the next; blanks left out. */
+export function joinSentences(texts: readonly string[]): string {
+  const parts = texts.map((text) => text.trim()).filter(Boolean);
+  return parts.map((text, i) => (i < parts.length - 1 && !/[.!?…]$/.test(text) ? `${text}.` : text)).join(" ");
+}
+
 /** 1023 B, 1.5 KB, 2 MB, 5120 GB; "" for a value that isn't a size. */
 export function formatBytes(bytes: number | null | undefined): string {
   if (bytes === null || bytes === undefined || !Number.isFinite(bytes) || bytes < 0) return "";

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { errorText } from "../api/errors";
+import { joinSentences } from "../lib/format";
 import { copyText } from "../lib/shell";
 import { SectionHeader, SettingsGroup, SettingsRow } from "../settings/blocks";
 import type { SectionProps } from "../settings/sectionProps";
@@ -31,8 +32,9 @@ export function InvitationsSection({ go }: SectionProps) {
       const answer = (await ws.api.sendInvites(list)) as { sent?: string[]; failed?: string[] };
       const sent = answer.sent ?? [];
       const failed = answer.failed ?? [];
-      if (sent.length > 0) toast(`Invite sent to ${sent.join(", ")}`);
-      if (failed.length > 0) toast(`Couldn't email ${failed.join(", ")}. Share the code instead.`, { tone: "danger" });
+      // One toast: a second would replace the first before it could be read.
+      const said = joinSentences([sent.length > 0 ? `Invite sent to ${sent.join(", ")}` : "", failed.length > 0 ? `Couldn't email ${failed.join(", ")}. Share the code instead.` : ""]);
+      if (said) toast(said, failed.length > 0 ? { tone: "danger" } : undefined);
       setEmails(failed.join(", "));
     } catch (failure) {
       toast(errorText(failure), { tone: "danger" });

@@ -73,6 +73,8 @@ describe("invitations", () => {
     fireEvent.click(screen.getByRole("button", { name: "Send invite" }));
     await waitFor(() => expect(sendInvites).toHaveBeenCalledWith(["a@x.io", "b@bounce.example", "c@x.io"]));
     await waitFor(() => expect(field).toHaveValue("b@bounce.example"));
+    // One toast shows at a time, so the addresses sent to and the one that failed are told together.
+    expect(screen.getByText("Invite sent to a@x.io, c@x.io. Couldn't email b@bounce.example. Share the code instead.")).toBeInTheDocument();
   });
 });
 
