@@ -10,6 +10,7 @@ import { editTimeLeft, findConversation, formatTimeLeft } from "../workspace/rul
 import { MENU_ROOM, PICKER_ROOM, SMALL_MENU_ROOM, continueRuntime, hoverOffers, moreMenuEntries, popoverPlacement, type MenuEntry } from "./actionRules";
 import type { HoverBarProps } from "./host";
 import { useNotes } from "./notes";
+import { reactionToSend } from "./messagePartRules";
 import { isEmptyResult, readActionResult, useMessageActionResult, useMessageActionsClient, type RelayAction } from "./relayActions";
 import { useOptionalInbox } from "./InboxProvider";
 import type { FollowState } from "./inboxClient";
@@ -95,7 +96,7 @@ function HoverBar({
       recordEmojiUse(emoji);
       quickCache = null;
     }
-    workspace.api.react(message.id, emoji).catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
+    workspace.api.react(message.id, reactionToSend(message.reactions ?? [], emoji, workspace.me.id)).catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
   };
   const toggle = (kind: Popover["kind"]) => {
     if (popover?.kind === kind) {

@@ -9,6 +9,7 @@ import { DrawingBoundary, Icon, useToast } from "../ui";
 import { findConversation } from "../workspace/rules";
 import { useMessageParts, type MessageParts } from "./host";
 import { MessageAttachments } from "./attachments";
+import { mergeReactions } from "./messagePartRules";
 import { MessageView, type AskLine, type StandInNote } from "./MessageView";
 import { MessageRowScope, useRowScope, useRowSelection } from "./rowScope";
 import {
@@ -56,7 +57,8 @@ function reactionCount(reaction: Reaction): number {
 
 function ReactionsRow({ message, readOnly }: { message: Message; readOnly: boolean }) {
   const parts = useMessageParts();
-  const reactions = message.reactions ?? [];
+  // One chip per emoji, however each person's client spelt it.
+  const reactions = mergeReactions(message.reactions ?? []);
   if (reactions.length === 0) return null;
   return (
     <div className="qv-reactions">

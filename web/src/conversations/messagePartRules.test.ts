@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { placeReactionCard, pollBarPercent, pollDraftError, pollFootState, pollMine, pollVote, reactorsText, type Poll } from "./messagePartRules";
+import { mergeReactions, placeReactionCard, pollBarPercent, pollDraftError, pollFootState, pollMine, pollVote, reactionToSend, reactorsText, type Poll } from "./messagePartRules";
 
 describe("reactions", () => {
   it.each([
@@ -10,6 +10,30 @@ describe("reactions", () => {
     [["Theo", "Priya"], true, "You, Theo and 1 other"],
     [["Theo", "Priya", "Ann", "Bo"], false, "Theo, Priya and 2 others"],
   ])("reactorsText(%j, %j)", (names, mine, text) => expect(reactorsText(names, mine)).toBe(text));
+
+  // ✅ with and without its variation selector: one emoji, which a picker and a quick button spell differently.
+  const CHECK = "\u2705";
+  const CHECK_SELECTED = "\u2705\uFE0F";
+
+  it("draws one chip per emoji however it is spelt, with everyone who reacted with it", () => {
+    const merged = mergeReactions([
+      { emoji: CHECK_SELECTED, memberIds: ["theo"] },
+      { emoji: "👀", memberIds: ["me"] },
+      { emoji: CHECK, memberIds: ["me", "theo"], relays: [{ name: "Deploys" }] },
+    ]);
+    expect(merged).toEqual([
+      { emoji: CHECK, memberIds: ["theo", "me"], relays: [{ name: "Deploys" }] },
+      { emoji: "👀", memberIds: ["me"] },
+    ]);
+  });
+
+  it.each([
+    ["nobody has reacted with it", [], CHECK_SELECTED, CHECK],
+    ["a teammate's reaction is spelt otherwise: join it", [{ emoji: CHECK_SELECTED, memberIds: ["theo"] }], CHECK, CHECK_SELECTED],
+    ["mine is spelt one way and theirs another: take mine back", [{ emoji: CHECK_SELECTED, memberIds: ["theo"] }, { emoji: CHECK, memberIds: ["me"] }], CHECK_SELECTED, CHECK],
+  ])("reacting when %s", (_what, reactions, pressed, sent) => {
+    expect(reactionToSend(reactions, pressed, "me")).toBe(sent);
+  });
 
   const win = { width: 1000, height: 800 };
   it("opens above when there is room, below near the top, and stays inside the window", () => {

@@ -3,6 +3,9 @@
  * where the reaction card goes, and polls (validation, bars, whose votes).
  */
 
+import type { Reaction } from "../api/types";
+import { emojiKey } from "../emoji/emojiData";
+
 export const REACTION_CARD_LIMIT = 8;
 
 /** "You", a name, two names, or the first two and how many others. */
@@ -13,6 +16,32 @@ export function reactorsText(names: readonly string[], mine: boolean): string {
   if (list.length === 2) return `${list[0]} and ${list[1]}`;
   const others = list.length - 2;
   return `${list[0]}, ${list[1]} and ${others} ${others === 1 ? "other" : "others"}`;
+}
+
+/** One reaction per emoji however it was spelt (`emojiKey`), in the order each first came, with all who reacted. */
+export function mergeReactions(reactions: readonly Reaction[]): Reaction[] {
+  const byKey = new Map<string, Reaction>();
+  for (const reaction of reactions) {
+    const key = emojiKey(reaction.emoji);
+    const seen = byKey.get(key);
+    const memberIds = reaction.memberIds ?? [];
+    if (!seen) byKey.set(key, { ...reaction, emoji: key, memberIds: [...memberIds] });
+    else {
+      seen.memberIds.push(...memberIds.filter((id) => !seen.memberIds.includes(id)));
+      if (reaction.relays?.length) seen.relays = [...(seen.relays ?? []), ...reaction.relays];
+    }
+  }
+  return [...byKey.values()];
+}
+
+/**
+ * What to send to react with an emoji: the spelling the person already reacted with (which takes it
+ * back), else one someone else used (so theirs and this are one reaction), else `emojiKey`'s.
+ */
+export function reactionToSend(reactions: readonly Reaction[], emoji: string, meId: string): string {
+  const key = emojiKey(emoji);
+  const same = reactions.filter((reaction) => emojiKey(reaction.emoji) === key);
+  return (same.find((reaction) => reaction.memberIds?.includes(meId)) ?? same[0])?.emoji ?? key;
 }
 
 export interface Box {

@@ -4,7 +4,7 @@ import type { Member, Message, Reaction } from "../api/types";
 import { findEmoji, isCustomEmojiCode, loadEmojiData } from "../emoji/emojiData";
 import { Avatar, BotAvatar, useEscapeLayer, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
-import { placeReactionCard, REACTION_CARD_LIMIT, reactorsText } from "./messagePartRules";
+import { placeReactionCard, REACTION_CARD_LIMIT, reactionToSend, reactorsText } from "./messagePartRules";
 
 /*
  * One chip per emoji under a message: a click adds or takes back the user's
@@ -92,7 +92,7 @@ export function ReactionChip({ message, reaction, readOnly }: { message: Message
   const react = () => {
     if (readOnly) return;
     setOpen(false);
-    ws.api.react(message.id, reaction.emoji).catch((failure: unknown) => toast(failure instanceof Error ? failure.message : String(failure), { tone: "danger" }));
+    ws.api.react(message.id, reactionToSend(message.reactions ?? [], reaction.emoji, ws.me.id)).catch((failure: unknown) => toast(failure instanceof Error ? failure.message : String(failure), { tone: "danger" }));
   };
 
   const shownPeople = people.slice(0, REACTION_CARD_LIMIT);

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { customEmojiStyle } from "./customEmoji";
-import { EMOJI_TONE_KEY, EMOJI_USAGE_KEY, frequentEmoji, quickReactions, readEmojiTone, recordEmojiUse, searchEmoji, type EmojiItem } from "./emojiData";
+import { EMOJI_TONE_KEY, EMOJI_USAGE_KEY, emojiKey, frequentEmoji, quickReactions, readEmojiTone, recordEmojiUse, searchEmoji, type EmojiItem } from "./emojiData";
 import { moveCursor, pickerSections } from "./EmojiPicker";
 import { emojiNameFromFile, prepareEmojiImage, type ImageTools } from "./prepareImage";
 
@@ -34,6 +34,26 @@ describe("search and ranking", () => {
     const kept = JSON.parse(localStorage.getItem(EMOJI_USAGE_KEY)!);
     expect(Object.keys(kept)).toHaveLength(60);
     expect(kept["🆕"]).toEqual({ count: 1, last: now });
+  });
+
+  it("counts an emoji picked with its variation selector as the bare one, so the quick bar offers it once", () => {
+    recordEmojiUse("\u2705\uFE0F", now);
+    expect(Object.keys(JSON.parse(localStorage.getItem(EMOJI_USAGE_KEY)!))).toEqual(["\u2705"]);
+    expect(quickReactions(now)).toEqual(["✅", "👀", "🙌"]);
+    // A record kept before counts both spellings as one.
+    localStorage.setItem(EMOJI_USAGE_KEY, JSON.stringify({ "\u2705\uFE0F": { count: 2, last: now }, "\u2705": { count: 2, last: now - WEEK }, "🎉": { count: 3, last: now } }));
+    expect(frequentEmoji(3, now)).toEqual(["\u2705", "🎉"]);
+  });
+
+  it.each([
+    ["a check mark with its selector", "\u2705\uFE0F", "\u2705"],
+    ["a thumbs up with its selector", "\u{1F44D}\uFE0F", "\u{1F44D}"],
+    ["a toned thumbs up", "\u{1F44D}\u{1F3FD}", "\u{1F44D}\u{1F3FD}"],
+    ["a heart, plain text without its selector", "\u2764\uFE0F", "\u2764\uFE0F"],
+    ["a keycap", "1\uFE0F\u20E3", "1\uFE0F\u20E3"],
+    ["a custom emoji", ":shipit:", ":shipit:"],
+  ])("emojiKey of %s", (_what, emoji, key) => {
+    expect(emojiKey(emoji)).toBe(key);
   });
 
   it.each([["7", 0], ["2.5", 0], ["abc", 0], ["4", 4]])("a stored tone of %s reads as %i", (stored, tone) => {

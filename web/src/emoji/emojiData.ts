@@ -99,6 +99,16 @@ export function emojiDataNow(): EmojiItem[] | null {
   return loaded;
 }
 
+// A variation selector after a character drawn as an emoji anyway changes nothing, yet the picker's
+// data spells ✅ with one and a typed or quick ✅ has none, and the server keeps each spelling apart.
+// Characters drawn as text without it (❤️, keycaps) keep theirs.
+const NEEDLESS_SELECTOR = /(\p{Emoji_Presentation})\uFE0F/gu;
+
+/** The one spelling of an emoji that is compared, counted and reacted with. */
+export function emojiKey(emoji: string): string {
+  return emoji.replace(NEEDLESS_SELECTOR, "$1");
+}
+
 export function findEmoji(character: string): EmojiItem | undefined {
   return byEmoji.get(stripVariation(character));
 }
@@ -202,13 +212,22 @@ interface Usage {
 
 const WEEK_MS = 604_800_000;
 
-function readUsage(): Record<string, Usage> {
-  const record = readStoredJson<unknown>(EMOJI_USAGE_KEY, {});
-  return record && typeof record === "object" && !Array.isArray(record) ? (record as Record<string, Usage>) : {};
-}
-
 const validUsage = (usage: unknown): usage is Usage =>
   Boolean(usage) && typeof (usage as Usage).count === "number" && typeof (usage as Usage).last === "number";
+
+/** The stored usage by `emojiKey`: a record kept before may count one emoji under two spellings. */
+function readUsage(): Record<string, Usage> {
+  const record = readStoredJson<unknown>(EMOJI_USAGE_KEY, {});
+  const usage: Record<string, Usage> = Object.create(null) as Record<string, Usage>;
+  if (!record || typeof record !== "object" || Array.isArray(record)) return usage;
+  for (const [emoji, entry] of Object.entries(record as Record<string, unknown>)) {
+    if (!validUsage(entry)) continue;
+    const key = emojiKey(emoji);
+    const before = usage[key];
+    usage[key] = before ? { count: before.count + entry.count, last: Math.max(before.last, entry.last) } : entry;
+  }
+  return usage;
+}
 
 /** Usage entries best first: count over one plus the age in weeks. */
 function rankedUsage(record: Record<string, Usage>, now: number): [string, Usage][] {
@@ -225,7 +244,7 @@ function rankedUsage(record: Record<string, Usage>, now: number): [string, Usage
  */
 export function recordEmojiUse(emoji: string, now: number = Date.now()): void {
   const record = readUsage();
-  const key = baseEmojiOf(emoji);
+  const key = emojiKey(baseEmojiOf(emoji));
   const previous = record[key];
   record[key] = { count: (validUsage(previous) ? previous.count : 0) + 1, last: now };
   writeStoredJson(EMOJI_USAGE_KEY, Object.fromEntries(rankedUsage(record, now).slice(0, USAGE_KEPT)));
