@@ -106,3 +106,13 @@ test("Maya makes CI with a webhook and a token; a mention reaches it and its ans
     service.close();
   }
 });
+
+test("a relay's direct message names the relay by the handle its directory lists", async ({ page }) => {
+  await signIn(page);
+  await page.getByRole("button", { name: "New message" }).click();
+  const dialog = page.getByRole("dialog");
+  await expect(dialog.getByText("@harbor-desk")).toBeVisible();
+  await dialog.getByRole("button", { name: /Harbor Desk/ }).click();
+  await expect(page.locator(".qv-paneheader h2")).toHaveText("Harbor Desk");
+  await expect(page.locator(".qv-paneheader__sub")).toHaveText("Relay · @harbor-desk");
+});

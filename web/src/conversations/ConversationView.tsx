@@ -10,6 +10,7 @@ import { RoomTile } from "../workspace/glyphs";
 import { isReadOnlyConversation } from "../workspace/rules";
 import { ConnectionBanner } from "./ConnectionBanner";
 import { dmSubtitle, roomSubtitle, topicSentence } from "./conversationWords";
+import { useRelays } from "../integrations/relays";
 import { MessageList } from "./MessageList";
 import { useAppsOptional } from "../apps/AppsProvider";
 import { LazyRoomApps, LazyRoomAppsButton } from "../apps/lazy";
@@ -58,6 +59,13 @@ type RoomDialog = null | "edit" | "add" | "info" | string;
 
 function MentionMark() {
   return <span className="qv-mention qv-mention--agent">@</span>;
+}
+
+/** A relay's direct message goes by the relay's handle, which lives in the relay directory. */
+function RelayDmSubtitle({ conversation, meId, member }: { conversation: Conversation; meId: string; member: (id: string) => Member | undefined }) {
+  const directory = useRelays();
+  const relayHandle = directory.find((r) => r.id === conversation.relay?.id)?.handle;
+  return <>{dmSubtitle({ conversation, meId, member, relayHandle })}</>;
 }
 
 /** What the message list shows while the conversation has no messages. */
@@ -238,7 +246,7 @@ export function ConversationView(props: ConversationViewProps) {
   const member = (id: string) => state.members[id];
 
   let glyph: ReactNode = null;
-  let subtitle: string;
+  let subtitle: ReactNode;
   if (room) {
     glyph = archived || !landed("roomEditing") ? (
       <RoomTile conversation={conversation} archived size={28} />
@@ -265,7 +273,9 @@ export function ConversationView(props: ConversationViewProps) {
       );
     }
     // A private chat with one agent; its own view replaces this frame when it is in place.
-    subtitle = conversation.kind === "agent" ? "Private chat · only you can see this" : dmSubtitle({ conversation, meId: me.id, member });
+    if (conversation.kind === "agent") subtitle = "Private chat · only you can see this";
+    else if (conversation.purpose === "relay_dm" && conversation.relay) subtitle = <RelayDmSubtitle conversation={conversation} meId={me.id} member={member} />;
+    else subtitle = dmSubtitle({ conversation, meId: me.id, member });
   }
 
   const offline = connection === "offline";

@@ -29,6 +29,11 @@ describe("direct message subtitles", () => {
     expect(dmSubtitle({ conversation, meId: "me", member })).toBe(expected);
   });
 
+  it("names a relay by the handle the relay directory gives", () => {
+    const conversation = dm({ purpose: "relay_dm", memberIds: ["me"], relay: { id: "relay_desk", name: "Harbor Desk" } });
+    expect(dmSubtitle({ conversation, meId: "me", member, relayHandle: "harbor-desk" })).toBe("Relay · @harbor-desk");
+  });
+
   it("joins the presence word and the title for one person", () => {
     expect(dmSubtitle({ conversation: dm({}), meId: "me", member, presence: "Away" })).toBe("Away · Designer");
   });

@@ -43,6 +43,8 @@ export interface DmSubtitleInput {
   member: Lookup;
   /** The single other person's presence word, when known. */
   presence?: PresenceWord;
+  /** A relay's handle, from the relay directory: the conversation names its relay only. */
+  relayHandle?: string;
 }
 
 /** The one other person of a plain direct message, or nothing. */
@@ -54,12 +56,12 @@ function singlePerson(conversation: Conversation, meId: string, member: Lookup):
   return other && other.kind !== "agent" ? other : undefined;
 }
 
-export function dmSubtitle({ conversation, meId, member, presence }: DmSubtitleInput): string {
+export function dmSubtitle({ conversation, meId, member, presence, relayHandle }: DmSubtitleInput): string {
   if (conversation.purpose === "notes") return "Just you · only you can see this";
   const single = singlePerson(conversation, meId, member);
   if (single && (presence || single.title)) return [presence, single.title].filter(Boolean).join(" · ");
   if (conversation.purpose === "relay_dm" || conversation.relay) {
-    const handle = (conversation.relay as { handle?: string } | undefined)?.handle;
+    const handle = relayHandle || (conversation.relay as { handle?: string } | undefined)?.handle;
     // A name is no handle: without one the relay goes by its name, with no "@".
     if (!conversation.relay) return "Relay · deleted";
     return handle ? `Relay · @${handle}` : `Relay · ${conversation.relay.name}`;
