@@ -18,7 +18,7 @@ import { failureText } from "./hooks";
 import { NewAgentWizard } from "./NewAgentWizard";
 import { agentReadiness, agentStatusLine, inheritsLabel, requestHistoryImport, tabMeta, visibleTabs, type AgentTabId } from "./pageRules";
 import { RunsOnSection } from "./RunsOnSection";
-import { canManageAgentConfig, canUseAgent } from "../workspace/agentRules";
+import { agentsListedFor, canManageAgentConfig, canUseAgent } from "../workspace/agentRules";
 import { InheritsSection } from "./InheritsSection";
 import { SharingSection } from "./SharingSection";
 import { OwnershipSection } from "./OwnershipSection";
@@ -39,10 +39,7 @@ const AgentUsageSection = lazy(() => import("../usage/UsageReport").then((m) => 
 
 export function AgentsPage({ target, onNavigate, onOpenConversation }: SectionProps) {
   const ws = useWorkspace();
-  const agents = useMemo(
-    () => ws.agents.filter((m) => m.agent && (m.agent.ownerMemberId === ws.me.id || canUseAgent(m, ws.me.id))),
-    [ws.agents, ws.me.id],
-  );
+  const agents = useMemo(() => agentsListedFor(ws.agents, ws.me.id), [ws.agents, ws.me.id]);
   if (target.agentId === "new") {
     return (
       <NewAgentWizard

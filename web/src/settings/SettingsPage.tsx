@@ -6,6 +6,7 @@ import { inShell, SHELL_DRAG_REGION_ATTRIBUTE } from "../lib/shell";
 import { serverLabel } from "../api/serverAddress";
 import { Avatar, Icon, PartBoundary, Tabs, useElementWidth, useEscapeLayer, type AnyIconName } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import { agentsListedFor } from "../workspace/agentRules";
 import { WorkspaceTile } from "../workspace/WorkspaceSwitcher";
 import { useWorkspaceServices } from "../workspace-admin/services";
 import { offeredPhrases, SECTION_BODIES } from "./bodies";
@@ -246,7 +247,7 @@ export function SettingsPage({ target, onNavigate, onBack, onAddServer, onOpenCo
     capabilities,
     people: ws.people.length,
     customEmoji: customEmoji.length,
-    agents: ws.agents.length,
+    agents: agentsListedFor(ws.agents, me.id).length,
     computers: { online: Object.values(state.gateways).filter((g) => g.online).length, total: Object.keys(state.gateways).length },
     hasBody,
   };

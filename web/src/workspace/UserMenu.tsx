@@ -10,6 +10,7 @@ import { modKeyLabel } from "../lib/shell";
 import { serverLabel } from "../api/serverAddress";
 import { Avatar, Icon, useEscapeLayer, type AnyIconName } from "../ui";
 import { useWorkspace } from "./context";
+import { agentsListedFor } from "./agentRules";
 import { shellOf } from "./WorkspaceSwitcher";
 
 const PRESENCE_WORDS: Readonly<Record<PresenceState, string>> = {
@@ -176,7 +177,7 @@ export function UserMenu({ rail, openSettings, presence, dock, versionNotice, ke
       {hasBody("profile") ? <MenuItem icon="user" label="Your profile" onClick={settings({ tab: "profile" })} /> : null}
       <div className="qv-umenu__sep" role="separator" />
       {hasBody("agents") || hasBody("computers") || hasBody("workspace:invitations") ? <div className="qv-umenu__group">{state.workspace.name}</div> : null}
-      {hasBody("agents") ? <MenuItem first icon="sparkle" label="Agents" trail={agents.length} onClick={settings({ tab: "agents" })} /> : null}
+      {hasBody("agents") ? <MenuItem first icon="sparkle" label="Agents" trail={agentsListedFor(agents, me.id).length} onClick={settings({ tab: "agents" })} /> : null}
       {hasBody("computers") ? (
         <MenuItem
           icon="monitor"

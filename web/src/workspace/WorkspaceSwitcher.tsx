@@ -8,6 +8,7 @@ import { serverLabel } from "../api/serverAddress";
 import { useSession } from "../session/SessionProvider";
 import { Icon, useEscapeLayer } from "../ui";
 import { useWorkspace } from "./context";
+import { agentsListedFor } from "./agentRules";
 import { ConnectionLight } from "./navBlocks";
 import {
   directoryEntries,
@@ -32,7 +33,7 @@ export function useWorkspaceDirectoryEntries(): WorkspaceDirectoryEntry[] {
     logoUrl: state.workspace.logoUrl ?? null,
     role: me.role ?? "member",
     memberId: me.id,
-    agents: agents.length,
+    agents: agentsListedFor(agents, me.id).length,
   });
 }
 

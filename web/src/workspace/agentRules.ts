@@ -38,6 +38,11 @@ export function canUseAgent(member: Member | null | undefined, meId: string): bo
   return agent.shareMode === "people" && (agent.shares ?? []).some((share) => share.memberId === meId);
 }
 
+/** The agents a person's Agents page lists, and every count of their agents: theirs and those they may use. */
+export function agentsListedFor(agents: readonly Member[], meId: string): Member[] {
+  return agents.filter((m) => m.agent && (m.agent.ownerMemberId === meId || canUseAgent(m, meId)));
+}
+
 const ACP_PRESET_NAMES: Readonly<Record<string, string>> = {
   gemini: "Gemini CLI",
   "claude-agent-acp": "Claude Code (ACP adapter)",
