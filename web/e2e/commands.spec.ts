@@ -57,7 +57,7 @@ test("slash commands: the grouped menu, /topic with Undo, an unknown command, /s
   await editor(page).click();
   await page.keyboard.type("/schedule tomorrow 9am Standup");
   await page.keyboard.press("Enter");
-  await expect(toast).toContainText("Scheduled for tomorrow 09:00.");
+  await expect(toast).toContainText("Scheduled for tomorrow 9:00 AM.");
   await expect(scheduledEntry(page)).toHaveText("Scheduled1");
   await scheduledEntry(page).click();
   const dialog = page.getByRole("dialog", { name: "Scheduled messages" });

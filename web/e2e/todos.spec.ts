@@ -94,7 +94,7 @@ test("a /todo for Scout hands it over; its pull request is checked with GitHub a
   await page.locator(".qv-conversation .qv-composer__input").click();
   await page.keyboard.type("/todo Tidy the release notes @scout by tomorrow 5pm");
   await page.keyboard.press("Enter");
-  const toast = page.locator(".qv-toast", { hasText: "Added “Tidy the release notes” and handed to Scout, due tomorrow 17:00." });
+  const toast = page.locator(".qv-toast", { hasText: "Added “Tidy the release notes” and handed to Scout, due tomorrow 5:00 PM." });
   await expect(toast).toBeVisible();
   await toast.getByRole("button", { name: "Open" }).click();
   await expect(pane(page)).toHaveAttribute("aria-label", "To-do: Tidy the release notes");

@@ -167,7 +167,7 @@ describe("running commands", () => {
     const { exec, api, toasts } = setup();
     expect(await exec("/schedule tomorrow 9am Standup")).toEqual({ kind: "done" });
     expect(api.scheduleMessage).toHaveBeenCalledWith({ roomId: "r1", parentId: null, body: "Standup", sendAt: new Date(2026, 5, 11, 9).toISOString() });
-    expect(toasts[0]!.message).toBe("Scheduled for tomorrow 09:00.");
+    expect(toasts[0]!.message).toBe("Scheduled for tomorrow 9:00 AM.");
     toasts[0]!.options!.onAction!();
     expect(api.cancelScheduled).toHaveBeenCalledWith("s1");
 
@@ -248,7 +248,7 @@ describe("what a command says it did", () => {
   });
 
   it.each([
-    ["/schedule tomorrow 9am Standup", "Scheduled for tomorrow 09:00."],
+    ["/schedule tomorrow 9am Standup", "Scheduled for tomorrow 9:00 AM."],
     ["/remember @scout Deploys happen on Tuesdays", "Scout will remember that."],
   ])("%s offers Undo only when the answer names what to undo", async (line, message) => {
     const { exec, toasts } = setup({}, { scheduleMessage: vi.fn(async () => ({})), remember: vi.fn(async () => ({})), forget: vi.fn() });
@@ -307,7 +307,7 @@ describe("to-do commands", () => {
     expect(todos.create.mock.calls[0]![0]).not.toHaveProperty("assigneeId");
     expect(todos.api.handOff).toHaveBeenCalledWith("t1", { agentId: "a1", report: "thread", finish: "review" });
     expect(todos.reload).toHaveBeenCalled();
-    expect(toasts[0]!.message).toBe("Added “Rename the flag” and handed to Scout, due tomorrow 17:00.");
+    expect(toasts[0]!.message).toBe("Added “Rename the flag” and handed to Scout, due tomorrow 5:00 PM.");
     // An agent that isn't shared is refused before anything is made.
     const refused = setup({ todos: todoStore(), canUse: () => false });
     expect(await refused.exec("/todo Rename it @quill")).toEqual({ kind: "error", message: "Quill isn't shared with you." });
@@ -318,10 +318,10 @@ describe("to-do commands", () => {
     const { exec, toasts } = setup({ todos });
     expect(await exec("/remind me to stretch in 2h")).toEqual({ kind: "done" });
     expect(todos.create).toHaveBeenLastCalledWith({ title: "stretch", remindAt: new Date(2026, 5, 10, 16).toISOString() });
-    expect(toasts[0]!.message).toBe("I'll remind you today 16:00: “stretch”.");
+    expect(toasts[0]!.message).toBe("I'll remind you today 4:00 PM: “stretch”.");
     expect(await exec("/remind @theo Fri to send the slides")).toEqual({ kind: "done" });
     expect(todos.create).toHaveBeenLastCalledWith({ title: "send the slides", remindAt: new Date(2026, 5, 12, 9).toISOString(), assigneeId: "p2" });
-    expect(toasts[1]!.message).toBe("Theo Park gets a reminder Fri 09:00: “send the slides”.");
+    expect(toasts[1]!.message).toBe("Theo Park gets a reminder Fri 9:00 AM: “send the slides”.");
     expect(await exec("/remind @scout Fri to check")).toEqual({ kind: "error", message: "Agents don't get reminders. To give Scout work, use /todo … @scout." });
   });
 
@@ -359,7 +359,7 @@ describe("to-do commands", () => {
       autoStart: true,
     });
     expect(todos.api.handOff).toHaveBeenCalledWith("t1", { agentId: "a1", report: "chat", finish: "close", start: "due" });
-    expect(toasts[0]!.message).toBe("Scout will do it every Monday at 09:00, starting Mon. It reports in your private chat.");
+    expect(toasts[0]!.message).toBe("Scout will do it every Monday at 9:00 AM, starting Mon. It reports in your private chat.");
     const list = await exec("/every list");
     expect(list).toMatchObject({ kind: "pick", title: "Your recurring jobs", options: [{ id: "job1", label: "Scout: Sum up last week's PRs", detail: "every Monday" }] });
     expect(await exec("/every stop nothing like it")).toEqual({ kind: "error", message: "No recurring job matches “nothing like it”. /every list shows them." });

@@ -15,6 +15,7 @@ import type { CommandsClient } from "./commandsClient";
 import { FEED_HELP, GITHUB_HELP, type FeedValue, type GithubValue } from "./integrationCommands";
 import { readCommand, parseCommandLine, type CommandContext, type CommandEnv, type CommandOutcome, type CommandValue, type MemberRef, type SlashCommand } from "./language";
 import { formatCommandTime, type WhenAnswer } from "./timeReader";
+import { formatClock } from "../lib/format";
 
 /*
  * Carries a read command out against the server and answers what the
@@ -946,7 +947,6 @@ function recurringJobs(list: readonly Todo[]): Todo[] {
   return list.filter((t) => t.recurrence && t.autoStart && t.agent && t.status === "open");
 }
 
-const pad2 = (n: number) => String(n).padStart(2, "0");
 
 async function everyCommand(deps: CommandDeps, todos: TodoCommandStore, args: EveryArgs, now: Date): Promise<CommandOutcome> {
   const jobs = recurringJobs(todos.list);
@@ -990,7 +990,7 @@ async function everyCommand(deps: CommandDeps, todos: TodoCommandStore, args: Ev
   });
   await handTo(todos, created, { agentId: args.agent.id, report: "chat", finish: "close", start: "due" });
   deps.toast(
-    `${name(deps, args.agent)} will do it ${recurrenceWords(args.recurrence)} at ${pad2(args.first.getHours())}:${pad2(args.first.getMinutes())}, starting ${formatCommandTime(args.first, now, false)}. It reports in your private chat.`,
+    `${name(deps, args.agent)} will do it ${recurrenceWords(args.recurrence)} at ${formatClock(args.first)}, starting ${formatCommandTime(args.first, now, false)}. It reports in your private chat.`,
     opening(todos, created),
   );
   return done;

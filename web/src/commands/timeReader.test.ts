@@ -82,10 +82,10 @@ describe("whenFromEnd and wording", () => {
   });
 
   it.each([
-    [new Date(local(2026, 6, 10, 16)), "today 16:00"],
-    [new Date(local(2026, 6, 11, 9)), "tomorrow 09:00"],
-    [new Date(local(2026, 6, 12, 17)), "Fri 17:00"],
-    [new Date(local(2026, 10, 25, 9)), "Oct 25 09:00"],
+    [new Date(local(2026, 6, 10, 16)), "today 4:00 PM"],
+    [new Date(local(2026, 6, 11, 9)), "tomorrow 9:00 AM"],
+    [new Date(local(2026, 6, 12, 17)), "Fri 5:00 PM"],
+    [new Date(local(2026, 10, 25, 9)), "Oct 25 9:00 AM"],
   ])("formatCommandTime %s", (at, words) => expect(formatCommandTime(at, now)).toBe(words));
 });
 

@@ -4,6 +4,8 @@
  * added on the calendar; relative amounts are exact milliseconds.
  */
 
+import { formatClock } from "../lib/format";
+
 export interface WhenOptions {
   now: Date;
   direction?: "past";
@@ -311,7 +313,6 @@ export function withDefaultTime(answer: WhenAnswer): Date {
   return at;
 }
 
-const pad = (n: number) => String(n).padStart(2, "0");
 const SHORT_WEEKDAYS = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
 const SHORT_MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
 
@@ -328,7 +329,7 @@ export function formatCommandTime(date: Date, now: Date, withTime = true): strin
           : days >= 2 && days <= 6
             ? SHORT_WEEKDAYS[date.getDay()]!
             : `${SHORT_MONTHS[date.getMonth()]} ${date.getDate()}`;
-  return withTime ? `${day} ${pad(date.getHours())}:${pad(date.getMinutes())}` : day;
+  return withTime ? `${day} ${formatClock(date)}` : day;
 }
 
 /** A /every schedule: "weekdays at 8:30", "mon, wed, fri", "monthly". */
