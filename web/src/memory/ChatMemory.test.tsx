@@ -25,14 +25,14 @@ function setup(list: () => AgentMemory[]) {
     latest = useChatMemory(SCOUT, "chat");
     return <span data-testid="fresh">{latest.memories === null ? "loading" : latest.fresh.map((m) => m.id).join(",")}</span>;
   }
-  const view = render(
+  // The toasts belong to the window: closing the chat (opening #general) leaves them on screen.
+  const tree = (open: boolean) => (
     <ToastProvider>
-      <WorkspaceContext.Provider value={value}>
-        <Probe />
-      </WorkspaceContext.Provider>
-    </ToastProvider>,
+      <WorkspaceContext.Provider value={value}>{open ? <Probe /> : null}</WorkspaceContext.Provider>
+    </ToastProvider>
   );
-  return { api, view, hook: () => latest!, value };
+  const view = render(tree(true));
+  return { api, view, hook: () => latest!, value, closeChat: () => view.rerender(tree(false)), openChat: () => view.rerender(tree(true)) };
 }
 
 describe("memories new beside a chat", () => {
@@ -58,16 +58,28 @@ describe("memories new beside a chat", () => {
   describe("forgetting", () => {
     beforeEach(() => vi.useFakeTimers());
     afterEach(() => vi.useRealTimers());
-    it("Undo sends nothing; closing the chat sends at once", async () => {
-      const { api, view, hook } = setup(() => [mem("a", "2020-01-01T00:00:00Z"), mem("b", "2020-01-01T00:00:00Z")]);
+    it("Undo sends nothing, in the chat or after it closed; a forget left waiting is sent when its time is up", async () => {
+      const { api, hook, closeChat, openChat } = setup(() => [mem("a", "2020-01-01T00:00:00Z"), mem("b", "2020-01-01T00:00:00Z")]);
       await act(async () => {});
       act(() => hook().forget(hook().here[0]!));
       expect(hook().here.map((m) => m.id)).toEqual(["b"]);
       fireEvent.click(screen.getByRole("button", { name: "Undo" }));
       await act(async () => vi.advanceTimersByTime(10_000));
       expect(api.forget).not.toHaveBeenCalled();
+
       act(() => hook().forget(hook().here[0]!));
-      view.unmount();
+      closeChat();
+      fireEvent.click(screen.getByRole("button", { name: "Undo" }));
+      await act(async () => vi.advanceTimersByTime(10_000));
+      expect(api.forget).not.toHaveBeenCalled();
+
+      openChat();
+      await act(async () => {});
+      act(() => hook().forget(hook().here.find((m) => m.id === "b")!));
+      closeChat();
+      expect(api.forget).not.toHaveBeenCalled();
+      await act(async () => vi.advanceTimersByTime(4500));
+      expect(api.forget).toHaveBeenCalledWith("scout", "b");
       expect(api.forget).toHaveBeenCalledTimes(1);
     });
   });

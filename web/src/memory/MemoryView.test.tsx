@@ -53,14 +53,15 @@ function Harness({ initial, canEdit }: { initial: AgentMemory[]; canEdit: boolea
 
 function show(initial: AgentMemory[], { me = MAYA, canEdit = true } = {}) {
   const api = fakeApi();
-  const view = render(
+  const value = workspace(me, api);
+  // The toasts belong to the window: leaving the view (another tab or page) leaves them on screen.
+  const tree = (shown: boolean) => (
     <ToastProvider>
-      <WorkspaceContext.Provider value={workspace(me, api)}>
-        <Harness initial={initial} canEdit={canEdit} />
-      </WorkspaceContext.Provider>
-    </ToastProvider>,
+      <WorkspaceContext.Provider value={value}>{shown ? <Harness initial={initial} canEdit={canEdit} /> : null}</WorkspaceContext.Provider>
+    </ToastProvider>
   );
-  return { api, ...view };
+  const view = render(tree(true));
+  return { api, ...view, leave: () => view.rerender(tree(false)), comeBack: () => view.rerender(tree(true)) };
 }
 
 const row = (id: string) => document.getElementById(`mem-${id}`);
@@ -79,17 +80,34 @@ describe("forgetting with undo", () => {
     expect(row("a")).not.toBeNull();
   });
 
-  it("sends after the window, and at once when the view goes away", async () => {
-    const { api, unmount } = show([mem("a"), mem("b")]);
-    fireEvent.click(within(row("a")!).getByRole("button", { name: "Forget" }));
+  // Forgotten memories stay hidden for the page's life, so each test forgets memories of its own.
+  it("sends after the window, also when the view went away meanwhile, and keeps it hidden when the view comes back", async () => {
+    const { api, leave, comeBack } = show([mem("f1"), mem("f2")]);
+    fireEvent.click(within(row("f1")!).getByRole("button", { name: "Forget" }));
     await act(async () => vi.advanceTimersByTime(4499));
     expect(api.forget).not.toHaveBeenCalled();
     await act(async () => vi.advanceTimersByTime(1));
-    expect(api.forget).toHaveBeenCalledWith("scout", "a");
-    fireEvent.click(within(row("b")!).getByRole("button", { name: "Forget" }));
-    unmount();
-    expect(api.forget).toHaveBeenCalledWith("scout", "b");
+    expect(api.forget).toHaveBeenCalledWith("scout", "f1");
+    fireEvent.click(within(row("f2")!).getByRole("button", { name: "Forget" }));
+    leave();
+    expect(api.forget).toHaveBeenCalledTimes(1);
+    comeBack();
+    expect(row("f2")).toBeNull();
+    await act(async () => vi.advanceTimersByTime(4500));
+    expect(api.forget).toHaveBeenCalledWith("scout", "f2");
     expect(api.forget).toHaveBeenCalledTimes(2);
+    expect(row("f2")).toBeNull();
+  });
+
+  it("Undo on the toast after leaving the view keeps the memory", async () => {
+    const { api, leave, comeBack } = show([mem("u1")]);
+    fireEvent.click(within(row("u1")!).getByRole("button", { name: "Forget" }));
+    leave();
+    fireEvent.click(screen.getByRole("button", { name: "Undo" }));
+    await act(async () => vi.advanceTimersByTime(10_000));
+    expect(api.forget).not.toHaveBeenCalled();
+    comeBack();
+    expect(row("u1")).not.toBeNull();
   });
 });
 

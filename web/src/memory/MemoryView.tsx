@@ -8,6 +8,7 @@ import { MemoryContext, memoryPlace, type MemoryContextValue } from "./MemoryCon
 import { MemoryList, type ListFilter } from "./MemoryList";
 import { MemoryStats } from "./MemoryStats";
 import { supersedeChains, type AgentMemory, type Episode, type RecallInputs } from "./model";
+import { forgetLater, undoForget, useForgetting } from "./pendingForgets";
 import type { AgentStats } from "./useAgentMemory";
 import "./memory.css";
 
@@ -16,7 +17,6 @@ const EpisodesTab = lazy(() => import("./EpisodesTab").then((m) => ({ default: m
 const EpisodeDrawer = lazy(() => import("./EpisodesTab").then((m) => ({ default: m.EpisodeDrawer })));
 const TestRecallTab = lazy(() => import("./TestRecallTab").then((m) => ({ default: m.TestRecallTab })));
 
-const FORGET_UNDO_MS = 4500;
 const FLASH_MS = 2400;
 
 export type MemoryTabId = "memories" | "graph" | "been" | "test";
@@ -52,12 +52,11 @@ export function MemoryView({ agent, memories, setMemories, stats, error = null, 
   const toast = useToast();
   const [tab, setTab] = useState<MemoryTabId>("memories");
   const [filter, setFilter] = useState<ListFilter>({ query: "", show: "any", order: "recalled", kind: "all" });
-  const [hidden, setHidden] = useState<ReadonlySet<string>>(new Set());
+  const hidden = useForgetting(agent.id);
   const [flashId, setFlashId] = useState<string | null>(null);
   const [episodeId, setEpisodeId] = useState<string | null>(null);
   const [episodes, setEpisodes] = useState<Episode[] | null>(null);
   const [recall, setRecall] = useState<RecallInputs>({ askerId: ws.me.id, roomId: "", message: "" });
-  const pending = useRef(new Map<string, ReturnType<typeof setTimeout>>());
   const tabList = useRef<HTMLDivElement>(null);
 
   const ownerId = agent.agent?.ownerMemberId ?? null;
@@ -77,21 +76,6 @@ export function MemoryView({ agent, memories, setMemories, stats, error = null, 
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
   }, [agent.id]);
 
-  // Forgets still waiting are sent at once when the view goes away.
-  useEffect(() => {
-    const timers = pending.current;
-    const api = ws.api;
-    const agentId = agent.id;
-    return () => {
-      for (const [id, timer] of timers) {
-        clearTimeout(timer);
-        void api.forget(agentId, id).catch(() => {});
-      }
-      timers.clear();
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
-  }, [agent.id]);
-
   const all = useMemo(() => (memories ?? []).filter((m) => !hidden.has(m.id)), [memories, hidden]);
   const { live, replaced } = useMemo(() => supersedeChains(all), [all]);
 
@@ -104,13 +88,6 @@ export function MemoryView({ agent, memories, setMemories, stats, error = null, 
     [setMemories],
   );
   const fail = useCallback((failure: unknown) => toast(errorText(failure) || "That didn't work.", { tone: "danger" }), [toast]);
-
-  const unhide = (id: string) =>
-    setHidden((set) => {
-      const next = new Set(set);
-      next.delete(id);
-      return next;
-    });
 
   const actions: MemoryContextValue["actions"] = {
     pin: async (memory, on) => {
@@ -150,34 +127,19 @@ export function MemoryView({ agent, memories, setMemories, stats, error = null, 
         fail(failure);
       }
     },
+    // Sent when the undo time is up, wherever the person went meanwhile; the toast's Undo keeps it.
     forget: (memory) => {
       const id = memory.id;
-      if (pending.current.has(id)) return;
-      setHidden((set) => new Set(set).add(id));
-      const timer = setTimeout(() => {
-        pending.current.delete(id);
-        ws.api.forget(agent.id, id).then(
-          () => {
-            setMemories((list) => (list ?? []).filter((m) => m.id !== id));
-            unhide(id);
-          },
-          (failure) => {
-            unhide(id);
-            fail(failure);
-          },
-        );
-      }, FORGET_UNDO_MS);
-      pending.current.set(id, timer);
-      toast(`${agentName} will forget it`, {
-        action: "Undo",
-        onAction: () => {
-          const waiting = pending.current.get(id);
-          if (waiting === undefined) return;
-          clearTimeout(waiting);
-          pending.current.delete(id);
-          unhide(id);
-        },
+      const agentId = agent.id;
+      const api = ws.api;
+      const asked = forgetLater({
+        agentId,
+        memoryId: id,
+        send: () => api.forget(agentId, id),
+        onForgotten: () => setMemories((list) => (list ?? []).filter((m) => m.id !== id)),
+        onFailed: fail,
       });
+      if (asked) toast(`${agentName} will forget it`, { action: "Undo", onAction: () => undoForget(agentId, id) });
     },
   };
 

@@ -4,8 +4,8 @@ import { errorText } from "../api/errors";
 import { useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { freshMemories, splitChatMemories, type AgentMemory } from "./model";
+import { forgetLater, undoForget, useForgetting } from "./pendingForgets";
 
-const CHAT_FORGET_UNDO_MS = 4500;
 const CHAT_MEMORY_REFRESH_MS = 180_000;
 const CHAT_MEMORY_MIN_GAP_MS = 60_000;
 const FINISHED = new Set(["succeeded", "failed", "cancelled", "declined", "interrupted"]);
@@ -52,9 +52,8 @@ export function useChatMemory(agent: Member | undefined, chatId: string): ChatMe
   const toast = useToast();
   const [memories, setMemories] = useState<AgentMemory[] | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [hidden, setHidden] = useState<ReadonlySet<string>>(new Set());
+  const hidden = useForgetting(agent?.id ?? null);
   const [seenAt, setSeenAt] = useState(() => readSeen(chatId));
-  const pending = useRef(new Map<string, ReturnType<typeof setTimeout>>());
   const lastLoad = useRef(0);
   const agentId = agent?.id ?? null;
   const isOwner = agent?.agent?.ownerMemberId === ws.me.id;
@@ -97,34 +96,12 @@ export function useChatMemory(agent: Member | undefined, chatId: string): ChatMe
     };
   }, [load]);
 
-  // Forgets still waiting go out at once when the chat closes or the agent changes.
-  useEffect(() => {
-    const timers = pending.current;
-    const api = ws.api;
-    return () => {
-      if (!agentId) return;
-      for (const [id, timer] of timers) {
-        clearTimeout(timer);
-        void api.forget(agentId, id).catch(() => {});
-      }
-      timers.clear();
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
-  }, [agentId]);
-
   useEffect(() => setSeenAt(readSeen(chatId)), [chatId]);
 
   const people = useMemo(() => Object.values(ws.state.members).map((m) => ({ id: m.id, name: m.displayName })), [ws.state.members]);
   const visible = useMemo(() => (memories ?? []).filter((m) => !hidden.has(m.id)), [memories, hidden]);
   const { here, forYou } = useMemo(() => splitChatMemories(visible, { roomId: chatId, viewerId: ws.me.id, isOwner, people }), [visible, chatId, ws.me.id, isOwner, people]);
   const fresh = useMemo(() => freshMemories(here, seenAt, ws.me.id), [here, seenAt, ws.me.id]);
-
-  const unhide = (id: string) =>
-    setHidden((set) => {
-      const next = new Set(set);
-      next.delete(id);
-      return next;
-    });
 
   return {
     memories,
@@ -151,34 +128,20 @@ export function useChatMemory(agent: Member | undefined, chatId: string): ChatMe
         return false;
       }
     },
+    // Sent when the undo time is up, even once the chat has closed; the toast's Undo keeps it.
     forget: (memory) => {
-      if (!agent || pending.current.has(memory.id)) return;
+      if (!agent) return;
       const id = memory.id;
-      setHidden((set) => new Set(set).add(id));
-      const timer = setTimeout(() => {
-        pending.current.delete(id);
-        ws.api.forget(agent.id, id).then(
-          () => {
-            setMemories((list) => (list ?? []).filter((m) => m.id !== id));
-            unhide(id);
-          },
-          (failure) => {
-            unhide(id);
-            toast(errorText(failure) || "Couldn't forget it.", { tone: "danger" });
-          },
-        );
-      }, CHAT_FORGET_UNDO_MS);
-      pending.current.set(id, timer);
-      toast(`${agent.displayName} will forget it`, {
-        action: "Undo",
-        onAction: () => {
-          const waiting = pending.current.get(id);
-          if (waiting === undefined) return;
-          clearTimeout(waiting);
-          pending.current.delete(id);
-          unhide(id);
-        },
+      const owner = agent.id;
+      const api = ws.api;
+      const asked = forgetLater({
+        agentId: owner,
+        memoryId: id,
+        send: () => api.forget(owner, id),
+        onForgotten: () => setMemories((list) => (list ?? []).filter((m) => m.id !== id)),
+        onFailed: (failure) => toast(errorText(failure) || "Couldn't forget it.", { tone: "danger" }),
       });
+      if (asked) toast(`${agent.displayName} will forget it`, { action: "Undo", onAction: () => undoForget(owner, id) });
     },
   };
 }
