@@ -27,6 +27,7 @@ export function AgentMemoryTab({
         memories={memory.memories}
         setMemories={memory.setMemories}
         stats={memory.stats}
+        onChanged={memory.reloadStats}
         error={memory.error}
         onRetry={memory.retry}
         canEdit={canEdit}

@@ -45,9 +45,11 @@ export interface MemoryViewProps {
   onRetry?: () => void;
   canEdit: boolean;
   onOpenConversation?: (id: string) => void;
+  /** Told after a memory changed here: the numbers (the core count among them) are asked again. */
+  onChanged?: () => void;
 }
 
-export function MemoryView({ agent, memories, setMemories, stats, error = null, onRetry, canEdit, onOpenConversation }: MemoryViewProps) {
+export function MemoryView({ agent, memories, setMemories, stats, error = null, onRetry, canEdit, onOpenConversation, onChanged }: MemoryViewProps) {
   const ws = useWorkspace();
   const toast = useToast();
   const [tab, setTab] = useState<MemoryTabId>("memories");
@@ -84,8 +86,9 @@ export function MemoryView({ agent, memories, setMemories, stats, error = null, 
       const next = answer as AgentMemory | null;
       if (!next?.id) return;
       setMemories((list) => (list ?? []).map((m) => (m.id === next.id ? { ...m, ...next, canChange: next.canChange ?? m.canChange } : m)));
+      onChanged?.();
     },
-    [setMemories],
+    [setMemories, onChanged],
   );
   const fail = useCallback((failure: unknown) => toast(errorText(failure) || "That didn't work.", { tone: "danger" }), [toast]);
 
@@ -136,7 +139,10 @@ export function MemoryView({ agent, memories, setMemories, stats, error = null, 
         agentId,
         memoryId: id,
         send: () => api.forget(agentId, id),
-        onForgotten: () => setMemories((list) => (list ?? []).filter((m) => m.id !== id)),
+        onForgotten: () => {
+          setMemories((list) => (list ?? []).filter((m) => m.id !== id));
+          onChanged?.();
+        },
         onFailed: fail,
       });
       if (asked) toast(`${agentName} will forget it`, { action: "Undo", onAction: () => undoForget(agentId, id) });

@@ -15,8 +15,8 @@ const MAYA: Member = { id: "maya", kind: "human", handle: "maya", displayName: "
 const SCOUT: Member = { id: "scout", kind: "agent", handle: "scout", displayName: "Scout", agent: { ownerMemberId: "maya" } as Member["agent"] };
 const kept: AgentMemory = { id: "m1", content: "Deploys happen on Tuesdays", source: "learned", createdAt: "2026-03-01T10:00:00Z", roomId: "chat", canChange: true };
 
-function renderWith(memories: () => Promise<unknown>, ui: () => React.ReactNode) {
-  const api = { memories: vi.fn(memories), agentStats: vi.fn(async () => null), agentEpisodes: vi.fn(async () => []), forget: vi.fn(), remember: vi.fn(), testRecall: vi.fn() };
+function renderWith(memories: () => Promise<unknown>, ui: () => React.ReactNode, more: Record<string, unknown> = {}) {
+  const api = { memories: vi.fn(memories), agentStats: vi.fn(async (): Promise<unknown> => null), agentEpisodes: vi.fn(async () => []), forget: vi.fn(), remember: vi.fn(), testRecall: vi.fn(), ...more };
   const members = { maya: MAYA, scout: SCOUT };
   const value = {
     api,
@@ -67,5 +67,23 @@ describe("a failed load of an agent's memories", () => {
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Try again" })));
     expect(await screen.findByText("Deploys happen on Tuesdays")).toBeInTheDocument();
     expect(api.memories).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("the core memories' count", () => {
+  it("follows a pin at once, not the next run", async () => {
+    const core: AgentMemory = { ...kept, id: "m0", content: "Ship on green", pinned: true };
+    let pinned = 1;
+    const api = renderWith(async () => [core, kept], () => <AgentTab />, {
+      agentStats: vi.fn(async () => ({ runsThisWeek: 0, memory: { pinned, pinnedMax: 15 } })),
+      reviewMemory: vi.fn(async (_agent: string, id: string, changes: Record<string, unknown>) => {
+        pinned += changes.pinned ? 1 : -1;
+        return { id, ...changes };
+      }),
+    });
+    expect(await screen.findByText("1 of 15 · in every prompt that may see them")).toBeInTheDocument();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Pin: in every prompt that may see it" })));
+    expect(await screen.findByText("2 of 15 · in every prompt that may see them")).toBeInTheDocument();
+    expect(api.agentStats).toHaveBeenCalledTimes(2);
   });
 });

@@ -11,7 +11,7 @@ export interface AgentStats {
 
 /**
  * An agent's memories (with older versions) and stats, loaded once per agent for its page; the
- * stats again whenever the agent starts or stops working.
+ * stats again whenever the agent starts or stops working, and when a memory is changed here.
  */
 export function useAgentMemory(agentId: string) {
   const ws = useWorkspace();
@@ -21,6 +21,8 @@ export function useAgentMemory(agentId: string) {
   const [error, setError] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
   const retry = useCallback(() => setAttempt((n) => n + 1), []);
+  const [statsAsked, setStatsAsked] = useState(0);
+  const reloadStats = useCallback(() => setStatsAsked((n) => n + 1), []);
   const running = ws.agentRunning(agentId);
 
   useEffect(() => {
@@ -47,8 +49,8 @@ export function useAgentMemory(agentId: string) {
       live = false;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
-  }, [agentId, running]);
+  }, [agentId, running, statsAsked]);
 
   const liveCount = memories ? supersedeChains(memories).live.length : null;
-  return { memories, setMemories, stats, liveCount, error, retry };
+  return { memories, setMemories, stats, reloadStats, liveCount, error, retry };
 }
