@@ -17,6 +17,7 @@ import {
   type ServerInfo,
   type UploadOptions,
 } from "./request";
+import { readApprovals, readHeldItems, readPermissionRequests, type HeldItem } from "./readDecisions";
 import type {
   Approval,
   Conversation,
@@ -305,8 +306,8 @@ export function createApiClient(server: string, token: string | null, workspaceI
     interruptedRuns: () => req("GET", "/api/runs/interrupted"),
     recoverRun: (runId: string, action: string, acknowledge?: boolean) =>
       req("POST", `/api/runs/${enc(runId)}/recover`, { action, acknowledge: acknowledge ?? false }),
-    approvals: () => req<Approval[]>("GET", "/api/approvals"),
-    permissions: () => req<PermissionRequest[]>("GET", "/api/permissions"),
+    approvals: (): Promise<Approval[]> => req<unknown>("GET", "/api/approvals").then(readApprovals),
+    permissions: (): Promise<PermissionRequest[]> => req<unknown>("GET", "/api/permissions").then(readPermissionRequests),
     decidePermission: (permissionId: string, decision: "deny" | "allow" | "allow_run" | "allow_always", rule?: string | null) =>
       req("POST", `/api/permissions/${enc(permissionId)}/decide`, rule === undefined ? { decision } : { decision, rule }),
     createAgent,
@@ -333,7 +334,7 @@ export function createApiClient(server: string, token: string | null, workspaceI
     reviewMemory: (agentId: string, memoryId: string, fields: Fields) => req("PUT", `/api/agents/${enc(agentId)}/memories/${enc(memoryId)}`, fields),
     transcribeClip: (fileId: string) => req("POST", `/api/files/${enc(fileId)}/transcribe`, {}),
     saveClipTranscript: (fileId: string, text: string, engine: string) => req("PUT", `/api/files/${enc(fileId)}/transcript`, { text, engine }),
-    heldKnowledge: () => req("GET", "/api/knowledge/held"),
+    heldKnowledge: (): Promise<HeldItem[]> => req<unknown>("GET", "/api/knowledge/held").then(readHeldItems),
     decideHeld: (heldId: string, share: boolean) =>
       req("POST", `/api/knowledge/held/${enc(heldId)}/${share ? "share" : "discard"}`, {}),
     scopeMemory: (agentId: string, memoryId: string, scope: string) => req("PATCH", `/api/agents/${enc(agentId)}/memories/${enc(memoryId)}`, { scope }),

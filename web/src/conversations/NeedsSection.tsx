@@ -7,7 +7,7 @@ import { Button, Icon, Select, TextArea, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { useInbox } from "./InboxProvider";
 import type { InboxNeeds } from "./inboxRules";
-import { HeldKnowledgeCard, type HeldItem } from "../knowledge/HeldKnowledge";
+import { HeldKnowledgeCard } from "../knowledge/HeldKnowledge";
 import { InterruptedWorkCard, PermissionRequestCard, type InterruptedEntry } from "../agents/runs";
 import { canDecideOwnerAsk, useOwnerAsks } from "../agents/runs/ownerAsks";
 import "./inbox.css";
@@ -324,7 +324,7 @@ function TodoNeedRow({ todo, onOpen }: { todo: Todo; onOpen?: (id: string) => vo
 export function NeedsSection({ onOpenTodo }: { onOpenTodo?: (id: string) => void }) {
   const { state, displayName } = useWorkspace();
   const approvals = state.approvals;
-  const held = state.held as readonly HeldItem[];
+  const held = state.held;
   const permissions = state.permissions.filter((request) => request.status === "pending");
   const interrupted = (state.interrupted as readonly InterruptedEntry[]).filter((item) => item?.run && !item.run.recovery);
   const owner = useOwnerAsks();

@@ -160,6 +160,8 @@ function chipIcon(file: File): IconName {
 
 /** A file about to be sent, as the composer shows it. */
 export function AttachChip({ file, upload, onRemove }: { file: File; upload?: UploadStageState | null; onRemove?: () => void }) {
+  // The file's own name, from the person's disk, is shown as a received one would be.
+  const name = withoutDirectionControls(file.name);
   const picture = isGridImage(file.type);
   const [thumbnail, setThumbnail] = useState<string | null>(null);
   useEffect(() => {
@@ -172,7 +174,7 @@ export function AttachChip({ file, upload, onRemove }: { file: File; upload?: Up
   const classes = ["qv-attach-chip"];
   if (upload) classes.push("is-up", `is-${upload.stage}`);
   return (
-    <div className={classes.join(" ")} title={file.name}>
+    <div className={classes.join(" ")} title={name}>
       {upload ? <span className="qv-attach-chip__fill" style={{ transform: `scaleX(${Math.max(0, Math.min(100, upload.percent)) / 100})` }} /> : null}
       {thumbnail ? (
         <img className="qv-attach-chip__thumb" src={thumbnail} alt="" draggable={false} />
@@ -181,13 +183,13 @@ export function AttachChip({ file, upload, onRemove }: { file: File; upload?: Up
           <Icon name={chipIcon(file)} size={16} />
         </span>
       )}
-      <span className="qv-attach-chip__name">{file.name}</span>
+      <span className="qv-attach-chip__name">{name}</span>
       <span className="qv-attach-chip__size" aria-hidden={upload ? true : undefined}>
         {upload ? uploadStageText(upload) : formatBytes(file.size)}
       </span>
-      {upload ? <UploadRing name={file.name} state={upload} /> : null}
+      {upload ? <UploadRing name={name} state={upload} /> : null}
       {!upload && onRemove ? (
-        <button type="button" className="qv-attach-chip__remove" aria-label={`Remove ${file.name}`} onClick={onRemove}>
+        <button type="button" className="qv-attach-chip__remove" aria-label={`Remove ${name}`} onClick={onRemove}>
           <Icon name="x" size={13} />
         </button>
       ) : null}

@@ -1,6 +1,7 @@
 /* "Attach a file": files already on the server, or new ones from this computer, for one message. */
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { errorText } from "../api/errors";
+import { useShownCount } from "../lib/useShownCount";
 import { Button, Icon, Modal, Select, Skeleton } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { describeFileAccess } from "./access";
@@ -95,6 +96,9 @@ export function AttachFileDialog({ api, max, onPreview, onDone }: AttachFileDial
   }, [typed]);
 
   const params = useMemo(() => ({ q, category: category || undefined, owner: owner || undefined, sort, limit: PAGE }), [q, category, owner, sort]);
+  // A long answer is drawn a step at a time; the next page is asked once every row is drawn.
+  const { shown, more } = useShownCount(params);
+  const drawn = rows ? rows.slice(0, shown) : null;
   useEffect(() => {
     const mine = ++request.current;
     setRows(null);
@@ -128,13 +132,16 @@ export function AttachFileDialog({ api, max, onPreview, onDone }: AttachFileDial
       });
   }, [api, next, params]);
 
+  const hidden = (rows?.length ?? 0) > shown;
+  const reveal = useCallback(() => (hidden ? more() : loadMore()), [hidden, more, loadMore]);
+
   useEffect(() => {
     const target = sentinel.current;
     if (!target || typeof IntersectionObserver === "undefined") return;
-    const observer = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && loadMore(), { rootMargin: "200px" });
+    const observer = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && reveal(), { rootMargin: "200px" });
     observer.observe(target);
     return () => observer.disconnect();
-  }, [loadMore, rows]);
+  }, [reveal, rows, shown]);
 
   const choosable = (file: FileRecord) => Boolean(file.messageId) && maySharePublicly(file, ws);
   const isChosen = (file: FileRecord) => chosen.some((c) => c.id === file.id);
@@ -149,7 +156,7 @@ export function AttachFileDialog({ api, max, onPreview, onDone }: AttachFileDial
   };
 
   const onListKey = (event: KeyboardEvent<HTMLUListElement>) => {
-    const list = rows ?? [];
+    const list = drawn ?? [];
     if (event.key === "ArrowDown" || event.key === "ArrowUp") {
       event.preventDefault();
       setActive((a) => Math.max(0, Math.min(list.length - 1, a + (event.key === "ArrowDown" ? 1 : -1))));
@@ -232,7 +239,7 @@ export function AttachFileDialog({ api, max, onPreview, onDone }: AttachFileDial
               <p className="qv-attach__empty">{attachEmptyText(q, category, owner)}</p>
             ) : (
               <ul ref={listRef} className="qv-attach__list" role="listbox" aria-label="Files" aria-multiselectable="true" tabIndex={0} onKeyDown={onListKey}>
-                {rows.map((file, index) => {
+                {drawn!.map((file, index) => {
                   const may = choosable(file);
                   const on = isChosen(file);
                   const access = describeFileAccess({
@@ -291,6 +298,13 @@ export function AttachFileDialog({ api, max, onPreview, onDone }: AttachFileDial
                     </li>
                   );
                 })}
+                {hidden ? (
+                  <li className="qv-attach__more">
+                    <Button size="sm" variant="ghost" onClick={more}>
+                      Show more
+                    </Button>
+                  </li>
+                ) : null}
                 <li ref={sentinel} aria-hidden="true" className="qv-attach__sentinel" />
               </ul>
             )}

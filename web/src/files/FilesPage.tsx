@@ -3,7 +3,9 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent }
 import { onWorkspaceEvent } from "../api/events";
 import type { SettingsTarget } from "../workspace/navigation";
 import { firstName, formatBytes, formatWhenToday, pluralize } from "../lib/format";
+import { withoutDirectionControls } from "../lib/outside";
 import { openExternal } from "../lib/shell";
+import { useShownCount } from "../lib/useShownCount";
 import { Avatar, Button, Icon, IconButton, PaneHeader, Select, Spinner, TextInput, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { describeFileAccess } from "./access";
@@ -119,6 +121,8 @@ export function FilesPage({ roomId = null, onScope, compact = false, openSetting
   }, [roomId]);
 
   const params = useMemo(() => listParams(q, scope, kinds, sort, roomId, ws.me.id), [q, scope, kinds, sort, roomId, ws.me.id]);
+  // A long answer is drawn a step at a time: the rows past the drawn ones are shown before the next page is asked.
+  const { shown, more } = useShownCount(params);
 
   useEffect(() => {
     const mine = ++request.current;
@@ -146,20 +150,26 @@ export function FilesPage({ roomId = null, onScope, compact = false, openSetting
       .list({ ...params, cursor: next })
       .then((answer) => {
         if (mine !== request.current) return;
-        setRows((now) => [...(now ?? []), ...answer.files.filter((f) => !(now ?? []).some((r) => r.id === f.id))]);
+        setRows((now) => {
+          const have = new Set((now ?? []).map((r) => r.id));
+          return [...(now ?? []), ...answer.files.filter((f) => !have.has(f.id))];
+        });
         setNext(answer.next);
       })
       .catch((failure: unknown) => mine === request.current && setError(failure instanceof Error ? failure.message : String(failure)))
       .finally(() => setLoadingMore(false));
   }, [api, loadingMore, next, params]);
 
+  const hidden = (rows?.length ?? 0) > shown;
+  const reveal = useCallback(() => (hidden ? more() : loadMore()), [hidden, more, loadMore]);
+
   useEffect(() => {
     const target = sentinel.current;
     if (!target || typeof IntersectionObserver === "undefined") return;
-    const observer = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && loadMore(), { rootMargin: "240px" });
+    const observer = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && reveal(), { rootMargin: "240px" });
     observer.observe(target);
     return () => observer.disconnect();
-  }, [loadMore, rows]);
+  }, [reveal, rows, shown]);
 
   // Events: a removed file goes at once; new files and changes reload or refresh.
   useEffect(() => {
@@ -252,7 +262,7 @@ export function FilesPage({ roomId = null, onScope, compact = false, openSetting
   const sendFiles = (files: File[]) => {
     if (!roomId || files.length === 0) return;
     ws.sendFiles(roomId, files, "")
-      .then(() => toast(files.length === 1 ? `${files[0]!.name} is shared` : `${files.length} files are shared`))
+      .then(() => toast(files.length === 1 ? `${withoutDirectionControls(files[0]!.name)} is shared` : `${files.length} files are shared`))
       .catch((failure: unknown) => toast(failure instanceof Error ? failure.message : String(failure), { tone: "danger" }));
   };
   const columns = compact ? "minmax(0,2fr) minmax(0,1.2fr) 64px 120px" : "minmax(0,2.4fr) minmax(0,1.3fr) minmax(0,1fr) 72px 140px";
@@ -340,7 +350,7 @@ export function FilesPage({ roomId = null, onScope, compact = false, openSetting
               </div>
             ) : null}
             <div role="listbox" aria-label="Files">
-              {(rows ?? []).map((file) => {
+              {(rows ?? []).slice(0, shown).map((file) => {
                 const access = accessOf(file);
                 const uploader = ws.member(file.uploadedBy);
                 return (
@@ -392,6 +402,13 @@ export function FilesPage({ roomId = null, onScope, compact = false, openSetting
                 );
               })}
             </div>
+            {hidden ? (
+              <div className="qv-files__empty">
+                <Button variant="ghost" size="sm" onClick={more}>
+                  Show more
+                </Button>
+              </div>
+            ) : null}
             <div ref={sentinel} />
             {loadingMore ? (
               <div className="qv-files__empty">

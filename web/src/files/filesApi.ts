@@ -2,7 +2,9 @@
 import { enc, query } from "../api/client";
 import { apiRequest, postForm } from "../api/request";
 import { fileNameFor } from "../api/fileName";
-import { withoutDirectionControls } from "../lib/outside";
+import type { Attachment } from "../api/types";
+import { readAttachment } from "../api/readFiles";
+import { booleanOrAbsent, isRecord, listOf, numberOrAbsent, pictureAddress, setOwn, textOrAbsent } from "../lib/outside";
 
 export interface StorageUsage {
   bytes: number;
@@ -34,7 +36,7 @@ export interface FileRecord {
   threadRootId?: string | null;
   canShare?: boolean;
   canDelete?: boolean;
-  clip?: { kind?: string; posterUrl?: string | null; [field: string]: unknown } | null;
+  clip?: Attachment["clip"] | null;
 }
 
 export interface FileListParams {
@@ -66,9 +68,80 @@ export interface FilePreviewText {
   truncated?: boolean;
 }
 
-/** A file as the server describes it, its name as shown: without direction controls, which could make it read as another. */
-function readFileRecord<T extends { name: string }>(file: T): T {
-  return { ...file, name: withoutDirectionControls(typeof file.name === "string" ? file.name : "") };
+const textOrNull = (value: unknown): string | null | undefined => (value === null ? null : textOrAbsent(value));
+
+/** A stored file as the server describes it (see readAttachment), or null when it has no id, name or address. */
+function readFileRecord(value: unknown): FileRecord | null {
+  const file: FileRecord | null = readAttachment(value);
+  if (!file || !isRecord(value)) return null;
+  const thumbnail = value.thumbnailUrl === null ? null : pictureAddress(value.thumbnailUrl);
+  if (thumbnail !== undefined) file.thumbnailUrl = thumbnail;
+  const publicLinks = numberOrAbsent(value.publicLinks);
+  if (publicLinks !== undefined) file.publicLinks = publicLinks;
+  for (const field of ["uploadedBy", "viewedAt", "roomId", "messageId", "threadRootId"] as const) {
+    const text = textOrNull(value[field]);
+    if (text !== undefined) file[field] = text;
+  }
+  const createdAt = textOrAbsent(value.createdAt);
+  if (createdAt !== undefined) file.createdAt = createdAt;
+  for (const field of ["canShare", "canDelete"] as const) {
+    const flag = booleanOrAbsent(value[field]);
+    if (flag !== undefined) file[field] = flag;
+  }
+  return file;
+}
+
+/** A page of the files list; a page that can't be read is an empty one. */
+function readFileList(answer: unknown): FileList {
+  const page = isRecord(answer) ? answer : {};
+  const list: FileList = { files: listOf(page.files, readFileRecord, "a file"), next: textOrAbsent(page.next) ?? null };
+  if (isRecord(page.counts)) list.counts = { all: numberOrAbsent(page.counts.all), private: numberOrAbsent(page.counts.private) };
+  if (isRecord(page.categories)) {
+    const categories: Record<string, number> = {};
+    for (const [kind, count] of Object.entries(page.categories)) if (typeof count === "number") setOwn(categories, kind, count);
+    list.categories = categories;
+  }
+  return list;
+}
+
+function readFileInfo(answer: unknown): { file: FileRecord } {
+  const file = readFileRecord(isRecord(answer) ? answer.file : undefined);
+  if (!file) throw new Error("That file couldn't be read.");
+  return { file };
+}
+
+const PREVIEW_KINDS = new Set<FilePreviewText["kind"]>(["markdown", "csv", "tsv", "diff", "code", "json", "text"]);
+const PREVIEW_REASONS = new Set<NonNullable<FilePreviewText["reason"]>>(["binary", "empty", "unavailable"]);
+
+/** A file's text preview: one whose kind isn't known is plain text. */
+function readPreview(answer: unknown): FilePreviewText {
+  const preview = isRecord(answer) ? answer : {};
+  const kind = PREVIEW_KINDS.has(preview.kind as FilePreviewText["kind"]) ? (preview.kind as FilePreviewText["kind"]) : "text";
+  const text = textOrAbsent(preview.text);
+  const reason = PREVIEW_REASONS.has(preview.reason as NonNullable<FilePreviewText["reason"]>) ? (preview.reason as FilePreviewText["reason"]) : undefined;
+  return {
+    kind,
+    language: textOrAbsent(preview.language) ?? null,
+    text: text ?? null,
+    ...(reason ? { reason } : {}),
+    truncated: booleanOrAbsent(preview.truncated) ?? false,
+  };
+}
+
+function readUsage(answer: unknown): StorageUsage {
+  const usage = isRecord(answer) ? answer : {};
+  return {
+    bytes: numberOrAbsent(usage.bytes) ?? 0,
+    count: numberOrAbsent(usage.count) ?? 0,
+    byKind: listOf(
+      usage.byKind,
+      (item) => {
+        const kind = isRecord(item) ? textOrAbsent(item.kind) : undefined;
+        return kind === undefined || !isRecord(item) ? null : { kind, count: numberOrAbsent(item.count) ?? 0, bytes: numberOrAbsent(item.bytes) ?? 0 };
+      },
+      "a kind of file",
+    ),
+  };
 }
 
 export function filesApi({ server, token, workspaceId }: FilesScope) {
@@ -76,7 +149,7 @@ export function filesApi({ server, token, workspaceId }: FilesScope) {
     apiRequest<T>(server, token, workspaceId, method, path, body);
   return {
     list: (params: FileListParams) =>
-      req<FileList>(
+      req<unknown>(
         "GET",
         `/api/files${query([
           ["q", params.q?.trim()],
@@ -91,15 +164,15 @@ export function filesApi({ server, token, workspaceId }: FilesScope) {
           ["cursor", params.cursor],
           ["limit", params.limit],
         ])}`,
-      ).then((answer) => ({ ...answer, files: (Array.isArray(answer.files) ? answer.files : []).map(readFileRecord) })),
-    info: (id: string) => req<{ file: FileRecord }>("GET", `/api/files/${enc(id)}/info`).then((answer) => ({ ...answer, file: readFileRecord(answer.file) })),
+      ).then(readFileList),
+    info: (id: string) => req<unknown>("GET", `/api/files/${enc(id)}/info`).then(readFileInfo),
     preview: (id: string, options: { more?: boolean; version?: number } = {}) =>
-      req<FilePreviewText>("GET", `/api/files/${enc(id)}/preview${query([["more", options.more ? "1" : undefined], ["version", options.version]])}`),
+      req<unknown>("GET", `/api/files/${enc(id)}/preview${query([["more", options.more ? "1" : undefined], ["version", options.version]])}`).then(readPreview),
     remove: (id: string) => req<unknown>("DELETE", `/api/files/${enc(id)}`),
     view: (id: string) => req<unknown>("POST", `/api/files/${enc(id)}/view`, {}),
-    usage: () => req<StorageUsage>("GET", "/api/workspace/settings/storage/usage"),
+    usage: () => req<unknown>("GET", "/api/workspace/settings/storage/usage").then(readUsage),
     /** What the workspace's bucket holds, by kind of file. */
-    storageUsage: () => req<StorageUsage>("GET", "/api/workspace/settings/storage/usage"),
+    storageUsage: () => req<unknown>("GET", "/api/workspace/settings/storage/usage").then(readUsage),
   };
 }
 

@@ -1,5 +1,7 @@
 import { useState } from "react";
+import type { HeldItem } from "../api/readDecisions";
 import type { Message } from "../api/types";
+import { isRecord, textOrAbsent, withoutDirectionControls } from "../lib/outside";
 import { Button, Icon, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import "../conversations/inbox.css";
@@ -10,18 +12,6 @@ import "./knowledge.css";
  * it waits for the person the agent works for to share or discard it.
  */
 
-export interface HeldItem {
-  id: string;
-  agentId: string;
-  kind: string;
-  pageId?: string | null;
-  title: string;
-  from: string;
-  audience: string;
-  text: string;
-  body?: string;
-}
-
 export interface HeldNotice {
   id: string;
   status: "held" | "shared" | "discarded" | string;
@@ -29,6 +19,15 @@ export interface HeldNotice {
   agentId: string;
   kind: string;
   title: string;
+}
+
+/** A "knowledge_held" message's notice, read warily: the message's system fields are the server's to fill. */
+function readHeldNotice(value: unknown): HeldNotice | null {
+  if (!isRecord(value)) return null;
+  const id = textOrAbsent(value.id);
+  if (!id) return null;
+  const text = (field: unknown) => textOrAbsent(field) ?? "";
+  return { id, status: text(value.status), requesterId: text(value.requesterId), agentId: text(value.agentId), kind: text(value.kind), title: withoutDirectionControls(text(value.title)) };
 }
 
 const errorText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
@@ -106,9 +105,9 @@ export function HeldKnowledgeCard({ item }: { item: HeldItem }) {
 /** A "knowledge_held" system message: the card while it waits for me, else one line. */
 export function HeldKnowledgeNotice({ message }: { message: Message }) {
   const ws = useWorkspace();
-  const notice = (message.system as { held?: HeldNotice } | undefined)?.held;
+  const notice = readHeldNotice(message.system?.held);
   if (!notice) return null;
-  const item = notice.status === "held" && notice.requesterId === ws.me.id ? (ws.state.held as readonly HeldItem[]).find((h) => h.id === notice.id) : undefined;
+  const item = notice.status === "held" && notice.requesterId === ws.me.id ? ws.state.held.find((h) => h.id === notice.id) : undefined;
   if (item) {
     return (
       <div className="qv-kbheld">

@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import "./knowledge.css";
 import type { SettingsTarget } from "../workspace/navigation";
 import { HighlightedExcerpt } from "../conversations/HighlightedExcerpt";
+import { useShownCount } from "../lib/useShownCount";
 import { Avatar, Button, EmptyState, Icon, IconButton, PaneHeader, useElementWidth, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { errorText, useKnowledgeApi } from "./api";
@@ -96,6 +97,8 @@ export function KnowledgeView({ target, compact, openSettings }: KnowledgeViewPr
   const [proposal, setProposal] = useState<KnowledgeProposal | null>(null);
   const [wantedProposal, setWantedProposal] = useState<string | null>(null);
   const searchRef = useRef<HTMLInputElement>(null);
+  // A long list of pages is drawn a step at a time; another filter starts again from the first.
+  const { shown, more } = useShownCount(filter);
 
   const topics = useMemo(() => (overview?.pages ?? []).filter((p) => p.kind === "topic").sort((a, b) => a.title.localeCompare(b.title)), [overview]);
   const bioPages = useMemo(() => (overview?.pages ?? []).filter((p) => p.kind === "bio" && p.memberId), [overview]);
@@ -186,6 +189,7 @@ export function KnowledgeView({ target, compact, openSettings }: KnowledgeViewPr
   const selectedBio = selection?.kind === "bio" ? selection.memberId : null;
 
   const dueRows = [...topics.filter((p) => p.dueEntries > 0), ...bioPages.filter((p) => p.dueEntries > 0)];
+  const pageRows = filter === "due" ? dueRows : topics;
 
   const list = (
     <nav className="qv-kbview__list" aria-label="Knowledge pages">
@@ -251,9 +255,14 @@ export function KnowledgeView({ target, compact, openSettings }: KnowledgeViewPr
               <h3 className="qv-kblist__heading">
                 {filter === "due" ? "Facts due for review" : "Pages"} <span className="qv-kbmuted">{filter === "due" ? dueCount : topics.length}</span>
               </h3>
-              {(filter === "due" ? dueRows : topics).map((page) => (
+              {pageRows.slice(0, shown).map((page) => (
                 <KnowledgeRow key={page.id} page={page} active={page.id === selectedPageId || (Boolean(page.memberId) && page.memberId === selectedBio)} onOpen={() => selectPage(page)} />
               ))}
+              {pageRows.length > shown ? (
+                <Button size="sm" variant="ghost" onClick={more}>
+                  Show more
+                </Button>
+              ) : null}
               {overview && filter === "due" && dueRows.length === 0 ? <p className="qv-kbmuted qv-kblist__empty">Every fact was checked recently.</p> : null}
               {overview && filter === "all" && topics.length === 0 ? <p className="qv-kbmuted qv-kblist__empty">No pages yet. Make the first one.</p> : null}
             </>

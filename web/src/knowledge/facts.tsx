@@ -1,5 +1,6 @@
 import { useEffect, useId, useState } from "react";
 import { formatWhen } from "../lib/format";
+import { useShownCount } from "../lib/useShownCount";
 import { Avatar, Button, Choices, Icon, IconButton, Select, TextArea, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { errorText, useKnowledgeApi } from "./api";
@@ -256,6 +257,8 @@ export function FactsSection({ pageId, entries, canEdit, onChanged }: { pageId: 
   const [text, setText] = useState("");
   const [owner, setOwner] = useState(ws.me.id);
   const [sending, setSending] = useState(false);
+  // A page can hold many facts: they are drawn a step at a time.
+  const { shown, more } = useShownCount(pageId);
   if (entries.length === 0 && !canEdit) return null;
   const due = entries.filter(isDue).length;
   const add = async () => {
@@ -310,10 +313,15 @@ export function FactsSection({ pageId, entries, canEdit, onChanged }: { pageId: 
         </form>
       ) : null}
       <ul className="qv-kbfacts__list">
-        {entries.map((entry) => (
+        {entries.slice(0, shown).map((entry) => (
           <FactRow key={`${entry.id}:${entry.updatedAt}`} entry={entry} canEdit={canEdit} onChanged={onChanged} />
         ))}
       </ul>
+      {entries.length > shown ? (
+        <Button size="sm" variant="ghost" onClick={more}>
+          Show more
+        </Button>
+      ) : null}
     </section>
   );
 }

@@ -116,7 +116,8 @@ export interface KnowledgeBio {
 }
 
 interface KnowledgeSettingsValue {
-  reviewDays: number;
+  /** Absent when the server didn't say: the default period applies. */
+  reviewDays?: number;
   trustedAgentIds: string[];
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { booleanOrAbsent, extentOf, isRecord, listOf, numberOrAbsent, ownValue, setOwn, textOrAbsent, textsOf } from "./outside";
+import { booleanOrAbsent, extentOf, isRecord, listOf, numberOrAbsent, ownValue, pictureAddress, setOwn, textOrAbsent, textsOf } from "./outside";
 
 describe("reading outside data", () => {
   const table: Record<string, string> = { done: "Passed" };
@@ -77,5 +77,31 @@ describe("reading outside lists and fields", () => {
 
   it("keeps only the texts of a list", () => {
     expect(textsOf(["a", 1, null, "b", { toString: () => "c" }])).toEqual(["a", "b"]);
+  });
+});
+
+describe("picture addresses from outside", () => {
+  it.each<[unknown, string | undefined]>([
+    ["https://cdn.example/e/party.png", "https://cdn.example/e/party.png"],
+    ["HTTP://cdn.example/a.gif?size=2", "HTTP://cdn.example/a.gif?size=2"],
+    ["/api/files/f1/emoji.png", "/api/files/f1/emoji.png"],
+    ["  /api/files/f1.png\n", "/api/files/f1.png"],
+    ["/api/files/o'brien.png", "/api/files/o'brien.png"],
+    ["java\tscript:alert(1)", undefined],
+    ["javascript:alert(1)", undefined],
+    [" JavaScript:alert(1)", undefined],
+    ["data:image/svg+xml,<svg onload=alert(1)>", undefined],
+    ["blob:https://q.test/1", undefined],
+    ["//evil.example/a.png", undefined],
+    ["/\\evil.example/a.png", undefined],
+    ["https:/evil.example", undefined],
+    ['/a.png");background:url("https://evil.example', undefined],
+    ["party.png", undefined],
+    ["", undefined],
+    [7, undefined],
+    [{ url: "/a.png" }, undefined],
+    [null, undefined],
+  ])("reads %j as %j", (value, read) => {
+    expect(pictureAddress(value)).toBe(read);
   });
 });

@@ -90,3 +90,19 @@ const DIRECTION_CONTROLS = /[\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/g;
 export function withoutDirectionControls(name: string): string {
   return name.replace(DIRECTION_CONTROLS, "");
 }
+
+/**
+ * A picture's address from outside, as an `<img src>` or a style's `url()` may take it: http(s), or
+ * a path on the server itself ("/…", never "//…", which is another host). Anything else (javascript:,
+ * data:, a backslash that a browser reads as a slash, a quote that would end a style's url) is undefined.
+ */
+export function pictureAddress(value: unknown): string | undefined {
+  if (typeof value !== "string") return undefined;
+  // Browsers drop tabs and line breaks inside an address and spaces and controls around it.
+  // eslint-disable-next-line no-control-regex -- control characters are what the address loses
+  const address = value.replace(/[\t\n\r]/g, "").replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, "");
+  // eslint-disable-next-line no-control-regex -- nor may any be left inside it
+  if (/["\\<>\u0000-\u001f\u007f]/.test(address)) return undefined;
+  if (/^https?:\/\/[^/]/i.test(address)) return address;
+  return address.startsWith("/") && !address.startsWith("//") ? address : undefined;
+}

@@ -5,7 +5,7 @@ import { Button, Choices, ConfirmButton, Field, Icon, IconButton, Select, Spinne
 import { useWorkspace } from "../workspace/context";
 import { budgetPeriodAdjective, formatMetric, formatUsageTime, formatUsedOf } from "./format";
 import { budgetTitle, coversText, firstName, limitError, limitValid, numberInput, periodUsedText } from "./rules";
-import { useUsageApi, type Budget, type BudgetMetric, type BudgetPeriod, type BudgetState, type UsageScope } from "./usageApi";
+import { useUsageApi, useUsageTimeZone, type Budget, type BudgetMetric, type BudgetPeriod, type BudgetState, type UsageScope } from "./usageApi";
 
 const BUDGET_STATES: Readonly<Record<BudgetState, { label: string; icon: AnyIconName }>> = {
   ok: { label: "On track", icon: "check" },
@@ -46,6 +46,7 @@ interface BudgetRowProps {
 function BudgetRow({ budget, agentName, mine, onEdit, onRemoved }: BudgetRowProps) {
   const ws = useWorkspace();
   const api = useUsageApi();
+  const zone = useUsageTimeZone();
   const toast = useToast();
   const title = budgetTitle(budget);
   const person = (id: string | null) => ws.displayName(id);
@@ -91,7 +92,7 @@ function BudgetRow({ budget, agentName, mine, onEdit, onRemoved }: BudgetRowProp
           ))}
           <p className="us-budget__line">
             {people.length > PEOPLE_SHOWN ? `And ${people.length - PEOPLE_SHOWN} more. ` : ""}
-            {`Each has ${formatMetric(budget.metric, budget.limit)} this ${budget.period}.`} Starts again {formatUsageTime(budget.resetsAt)}.
+            {`Each has ${formatMetric(budget.metric, budget.limit)} this ${budget.period}.`} Starts again {formatUsageTime(budget.resetsAt, zone)}.
           </p>
         </div>
       ) : (
@@ -105,7 +106,7 @@ function BudgetRow({ budget, agentName, mine, onEdit, onRemoved }: BudgetRowProp
             {" · "}
             {periodUsedText(budget, budget.used, budget.limit)}
             {" · "}
-            Starts again {formatUsageTime(budget.resetsAt)}
+            Starts again {formatUsageTime(budget.resetsAt, zone)}
           </p>
         </>
       )}

@@ -190,7 +190,7 @@ function ReportBody({ report, scope, agentId, compact, isOwner, onOpenConversati
   return (
     <>
       {report.notices.map((notice) => {
-        const parts = noticeParts(notice, { person: (id) => ws.displayName(id), agent: (id) => ws.member(id)?.displayName ?? null }, (t) => formatUsageTime(t));
+        const parts = noticeParts(notice, { person: (id) => ws.displayName(id), agent: (id) => ws.member(id)?.displayName ?? null }, (t) => formatUsageTime(t, report.timeZone));
         return (
           <div key={notice.id} className={`us-notice us-notice--${notice.level}`} role="status">
             <Icon name={notice.level === "reached" ? "circle-alert" : "triangle-alert"} size={16} />

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { formatCount, formatMetric, formatSeconds, formatUsd, formatUsedOf, usageRange } from "./format";
+import { formatCount, formatMetric, formatSeconds, formatUsageTime, formatUsd, formatUsedOf, usageRange } from "./format";
+import { usageTimeZone } from "./usageApi";
 
 describe("usage figures", () => {
   it.each([
@@ -66,5 +67,23 @@ describe("usageRange", () => {
     ["30d", new Date(2026, 2, 1), { from: "2026-01-31", to: "2026-03-01" }],
   ] as const)("%s on %s", (preset, today, range) => {
     expect(usageRange(preset, today)).toEqual(range);
+  });
+});
+
+describe("usage times", () => {
+  it.each([
+    ["a budget's midnight reset in its New York zone", "2027-01-01T05:00:00Z", "America/New_York", "Fri, Jan 1, 12:00 AM"],
+    ["the same instant in UTC", "2027-01-01T05:00:00Z", "UTC", "Fri, Jan 1, 5:00 AM"],
+    ["an afternoon in Kolkata", "2026-12-14T12:33:00Z", "Asia/Kolkata", "Mon, Dec 14, 6:03 PM"],
+  ])("writes %s with the interface's clock", (_, time, zone, words) => {
+    expect(formatUsageTime(time, zone)).toBe(words);
+  });
+
+  it("works in the profile's zone, and in this computer's when the profile names none it knows", () => {
+    const device = Intl.DateTimeFormat().resolvedOptions().timeZone || "UTC";
+    expect(usageTimeZone("Asia/Kolkata")).toBe("Asia/Kolkata");
+    expect(usageTimeZone("")).toBe(device);
+    expect(usageTimeZone(undefined)).toBe(device);
+    expect(usageTimeZone("Mars/Olympus_Mons")).toBe(device);
   });
 });

@@ -1,4 +1,5 @@
 /* How money, counts, durations and budgets are written wherever usage shows. */
+import { formatWith } from "../lib/format";
 import type { BudgetMetric, BudgetPeriod, UsageRange } from "./usageApi";
 
 const GROUPED = new Intl.NumberFormat("en-US", { maximumFractionDigits: 0 });
@@ -72,13 +73,13 @@ export function budgetPeriodPhrase(period: BudgetPeriod): string {
   return PHRASES[period];
 }
 
-/** "Mon, 14 Dec, 09:05" in the person's locale. */
-export function formatUsageTime(time: string | number | Date, locale?: string): string {
+/** "Mon, Dec 14, 9:05 AM", as the interface writes times, in the zone usage counts in. */
+export function formatUsageTime(time: string | number | Date, timeZone: string): string {
   const date = new Date(time);
   if (Number.isNaN(date.getTime())) return "";
-  const day = new Intl.DateTimeFormat(locale, { weekday: "short", day: "numeric", month: "short" }).format(date);
-  const clock = new Intl.DateTimeFormat(locale, { hour: "2-digit", minute: "2-digit" }).format(date);
-  return `${day}, ${clock}`;
+  const day = formatWith(date, { weekday: "short", month: "short", day: "numeric", timeZone });
+  const clock = formatWith(date, { hour: "numeric", minute: "2-digit", timeZone });
+  return `${day}, ${clock}`.replace(/[\u202f\u00a0]/g, " ");
 }
 
 export type RangePreset = "7d" | "30d" | "month" | "last-month" | "custom";

@@ -129,13 +129,36 @@ interface BudgetFields {
   onExceed: Budget["onExceed"];
 }
 
-/** This computer's zone, which cuts the report's days; "UTC" when the platform doesn't say. */
-function usageTimeZone(): string {
+/** This computer's zone; "UTC" when the platform doesn't say. */
+function deviceTimeZone(): string {
   try {
     return Intl.DateTimeFormat().resolvedOptions().timeZone || "UTC";
   } catch {
     return "UTC";
   }
+}
+
+/**
+ * The one zone usage works in: the profile's, which budgets count their periods in, so the
+ * report's days, a budget's reset and the zone the report names agree; this computer's when the
+ * profile names none, or none the platform knows.
+ */
+export function usageTimeZone(profileZone: string | null | undefined): string {
+  if (profileZone) {
+    try {
+      new Intl.DateTimeFormat("en-US", { timeZone: profileZone });
+      return profileZone;
+    } catch {
+      // An unknown zone falls back to this computer's.
+    }
+  }
+  return deviceTimeZone();
+}
+
+/** The zone usage works in for the signed-in person. */
+export function useUsageTimeZone(): string {
+  const { user, me } = useWorkspace();
+  return usageTimeZone(user.timeZone || me.timeZone);
 }
 
 function reportQuery(request: ReportRequest, tz: string): string {
@@ -149,7 +172,7 @@ function reportQuery(request: ReportRequest, tz: string): string {
 }
 
 /** Every usage call of one account in one workspace. */
-function usageApi(server: string, token: string | null, workspaceId: string | null, timeZone: () => string = usageTimeZone) {
+function usageApi(server: string, token: string | null, workspaceId: string | null, timeZone: () => string) {
   const req = <T>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
   return {
     report: (request: ReportRequest) => req<UsageReportData>("GET", `/api/usage/report${reportQuery(request, timeZone())}`),
@@ -185,5 +208,6 @@ export type UsageApi = ReturnType<typeof usageApi>;
 export function useUsageApi(): UsageApi {
   const { account, state } = useWorkspace();
   const workspaceId = state.workspace.id || null;
-  return useMemo(() => usageApi(account.server, account.token, workspaceId), [account.server, account.token, workspaceId]);
+  const zone = useUsageTimeZone();
+  return useMemo(() => usageApi(account.server, account.token, workspaceId, () => zone), [account.server, account.token, workspaceId, zone]);
 }

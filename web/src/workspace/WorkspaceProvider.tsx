@@ -222,7 +222,7 @@ export function WorkspaceProvider({
   const loadHeld = useCallback(async () => {
     if (!hasFeature(stateRef.current.workspace, "memory-review")) return;
     try {
-      dispatch({ type: "held", held: list(await api.heldKnowledge()) });
+      dispatch({ type: "held", held: await api.heldKnowledge() });
     } catch {
       // The previous list stays.
     }

@@ -10,6 +10,7 @@ import type {
   Workspace,
 } from "../api/types";
 import type { Pin } from "../api/client";
+import type { HeldItem } from "../api/readDecisions";
 import { PersistentMap } from "../lib/persistentMap";
 
 /*
@@ -70,7 +71,7 @@ export interface WorkspaceState {
   pins: IdMap<readonly Pin[]>;
   approvals: readonly Approval[];
   interrupted: readonly unknown[];
-  held: readonly unknown[];
+  held: readonly HeldItem[];
   permissions: readonly PermissionRequest[];
   activeConversationId: string | null;
   /** Ids of messages lately created ("c:") or deleted ("d:"), newest last; a repeat of one is ignored. */
@@ -123,7 +124,7 @@ export type WorkspaceAction =
   | { type: "pins-loaded"; id: string; pins: readonly Pin[] }
   | { type: "approvals"; approvals: readonly Approval[] }
   | { type: "interrupted"; interrupted: readonly unknown[] }
-  | { type: "held"; held: readonly unknown[] }
+  | { type: "held"; held: readonly HeldItem[] }
   | { type: "permissions"; permissions: readonly PermissionRequest[] }
   | { type: "conversation"; conversation: Conversation }
   | { type: "member"; member: Member }

@@ -4,7 +4,7 @@ import { errorText } from "../../api/errors";
 import { firstName } from "../../lib/format";
 import { Button, Icon, useToast } from "../../ui";
 import { budgetPeriodAdjective, budgetPeriodPhrase, formatMetric, formatUsageTime } from "../../usage/format";
-import { useUsageApi, type BudgetMetric, type BudgetPeriod } from "../../usage/usageApi";
+import { useUsageApi, useUsageTimeZone, type BudgetMetric, type BudgetPeriod } from "../../usage/usageApi";
 import { useWorkspace } from "../../workspace/context";
 import "./runs.css";
 
@@ -47,7 +47,7 @@ function validLimit(metric: BudgetMetric, current: number, text: string): number
 }
 
 /** "Scout reached its daily budget (2 h). This request waits until …". */
-function budgetHoldSentence(a: { agentName: string; hold: RunBudgetHold; whose: string | null; mayRaise: boolean; raiser: string }): string {
+function budgetHoldSentence(a: { agentName: string; hold: RunBudgetHold; whose: string | null; mayRaise: boolean; raiser: string; zone: string }): string {
   const adjective = budgetPeriodAdjective(periodOf(a.hold));
   const what =
     a.hold.scope === "agent"
@@ -57,7 +57,7 @@ function budgetHoldSentence(a: { agentName: string; hold: RunBudgetHold; whose: 
       : a.whose
         ? `${a.whose} ${adjective} share of the workspace's cap`
         : `the workspace's ${adjective} cap`;
-  const until = formatUsageTime(a.hold.resetsAt);
+  const until = formatUsageTime(a.hold.resetsAt, a.zone);
   const end = a.mayRaise ? "." : `, or until ${a.raiser} raises it.`;
   return `${a.agentName} reached ${what} (${formatMetric(metricOf(a.hold), a.hold.limit)}). This request waits until ${until}${end}`;
 }
@@ -66,6 +66,7 @@ function budgetHoldSentence(a: { agentName: string; hold: RunBudgetHold; whose: 
 export function BudgetHoldCard({ run, agentName, onStop }: { run: Run; agentName?: string; onStop?: () => void }) {
   const ws = useWorkspace();
   const usage = useUsageApi();
+  const zone = useUsageTimeZone();
   const toast = useToast();
   const hold = run.budget as RunBudgetHold;
   const agent = ws.member(run.agentMemberId);
@@ -96,7 +97,7 @@ export function BudgetHoldCard({ run, agentName, onStop }: { run: Run; agentName
     <div className="qv-run qv-run--approval us-hold" role="status">
       <div className="qv-run__row">
         <Icon name="gauge" size={15} />
-        <span className="qv-run__text">{budgetHoldSentence({ agentName: name, hold, whose, mayRaise, raiser })}</span>
+        <span className="qv-run__text">{budgetHoldSentence({ agentName: name, hold, whose, mayRaise, raiser, zone })}</span>
         <span className="qv-run__actions">
           {mayRaise ? (
             <>
