@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Member } from "../api/types";
 import { ToastProvider } from "../ui";
 import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
+import { ChatMemoryButton } from "./ChatMemoryButton";
 import { RecallCheck } from "./ChatMemoryPanel";
 import { chatMemorySeenKey, useChatMemory } from "./useChatMemory";
 import type { AgentMemory } from "./model";
@@ -117,5 +118,27 @@ describe("the recall check", () => {
     expect(testRecall).toHaveBeenCalledWith("scout", { askerId: "maya", roomId: "chat", message: "What about the deploy?" });
     expect(screen.getByText(/A run here gets 0 core memories and the 1 memory that match best\. This one matches your question:/)).toBeTruthy();
     expect(screen.getByText("deploy", { selector: "mark" })).toBeTruthy();
+  });
+});
+
+describe("the panel's Remember something", () => {
+  it("keeps what was typed when the panel closes before it was sent", async () => {
+    const api = { memories: vi.fn(async () => []), forget: vi.fn(), remember: vi.fn(), testRecall: vi.fn() };
+    const value = { api, me: MAYA, state: { runs: {}, members: { maya: MAYA, scout: SCOUT } } } as unknown as WorkspaceValue;
+    render(
+      <ToastProvider>
+        <WorkspaceContext.Provider value={value}>
+          <ChatMemoryButton agent={SCOUT} chatId="chat" onOpenMemory={() => undefined} />
+        </WorkspaceContext.Provider>
+      </ToastProvider>,
+    );
+    const button = screen.getByRole("button", { name: "What Scout remembers here" });
+    fireEvent.click(button);
+    fireEvent.change(await screen.findByLabelText("Remember something"), { target: { value: "I'm off on Fridays" } });
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    fireEvent.click(button);
+    expect(await screen.findByLabelText("Remember something")).toHaveValue("I'm off on Fridays");
+    expect(api.remember).not.toHaveBeenCalled();
   });
 });

@@ -10,6 +10,7 @@ const ChatMemoryPanel = lazy(() => import("./ChatMemoryPanel").then((m) => ({ de
 export function ChatMemoryButton({ agent, chatId, onOpenMemory }: { agent: Member; chatId: string; onOpenMemory: () => void }) {
   const memory = useChatMemory(agent, chatId);
   const [open, setOpen] = useState(false);
+  const [draft, setDraft] = useState("");
   const button = useRef<HTMLButtonElement>(null);
   const count = memory.fresh.length;
   const label = count > 0 ? `What ${agent.displayName} remembers here, ${count} new` : `What ${agent.displayName} remembers here`;
@@ -35,6 +36,8 @@ export function ChatMemoryButton({ agent, chatId, onOpenMemory }: { agent: Membe
             agent={agent}
             chatId={chatId}
             memory={memory}
+            draft={draft}
+            onDraft={setDraft}
             onClose={() => {
               setOpen(false);
               button.current?.focus();

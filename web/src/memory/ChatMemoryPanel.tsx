@@ -46,12 +46,28 @@ function ChatMemoryRow({ memory, agent, isNew, onForget }: { memory: AgentMemory
   );
 }
 
-export function ChatMemoryPanel({ agent, chatId, memory, onOpenPanel, onClose }: { agent: Member; chatId: string; memory: ChatMemory; onOpenPanel: () => void; onClose: () => void }) {
+export function ChatMemoryPanel({
+  agent,
+  chatId,
+  memory,
+  draft,
+  onDraft,
+  onOpenPanel,
+  onClose,
+}: {
+  agent: Member;
+  chatId: string;
+  memory: ChatMemory;
+  /** What is typed in "Remember something": kept by the chat, so closing the panel loses none of it. */
+  draft: string;
+  onDraft: (text: string) => void;
+  onOpenPanel: () => void;
+  onClose: () => void;
+}) {
   const ws = useWorkspace();
   const isOwner = agent.agent?.ownerMemberId === ws.me.id;
   const box = useRef<HTMLDivElement>(null);
   const [newIds] = useState(() => new Set(memory.fresh.map((m) => m.id)));
-  const [text, setText] = useState("");
   const [saving, setSaving] = useState(false);
   const [checking, setChecking] = useState(false);
   useDismiss(true, onClose, box);
@@ -63,12 +79,12 @@ export function ChatMemoryPanel({ agent, chatId, memory, onOpenPanel, onClose }:
   }, []);
 
   const submit = async () => {
-    const trimmed = text.trim();
+    const trimmed = draft.trim();
     if (!trimmed || saving) return;
     setSaving(true);
     const ok = await memory.remember(trimmed);
     setSaving(false);
-    if (ok) setText("");
+    if (ok) onDraft("");
   };
 
   const here = memory.here;
@@ -136,8 +152,8 @@ export function ChatMemoryPanel({ agent, chatId, memory, onOpenPanel, onClose }:
           Remember something
         </label>
         <div className="qv-chatmem__remember-row">
-          <input id={`chatmem-${chatId}`} maxLength={2000} placeholder="I'm off on Fridays" value={text} onChange={(e) => setText(e.target.value)} />
-          <Button size="sm" type="submit" disabled={!text.trim() || saving}>
+          <input id={`chatmem-${chatId}`} maxLength={2000} placeholder="I'm off on Fridays" value={draft} onChange={(e) => onDraft(e.target.value)} />
+          <Button size="sm" type="submit" disabled={!draft.trim() || saving}>
             Remember
           </Button>
         </div>

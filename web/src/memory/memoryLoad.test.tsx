@@ -48,7 +48,7 @@ function AgentTab() {
 
 function ChatPanel() {
   const memory = useChatMemory(SCOUT, "chat");
-  return <ChatMemoryPanel agent={SCOUT} chatId="chat" memory={memory} onOpenPanel={() => undefined} onClose={() => undefined} />;
+  return <ChatMemoryPanel agent={SCOUT} chatId="chat" memory={memory} draft="" onDraft={() => undefined} onOpenPanel={() => undefined} onClose={() => undefined} />;
 }
 
 describe("a failed load of an agent's memories", () => {
