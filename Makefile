@@ -9,7 +9,7 @@ WEB_INPUTS := $(shell find web/src web/public web/styles web/plugins -type f ! -
                 ! -name '*.bench.ts' 2>/dev/null) \
               $(wildcard web/index.html web/tray.html web/vite.config.ts web/tsconfig.json web/package-lock.json)
 
-.PHONY: all setup build web host configure app run test lint test-host test-web test-e2e test-devserver test-knip test-structure bench clean
+.PHONY: all setup build web host configure app run test lint test-host test-web test-types test-units test-styles test-e2e test-devserver test-knip test-structure bench clean
 
 all: build
 
@@ -47,8 +47,10 @@ build: host
 run: app
 	@QUORVANE_APP=$(OUT)/quorvane scripts/run-demo.sh
 
-test: WARNINGS_AS_ERRORS = ON
-test: build lint test-knip test-structure test-host test-web test-devserver test-e2e
+# Every layer, the independent ones side by side, with each step's wall time at the end
+# (scripts/test.sh); the host is built with warnings as errors.
+test:
+	@MAKE="$(MAKE)" MODE=$(MODE) scripts/test.sh
 
 # ESLint over both packages; any finding, a warning too, fails. One thread: each more thread builds
 # the type information again, which cost more than it saved when measured. The cache spares a second
@@ -74,8 +76,17 @@ test-structure: | setup
 test-host:
 	@cd $(OUT)/cmake && ctest -j $(JOBS) --output-on-failure -LE benchmark
 
-test-web:
-	@cd web && npx tsc --noEmit -p . && npx vitest run
+test-web: test-types test-units
+
+test-types: | setup
+	@cd web && npx tsc --noEmit -p .
+
+test-units: | setup
+	@cd web && npx vitest run
+
+# Each class a view writes is styled by a stylesheet loaded on every path that draws the view.
+test-styles: | setup
+	@cd web && node scripts/checkStyles.mjs
 
 test-devserver:
 	@if [ -f devserver/package.json ]; then cd devserver && npm test --silent; fi
