@@ -111,7 +111,7 @@ describe("the graph's side panel", () => {
 
   it("an episode shows where, when, the agent's part and the people's roles", () => {
     const { panel, value } = show("e:e1");
-    expect(panel).toHaveTextContent(/#ops · 9 Mar, \d\d:\d\d–\d\d:\d\d · It answered/);
+    expect(panel).toHaveTextContent(/#ops · Mar 9, \d{1,2}:\d\d [AP]M–\d{1,2}:\d\d [AP]M · It answered/);
     expect(panel).toHaveTextContent("No summary yet, so nothing learned from it so far.");
     expect(within(panel).getByText("Asked")).toBeTruthy();
     fireEvent.click(within(panel).getByRole("button", { name: "Open the thread" }));

@@ -113,7 +113,7 @@ describe("tooltip and panning", () => {
   it.each<[string, Partial<Parameters<typeof graphTooltip>[2]>, { title: string; line: string }]>([
     ["m:a", { memory: byId.get("a") }, { title: "Theo deploys", line: "Fact · recalled 4 times" }],
     ["m:gone", { memory: byId.get("gone") }, { title: "gone", line: "Fact · not recalled yet · expired" }],
-    ["o:older", { memory: byId.get("older") }, { title: "older", line: "Replaced 2 Mar. No run gets it." }],
+    ["o:older", { memory: byId.get("older") }, { title: "older", line: "Replaced Mar 2. No run gets it." }],
     ["e:e1", {}, { title: "Thread “Deploys”", line: "3 connections" }],
     ["p:theo", {}, { title: "Theo Park", line: "3 connections" }],
     ["pl:r2", {}, { title: "#r2", line: "Private · 1 connection" }],
@@ -121,7 +121,7 @@ describe("tooltip and panning", () => {
 
   it("a known episode's tooltip gives its place and time", () => {
     const known = { ...episode, startedAt: "2026-03-09T09:00:00Z", lastActivityAt: "2026-03-09T10:30:00Z" };
-    expect(graphTooltip(node("e:e1"), g.links, { now, place, episode: known }).line).toMatch(/^#r1 · 9 Mar, \d/);
+    expect(graphTooltip(node("e:e1"), g.links, { now, place, episode: known }).line).toMatch(/^#r1 · Mar 9, \d/);
   });
   it("a pinned memory is core and a single recall reads as one time", () => {
     const pinned: GraphNode = { ...node("m:a"), pinned: true };

@@ -192,13 +192,13 @@ describe("date texts (New York, across daylight saving)", () => {
     ["2026-03-10T09:00:00-04:00", "Today"],
   ])("day group of %s", (t, group) => expect(dayGroup(t, now)).toBe(group));
   it.each([
-    ["2026-03-08T01:30:00-05:00", "8 Mar"],
-    ["2025-12-31T23:00:00-05:00", "31 Dec 2025"],
+    ["2026-03-08T01:30:00-05:00", "Mar 8"],
+    ["2025-12-31T23:00:00-05:00", "Dec 31, 2025"],
   ])("short date of %s", (t, text) => expect(shortDate(t, now)).toBe(text));
   it("date and time, and spans", () => {
-    expect(shortDateTime("2026-03-08T03:05:00-04:00", now)).toBe("8 Mar, 03:05");
-    expect(timeSpan("2026-03-08T01:00:00-05:00", "2026-03-08T04:30:00-04:00", now)).toBe("8 Mar, 01:00–04:30");
-    expect(timeSpan("2026-03-07T22:00:00-05:00", "2026-03-08T09:00:00-04:00", now)).toBe("7 Mar, 22:00 – 8 Mar, 09:00");
+    expect(shortDateTime("2026-03-08T03:05:00-04:00", now)).toBe("Mar 8, 3:05 AM");
+    expect(timeSpan("2026-03-08T01:00:00-05:00", "2026-03-08T04:30:00-04:00", now)).toBe("Mar 8, 1:00 AM–4:30 AM");
+    expect(timeSpan("2026-03-07T22:00:00-05:00", "2026-03-08T09:00:00-04:00", now)).toBe("Mar 7, 10:00 PM – Mar 8, 9:00 AM");
   });
   it.each([
     [60_000, "just now"],
@@ -210,6 +210,6 @@ describe("date texts (New York, across daylight saving)", () => {
     [36 * 3_600_000, "2 days ago"],
     [30 * 3_600_000, "yesterday"],
     [29 * 86_400_000, "29 days ago"],
-    [31 * 86_400_000, "6 Feb"],
+    [31 * 86_400_000, "Feb 6"],
   ])("%i ms ago reads %s", (ago, text) => expect(relativeAge(now.getTime() - ago, now)).toBe(text));
 });

@@ -1,3 +1,4 @@
+import { formatClock, formatWith } from "../lib/format";
 import type { AnyIconName } from "../ui";
 
 /* What an agent remembers, and the pure rules every memory view shares. */
@@ -365,8 +366,6 @@ export function freshMemories(memories: readonly AgentMemory[], seenAt: string |
 
 // Date texts
 
-const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
-const two = (n: number) => String(n).padStart(2, "0");
 const asDate = (t: string | number | Date) => (t instanceof Date ? t : new Date(t));
 
 function calendarDays(a: Date, b: Date): number {
@@ -383,13 +382,14 @@ export function dayGroup(t: string | number | Date, now: number | Date = Date.no
   return "Earlier";
 }
 
+/** "Mar 8", or "Dec 31, 2025" in another year: the interface's own date. */
 export function shortDate(t: string | number | Date, now: number | Date = Date.now()): string {
   const d = asDate(t);
-  const base = `${d.getDate()} ${MONTHS[d.getMonth()]}`;
-  return d.getFullYear() === asDate(now).getFullYear() ? base : `${base} ${d.getFullYear()}`;
+  const year = d.getFullYear() === asDate(now).getFullYear() ? {} : { year: "numeric" as const };
+  return formatWith(d, { month: "short", day: "numeric", ...year });
 }
 
-const clock = (d: Date) => `${two(d.getHours())}:${two(d.getMinutes())}`;
+const clock = (d: Date) => formatClock(d);
 
 export function shortDateTime(t: string | number | Date, now: number | Date = Date.now()): string {
   return `${shortDate(t, now)}, ${clock(asDate(t))}`;
