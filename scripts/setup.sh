@@ -35,13 +35,18 @@ if ! command -v node >/dev/null || ! node -e 'const [a,b]=process.versions.node.
   exit 1
 fi
 
-# npm ci when the installed tree is older than the lock file (or absent).
+# npm ci when the installed tree is older than the lock file (or absent), in both packages at once.
+# Packages already in npm's cache are taken from it without asking the registry again.
+installs=()
 for dir in web devserver; do
   [[ -f "$dir/package-lock.json" ]] || continue
   marker="$dir/node_modules/.package-lock.json"
   if [[ ! -f "$marker" || "$dir/package-lock.json" -nt "$marker" ]]; then
     echo "Installing npm packages in $dir/"
-    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
-    touch "$marker"
+    (cd "$dir" && npm ci --prefer-offline --no-audit --no-fund --loglevel=error && touch node_modules/.package-lock.json) &
+    installs+=($!)
   fi
+done
+for install in "${installs[@]}"; do
+  wait "$install" || { echo "Installing the npm packages failed; see npm's lines above." >&2; exit 1; }
 done
