@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { mergeReactions, placeReactionCard, pollBarPercent, pollDraftError, pollFootState, pollMine, pollVote, reactionToSend, reactorsText, type Poll } from "./messagePartRules";
+import { mergeReactions, placeReactionCard, pollBarPercent, pollDraftError, pollFootState, pollClosesText, pollMine, pollVote, reactionToSend, reactorsText, type Poll } from "./messagePartRules";
 
 describe("reactions", () => {
   it.each([
@@ -100,4 +100,14 @@ describe("polls", () => {
     expect(pollFootState(poll({ closesAt: "x" }), true, true, "Theo")).toBe("5 votes · closed by Theo");
     expect(pollFootState(poll({ multiple: true, voters: 1 }), false, false, null)).toBe("1 person voted · pick any");
   });
+});
+
+describe("when a poll closes", () => {
+  const now = new Date(2026, 2, 2, 15, 0);
+  it.each([
+    [new Date(2026, 2, 2, 18, 30), "Closes today 6:30 PM"],
+    [new Date(2026, 2, 3, 9, 0), "Closes tomorrow 9:00 AM"],
+    [new Date(2026, 2, 5, 17, 0), "Closes Thu 5:00 PM"],
+    [new Date(2026, 2, 20, 9, 5), "Closes Mar 20 9:05 AM"],
+  ])("%s reads %s", (at, words) => expect(pollClosesText(at.toISOString(), now)).toBe(words));
 });

@@ -5,6 +5,7 @@
 
 import type { Reaction } from "../api/types";
 import { emojiKey } from "../emoji/emojiData";
+import { formatClock, formatWith } from "../lib/format";
 
 export const REACTION_CARD_LIMIT = 8;
 
@@ -152,12 +153,12 @@ export function pollClosesText(iso: string, now: Date = new Date()): string {
   const when = new Date(iso);
   const day = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
   const days = Math.round((day(when) - day(now)) / 86_400_000);
-  const clock = when.toLocaleTimeString(undefined, { hour: "2-digit", minute: "2-digit" });
+  const clock = formatClock(when);
   let date: string;
   if (days === 0) date = "today";
   else if (days === 1) date = "tomorrow";
-  else if (days >= 2 && days <= 6) date = when.toLocaleDateString(undefined, { weekday: "short" });
-  else date = when.toLocaleDateString(undefined, { day: "numeric", month: "short" });
+  else if (days >= 2 && days <= 6) date = formatWith(when, { weekday: "short" });
+  else date = formatWith(when, { month: "short", day: "numeric" });
   return `Closes ${date} ${clock}`;
 }
 

@@ -27,10 +27,10 @@ describe("the attach dialog's words", () => {
     ["", "", "", "No files yet. Upload one from your computer."],
   ])("q %j, kind %j, owner %j: %s", (q, category, owner, text) => expect(attachEmptyText(q, category, owner)).toBe(text));
 
-  it("writes the day British-style, with the year only when it isn't this one", () => {
+  it("writes the day as the interface writes dates, with the year only when it isn't this one", () => {
     const now = new Date("2025-06-01T12:00:00Z");
-    expect(attachDay("2025-03-12T10:00:00.000Z", now)).toBe("12 Mar");
-    expect(attachDay("2024-03-12T10:00:00.000Z", now)).toBe("12 Mar 2024");
+    expect(attachDay("2025-03-12T10:00:00.000Z", now)).toBe("Mar 12");
+    expect(attachDay("2024-03-12T10:00:00.000Z", now)).toBe("Mar 12, 2024");
   });
 });
 

@@ -1,5 +1,5 @@
 import type { Conversation } from "../api/types";
-import { endOfDayIn, expiryChoice, linkExpiryText, linkStatusWord, sharePlace } from "./linkWords";
+import { endOfDayIn, expiryChoice, lastDayText, linkExpiryText, linkStatusWord, sharePlace } from "./linkWords";
 
 const HOUR = 3_600_000;
 const NOW = Date.parse("2026-03-06T12:00:00Z");
@@ -12,7 +12,7 @@ describe("linkExpiryText", () => {
     [NOW + 30 * HOUR, "Expires tomorrow"],
     [NOW + 60 * HOUR, "Expires in 3 days"],
     [NOW + 7 * 24 * HOUR, "Expires in 7 days"],
-    [NOW - HOUR, "Expired 6 Mar"],
+    [NOW - HOUR, "Expired Mar 6"],
   ])("%s reads “%s”", (at, text) => {
     expect(linkExpiryText(at === null ? null : new Date(at).toISOString(), NOW)).toBe(text);
   });
@@ -70,4 +70,10 @@ describe("link words", () => {
     [null, 7],
     [-3, 7],
   ] as const)("a request for %s days starts the field on %s", (days, choice) => expect(expiryChoice(days)).toBe(choice));
+});
+
+describe("a link's last day", () => {
+  it("is written as the interface writes dates", () => {
+    expect(lastDayText(new Date(2026, 2, 3, 23, 59))).toBe("Stops working at the end of Tue, Mar 3, 2026");
+  });
 });

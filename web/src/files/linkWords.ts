@@ -1,6 +1,6 @@
 /* Words and times of public links, shared by the file and thread share dialogs. */
 import type { Conversation } from "../api/types";
-import { firstName } from "../lib/format";
+import { firstName, formatWith } from "../lib/format";
 
 type LinkStatus = "pending" | "active" | "expired" | "declined" | "revoked";
 
@@ -62,16 +62,16 @@ export function linkExpiryText(expiresAt: string | null | undefined, now: number
   const end = Date.parse(expiresAt);
   if (!Number.isFinite(end)) return "No expiry";
   const left = end - now;
-  if (left <= 0) return `Expired ${new Date(end).toLocaleDateString("en-GB", { day: "numeric", month: "short" })}`;
+  if (left <= 0) return `Expired ${formatWith(new Date(end), { month: "short", day: "numeric" })}`;
   if (left < DAY) return `Expires in ${Math.max(1, Math.round(left / HOUR))} h`;
   const days = Math.round(left / DAY);
   if (days <= 1) return "Expires tomorrow";
   return `Expires in ${days} days`;
 }
 
-/** "Stops working at the end of Tue, 3 Mar 2026". */
+/** "Stops working at the end of Tue, Mar 3, 2026". */
 export function lastDayText(end: Date): string {
-  return `Stops working at the end of ${end.toLocaleDateString("en-GB", { weekday: "short", day: "numeric", month: "short", year: "numeric" })}`;
+  return `Stops working at the end of ${formatWith(end, { weekday: "short", month: "short", day: "numeric", year: "numeric" })}`;
 }
 
 export interface SharePlace {

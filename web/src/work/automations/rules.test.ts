@@ -90,8 +90,8 @@ describe("run lengths, costs and times", () => {
 
   it("shows the same wall-clock time on both sides of a clock change in a pinned zone", () => {
     // 14:00 UTC is 09:00 in New York before 8 March 2026, 13:00 UTC after.
-    expect(formatInZone("2026-03-06T14:00:00Z", "America/New_York")).toMatch(/09:00/);
-    expect(formatInZone("2026-03-09T13:00:00Z", "America/New_York")).toMatch(/09:00/);
+    expect(formatInZone("2026-03-06T14:00:00Z", "America/New_York")).toMatch(/ 9:00 AM$/);
+    expect(formatInZone("2026-03-09T13:00:00Z", "America/New_York")).toMatch(/ 9:00 AM$/);
     expect(formatInZone("2026-03-09T13:00:00Z", "America/New_York")).toMatch(/Mon/);
     expect(formatInZone("2026-03-09T13:00:00Z", "Not/AZone")).not.toBe("");
   });

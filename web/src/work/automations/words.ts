@@ -1,4 +1,5 @@
 import type { Automation, AutomationDestination, AutomationSchedule, AutomationTrigger, ScheduleKind } from "./types";
+import { formatWith } from "../../lib/format";
 
 /** Where an automation's answers go, in the order the editor offers them. */
 export const AUTOMATION_DESTINATIONS: readonly { id: AutomationDestination; label: string; detail: string }[] = [
@@ -148,16 +149,18 @@ export function timeZoneOptions(current: string | null | undefined): { value: st
   return zones.map((zone) => ({ value: zone, label: zoneWords(zone) + (zone === device ? " · this computer" : "") }));
 }
 
-/** A time in a zone: short weekday, day, short month, hour and minute; the local form if the zone is refused. */
+/** A time in a zone: short weekday, short month, day and the interface's clock; this computer's zone if the zone is refused. */
 export function formatInZone(time: string | number | Date, zone: string | null | undefined): string {
   const date = time instanceof Date ? time : new Date(time);
   if (Number.isNaN(date.getTime())) return "";
-  const options: Intl.DateTimeFormatOptions = { weekday: "short", day: "numeric", month: "short", hour: "2-digit", minute: "2-digit" };
+  const options: Intl.DateTimeFormatOptions = { weekday: "short", month: "short", day: "numeric", hour: "numeric", minute: "2-digit" };
+  let text: string;
   try {
-    return date.toLocaleString(undefined, { ...options, timeZone: zone || undefined });
+    text = formatWith(date, zone ? { ...options, timeZone: zone } : options);
   } catch {
-    return date.toLocaleString(undefined, options);
+    text = formatWith(date, options);
   }
+  return text.replace(/[\u202f\u00a0]/g, " ");
 }
 
 const pad = (n: number) => String(n).padStart(2, "0");
