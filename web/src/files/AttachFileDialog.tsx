@@ -9,6 +9,7 @@ import { FileIcon } from "./FileIcon";
 import type { FileList, FileRecord, FilesApi } from "./filesApi";
 import { maySharePublicly } from "./access";
 import "./files.css";
+import { formatWith } from "../lib/format";
 
 const ATTACH_CATEGORIES: readonly { id: string; label: string }[] = [
   { id: "image", label: "Images" },
@@ -41,13 +42,12 @@ interface AttachResult {
   uploads: File[];
 }
 
-/** "12 Mar", with the year only when it isn't this one. */
+/** "Mar 12", with the year only when it isn't this one. */
 export function attachDay(iso: string | null | undefined, now: Date = new Date()): string {
   if (!iso) return "";
   const d = new Date(iso);
   if (Number.isNaN(d.getTime())) return "";
-  const options: Intl.DateTimeFormatOptions = d.getFullYear() === now.getFullYear() ? { day: "numeric", month: "short" } : { day: "numeric", month: "short", year: "numeric" };
-  return d.toLocaleDateString("en-GB", options);
+  return formatWith(d, d.getFullYear() === now.getFullYear() ? { month: "short", day: "numeric" } : { month: "short", day: "numeric", year: "numeric" });
 }
 
 /** The empty list's words for the search, kind and owner chosen. */
