@@ -47,6 +47,20 @@ TEST(KeepAwakeLocalDates, CompareByTheLocalCalendar) {
   EXPECT_FALSE(same_local_date(local_ms(2024, 6, 12, 23, 30), local_ms(2024, 6, 13, 8, 0)));
 }
 
+TEST(KeepAwakeClockWords, WriteTheTwelveHourClockTheInterfaceShows) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "12:00 AM"}, {5, "12:05 AM"}, {7 * 60, "7:00 AM"}, {12 * 60, "12:00 PM"}, {13 * 60 + 5, "1:05 PM"}, {23 * 60 + 59, "11:59 PM"},
+  };
+  for (const auto& [minute, words] : cases) EXPECT_EQ(clock_words(minute), words) << minute;
+}
+
+TEST(KeepAwakeStatusText, WritesAScheduleItCannotReadAsGiven) {
+  KeepAwakeState s;
+  s.active = true;
+  s.reason = Json::parse(R"({"kind": "schedule", "id": "a", "name": "Nights", "end": "late"})");
+  EXPECT_EQ(keep_awake_status_text(s), "Awake · Nights until late");
+}
+
 TEST(KeepAwakeStatusText, FollowsTheFirstRuleThatHolds) {
   ScopedTimeZone zone("UTC");
   auto state = [](bool active, const char* reason, bool heldBack = false) {
@@ -63,10 +77,10 @@ TEST(KeepAwakeStatusText, FollowsTheFirstRuleThatHolds) {
   const Case cases[] = {
       {state(false, R"({"kind": "schedule", "id": "a", "name": "Nights", "end": "07:00"})", true),
        "Keep awake: waiting for power"},
-      {state(true, R"({"kind": "schedule", "id": "a", "name": "Nights", "end": "7:00"})"), "Awake · Nights until 7:00"},
-      {state(true, R"({"kind": "schedule", "id": "a", "name": "", "end": "07:00"})"), "Awake · schedule until 07:00"},
+      {state(true, R"({"kind": "schedule", "id": "a", "name": "Nights", "end": "7:00"})"), "Awake · Nights until 7:00 AM"},
+      {state(true, R"({"kind": "schedule", "id": "a", "name": "", "end": "07:00"})"), "Awake · schedule until 7:00 AM"},
       {state(true, R"({"kind": "agents", "working": 2})"), "Awake while agents work"},
-      {state(true, R"({"kind": "once", "until": 1718201100000})"), "Awake until 14:05"},
+      {state(true, R"({"kind": "once", "until": 1718201100000})"), "Awake until 2:05 PM"},
       {state(true, R"({"kind": "once", "until": null})"), "Awake until you turn it off"},
       {state(false, R"({"kind": "once", "until": null})"), "Sleeps as usual"},
       {state(false, "null"), "Sleeps as usual"},

@@ -87,7 +87,7 @@ TEST(TrayMenu, ListsItsItemsInOrder) {
                                         "  ---",
                                         "  awake-60|For 1 hour|on",
                                         "  awake-240|For 4 hours|on",
-                                        "  awake-morning|Until tomorrow 08:00|on",
+                                        "  awake-morning|Until tomorrow 8:00 AM|on",
                                         "  awake-on|Until I turn it off|on",
                                         "  ---",
                                         "  awake-off|Turn off|off",
@@ -100,7 +100,7 @@ TEST(TrayMenu, ListsItsItemsInOrder) {
   EXPECT_EQ(plain[1], "---");  // no "waiting" item
   EXPECT_EQ(plain[3], "[Keep awake]");
   EXPECT_NE(std::find(plain.begin(), plain.end(), "  awake-off|Turn off|on"), plain.end());
-  EXPECT_NE(std::find(plain.begin(), plain.end(), "  awake-morning|Until 08:00|on"), plain.end());
+  EXPECT_NE(std::find(plain.begin(), plain.end(), "  awake-morning|Until 8:00 AM|on"), plain.end());
 }
 
 // The menu the tray icon carries after a rebuild.
@@ -119,16 +119,16 @@ TEST(TrayRebuild, ShowsKeepAwakeStateAndTheMorningChoiceByLocalTime) {
   ASSERT_TRUE(build_tray(world.ctx()).ok());
 
   world.keepAwake.now = local_ms(2024, 6, 12, 23, 30);
-  EXPECT_TRUE(has_line(shown_menu(world), "  awake-morning|Until tomorrow 08:00|on"));
+  EXPECT_TRUE(has_line(shown_menu(world), "  awake-morning|Until tomorrow 8:00 AM|on"));
   world.keepAwake.now = local_ms(2024, 6, 12, 6, 0);
-  EXPECT_TRUE(has_line(shown_menu(world), "  awake-morning|Until 08:00|on"));
+  EXPECT_TRUE(has_line(shown_menu(world), "  awake-morning|Until 8:00 AM|on"));
 
   // A schedule keeps the computer awake: "Turn off" stays disabled, the state line names it.
   keep_awake::Settings settings;
   settings.schedules = {keep_awake::testing::schedule("o", "", {2}, "00:00", "00:00")};
   ASSERT_TRUE(keep_awake::set_keep_awake_settings(*world.keepAwake.state, settings).ok());
   auto lines = shown_menu(world);
-  EXPECT_TRUE(has_line(lines, "  awake-status|Awake · schedule until 00:00|off"));
+  EXPECT_TRUE(has_line(lines, "  awake-status|Awake · schedule until 12:00 AM|off"));
   EXPECT_TRUE(has_line(lines, "  awake-off|Turn off|off"));
 
   ASSERT_TRUE(keep_awake::set_keep_awake_once(*world.keepAwake.state, keep_awake::OnceMode::UntilTurnedOff).ok());

@@ -54,12 +54,17 @@ std::optional<std::int64_t> instant_on(const std::tm& base, int days, int minute
 
 }  // namespace
 
+std::string clock_words(int minuteOfDay) {
+  const int hour = minuteOfDay / 60 % 24;
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d %s", hour % 12 == 0 ? 12 : hour % 12, minuteOfDay % 60, hour < 12 ? "AM" : "PM");
+  return std::string(text);
+}
+
 std::optional<std::string> local_clock_text(std::int64_t epochMs) {
   auto tm = local_tm(epochMs);
   if (!tm) return std::nullopt;
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d:%02d", tm->tm_hour, tm->tm_min);
-  return std::string(text);
+  return clock_words(tm->tm_hour * 60 + tm->tm_min);
 }
 
 std::string keep_awake_status_text(const KeepAwakeState& state) {
@@ -69,7 +74,9 @@ std::string keep_awake_status_text(const KeepAwakeState& state) {
     if (kind == "schedule") {
       std::string name = state.reason.value("name", "");
       if (name.empty()) name = "schedule";
-      return "Awake · " + name + " until " + state.reason.value("end", "");
+      const std::string end = state.reason.value("end", "");
+      const auto minute = parse_clock_time(end);
+      return "Awake · " + name + " until " + (minute ? clock_words(*minute) : end);
     }
     if (kind == "agents") return "Awake while agents work";
     if (kind == "once") {

@@ -25,7 +25,10 @@ std::optional<std::int64_t> next_clock_time(std::string_view clockTime, std::int
 // Whether two instants fall on the same local date.
 bool same_local_date(std::int64_t aMs, std::int64_t bMs);
 
-// "HH:MM" of an instant in local time, or none when it cannot be shown as one.
+// A time of day as the interface writes every clock: "8:00 AM", "12:30 PM".
+std::string clock_words(int minuteOfDay);
+
+// An instant's local clock in those words, or none when it cannot be shown as one.
 std::optional<std::string> local_clock_text(std::int64_t epochMs);
 
 }  // namespace qv::keep_awake

@@ -94,7 +94,7 @@ window::Menu build_tray_menu(const TraySummary& summary, const TrayGatewayFlags&
           MenuItem::separator(),
           MenuItem::action("awake-60", "For 1 hour"),
           MenuItem::action("awake-240", "For 4 hours"),
-          MenuItem::action("awake-morning", keepAwake.morningIsTomorrow ? "Until tomorrow 08:00" : "Until 08:00"),
+          MenuItem::action("awake-morning", keepAwake.morningIsTomorrow ? "Until tomorrow 8:00 AM" : "Until 8:00 AM"),
           MenuItem::action("awake-on", "Until I turn it off"),
           MenuItem::separator(),
           MenuItem::action("awake-off", "Turn off", keepAwake.onceSet),

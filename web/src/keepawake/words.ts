@@ -1,3 +1,4 @@
+import { formatClock } from "../lib/format";
 import type { ComputerWord, KeepAwakeState, Schedule } from "./types";
 
 const DAY_SHORT_NAMES = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"] as const;
@@ -46,9 +47,7 @@ export function describeDays(days: readonly number[]): string {
   return distinct.map((day) => DAY_SHORT_NAMES[day] ?? String(day)).join(", ");
 }
 
-function timeText(date: Date): string {
-  return date.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
-}
+const timeText = formatClock;
 
 function formatClockTime(text: string): string {
   const minutes = parseClockTime(text);
