@@ -28,6 +28,7 @@ import {
   TaskStatusSelect,
   TaskSubtasks,
   type BlockedNeed,
+  type DescriptionDraft,
   type GitLink,
 } from "./taskSections";
 import { todoInvolves, todoNeedsYou } from "./todoModel";
@@ -92,6 +93,7 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   const [offer, setOffer] = useState<"hand" | "plan" | null>(null);
   const menuAnchor = useRef<HTMLSpanElement>(null);
   const widenedByEdit = useRef(false);
+  const descriptionDraft = useRef<DescriptionDraft>({ editing: false, text: "", from: "" });
   useDismiss(menu, () => setMenu(false), menuAnchor);
   // Escape narrows a wide pane first, then closes it, saving a field being typed in.
   useEscapeLayer(true, onClose, { element: panel.ref });
@@ -121,6 +123,19 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
     setBlocking(null);
     setOffer(null);
   }, [id]);
+
+  // A pane closed while its description is being edited (another task opens in a pane of its own)
+  // saves what was typed, as leaving the title or "Done when" does; and a pane the edit widened
+  // doesn't make the next one open wide.
+  const update = store.update;
+  useEffect(
+    () => () => {
+      const draft = descriptionDraft.current;
+      if (draft.editing && draft.text !== draft.from) update(id, { notes: draft.text }).catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
+      if (widenedByEdit.current) lastWide = false;
+    },
+    [id, update, toast],
+  );
 
   const fail = (failure: unknown) => {
     toast(errorText(failure), { tone: "danger" });
@@ -490,6 +505,7 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
         todo={todo}
         canEdit={canEdit}
         wide={wide}
+        held={descriptionDraft}
         onSave={(notes) => store.update(id, { notes }).then(() => true, fail)}
         onEditing={(on) => {
           // Editing in the side panel widens the pane; the edit that widened it narrows it again.

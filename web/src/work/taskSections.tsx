@@ -1,4 +1,4 @@
-import { lazy, Suspense, useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useEffect, useRef, useState, type RefObject } from "react";
 import { errorText } from "../api/errors";
 import { StageIcon } from "../blocks/StageIcon";
 import { firstName, formatWhen, formatWhenToday } from "../lib/format";
@@ -314,6 +314,13 @@ export function TaskSubtasks({ todo, subtasks, canEdit, onOpenTodo, onAdd }: { t
 const PageEditor = lazy(() => import("../knowledge/KnowledgePageEditor").then((m) => ({ default: m.KnowledgePageEditor })));
 const DESCRIPTION_PLACEHOLDER = "Write it up: what this is, and what whoever does it should know.";
 
+/** A description being edited: whether it is, what is typed and the description it started from. */
+export interface DescriptionDraft {
+  editing: boolean;
+  text: string;
+  from: string;
+}
+
 export interface TaskDescriptionProps {
   todo: Todo;
   canEdit: boolean;
@@ -321,27 +328,37 @@ export interface TaskDescriptionProps {
   /** Saves the Markdown; true once it is saved. */
   onSave: (markdown: string) => Promise<boolean>;
   onEditing: (on: boolean) => void;
+  /**
+   * Where the edit is kept when the pane keeps it: widening the pane draws the description afresh
+   * in the wide sheet, which carries on with the same edit.
+   */
+  held?: RefObject<DescriptionDraft>;
 }
 
 /** The description, read as Markdown (folding when long unless the pane is wide), and edited in the page editor. */
-export function TaskDescription({ todo, canEdit, wide, onSave, onEditing }: TaskDescriptionProps) {
+export function TaskDescription({ todo, canEdit, wide, onSave, onEditing, held }: TaskDescriptionProps) {
   const [unfolded, setUnfolded] = useState(false);
-  const [editing, setEditing] = useState(false);
+  const own = useRef<DescriptionDraft>({ editing: false, text: "", from: "" });
+  const draft = held ?? own;
+  const [editing, setEditing] = useState(() => draft.current.editing);
   const [busy, setBusy] = useState(false);
-  const draft = useRef("");
   const editingRef = useRef(false);
   editingRef.current = editing;
 
   const edit = (on: boolean) => {
+    draft.current.editing = on;
     setEditing(on);
     onEditing(on);
   };
   // Escape ends an edit that changed nothing; a changed description waits for Done or Cancel.
   useEscapeLayer(editing, () => {
-    if (draft.current === (todo.notes ?? "")) edit(false);
+    if (draft.current.text === (todo.notes ?? "")) edit(false);
   });
-  // Opening another task ends the edit.
+  // Opening another task ends the edit (not drawing this one afresh, which carries on with it).
+  const shownId = useRef(todo.id);
   useEffect(() => {
+    if (shownId.current === todo.id) return;
+    shownId.current = todo.id;
     if (editingRef.current) edit(false);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [todo.id]);
@@ -352,7 +369,7 @@ export function TaskDescription({ todo, canEdit, wide, onSave, onEditing }: Task
   if (editing) {
     const done = async () => {
       setBusy(true);
-      const saved = await onSave(draft.current);
+      const saved = await onSave(draft.current.text);
       setBusy(false);
       if (saved) edit(false);
     };
@@ -370,14 +387,15 @@ export function TaskDescription({ todo, canEdit, wide, onSave, onEditing }: Task
           </span>
         </h3>
         <Suspense fallback={<p className="w1-desc">Loading the editor…</p>}>
-          <PageEditor initial={notes} placeholder={DESCRIPTION_PLACEHOLDER} onChange={(text) => (draft.current = text)} />
+          <PageEditor initial={draft.current.text} placeholder={DESCRIPTION_PLACEHOLDER} onChange={(text) => (draft.current.text = text)} />
         </Suspense>
       </section>
     );
   }
 
   const start = () => {
-    draft.current = notes;
+    draft.current.text = notes;
+    draft.current.from = notes;
     edit(true);
   };
   if (!notes.trim()) {

@@ -109,20 +109,53 @@ describe("the calendar", () => {
   });
 });
 
-describe("Escape in the task pane", () => {
-  function mountPane(onClose: () => void) {
-    const api = { projects: () => Promise.resolve([]), projectStatuses: () => Promise.resolve([]), projectGit: () => Promise.resolve(null) };
-    const ws = { ...fakeWorkspace({ features: ["work-one"] }), api } as unknown as ReturnType<typeof fakeWorkspace>;
-    const task = todo("t", { title: "Ship the invoices", projectId: "p", acceptance: "" });
-    const todosApi = fakeTodosApi([task]);
-    todosApi.detail.mockImplementation(() => Promise.resolve({ todo: task, subtasks: [], events: [], runs: [], evidence: [], attempts: [] }));
-    return mountTodos({
-      ws,
-      api: todosApi,
-      children: <TaskPane id="t" onClose={onClose} onOpenTodo={() => undefined} onJump={() => undefined} onOpenConversation={() => undefined} />,
-    });
+function mountPane(onClose: () => void) {
+  const api = { projects: () => Promise.resolve([]), projectStatuses: () => Promise.resolve([]), projectGit: () => Promise.resolve(null) };
+  const ws = { ...fakeWorkspace({ features: ["work-one"] }), api } as unknown as ReturnType<typeof fakeWorkspace>;
+  const task = todo("t", { title: "Ship the invoices", projectId: "p", acceptance: "" });
+  const todosApi = fakeTodosApi([task]);
+  todosApi.detail.mockImplementation(() => Promise.resolve({ todo: task, subtasks: [], events: [], runs: [], evidence: [], attempts: [] }));
+  return mountTodos({
+    ws,
+    api: todosApi,
+    children: <TaskPane id="t" onClose={onClose} onOpenTodo={() => undefined} onJump={() => undefined} onOpenConversation={() => undefined} />,
+  });
+}
+
+describe("the task pane's description", () => {
+  // The editor's first import can take a while on a loaded machine.
+  const SLOW = { timeout: 60_000 };
+
+  /** Adds a description from the side panel, typing it as Markdown. */
+  async function addDescription(text: string) {
+    await screen.findByRole("complementary", { name: "Task: Ship the invoices" });
+    fireEvent.click(screen.getByRole("button", { name: "Add a description" }));
+    // One click widens the pane and opens the editor there.
+    const sheet = screen.getByRole("dialog", { name: "Task: Ship the invoices" });
+    fireEvent.click(await within(sheet).findByRole("button", { name: "Markdown" }, SLOW));
+    fireEvent.change(within(sheet).getByLabelText("Page text, in Markdown"), { target: { value: text } });
   }
 
+  it("opens the editor with one click, in the pane it widens", async () => {
+    mountPane(vi.fn());
+    await addDescription("Match every line to the bank.");
+    expect(screen.getByLabelText("Page text, in Markdown")).toHaveValue("Match every line to the bank.");
+  }, 90_000);
+
+  it("is saved when the pane is closed while it is being typed", async () => {
+    // The frame takes a closed pane away.
+    const pane: { unmount: () => void } = { unmount: () => undefined };
+    const onClose = vi.fn(() => pane.unmount());
+    const mounted = mountPane(onClose);
+    pane.unmount = mounted.unmount;
+    await addDescription("Match every line to the bank.");
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(mounted.api.update).toHaveBeenCalledWith("t", { notes: "Match every line to the bank." });
+  }, 90_000);
+});
+
+describe("Escape in the task pane", () => {
   it("narrows a wide pane first, then closes it, saving what was typed in Done when", async () => {
     const onClose = vi.fn();
     const { api } = mountPane(onClose);
