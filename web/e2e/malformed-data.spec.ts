@@ -1,8 +1,9 @@
 import { expect, test, type Page } from "@playwright/test";
-import { openRoom, signIn } from "./support";
+import { demoEmail, demoPassword, openRoom, postAs, signIn } from "./support";
 
-// Values of the wrong shape from relays and link previews: the window carries on and the message
-// stays readable, for everyone who reads it and across a reload.
+// Values of the wrong shape from relays, link previews, the workspace's people and the workspace
+// itself: the window carries on and the messages stay readable, for everyone who reads them and
+// across a reload.
 
 test.describe.configure({ timeout: 120_000 });
 
@@ -83,4 +84,48 @@ test("a link preview whose title, site name and description aren't text leaves t
   await expect(sent).toContainText("Look at https://example.com/odd-page today");
   await expect(sent).not.toContainText("[object Object]");
   await expect(crashScreen(page)).toHaveCount(0);
+});
+
+test("a member whose handle is a number and a workspace's update whose name isn't text leave sign-in and the window working, and after a reload", async ({ page, request }) => {
+  const login = await (await request.post("/api/auth/login", { data: { email: demoEmail(), password: demoPassword() } })).json();
+  const workspace = login.me.workspace as { id: string; name: string };
+  const headers = { Authorization: `Bearer ${login.token}`, "X-Workspace-Id": workspace.id };
+  const members = (await (await request.get("/api/members", { headers })).json()) as { id: string; kind: string; handle: string }[];
+  const theo = members.find((m) => m.handle === "theo")!;
+  // Someone whose handle is a number, with a status and a picture, in every answer of the members' list.
+  const odd = { ...theo, id: "mem-odd", handle: 42, status: { emoji: "🚌", text: "Commuting", expiresAt: null }, photoUrl: "/api/files/odd" };
+  await request.post("/api/_test/fail-route", { data: { method: "GET", path: "/api/members", status: 200, body: [...members, odd] } });
+  const first = await postAs(request, "general", "theo", "Standup moves to 10:30");
+  const pageErrors: string[] = [];
+  page.on("pageerror", (error) => pageErrors.push(error.message));
+
+  const windowWorks = async (...rows: { id: string; text: string }[]) => {
+    await expect(page.locator(".qv-paneheader h2")).toHaveText("general", { timeout: 30_000 });
+    for (const row of rows) await expect(page.locator(`#message-${row.id}`)).toContainText(row.text);
+    await expect(page.locator(".ws-head__label")).toHaveText(workspace.name);
+    await expect(crashScreen(page)).toHaveCount(0);
+  };
+
+  await signIn(page);
+  await windowWorks({ id: first.id, text: "Standup moves to 10:30" });
+
+  // Every window hears the workspace renamed to a number, and the odd member changed.
+  for (const event of [
+    { type: "workspace.updated", workspace: { ...login.me.workspace, name: 42 } },
+    { type: "member.updated", member: { ...odd, displayName: "Odd one" } },
+  ]) {
+    expect(((await (await request.post("/api/_test/event", { data: { event } })).json()) as { sent: number }).sent).toBeGreaterThan(0);
+  }
+  // A sound message afterwards still arrives: the window is alive, not merely painted.
+  const later = await postAs(request, "general", "theo", "Room 4 is booked");
+  await windowWorks({ id: first.id, text: "Standup moves to 10:30" }, { id: later.id, text: "Room 4 is booked" });
+  await expect(page.getByText("42", { exact: true })).toHaveCount(0);
+
+  await page.reload();
+  await expect(page.locator(".qv-conn--online")).toBeVisible({ timeout: 30_000 });
+  await windowWorks({ id: first.id, text: "Standup moves to 10:30" }, { id: later.id, text: "Room 4 is booked" });
+  await request.post("/api/_test/event", { data: { event: { type: "workspace.updated", workspace: { ...login.me.workspace, name: ["Harbor"] } } } });
+  const after = await postAs(request, "general", "theo", "See you there");
+  await windowWorks({ id: after.id, text: "See you there" });
+  expect(pageErrors).toEqual([]);
 });

@@ -80,7 +80,7 @@ describe("agent pictures", () => {
   const scope = avatarScope(`${SERVER}/`, "w1");
 
   it("remembers the chosen portrait of a new agent until the server has a picture", async () => {
-    const { api, calls } = recordingClient({ id: "a1", portraitId: "lynx", photoUrl: null });
+    const { api, calls } = recordingClient({ id: "a1", kind: "agent", handle: "scout", displayName: "Scout", portraitId: "lynx", photoUrl: null });
     await api.createAgent({ name: "Scout" }, { portraitId: "lynx" });
     expect(calls[0]!.body).toEqual({ name: "Scout", portraitId: "lynx" });
     expect(readAvatarChoice(scope, "a1")).toEqual({ portraitId: "lynx", pending: true, explicit: true });
@@ -108,5 +108,38 @@ describe("server features", () => {
     expect(hasFeature({ capabilities: { features: ["inbox"] } }, "apps")).toBe(false);
     expect(hasFeature({ capabilities: {} }, "inbox")).toBe(false);
     expect(hasFeature(null, "inbox")).toBe(false);
+  });
+});
+
+describe("answers read where they enter", () => {
+  const THEO = { id: "m2", kind: "human", handle: "theo", displayName: "Theo Park" };
+  const ROOM = { id: "r1", kind: "room", name: "general", memberIds: ["m2"] };
+  const MESSAGE = { id: "x1", roomId: "r1", parentId: null, authorMemberId: "m2", kind: "message", body: "hi", createdAt: "2025-01-01T00:00:00.000Z" };
+  const UNREADABLE = "The server's answer couldn't be read. Try again in a moment.";
+  beforeEach(() => vi.spyOn(console, "error").mockImplementation(() => undefined));
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each<[string, unknown, (api: ApiClient) => Promise<unknown>, unknown]>([
+    ["members", [THEO, { ...THEO, id: "m3", handle: 42 }], (api) => api.members(), [THEO]],
+    ["presence", { onlineMemberIds: "m2", awayMemberIds: ["m3", 4] }, (api) => api.memberPresence(), { onlineMemberIds: [], awayMemberIds: ["m3"], huddleMemberIds: [] }],
+    ["conversations", [ROOM, { ...ROOM, id: "r2", name: 7 }], (api) => api.conversations(), [ROOM]],
+    ["archived rooms", { rooms: [ROOM] }, (api) => api.archivedConversations(), []],
+    ["archived direct messages", [ROOM, null], (api) => api.archivedDms(), [ROOM]],
+    ["rooms to browse", [{ id: "r3", name: ["x"], joined: true }], (api) => api.browseRooms(), []],
+    ["a room's messages", [MESSAGE, { ...MESSAGE, id: "x2", roomId: {} }], (api) => api.messages("r1"), [MESSAGE]],
+    ["the workspaces", [{ id: "w1", name: "Harbor" }, { id: "w2", name: null }], (api) => api.workspaces(), [{ id: "w1", name: "Harbor" }]],
+    ["the signed-in person", { user: { id: "u1", name: "Maya", email: "m@x.io" }, member: { ...THEO, kind: 3 } }, (api) => api.me(), { user: { id: "u1", name: "Maya", email: "m@x.io" } }],
+  ])("%s", async (_, reply, call, read) => {
+    expect(await call(recordingClient(reply).api)).toEqual(read);
+  });
+
+  it.each<[string, unknown, (api: ApiClient) => Promise<unknown>]>([
+    ["the workspace", { id: "w1", name: 42 }, (api) => api.workspace()],
+    ["a sign-in", { token: "t", me: { user: { name: "Maya" } } }, (api) => api.login("m@x.io", "pw")],
+    ["a direct message opened", { id: "d1" }, (api) => api.openDm(["m2"])],
+    ["an agent changed", { ...THEO, displayName: {} }, (api) => api.updateAgent("m2", { name: "x" })],
+    ["a thread", { root: { ...MESSAGE, createdAt: 5 }, replies: [] }, (api) => api.thread("x1")],
+  ])("fails %s it can't read with a sentence saying so", async (_, reply, call) => {
+    await expect(call(recordingClient(reply).api)).rejects.toThrow(UNREADABLE);
   });
 });

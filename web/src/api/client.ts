@@ -103,7 +103,7 @@ export function createApiClient(server: string, token: string | null, workspaceI
 
   async function createAgent(fields: Fields, appearance?: AgentAppearance | null): Promise<Member> {
     const body = appearance ? { ...fields, portraitId: appearance.portraitId } : fields;
-    const agent = await req<Member>("POST", "/api/agents", body);
+    const agent = memberAnswer(await req("POST", "/api/agents", body));
     if (scope && agent?.id) {
       if (appearance) {
         storeAvatarChoice(scope, agent.id, { ...appearance, pending: true, explicit: true });
@@ -121,9 +121,11 @@ export function createApiClient(server: string, token: string | null, workspaceI
     // A custom photo goes up later, through syncAgentAvatar.
     if (appearance.customPhoto) return agent;
     try {
-      const updated = await req<Member>("PUT", `/api/agents/${enc(agent.id)}/portrait`, {
-        portraitId: appearance.portraitId,
-      });
+      const updated = memberAnswer(
+        await req("PUT", `/api/agents/${enc(agent.id)}/portrait`, {
+          portraitId: appearance.portraitId,
+        }),
+      );
       if (scope) {
         storeAvatarChoice(scope, agent.id, {
           portraitId: appearance.portraitId,
@@ -142,38 +144,39 @@ export function createApiClient(server: string, token: string | null, workspaceI
     if (!scope) return agent;
     const choice = readAvatarChoice(scope, agent.id);
     if (!choice?.pending) return agent;
-    let updated: Member;
+    let answer: unknown;
     if (choice.customPhoto) {
       const picture = dataUrlToBlob(choice.customPhoto);
       if (!picture) return agent;
-      updated = await uploadPicture<Member>(server, token, workspaceId, `/api/agents/${enc(agent.id)}/profile-photo`, picture);
+      answer = await uploadPicture(server, token, workspaceId, `/api/agents/${enc(agent.id)}/profile-photo`, picture);
     } else if (agent.portraitId) {
-      updated = await req<Member>("PUT", `/api/agents/${enc(agent.id)}/portrait`, {
+      answer = await req("PUT", `/api/agents/${enc(agent.id)}/portrait`, {
         portraitId: choice.explicit ? choice.portraitId : agent.portraitId,
       });
     } else {
       const picture = await renderPortrait(choice.portraitId);
-      updated = await uploadPicture<Member>(server, token, workspaceId, `/api/agents/${enc(agent.id)}/photo`, picture);
+      answer = await uploadPicture(server, token, workspaceId, `/api/agents/${enc(agent.id)}/photo`, picture);
     }
+    const updated = readOneMember(answer);
     storeAvatarChoice(scope, agent.id, { ...choice, pending: !updated?.photoUrl });
-    return updated;
+    return updated ?? agent;
   }
 
   return {
     server,
     workspaceId,
     serverInfo: () => req<ServerInfo>("GET", "/api/server"),
-    signup: (name: string, email: string, password: string) => req<SignInAnswer>("POST", "/api/auth/signup", { name, email, password }),
-    login: (email: string, password: string) => req<SignInAnswer>("POST", "/api/auth/login", { email, password }),
+    signup: async (name: string, email: string, password: string): Promise<SignInAnswer> => readSignInAnswer(await req("POST", "/api/auth/signup", { name, email, password })),
+    login: async (email: string, password: string): Promise<SignInAnswer> => readSignInAnswer(await req("POST", "/api/auth/login", { email, password })),
     logout: () => req("POST", "/api/auth/logout", {}),
-    me: () => req<Me>("GET", "/api/me"),
-    updateMe: (fields: Fields) => req<Me>("PATCH", "/api/me", fields),
-    uploadPhoto: (picture: Blob) => uploadPicture<Me>(server, token, workspaceId, "/api/me/photo", picture),
+    me: async (): Promise<Me> => readMe(await req("GET", "/api/me")),
+    updateMe: async (fields: Fields): Promise<Me> => readMe(await req("PATCH", "/api/me", fields)),
+    uploadPhoto: async (picture: Blob): Promise<Me> => readMe(await uploadPicture(server, token, workspaceId, "/api/me/photo", picture)),
     removePhoto: () => req("DELETE", "/api/me/photo"),
-    workspaces: () => req<WorkspaceSummary[]>("GET", "/api/workspaces"),
-    createWorkspace: (name: string) => req<Workspace>("POST", "/api/workspaces", { name }),
-    joinWorkspace: (inviteCode: string) => req<Workspace>("POST", "/api/workspaces/join", { inviteCode }),
-    workspace: () => req<Workspace>("GET", "/api/workspace"),
+    workspaces: async (): Promise<WorkspaceSummary[]> => readWorkspaceSummaries(await req("GET", "/api/workspaces")),
+    createWorkspace: async (name: string): Promise<Workspace> => workspaceAnswer(await req("POST", "/api/workspaces", { name })),
+    joinWorkspace: async (inviteCode: string): Promise<Workspace> => workspaceAnswer(await req("POST", "/api/workspaces/join", { inviteCode })),
+    workspace: async (): Promise<Workspace> => workspaceAnswer(await req("GET", "/api/workspace")),
     renameWorkspace: (name: string) => req("PATCH", "/api/workspace", { name }),
     updateWorkspace: (fields: Fields) => req("PATCH", "/api/workspace", fields),
     uploadLogo: (picture: Blob) => uploadPicture<Workspace>(server, token, workspaceId, "/api/workspace/logo", picture),
@@ -186,18 +189,18 @@ export function createApiClient(server: string, token: string | null, workspaceI
     saveMail: (settings: Fields) => req("PUT", "/api/workspace/settings/mail", settings),
     removeMail: () => req("DELETE", "/api/workspace/settings/mail"),
     testMail: (to?: string | null) => req("POST", "/api/workspace/settings/mail/test", to ? { to } : {}),
-    members: () => req<Member[]>("GET", "/api/members"),
-    memberPresence: () => req<MemberPresence>("GET", "/api/members/presence"),
+    members: async (): Promise<Member[]> => readMembers(await req("GET", "/api/members")),
+    memberPresence: async (): Promise<MemberPresence> => readMemberPresence(await req("GET", "/api/members/presence")),
     setMemberRole: (memberId: string, role: string) => req("PATCH", `/api/members/${enc(memberId)}/role`, { role }),
     freeHandle: (base: string) => req("GET", "/api/handles/free" + query([["base", base]])),
-    conversations: () => req<Conversation[]>("GET", "/api/conversations"),
-    archivedConversations: () => req<Conversation[]>("GET", "/api/conversations?archived=1"),
+    conversations: async (): Promise<Conversation[]> => readConversations(await req("GET", "/api/conversations")),
+    archivedConversations: async (): Promise<Conversation[]> => readConversations(await req("GET", "/api/conversations?archived=1")),
     archiveRoom: (roomId: string) => req("POST", `/api/rooms/${enc(roomId)}/archive`, {}),
     restoreRoom: (roomId: string) => req("POST", `/api/rooms/${enc(roomId)}/restore`, {}),
     deleteRoom: (roomId: string, confirmName: string) => req("DELETE", `/api/rooms/${enc(roomId)}`, { confirmName }),
     moveRoom: (roomId: string, targetWorkspaceId: string, archiveOriginal: boolean) => req("POST", `/api/rooms/${enc(roomId)}/move`, { targetWorkspaceId, archiveOriginal }),
     createRoom: (fields: Fields) => req("POST", "/api/rooms", fields),
-    browseRooms: () => req<BrowseRoom[]>("GET", "/api/rooms/browse"),
+    browseRooms: async (): Promise<BrowseRoom[]> => readBrowsedRooms(await req("GET", "/api/rooms/browse")),
     joinRoom: (roomId: string) => req("POST", `/api/rooms/${enc(roomId)}/join`, {}),
     updateRoom: (roomId: string, fields: Fields) => req("PATCH", `/api/rooms/${enc(roomId)}`, fields),
     leaveRoom: (roomId: string) => req("POST", `/api/rooms/${enc(roomId)}/leave`, {}),
@@ -207,7 +210,7 @@ export function createApiClient(server: string, token: string | null, workspaceI
     removeAgentFromRoom: (roomId: string, agentId: string) => req("DELETE", `/api/rooms/${enc(roomId)}/agents/${enc(agentId)}`),
     markRead: (roomId: string) => req("POST", `/api/rooms/${enc(roomId)}/read`, {}),
     setNotify: (roomId: string, notify: NotifyLevel) => req("PUT", `/api/rooms/${enc(roomId)}/notify`, { notify }),
-    openDm: (memberIds: string[]) => req<Conversation>("POST", "/api/dms", { memberIds }),
+    openDm: async (memberIds: string[]): Promise<Conversation> => conversationAnswer(await req("POST", "/api/dms", { memberIds })),
     openNotes: () => req("POST", "/api/me/notes", {}),
     saveToNotes: (messageId: string) => req("POST", `/api/messages/${enc(messageId)}/save-to-notes`, {}),
     blockAction: (messageId: string, fields: Fields) => req("POST", `/api/messages/${enc(messageId)}/actions`, fields),
@@ -220,11 +223,11 @@ export function createApiClient(server: string, token: string | null, workspaceI
     openRelayDm: (relayId: string) => req("POST", `/api/relays/${enc(relayId)}/dm`, {}),
     bringAgent: (dmId: string, fields: Fields) => req("POST", `/api/dms/${enc(dmId)}/agents`, fields),
     removeAgentFromDm: (dmId: string, agentId: string) => req("DELETE", `/api/dms/${enc(dmId)}/agents/${enc(agentId)}`),
-    archivedDms: () => req("GET", "/api/dms/archived"),
+    archivedDms: async (): Promise<Conversation[]> => readConversations(await req("GET", "/api/dms/archived")),
     archiveDm: (dmId: string) => req("POST", `/api/dms/${enc(dmId)}/archive`, {}),
     restoreDm: (dmId: string) => req("POST", `/api/dms/${enc(dmId)}/restore`, {}),
     deleteDm: (dmId: string) => req("DELETE", `/api/dms/${enc(dmId)}`),
-    agentChat: (agentId: string) => req<Conversation>("POST", `/api/agents/${enc(agentId)}/chat`, {}),
+    agentChat: async (agentId: string): Promise<Conversation> => conversationAnswer(await req("POST", `/api/agents/${enc(agentId)}/chat`, {})),
     resetAgentChat: (chatId: string) => req("POST", `/api/agent-chats/${enc(chatId)}/reset`, {}),
     chatConversations: (chatId: string) => req("GET", `/api/agent-chats/${enc(chatId)}/conversations`),
     chatConversationMessages: (chatId: string, conversationId: string, before?: string | null) => req("GET", `/api/agent-chats/${enc(chatId)}/conversations/${enc(conversationId)}/messages` + query([["before", before]])),
@@ -237,8 +240,8 @@ export function createApiClient(server: string, token: string | null, workspaceI
     historyPreview: (chatId: string, gatewayId: string, runtime: string, sessionId: string) => req("GET", `/api/agent-chats/${enc(chatId)}/history/sessions/${enc(runtime)}/${enc(sessionId)}` + query([["gatewayId", gatewayId]])),
     importHistory: (chatId: string, gatewayId: string, sessions: unknown[]) => req("POST", `/api/agent-chats/${enc(chatId)}/history/import`, { gatewayId, sessions }),
     removeImport: (chatId: string, importId: string) => req("DELETE", `/api/agent-chats/${enc(chatId)}/history/imports/${enc(importId)}`),
-    messages: (roomId: string, before?: string | null) => req<Message[]>("GET", `/api/rooms/${enc(roomId)}/messages` + query([["before", before]])),
-    thread: (messageId: string) => req<ThreadAnswer>("GET", `/api/messages/${enc(messageId)}/thread`),
+    messages: async (roomId: string, before?: string | null): Promise<Message[]> => readMessages(await req("GET", `/api/rooms/${enc(roomId)}/messages` + query([["before", before]]))),
+    thread: async (messageId: string): Promise<ThreadAnswer> => readThreadAnswer(await req("GET", `/api/messages/${enc(messageId)}/thread`)),
     postMessage: (roomId: string, body: string, parentId?: string | null, extra?: Fields) =>
       req("POST", `/api/rooms/${enc(roomId)}/messages`, { body, parentId: parentId ?? null, ...extra }),
     stepIntoRoom: (roomId: string) => req("POST", `/api/rooms/${enc(roomId)}/step-in`, {}),
@@ -313,7 +316,7 @@ export function createApiClient(server: string, token: string | null, workspaceI
     createAgent,
     applyAgentAppearance,
     syncAgentAvatar,
-    updateAgent: (agentId: string, fields: Fields) => req<Member>("PATCH", `/api/agents/${enc(agentId)}`, fields),
+    updateAgent: async (agentId: string, fields: Fields): Promise<Member> => memberAnswer(await req("PATCH", `/api/agents/${enc(agentId)}`, fields)),
     deleteAgent: (agentId: string) => req("DELETE", `/api/agents/${enc(agentId)}`),
     shareAgent: (agentId: string, sharing: Fields) => req("PUT", `/api/agents/${enc(agentId)}/sharing`, sharing),
     agentStats: (agentId: string) => req("GET", `/api/agents/${enc(agentId)}/stats`),

@@ -2,3 +2,6 @@
 export function errorText(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
 }
+
+/** What a call fails with when its answer is not the record it should be. */
+export const UNREADABLE_ANSWER = "The server's answer couldn't be read. Try again in a moment.";

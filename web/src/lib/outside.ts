@@ -19,6 +19,20 @@ export function list<T = unknown>(value: unknown): T[] {
   return Array.isArray(value) ? (value as T[]) : [];
 }
 
+/**
+ * The fields of a record from outside other than `known`, as fields of a new object's own ("__proto__"
+ * included): what areas read for themselves, still to be read warily where they are used.
+ */
+export function fieldsBeyond(record: Record<string, unknown>, known: ReadonlySet<string>): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  for (const key of Object.keys(record)) {
+    if (known.has(key)) continue;
+    if (key === "__proto__") setOwn(out, key, record[key]);
+    else out[key] = record[key];
+  }
+  return out;
+}
+
 /** A plain object from outside (not a list, not null), whose fields are still to be read. */
 export function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);

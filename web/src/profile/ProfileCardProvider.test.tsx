@@ -1,16 +1,18 @@
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { createApiClient } from "../api/client";
 import type { Member } from "../api/types";
-import { ME, THEO, renderWorkspace } from "../workspace/testHarness";
+import { ME, THEO, renderWorkspace, type HarnessOptions } from "../workspace/testHarness";
 import { ProfileCardProvider } from "./ProfileCardProvider";
 import { StatusEmoji } from "./StatusEmoji";
 
 const PRIYA: Member = { id: "priya", kind: "human", handle: "priya", displayName: "Priya Nair", title: "Product manager" };
 
-function renderCards(members: Member[]) {
+function renderCards(members: Member[], prepare?: HarnessOptions["prepare"]) {
   const onMessage = vi.fn<(id: string) => void>();
   const harness = renderWorkspace({
     members,
+    prepare,
     children: (
       <ProfileCardProvider onMessage={onMessage} onOpenAgent={() => {}} onEditProfile={() => {}}>
         <span className="qv-mention" data-profile-handle="theo">
@@ -29,7 +31,24 @@ function renderCards(members: Member[]) {
 }
 
 describe("profile cards", () => {
-  afterEach(() => vi.useRealTimers());
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it("open as before when the members' answer, or an event, holds someone whose handle is a number", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const odd = { id: "odd", kind: "human", handle: 42, displayName: "Odd", status: { emoji: "🚌", text: "Commuting", expiresAt: null }, photoUrl: "/p.png" };
+    vi.stubGlobal("fetch", vi.fn(async () => new Response(JSON.stringify([ME, THEO, PRIYA, odd]), { status: 200 })));
+    const server = createApiClient("https://harbor.example", "tok", "w1");
+    const { workspace, stream } = renderCards([], (api) => api.members.mockImplementation(() => server.members()));
+    await waitFor(() => expect(workspace().state.members.priya).toBeTruthy());
+    await act(async () => stream.event({ type: "member.updated", member: { ...odd, id: "odd2" } }));
+    expect(Object.keys(workspace().state.members).sort()).toEqual(["me", "priya", "theo"]);
+    fireEvent.click(screen.getByText("@theo"));
+    expect(await screen.findByRole("dialog", { name: "Theo Park's profile" })).toBeInTheDocument();
+  });
 
   it("opens on a click, and a hover elsewhere never replaces the clicked card", async () => {
     const { workspace, onMessage } = renderCards([ME, THEO, PRIYA]);

@@ -1,5 +1,6 @@
 import { Suspense, createContext, lazy, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { MemberStatus } from "../api/types";
+import { setOwn } from "../lib/outside";
 import { useLatestCallback } from "../lib/useLatestCallback";
 import { MessageServicesContext, useMessageServices } from "../conversations/host";
 import { MemberPhotoContext } from "../ui";
@@ -46,7 +47,7 @@ function statusesNow(members: Record<string, { kind: string; handle: string; sta
     if (member.kind !== "human") continue;
     const status = activeStatus(member.status, now);
     if (!status) continue;
-    map[member.handle.toLowerCase()] = status;
+    setOwn(map, member.handle.toLowerCase(), status);
     if (status.expiresAt) soonest = Math.min(soonest, Date.parse(status.expiresAt));
   }
   return { map, soonest };
@@ -77,7 +78,7 @@ export function ProfileCardProvider({ onMessage, onOpenAgent, onEditProfile, chi
 
   const photos = useMemo(() => {
     const map: Record<string, string> = {};
-    for (const member of Object.values(members)) if (member.kind === "human" && member.photoUrl) map[member.handle] = member.photoUrl;
+    for (const member of Object.values(members)) if (member.kind === "human" && member.photoUrl) setOwn(map, member.handle, member.photoUrl);
     return map;
   }, [members]);
 

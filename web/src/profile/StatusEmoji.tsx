@@ -1,6 +1,7 @@
 import { createContext, useContext } from "react";
 import type { MemberStatus } from "../api/types";
 import { EmojiGlyph } from "../emoji/EmojiGlyph";
+import { ownValue } from "../lib/outside";
 import { activeStatus, statusSummary } from "./status";
 import "./status.css";
 
@@ -10,7 +11,7 @@ export const MemberStatusContext = createContext<Readonly<Record<string, MemberS
 /** A member's status emoji after their name, with the status as its title; nothing without one. */
 export function StatusEmoji({ handle, status }: { handle?: string; status?: MemberStatus | null }) {
   const statuses = useContext(MemberStatusContext);
-  const shown = activeStatus(status !== undefined ? status : handle ? statuses[handle.toLowerCase()] : null);
+  const shown = activeStatus(status !== undefined ? status : handle ? ownValue(statuses, handle.toLowerCase()) : null);
   if (!shown?.emoji) return null;
   const summary = statusSummary(shown);
   return (

@@ -1,3 +1,4 @@
+import { readWorkspaceSummaries } from "../api/readWorkspaces";
 import type { WorkspaceSummary } from "../api/types";
 import type { Account } from "./accounts";
 
@@ -29,12 +30,6 @@ function readAll(): Record<string, unknown> {
   }
 }
 
-function isSummary(value: unknown): value is WorkspaceSummary {
-  if (!value || typeof value !== "object") return false;
-  const v = value as Record<string, unknown>;
-  return typeof v.id === "string" && typeof v.name === "string";
-}
-
 /** A server's cached workspaces, or null when there are none or the stored text is broken. */
 export function readDirectoryCache(server: string): DirectoryCacheEntry | null {
   const entry = readAll()[server];
@@ -42,7 +37,8 @@ export function readDirectoryCache(server: string): DirectoryCacheEntry | null {
   const e = entry as Record<string, unknown>;
   if (!Array.isArray(e.workspaces)) return null;
   return {
-    workspaces: e.workspaces.filter(isSummary),
+    // Kept by an earlier answer, perhaps of an earlier version: read as an answer is.
+    workspaces: readWorkspaceSummaries(e.workspaces),
     lastSeenAt: typeof e.lastSeenAt === "string" ? e.lastSeenAt : null,
   };
 }

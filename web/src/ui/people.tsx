@@ -1,6 +1,7 @@
 import { createContext, useContext, useState } from "react";
 import { AgentIdentityContext, PORTRAIT_ASSETS, PORTRAITS_SHEET } from "../lib/portraits";
 import { readAvatarChoice } from "../api/agentAvatars";
+import { ownValue } from "../lib/outside";
 import { BrandMark, Icon, type AnyIconName } from "./Icon";
 
 const AVATAR_COLORS = ["clay", "pine", "heather", "slate", "ochre", "plum", "olive", "stone"] as const;
@@ -101,7 +102,7 @@ export function Avatar({ name = "?", handle, kind = "human", size = 32, working,
   const photos = useContext(MemberPhotoContext);
   const [failed, setFailed] = useFailedUrl();
   const agent = kind === "agent";
-  const url = photo !== undefined ? photo : handle ? photos[handle] : undefined;
+  const url = photo !== undefined ? photo : ownValue(photos, handle);
   const showPhoto = !agent && Boolean(url) && url !== failed;
 
   const classes = ["qv-avatar"];

@@ -6,7 +6,7 @@ import { markdownToPlainText } from "../markdown";
 import { Avatar, Button, Icon, IconButton, Modal, Select, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
-import { todoAgentStatus } from "./listRules";
+import { statusAfterName, todoAgentStatus } from "./listRules";
 import type { Project } from "./project";
 import { useTodos } from "./store";
 import { BlockedForm, type BlockedNeed } from "./taskSections";
@@ -161,7 +161,7 @@ const BoardCard = memo(function BoardCard({ item, active, inProject, ownColumns,
             <span className="w1-badge w1-badge--warning">{needs}</span>
           ) : status && task.agent ? (
             <span className="w1-meta__agent">
-              ✦ {member(task.agent.memberId)?.displayName ?? "An agent"} · {status.label.toLowerCase()}
+              ✦ {member(task.agent.memberId)?.displayName ?? "An agent"} · {statusAfterName(status.label)}
             </span>
           ) : planners.length ? (
             <span className="w1-meta__agent">✦ Planning</span>

@@ -4,7 +4,7 @@ import { firstName } from "../lib/format";
 import { Button, Icon, avatarColor, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
-import { todoAgentStatus } from "./listRules";
+import { statusAfterName, todoAgentStatus } from "./listRules";
 import { useTodos } from "./store";
 import { assigneesOf, needsYouWords, STAGE_WORDS, taskNeedsYou, taskOverdue, taskStage, taskWhen, type TaskItem } from "./taskModel";
 import type { Todo } from "./types";
@@ -67,7 +67,7 @@ function TaskRowMeta({ item, inProject }: { item: TaskItem; inProject?: boolean 
   else if (task.ownerId !== me && people.length === 0) who = name(task.ownerId);
   if (who) parts.push(<span key="who">{who}</span>);
   const status = todoAgentStatus(task, (id) => ws.member(id));
-  if (status && task.agent) parts.push(<span key="agent" className="w1-meta__agent">✦ {ws.member(task.agent.memberId)?.displayName ?? "An agent"} · {status.label.toLowerCase()}</span>);
+  if (status && task.agent) parts.push(<span key="agent" className="w1-meta__agent">✦ {ws.member(task.agent.memberId)?.displayName ?? "An agent"} · {statusAfterName(status.label)}</span>);
   const planning = planningWords(task, (id) => ws.member(id)?.displayName ?? "an agent");
   if (planning) parts.push(<span key="planning" className="w1-meta__agent">{planning}</span>);
   if (taskStage(task) === "blocked" && task.blocked?.needs) parts.push(<span key="needs" className="w1-meta__needs">Needs: {cutNeed(task.blocked.needs)}</span>);

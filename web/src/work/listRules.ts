@@ -1,4 +1,5 @@
 import type { Member } from "../api/types";
+import { formatClock, formatWith } from "../lib/format";
 import { todoNeedsYou } from "./todoModel";
 import type { Todo, TodoRecurrence } from "./types";
 
@@ -138,9 +139,9 @@ export function formatDueWhen(iso: string | null | undefined, dayOnly: boolean |
   else if (days === 1) word = "Tomorrow";
   else if (days === -1) word = "Yesterday";
   else if (days >= 2 && days <= 6) word = WEEKDAY_LONG[date.getDay()]!;
-  else word = date.toLocaleDateString(undefined, { weekday: "short", day: "numeric", month: "short" });
+  else word = formatWith(date, { weekday: "short", month: "short", day: "numeric" });
   if (dayOnly) return word;
-  return `${word} ${date.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" })}`;
+  return `${word} ${formatClock(date)}`;
 }
 
 export function formatRemindPhrase(iso: string, now: number = Date.now()): string {
@@ -176,6 +177,11 @@ export function quickDue(preset: "today" | "tomorrow" | "monday", now: number = 
 
 export function tomorrowAtNine(now: number = Date.now()): string {
   return atLocal(now, 1, 9);
+}
+
+/** A status label after an agent's name ("Scout · waiting for Theo Park to approve"): only its first letter is lowered, so names keep their capitals. */
+export function statusAfterName(label: string): string {
+  return label.charAt(0).toLowerCase() + label.slice(1);
 }
 
 export function todoAgentStatus(todo: Todo, memberOf: (id: string | null | undefined) => Member | undefined): TodoAgentStatus | undefined {

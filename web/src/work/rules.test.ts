@@ -7,6 +7,7 @@ import {
   formatRemindPhrase,
   quickDue,
   recurrenceWords,
+  statusAfterName,
   titleFromText,
   todoAgentStatus,
   todoMatchesFilters,
@@ -139,6 +140,11 @@ describe("an agent's status", () => {
     const status = todoAgentStatus(todo("t", { agent: { memberId: "scout", state, run: agentRun as never }, subtasks }), memberOf);
     expect(status?.label).toBe(label);
   });
+  it.each([
+    ["Waiting for Theo Park to approve", "waiting for Theo Park to approve"],
+    ["Queued · its computer is offline", "queued · its computer is offline"],
+    ["", ""],
+  ])("after the agent's name, %j reads %j", (label, words) => expect(statusAfterName(label)).toBe(words));
   it("has none without an agent, or handed back", () => {
     expect(todoAgentStatus(todo("t"), memberOf)).toBeUndefined();
     expect(todoAgentStatus(todo("t", { agent: { memberId: "scout", state: "none" } }), memberOf)).toBeUndefined();

@@ -7,7 +7,7 @@ import { markdownToPlainText, renderMarkdown } from "../markdown";
 import { Avatar, Badge, Button, Icon, IconButton, Select, TextArea, useEscapeLayer, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { describeTodoEvent } from "./paneParts";
-import { todoAgentStatus } from "./listRules";
+import { statusAfterName, todoAgentStatus } from "./listRules";
 import { useTodos } from "./store";
 import { assigneesOf, branchName, columnOfTask, moveTargetOf, STAGE_WORDS, taskStage, type MoveTarget, type TaskColumn } from "./taskModel";
 import type { Todo, TodoEvent } from "./types";
@@ -275,7 +275,7 @@ export function TaskSubtasks({ todo, subtasks, canEdit, onOpenTodo, onAdd }: { t
               </button>
               {status && sub.agent ? (
                 <span className="w1-meta__agent">
-                  ✦ {ws.member(sub.agent.memberId)?.displayName ?? "An agent"} · {status.label.toLowerCase()}
+                  ✦ {ws.member(sub.agent.memberId)?.displayName ?? "An agent"} · {statusAfterName(status.label)}
                 </span>
               ) : (
                 assigneesOf(sub)

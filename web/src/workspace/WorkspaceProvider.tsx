@@ -3,6 +3,9 @@ import { avatarScope, readAvatarChoice } from "../api/agentAvatars";
 import type { ApiClient, BrowseRoom, Fields } from "../api/client";
 import { emitWorkspaceEvent, openEventStream, type ConnectionStatus, type EventStream } from "../api/events";
 import { hasFeature } from "../api/features";
+import { readOneConversation } from "../api/readConversations";
+import { readOneMember } from "../api/readMembers";
+import { readRecordEvent } from "../api/readRecordEvents";
 import type { Approval, Conversation, Me, Member, Message, PermissionRequest, Run, ServerEvent } from "../api/types";
 import { useLatestSource } from "../lib/latestSource";
 import { list } from "../lib/outside";
@@ -464,7 +467,10 @@ export function WorkspaceProvider({
   );
 
   const onEvent = useCallback(
-    (event: ServerEvent) => {
+    (heard: ServerEvent) => {
+      // Read where it enters: neither the store nor any listener meets a record it can't read.
+      const event = readRecordEvent(heard);
+      if (!event) return;
       if (event.type === "block.answer") {
         window.dispatchEvent(new CustomEvent("quorvane:block-answer", { detail: event }));
         return;
@@ -680,8 +686,15 @@ export function WorkspaceProvider({
 
   // ---- the value ----
 
-  const upsertConversation = useCallback((conversation: Conversation) => dispatch({ type: "conversation", conversation }), [dispatch]);
-  const upsertMember = useCallback((member: Member) => dispatch({ type: "member", member }), [dispatch]);
+  // Areas hand over what their own calls answered: read here, as it enters the store.
+  const upsertConversation = useCallback((answer: Conversation) => {
+    const conversation = readOneConversation(answer);
+    if (conversation) dispatch({ type: "conversation", conversation });
+  }, [dispatch]);
+  const upsertMember = useCallback((answer: Member) => {
+    const member = readOneMember(answer);
+    if (member) dispatch({ type: "member", member });
+  }, [dispatch]);
   const retryNow = useCallback(() => streamRef.current?.retryNow(), []);
   const setTyping = useCallback(
     (roomId: string, parentId: string | null, typing: boolean) => streamRef.current?.setTyping(roomId, parentId, typing),

@@ -1,0 +1,184 @@
+import { booleanOrAbsent, fieldsBeyond, isRecord, listOf, pictureAddress, textOrAbsent, textsOf, withoutDirectionControls } from "../lib/outside";
+import { UNREADABLE_ANSWER } from "./errors";
+import type { Member, MemberStatus, User } from "./types";
+
+/*
+ * Members (people and agents), the signed-in user and who is online, as the server sends them:
+ * read once where they enter, so views never meet a field of another type. A member without an
+ * id, a kind, a handle or a name is left out; any other field that isn't what it should be is
+ * absent.
+ */
+
+type AgentSettings = NonNullable<Member["agent"]>;
+
+/** A name as shown: text without direction controls, or undefined. */
+export function nameOrAbsent(value: unknown): string | undefined {
+  return typeof value === "string" ? withoutDirectionControls(value) : undefined;
+}
+
+/** An id: text that isn't empty, or undefined. */
+export function idOrAbsent(value: unknown): string | undefined {
+  return typeof value === "string" && value !== "" ? value : undefined;
+}
+
+/** Text, or null for null and for anything that isn't text (a time that may be unset, say). */
+function textOrNull(value: unknown): string | null {
+  return typeof value === "string" ? value : null;
+}
+
+/** Text or null as given; undefined for anything else. */
+export function textNullOrAbsent(value: unknown): string | null | undefined {
+  return value === null ? null : textOrAbsent(value);
+}
+
+/** A picture's address as an `<img>` may take it, or null as given; undefined for anything else. */
+export function pictureOrNull(value: unknown): string | null | undefined {
+  return value === null ? null : pictureAddress(value);
+}
+
+/** One of `allowed`, or undefined. */
+export function oneOf<T extends string>(value: unknown, allowed: readonly T[]): T | undefined {
+  return typeof value === "string" && (allowed as readonly string[]).includes(value) ? (value as T) : undefined;
+}
+
+/** A status: null when cleared; undefined when it isn't a status at all. */
+function readMemberStatus(value: unknown): MemberStatus | null | undefined {
+  if (value === null) return null;
+  if (!isRecord(value)) return undefined;
+  return { emoji: textOrAbsent(value.emoji) ?? "", text: textOrAbsent(value.text) ?? "", expiresAt: textOrNull(value.expiresAt) };
+}
+
+const AGENT_FIELDS = new Set([
+  "ownerMemberId",
+  "runtime",
+  "gatewayId",
+  "shareMode",
+  "shares",
+  "maintainers",
+  "ownership",
+  "needsOwnerSince",
+  "job",
+  "model",
+  "permissionMode",
+  "sessionMode",
+  "requireApproval",
+  "workdir",
+  "accessLevel",
+  "pausedAt",
+]);
+
+function readShare(value: unknown): { memberId: string; permission: string } | null {
+  if (!isRecord(value)) return null;
+  const memberId = idOrAbsent(value.memberId);
+  return memberId ? { memberId, permission: textOrAbsent(value.permission) ?? "use" } : null;
+}
+
+/**
+ * An agent's settings: the fields the interface relies on, read; the rest kept for the areas that
+ * read them, still unknown. Without an owner it reads as owned by nobody here.
+ */
+function readAgentSettings(value: unknown): AgentSettings | undefined {
+  if (!isRecord(value)) return undefined;
+  return {
+    ...fieldsBeyond(value, AGENT_FIELDS),
+    ownerMemberId: textOrAbsent(value.ownerMemberId) ?? "",
+    // (named as the interface names any runtime it doesn't know)
+    runtime: oneOf(value.runtime, ["claude-code", "codex", "acp"] as const) ?? "claude-code",
+    gatewayId: textOrNull(value.gatewayId),
+    shareMode: oneOf(value.shareMode, ["everyone", "people", "private"] as const),
+    shares: Array.isArray(value.shares) ? listOf(value.shares, readShare, "an agent's share") : undefined,
+    maintainers: Array.isArray(value.maintainers) ? textsOf(value.maintainers) : undefined,
+    ownership: oneOf(value.ownership, ["workspace"] as const),
+    needsOwnerSince: textNullOrAbsent(value.needsOwnerSince),
+    job: oneOf(value.job, ["stand_in", "status_reporter"] as const),
+    model: textOrAbsent(value.model),
+    permissionMode: textOrAbsent(value.permissionMode),
+    sessionMode: textOrAbsent(value.sessionMode),
+    requireApproval: booleanOrAbsent(value.requireApproval),
+    workdir: textOrAbsent(value.workdir),
+    accessLevel: oneOf(value.accessLevel, ["read_only", "edit", "full"] as const),
+    pausedAt: textNullOrAbsent(value.pausedAt),
+  };
+}
+
+/** A member, or null when it lacks an id, a kind, a handle or a name it can be shown by. */
+export function readMember(value: unknown): Member | null {
+  if (!isRecord(value)) return null;
+  const id = idOrAbsent(value.id);
+  const kind = oneOf(value.kind, ["human", "agent"] as const);
+  const handle = nameOrAbsent(value.handle);
+  const displayName = nameOrAbsent(value.displayName);
+  if (!id || !kind || handle === undefined || displayName === undefined) return null;
+  return {
+    id,
+    kind,
+    handle,
+    displayName,
+    photoUrl: pictureOrNull(value.photoUrl),
+    portraitId: textNullOrAbsent(value.portraitId),
+    email: textOrAbsent(value.email),
+    role: oneOf(value.role, ["owner", "member"] as const),
+    title: textOrAbsent(value.title),
+    pronouns: textOrAbsent(value.pronouns),
+    about: textOrAbsent(value.about),
+    timeZone: textOrAbsent(value.timeZone),
+    status: readMemberStatus(value.status),
+    hidden: booleanOrAbsent(value.hidden),
+    removedAt: textNullOrAbsent(value.removedAt),
+    joinedAt: textOrAbsent(value.joinedAt),
+    agent: readAgentSettings(value.agent),
+  };
+}
+
+/** The members of a list that can be read; the others are left out and told once. */
+export function readMembers(value: unknown): Member[] {
+  return listOf(value, readMember, "a member");
+}
+
+/**
+ * A member from a single answer or event: told once and null when it can't be read.
+ */
+export function readOneMember(value: unknown): Member | null {
+  return readOneOf(value, readMember, "a member");
+}
+
+/** The member a call answers with; a call whose answer can't be read fails with a sentence saying so. */
+export function memberAnswer(value: unknown): Member {
+  const member = readOneMember(value);
+  if (!member) throw new Error(UNREADABLE_ANSWER);
+  return member;
+}
+
+/** The signed-in user, or null without an id. A name or address that isn't text reads as empty. */
+export function readUser(value: unknown): User | null {
+  if (!isRecord(value)) return null;
+  const id = idOrAbsent(value.id);
+  if (!id) return null;
+  return {
+    id,
+    name: nameOrAbsent(value.name) ?? "",
+    email: textOrAbsent(value.email) ?? "",
+    title: textOrAbsent(value.title),
+    pronouns: textOrAbsent(value.pronouns),
+    timeZone: textOrAbsent(value.timeZone),
+    about: textOrAbsent(value.about),
+    status: readMemberStatus(value.status),
+    photoUrl: pictureOrNull(value.photoUrl),
+  };
+}
+
+/** Who is online, away and in a huddle: ids only, nothing for an answer that isn't one. */
+export function readMemberPresence(value: unknown): { onlineMemberIds: string[]; awayMemberIds: string[]; huddleMemberIds: string[] } {
+  const answer = isRecord(value) ? value : {};
+  return {
+    onlineMemberIds: textsOf(answer.onlineMemberIds),
+    awayMemberIds: textsOf(answer.awayMemberIds),
+    huddleMemberIds: textsOf(answer.huddleMemberIds),
+  };
+}
+
+/** A single record read by `read`: told once for `what` and null when it can't be read. */
+export function readOneOf<T>(value: unknown, read: (value: unknown) => T | null, what: string): T | null {
+  const [item] = listOf([value], read, what);
+  return item ?? null;
+}
