@@ -53,10 +53,17 @@ test("room references, search and the keyboard lead to conversations and message
   await page.locator("[data-room-id]", { hasText: "design" }).first().click();
   await expect(page.locator(".qv-paneheader h2")).toHaveText("design");
 
-  // Outside the composer (which keeps Ctrl+K for links), Ctrl+K opens the search.
+  // Opening a room focuses its composer; with no text selected there, Ctrl+K is still the search.
+  const search = page.getByRole("dialog", { name: "Search Harbor Lab" });
+  await expect(page.locator(".qv-conversation .qv-composer__input")).toBeFocused();
+  await page.keyboard.press("Control+k");
+  await expect(search).toBeVisible();
+  await page.keyboard.press("Escape");
+  await expect(search).toHaveCount(0);
+
+  // Outside the composer too, Ctrl+K opens the search.
   await page.locator(".qv-paneheader h2").click();
   await page.keyboard.press("Control+k");
-  const search = page.getByRole("dialog", { name: "Search Harbor Lab" });
   await expect(search.getByText("Recent")).toBeVisible();
   await search.getByLabel("Search").fill("from:@scout cancellation");
   await expect(search.getByText(/^Messages · 1$/)).toBeVisible();

@@ -116,6 +116,32 @@ describe("sending with the keyboard", () => {
   });
 });
 
+describe("Ctrl+K", () => {
+  it("opens the link popover only with text selected; otherwise it goes on to the frame's search", () => {
+    const frame = vi.fn();
+    window.addEventListener("keydown", frame);
+    try {
+      const { editor } = setup();
+      act(() => typeText(editor, "release notes"));
+      let key!: KeyboardEvent;
+      act(() => {
+        key = pressKey(editor, "k", { ctrlKey: true });
+      });
+      expect(screen.queryByRole("form", { name: "Add a link" })).toBeNull();
+      expect(key.defaultPrevented).toBe(false);
+      expect(frame).toHaveBeenCalledTimes(1);
+      act(() => {
+        editor.commands.setTextSelection({ from: 1, to: 8 });
+        key = pressKey(editor, "k", { ctrlKey: true });
+      });
+      expect(screen.getByRole("form", { name: "Add a link" })).toBeInTheDocument();
+      expect(frame).toHaveBeenCalledTimes(1);
+    } finally {
+      window.removeEventListener("keydown", frame);
+    }
+  });
+});
+
 describe("mentions", () => {
   it("lists agents before people with the whole room first, and a pick is sent as @handle", async () => {
     const { editor, onSend } = setup({ everyone: { people: 5, aliases: false } });

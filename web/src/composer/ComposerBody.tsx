@@ -245,9 +245,10 @@ export function ComposerBody(props: ComposerProps) {
   // ---------- keys ----------
   const onEditorKey = (event: KeyboardEvent): boolean => {
     const mod = event.ctrlKey || event.metaKey;
-    if (mod && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "k") {
+    // Ctrl+K links the selected text; with nothing selected it is the frame's search.
+    if (mod && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "k" && editor && !editor.state.selection.empty) {
       event.stopPropagation();
-      if (editor && !inCodeBlock(editor.state) && !editor.isActive("code")) setPopover("link");
+      if (!inCodeBlock(editor.state) && !editor.isActive("code")) setPopover("link");
       return true;
     }
     if (slash?.onKey && slashControlsRef.current && slash.onKey(event, slashControlsRef.current)) return true;

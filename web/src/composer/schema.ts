@@ -219,7 +219,7 @@ function composerKeys(hooks: HooksRef) {
       const chords = keydownHandler({
         Enter: (state) => (inCodeBlock(state) || inListItem(state) ? false : hooks.current.submit()),
         "Mod-Enter": () => hooks.current.submit(),
-        "Mod-k": () => hooks.current.link(),
+        "Mod-k": (state) => !state.selection.empty && hooks.current.link(),
         "Mod-Shift-x": () => editor.chain().focus().toggleStrike().run(),
         "Mod-Shift-9": () => editor.chain().focus().toggleBlockquote().run(),
         "Mod-Shift-c": () => editor.chain().focus().toggleCode().run(),
