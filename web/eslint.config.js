@@ -92,9 +92,9 @@ export default defineConfig(
     extends: [js.configs.recommended],
     languageOptions: { sourceType: "script", globals: globals.browser },
   },
-  // The relay check is a snippet relay authors copy into their Node server.
+  // The relay check is a snippet relay authors copy into their Node server; the scripts run in Node.
   {
-    files: ["src/**/*.mjs"],
+    files: ["src/**/*.mjs", "scripts/**/*.mjs"],
     extends: [js.configs.recommended],
     languageOptions: { globals: globals.node },
   },

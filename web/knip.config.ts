@@ -36,6 +36,8 @@ const config: KnipConfig = {
     // The Playwright benchmarks: their config, and the page script clips.bench.ts builds with Vite.
     "e2e/bench.config.ts",
     "e2e/clipsBenchEntry.ts",
+    // `make test-styles`: the static style check.
+    "scripts/checkStyles.mjs",
   ],
   project: [
     "src/**/*.{ts,tsx}!",
@@ -45,6 +47,7 @@ const config: KnipConfig = {
     "styles/**/*.css!",
     "bench/**/*.ts",
     "e2e/**/*.ts",
+    "scripts/**/*.{mjs,ts}",
   ],
   compilers: { css: cssImports },
   // The host's smoke tests (shell/tests/support/host_page.mjs) load ws from this package; the

@@ -11,7 +11,6 @@ declare global {
       mark(key: string, scope?: string): boolean;
       remember(): void;
       changed(): boolean;
-      unstyled(built: string[], hooks: string[]): string[];
     };
   }
 }
@@ -51,55 +50,11 @@ export function installWalk() {
   };
   // What the screen was before a press stays in the page, so each look after it sends back a yes or no,
   // not the whole screen.
-  // Every class some rule of a loaded stylesheet names, in any at-rule.
-  const styledClasses = () => {
-    const names = new Set<string>();
-    const read = (rules: CSSRuleList) => {
-      for (const rule of rules) {
-        if (rule instanceof CSSStyleRule) {
-          for (const match of rule.selectorText.matchAll(/\.((?:\\.|[\w-])+)/g)) names.add(match[1]!.replace(/\\(.)/g, "$1"));
-        }
-        if ("cssRules" in rule) read((rule as CSSGroupingRule).cssRules);
-      }
-    };
-    for (const sheet of document.styleSheets) read(sheet.cssRules);
-    return names;
-  };
-  // Classes on shown elements that no loaded rule names: told as drawn before their stylesheet
-  // when a stylesheet of the build (`built`) styles them, and as styled nowhere when none does and
-  // they aren't among the names for code and tests (`hooks`). Each is told once, with the first
-  // element wearing it.
-  const unstyled = (built: string[], hooks: string[]) => {
-    const styled = styledClasses();
-    const known = new Set(built);
-    // A hook ending in "*" stands for every name it starts.
-    const forCode = (name: string) => hooks.some((hook) => (hook.endsWith("*") ? name.startsWith(hook.slice(0, -1)) : name === hook));
-    // A modifier ("block--state") of a block a loaded rule styles is one of its variants: a state
-    // with no look of its own (a run "queued" or "thinking") is drawn as the block and named for
-    // code and tests. Which states a run or a call is in when the walk passes depends on timing, so
-    // they can't be listed one by one.
-    const variantOfStyled = (name: string) => {
-      const base = name.indexOf("--");
-      return base > 0 && styled.has(name.slice(0, base));
-    };
-    const found = new Map<string, string>();
-    for (const el of document.body.querySelectorAll("[class]")) {
-      if (!visible(el)) continue;
-      for (const name of el.classList) {
-        if (styled.has(name) || found.has(name) || (!known.has(name) && (forCode(name) || variantOfStyled(name)))) continue;
-        const text = ((el as HTMLElement).innerText ?? "").replace(/\s+/g, " ").trim().slice(0, 40);
-        const why = known.has(name) ? "its stylesheet isn't loaded" : "no stylesheet styles it";
-        found.set(name, `.${name} on <${el.tagName.toLowerCase()}>${text ? ` "${text}"` : ""} (${why})`);
-      }
-    }
-    return [...found.values()];
-  };
   let remembered = "";
   window.qvWalk = {
     signature,
     remember: () => void (remembered = signature()),
     changed: () => signature() !== remembered,
-    unstyled,
     keys: (menusOnly, scope) => [...new Set(candidates(menusOnly, scope).map(nameOf))],
     // Marks the first control of that name for the test to press; false when there is none.
     mark: (key, scope) => {

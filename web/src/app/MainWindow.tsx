@@ -22,6 +22,7 @@ import { hasBody } from "../workspace/builtSections";
 import { useWorkspace } from "../workspace/context";
 import { useToast } from "../ui";
 import { errorText } from "../api/errors";
+import "../workspace/workspace.css";
 
 /*
  * Every area's views load when first opened: `lazy(() => import(...))` here (or where the area

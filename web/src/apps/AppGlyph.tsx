@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { APP_GLYPHS, APP_TONES, appIconText, parseAppIcon, pickGlyph, type AppGlyphId, type AppIcon, type AppToneId } from "./icons";
+import "./apps.css";
 
 /** Each glyph is a 24 x 24 line drawing, stroked in the tone's ink. */
 const DRAWINGS: Record<AppGlyphId, ReactNode> = {

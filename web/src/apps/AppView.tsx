@@ -14,6 +14,7 @@ import { openApp, requestRoomApps, type OpenAppTarget } from "./requests";
 import { useOneAtATime } from "./useAppActions";
 import { appPersonName, appPlace, creatorWords } from "./words";
 import "./apps.css";
+import "../workspace/workspace.css";
 
 type Tab = "app" | "data" | "versions" | "settings";
 

@@ -3,6 +3,7 @@ import { NavItem } from "../workspace/navBlocks";
 import { AppGlyph } from "./AppGlyph";
 import { useAppsOptional } from "./AppsProvider";
 import { openApp } from "./requests";
+import "./apps.css";
 
 /** The sidebar's Apps entry with its count, then one entry per pinned app. */
 export function AppsNavItem({ rail }: { rail?: boolean }) {

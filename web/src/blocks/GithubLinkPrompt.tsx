@@ -4,6 +4,7 @@ import { useGithubApi } from "../integrations/feeds";
 import { clearGithubSignInCache, useGithubSignedIn } from "../integrations/githubSignIn";
 import { openExternal } from "../lib/shell";
 import { useToast } from "../ui";
+import "../conversations/conversations.css";
 
 /** "@a", "@a or @b", "@a, @b or @c". */
 export function loginChoices(logins: readonly string[]): string {

@@ -1,6 +1,7 @@
 import { AttachChip } from "../conversations/attachments";
 import { Icon, type IconName } from "../ui";
 import { uploadStages, type SharedFile } from "./attachments";
+import "../conversations/conversations.css";
 
 /** The icon of a file by its type and name. */
 function fileIconFor(file: Pick<SharedFile, "name" | "contentType">): IconName {

@@ -2,6 +2,7 @@ import { useState } from "react";
 import type { Gateway, ServerComputerSetup } from "../api/types";
 import { CodeBlock, Icon, Tabs, Toggle, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import "./computers.css";
 
 /* Always-on computers: servers whose gateway runs in a container and stays on. */
 

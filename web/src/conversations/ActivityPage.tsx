@@ -26,6 +26,7 @@ import { NeedsSection, useNeedsCount } from "./NeedsSection";
 import { SavedList } from "./SavedList";
 import { ThreadsList } from "./ThreadsList";
 import "./inbox.css";
+import "../workspace/workspace.css";
 
 /*
  * The Activity page: six tabs over what concerns the person, grouped by day

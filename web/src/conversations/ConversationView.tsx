@@ -32,6 +32,7 @@ import { RoomAutomationsButton } from "../work/automations/RoomAutomationsButton
 import { useRoomProject } from "../work/taskHooks";
 import { RoomTasksButton } from "../work/RoomTasksButton";
 import { LazyRoomTasksPanel } from "../work/lazy";
+import "../workspace/workspace.css";
 
 export const OFFLINE_PLACEHOLDER = "You're offline. Sending is paused until you reconnect.";
 

@@ -1,5 +1,6 @@
 import { Fragment } from "react";
 import { excerptParts } from "./inboxRules";
+import "./inbox.css";
 
 /** A search excerpt with the parts between « and » marked; built from text, never read as HTML. */
 export function HighlightedExcerpt({ text }: { text: string }) {

@@ -8,6 +8,7 @@ import { BODY_CONTENT_CLASS, watchBodySize } from "./bodySize";
 import { useMessageParts } from "./host";
 import { RowButton } from "./RowButton";
 import { ASK_STATUS_WORDS, type Face } from "./rowDecisions";
+import "../markdown/markdown.css";
 
 /** A body taller than this folds… */
 const FOLD_ABOVE_PX = 520;

@@ -24,6 +24,7 @@ import { RoomTile } from "../workspace/glyphs";
 import { capitalise, roomNameError, roomSlug } from "./roomRules";
 import { automaticRoomColour, ROOM_COLOURS, roomColourValue } from "../ui/roomColours";
 import "./rooms.css";
+import "../workspace/workspace.css";
 
 /*
  * The dialogs through which rooms come to be and change: create, browse and

@@ -15,6 +15,7 @@ import { SystemMessage } from "./SystemMessage";
 import { useResizablePanel } from "./useResizablePanel";
 import { ThreadFollowButtons } from "./saveAndFollow";
 import { LazyShareThreadDialog } from "./lazyViews";
+import "../workspace/workspace.css";
 
 const THREAD_WIDTH_KEY = "quorvane.threadWidth.v1";
 const THREAD_WIDTH_DEFAULT = 380;

@@ -5,6 +5,7 @@ import { Button, Icon, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import type { LifecycleAction } from "./roomRules";
 import { canManageRoom } from "./roomRules";
+import "../workspace/workspace.css";
 
 /** Whether the user may archive, move or delete the room, and whether it is archived. */
 export function useRoomArchiveState(room: Conversation): { allowed: boolean; archived: boolean } {

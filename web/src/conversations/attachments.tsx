@@ -9,6 +9,7 @@ import { withoutDirectionControls } from "../lib/outside";
 import { isSafeMediaUrl } from "../markdown";
 import { Icon, type IconName } from "../ui";
 import { useMessageParts, type FilePreview } from "./host";
+import "./conversations.css";
 
 const IMAGE_TYPES = new Set(["image/png", "image/jpeg", "image/jpg", "image/gif", "image/webp", "image/avif"]);
 

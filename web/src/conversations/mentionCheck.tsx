@@ -5,6 +5,7 @@ import { Avatar, Button, Icon, Modal, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { mentionsHandle } from "../workspace/rules";
 import { unaddedMentions } from "./roomRules";
+import "./rooms.css";
 
 /*
  * Before a message goes to a private conversation: people it mentions who

@@ -5,6 +5,7 @@ import { OPEN_CONVERSATION_EVENT } from "../workspace/navigation";
 import { modKeyLabel } from "../lib/shell";
 import { Avatar, Icon, type IconName } from "../ui";
 import { useWorkspace, type WorkspaceValue } from "../workspace/context";
+import "../workspace/workspace.css";
 
 /** The user's direct message with themself. */
 export function isNotesConversation(conversation: Conversation | null | undefined): boolean {

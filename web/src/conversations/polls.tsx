@@ -21,6 +21,7 @@ import {
   type Poll,
 } from "./messagePartRules";
 import "./polls.css";
+import "./rooms.css";
 
 /*
  * Polls: the card people vote on in the conversation, and the dialog that

@@ -1,4 +1,5 @@
 import { Icon } from "../ui";
+import "./conversations.css";
 
 /** The mark of a run step by its kind. */
 const runStepGlyphs: Readonly<Record<string, string>> = {

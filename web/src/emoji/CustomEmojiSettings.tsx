@@ -5,6 +5,8 @@ import { useWorkspace } from "../workspace/context";
 import "./customEmoji.css";
 import { AddEmojiDialog } from "./AddEmojiDialog";
 import { CustomEmojiSync, useCustomEmoji } from "./customEmoji";
+import "../composer/composer.css";
+import "../markdown/markdown.css";
 
 /* The workspace settings section of custom emoji. */
 

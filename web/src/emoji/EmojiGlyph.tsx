@@ -1,4 +1,6 @@
 import { isCustomEmojiCode } from "./emojiData";
+import "../composer/composer.css";
+import "../markdown/markdown.css";
 
 /** The one way to draw an emoji that may be custom. */
 export function EmojiGlyph({ emoji }: { emoji: string }) {

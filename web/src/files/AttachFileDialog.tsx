@@ -10,6 +10,7 @@ import type { FileList, FileRecord, FilesApi } from "./filesApi";
 import { maySharePublicly } from "./access";
 import "./files.css";
 import { formatWith } from "../lib/format";
+import "../blocks/blocks.css";
 
 const ATTACH_CATEGORIES: readonly { id: string; label: string }[] = [
   { id: "image", label: "Images" },

@@ -11,6 +11,7 @@ import { FileIcon } from "./FileIcon";
 import { HtmlFrame } from "./HtmlFrame";
 import { FILE_KINDS, downloadUrl, extensionOf, fileKind, isTextLike, viewerKind } from "./kinds";
 import "./files.css";
+import "./links.css";
 
 const PdfView = lazy(() => import("./PdfView").then((m) => ({ default: m.PdfView })));
 const ClipPlayer = lazy(() => import("../clips/ClipPlayer").then((m) => ({ default: m.ClipPlayer })));

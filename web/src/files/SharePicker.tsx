@@ -3,6 +3,8 @@ import { useMemo, useState } from "react";
 import type { Conversation } from "../api/types";
 import { Icon, Modal } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import "../blocks/blocks.css";
+import "./files.css";
 
 export interface PickerRow {
   conversation: Conversation;

@@ -2,6 +2,7 @@ import { hasFeature } from "../api/features";
 import { Icon } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { RELAY_EVENTS, RELAY_PERMISSIONS, eventBlocked, toggleEvent, type RelayEvent, type RelayPermission } from "./relays";
+import "./relays.css";
 
 /* The permission and event pickers of a relay, shared by its dialogs and its panel. */
 

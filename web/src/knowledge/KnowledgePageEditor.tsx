@@ -10,6 +10,7 @@ import { isAllowedLinkAddress, MentionNode, parseHtml } from "../composer/schema
 import { renderMarkdown } from "../markdown";
 import { Icon } from "../ui";
 import { canEditAsRichText, restoreKnowledgeLinks } from "./text";
+import "./knowledge.css";
 
 const EDITOR_PLACEHOLDER = "Write the page. Link another with [[its title]].";
 const NOT_RICH_TITLE = "This page has a table, an image or HTML, which only Markdown keeps";

@@ -11,6 +11,7 @@ import { openKnowledge } from "./open";
 import { ProposalCard } from "./proposals";
 import { useKnowledgeBio, useKnowledgePage } from "./store";
 import type { KnowledgeBio, KnowledgeProposal, PageRef } from "./types";
+import "../conversations/conversations.css";
 
 export type BioKey = "responsibilities" | "goals" | "more";
 

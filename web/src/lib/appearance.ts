@@ -467,7 +467,6 @@ export function setSidebarWidthPreset(width: number): void {
 }
 
 export interface SidebarHandleProps {
-  className: string;
   role: "separator";
   "aria-orientation": "vertical";
   "aria-label": string;
@@ -481,7 +480,8 @@ export interface SidebarHandleProps {
   onKeyDown: (event: ReactKeyboardEvent<HTMLElement>) => void;
 }
 
-export function useSidebarWidth(): { width: number; style: CSSProperties; handle: SidebarHandleProps } {
+/** The sidebar's width and its resize handle; the frame draws the handle (its look is the frame's). */
+export function useSidebarWidth(): { width: number; style: CSSProperties; dragging: boolean; handle: SidebarHandleProps } {
   const [width, setWidthState] = useState(readSidebarWidth);
   const [dragging, setDragging] = useState(false);
 
@@ -545,8 +545,8 @@ export function useSidebarWidth(): { width: number; style: CSSProperties; handle
   return {
     width,
     style: { "--sidebar-width": `${width}px` } as CSSProperties,
+    dragging,
     handle: {
-      className: dragging ? "qv-sidebar-resize is-dragging" : "qv-sidebar-resize",
       role: "separator",
       "aria-orientation": "vertical",
       "aria-label": "Resize the sidebar",

@@ -2,6 +2,7 @@ import type { TokenizerAndRendererExtension, Tokens } from "marked";
 import { markdownContext, renderState } from "./context";
 import { BARE_LINK_BLOCKED_BEFORE, BARE_LINK_SOURCE, trimLink } from "./links";
 import { escapeHtml } from "./text";
+import "./markdown.css";
 
 /*
  * The message dialect's own inline rules. marked tries added inline rules

@@ -7,6 +7,7 @@ import { findCodeLanguage } from "./languages";
 import { sanitizeRendered } from "./sanitize";
 import { escapeHtml, escapeText } from "./text";
 import { isKnowledgeAddress, isSafeLinkUrl, isSafeMediaUrl } from "./urls";
+import "./markdown.css";
 
 const COPY_ICON =
   '<svg width="13" height="13" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2"' +

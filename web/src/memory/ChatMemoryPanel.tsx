@@ -8,6 +8,7 @@ import { kindInfo, matchedWords, memoryKind, memorySource, shortDate, type Agent
 import type { RecallTestResult } from "./TestRecallTab";
 import type { ChatMemory } from "./useChatMemory";
 import "./memory.css";
+import "../ai-tools/ai-tools.css";
 
 const RECALL_CHECK_WAIT_MS = 400;
 

@@ -3,6 +3,7 @@ import { errorText } from "../api/errors";
 import { claudeChoices, claudeWhere, parsePlaceKey, type ClaudeWhere } from "../computers/claude";
 import { computerKind } from "../lib/shell";
 import { Button, Icon, Spinner } from "../ui";
+import "./onboarding.css";
 
 type LocatorState = "loading" | "checking" | "saving" | "ready";
 

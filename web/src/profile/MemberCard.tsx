@@ -11,6 +11,7 @@ import { presenceOf, usePresenceSnapshot, type PresenceState } from "./presence"
 import type { OpenCard } from "./cardPlacement";
 import { activeStatus, capitalized, statusUntilText } from "./status";
 import "./profile.css";
+import "../knowledge/knowledge.css";
 
 const BioSummary = lazy(() => import("../knowledge/bios").then((m) => ({ default: m.BioSummary })));
 

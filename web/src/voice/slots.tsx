@@ -5,6 +5,7 @@ import { MessageServicesContext, useMessageServices } from "../conversations/hos
 import { Icon } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { useVoiceOptional } from "./context";
+import "./voice.css";
 
 const views = () => import("./CallViews");
 const LazyBar = lazy(() => views().then((m) => ({ default: m.CallBar })));

@@ -21,6 +21,7 @@ import type { TaskItem } from "./taskModel";
 import type { TodoDetail } from "./types";
 import { AgentWorkRecords } from "./workRecords";
 import "./projects.css";
+import "../workspace/workspace.css";
 
 const TONES: Record<string, string> = { neutral: "muted", agent: "agent", warning: "warn", ok: "ok", danger: "danger" };
 

@@ -35,6 +35,7 @@ import { todoInvolves, todoNeedsYou } from "./todoModel";
 import type { Todo, TodoPatch } from "./types";
 import "./work.css";
 import "./tasks.css";
+import "../workspace/workspace.css";
 
 interface TaskPaneProps {
   id: string;

@@ -38,6 +38,7 @@ import { WorkTabs } from "./WorkTabs";
 import { readWork, writeWork, type StoredWork, type View } from "./workPrefs";
 import "./work.css";
 import "./tasks.css";
+import "../workspace/workspace.css";
 
 const HandedToYouGroup = lazy(() => import("../agents/OwnershipSection").then((m) => ({ default: m.HandedToYouGroup })));
 

@@ -14,6 +14,7 @@ import { AgentWorkRecords } from "./workRecords";
 import { TodoCheck } from "./TodoCheck";
 import type { Todo, TodoPatch, TodoRecurrence } from "./types";
 import "./work.css";
+import "../workspace/workspace.css";
 
 export interface TodoPaneProps {
   id: string;

@@ -7,6 +7,7 @@ import { TodoNotifyChoices } from "./TodoNotifyChoices";
 import { TodoRow } from "./TodoRow";
 import type { Todo } from "./types";
 import "./work.css";
+import "../workspace/workspace.css";
 
 export interface TodosPageProps {
   openId: string | null;

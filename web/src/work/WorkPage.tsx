@@ -11,6 +11,7 @@ import { projectsOf, type Project } from "./project";
 import { ProjectTaskDialog, TaskStateBadge } from "./ProjectsPage";
 import { freeApprovals, NEEDS_WORDS, workItemMeta, workItemsOf, type WorkItem } from "./workPageRules";
 import "./projects.css";
+import "../workspace/workspace.css";
 
 const HandedToYouGroup = lazy(() => import("../agents/OwnershipSection").then((m) => ({ default: m.HandedToYouGroup })));
 

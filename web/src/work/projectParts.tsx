@@ -2,6 +2,7 @@ import { lazy, Suspense, useCallback, useEffect, useState } from "react";
 import { onSideEvent } from "../api/events";
 import { useWorkspace } from "../workspace/context";
 import { isFullProject, type Project } from "./project";
+import "./tasks.css";
 
 // The overview tab and the new project dialog load on first use, each in its own chunk.
 const LazyProjectOverview = lazy(() => import("./ProjectOverview").then((m) => ({ default: m.ProjectOverview })));

@@ -465,7 +465,7 @@ function SidebarFrame({ openSettings, onAddServer, openRequest }: SidebarProps) 
         </main>
         {docked ? (threadPane ?? inspectorPane ?? todoPane ?? appPane) : null}
       </div>
-      {layout.rail ? null : <div {...sidebarWidth.handle} />}
+      {layout.rail ? null : <div className={sidebarWidth.dragging ? "qv-sidebar-resize is-dragging" : "qv-sidebar-resize"} {...sidebarWidth.handle} />}
       {peek ? (
         <>
           <div className="qv-peek-scrim" onClick={() => setPeek(false)} />

@@ -21,6 +21,7 @@ import {
   switcherServers,
   type WorkspaceDirectoryEntry,
 } from "./switcherLogic";
+import "./workspace.css";
 
 /** Every workspace of every server this device is signed in to, the current one included. */
 export function useWorkspaceDirectoryEntries(): WorkspaceDirectoryEntry[] {

@@ -2,6 +2,7 @@ import type { CSSProperties } from "react";
 import type { Conversation, Member } from "../api/types";
 import { roomColour } from "../ui/roomColours";
 import { Avatar, BotAvatar, Icon, RoomIcon } from "../ui";
+import "./workspace.css";
 
 /*
  * Small pictures the sidebar, the headers and the search share: a room's

@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 import type { ConnectionStatus } from "../api/events";
 import { CONNECTION_WORDS } from "./sidebarRows";
+import "./workspace.css";
 
 /** The dark column of the workspace's navigation. */
 export function Hallway({ rail, children }: { rail?: boolean; children: ReactNode }) {

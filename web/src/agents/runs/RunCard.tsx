@@ -13,6 +13,7 @@ import {
 } from "./runWords";
 import { useInView, useSecondTick } from "./useSecondTick";
 import "./runs.css";
+import "../../conversations/conversations.css";
 
 interface RunCardStep {
   kind: string;

@@ -34,6 +34,7 @@ import { CallBarSlot, CallButtonSlot } from "../../voice/slots";
 import { RoomFilesButton } from "../../files/RoomFilesButton";
 import { onHistoryImportRequest, takeHistoryImportRequest } from "../../agents/pageRules";
 import { PermissionRequestCard } from "../../agents/runs/PermissionCards";
+import "../../workspace/workspace.css";
 
 const ChatMemoryButton = lazy(() => import("../../memory/ChatMemoryButton").then((m) => ({ default: m.ChatMemoryButton })));
 const LazyHistoryImportDialog = lazy(() => import("./HistoryImportDialog").then((m) => ({ default: m.HistoryImportDialog })));

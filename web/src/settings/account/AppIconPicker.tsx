@@ -3,6 +3,7 @@ import { APP_ICONS, type AppIconId } from "../../assets/icons";
 import { invoke, inShell } from "../../lib/bridge";
 import { SettingsRow } from "../blocks";
 import { osName } from "./platform";
+import "./account.css";
 
 function iconDetail(os = osName()): string {
   if (os === "macOS") return "Shows in the Dock while Quorvane is open.";

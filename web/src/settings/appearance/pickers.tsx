@@ -12,6 +12,7 @@ import { sidebarPalette, type ColorTheme } from "../../lib/appearance";
 import type { Theme } from "../../lib/preferences";
 import { modKeyLabel } from "../../lib/shell";
 import { Icon, useEscapeLayer, type AnyIconName } from "../../ui";
+import "../../conversations/conversations.css";
 
 export function SettingsPanelGroup({ title, sub, children }: { title: string; sub?: ReactNode; children?: ReactNode }) {
   const id = useId();
