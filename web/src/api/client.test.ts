@@ -59,7 +59,8 @@ describe("createApiClient", () => {
       { content: "Uses pnpm", roomId: "r1" },
     ],
     ["held knowledge discarded", (api) => api.decideHeld("h1", false), "POST", "/api/knowledge/held/h1/discard", {}],
-    ["a new computer by default", (api) => api.addGateway("Laptop"), "POST", "/api/gateways", { name: "Laptop", kind: "computer" }],
+    // The reply here is no computer, so the call fails after asking.
+    ["a new computer by default", (api) => api.addGateway("Laptop").catch(() => null), "POST", "/api/gateways", { name: "Laptop", kind: "computer" }],
     ["a link preview's address", (api) => api.linkPreview("https://x.io/a?b=1"), "GET", "/api/link-preview?url=https%3A%2F%2Fx.io%2Fa%3Fb%3D1", undefined],
   ];
 
@@ -69,8 +70,9 @@ describe("createApiClient", () => {
     expect(calls).toEqual([{ method, url, body }]);
   });
 
-  it("answers the to-do list from the reply's todos field", async () => {
-    expect(await recordingClient({ todos: [{ id: "t1" }] }).api.todos()).toEqual([{ id: "t1" }]);
+  it("answers the to-do list from the reply's todos field, without the to-dos it can't read", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    expect(await recordingClient({ todos: [{ id: "t1", title: "Ship it" }, { id: "t2" }] }).api.todos()).toEqual([{ id: "t1", title: "Ship it", status: "open", createdAt: "" }]);
     expect(await recordingClient({}).api.todos()).toEqual([]);
   });
 });

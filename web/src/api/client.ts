@@ -18,6 +18,12 @@ import {
   type UploadOptions,
 } from "./request";
 import { readApprovals, readHeldItems, readPermissionRequests, type HeldItem } from "./readDecisions";
+import { issuedGatewayAnswer, readGateways } from "./readGateways";
+import { readTodos } from "./readTodos";
+import { conversationAnswer, readBrowsedRooms, readConversations } from "./readConversations";
+import { memberAnswer, readMemberPresence, readMembers, readOneMember } from "./readMembers";
+import { readMessages, readThreadAnswer } from "./readMessages";
+import { readMe, readSignInAnswer, readWorkspaceSummaries, workspaceAnswer } from "./readWorkspaces";
 import type {
   Approval,
   Conversation,
@@ -347,16 +353,17 @@ export function createApiClient(server: string, token: string | null, workspaceI
     capabilities: () => req("GET", "/api/capabilities"),
     computerSetup: (gatewayId: string) => req("GET", `/api/gateways/${enc(gatewayId)}/setup`),
     setAgentDefaults: (gatewayId: string, defaults: Fields) => req("PUT", `/api/gateways/${enc(gatewayId)}/agent-defaults`, defaults),
-    gateways: () => req<Gateway[]>("GET", "/api/gateways"),
-    addGateway: (name: string, kind?: "computer" | "server") => req<IssuedGateway>("POST", "/api/gateways", { name, kind: kind ?? "computer" }),
-    newGatewayToken: (gatewayId: string) => req<IssuedGateway>("POST", `/api/gateways/${enc(gatewayId)}/token`, {}),
+    gateways: async (): Promise<Gateway[]> => readGateways(await req("GET", "/api/gateways")),
+    addGateway: async (name: string, kind?: "computer" | "server"): Promise<IssuedGateway> =>
+      issuedGatewayAnswer(await req("POST", "/api/gateways", { name, kind: kind ?? "computer" })),
+    newGatewayToken: async (gatewayId: string): Promise<IssuedGateway> => issuedGatewayAnswer(await req("POST", `/api/gateways/${enc(gatewayId)}/token`, {})),
     renameGateway: (gatewayId: string, name: string) => req("PATCH", `/api/gateways/${enc(gatewayId)}`, { name }),
     // null: follow what the gateway reports about itself.
     setGatewayAlwaysOn: (gatewayId: string, alwaysOn: boolean | null) => req("PATCH", `/api/gateways/${enc(gatewayId)}`, { alwaysOn }),
     removeGateway: (gatewayId: string) => req("DELETE", `/api/gateways/${enc(gatewayId)}`),
     todos: async (): Promise<Todo[]> => {
       const answer = await req<{ todos?: unknown }>("GET", "/api/todos");
-      return Array.isArray(answer?.todos) ? (answer.todos as Todo[]) : [];
+      return readTodos(answer?.todos);
     },
   };
 }

@@ -305,6 +305,11 @@ export interface Gateway {
     platform?: string;
     runtimes?: { runtime: string; [field: string]: unknown }[];
     claudeCodeVersion?: string;
+    codexVersion?: string;
+    /** Where its agents' work folders are made. */
+    workRoot?: string;
+    /** Whether it can hand over its agents' past sessions. */
+    historyImport?: boolean;
   };
 }
 

@@ -1,5 +1,7 @@
 import { useState } from "react";
+import { choiceOf, countOf, idOf, textOrNull } from "../api/recordFields";
 import type { Message } from "../api/types";
+import { isRecord, numberOrAbsent, textOrAbsent, textsOf, withoutDirectionControls } from "../lib/outside";
 import { renderMarkdown } from "../markdown/render";
 import { Button, Icon, Select, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
@@ -58,9 +60,64 @@ export function decisionStanding(action: "publish" | "decline", choice: "ask" | 
   return action === "publish" && choice !== "ask" ? choice : null;
 }
 
+const CARDS = ["publish_request", "published", "preview", "move_request", "archive_request"] as const;
+
+function readMove(value: unknown): MovePart | undefined {
+  if (!isRecord(value)) return undefined;
+  const kind = choiceOf(value.kind, ["move", "archive"] as const);
+  const requestId = idOf(value.requestId);
+  if (!kind || !requestId) return undefined;
+  const move: MovePart = {
+    kind,
+    status: textOrAbsent(value.status) ?? "",
+    requestId,
+    requesterId: textOrAbsent(value.requesterId) ?? "",
+    fromLabel: textOrAbsent(value.fromLabel) ?? "",
+    toLabel: textOrNull(value.toLabel),
+    people: countOf(value.people),
+    lose: countOf(value.lose),
+    records: countOf(value.records),
+  };
+  const why = textOrAbsent(value.why);
+  if (why !== undefined) move.why = why;
+  return move;
+}
+
+/** What a message carries of an app, each field of its type; nothing without an app's id, name and card. */
+function readAppCardPart(value: unknown): AppCardPart | null {
+  if (!isRecord(value)) return null;
+  const appId = idOf(value.appId);
+  const appName = textOrAbsent(value.appName);
+  const card = choiceOf(value.card, CARDS);
+  if (!appId || appName === undefined || !card) return null;
+  const part: AppCardPart = { card, appId, appName: withoutDirectionControls(appName) };
+  for (const key of ["appIcon", "status", "versionId", "requestId", "note", "decidedBy"] as const) {
+    const text = textOrAbsent(value[key]);
+    if (text !== undefined) part[key] = text;
+  }
+  const number = numberOrAbsent(value.number);
+  if (number !== undefined) part.number = number;
+  if (Array.isArray(value.externalHosts)) part.externalHosts = textsOf(value.externalHosts);
+  if (value.movedTo === null) part.movedTo = null;
+  else if (isRecord(value.movedTo) && typeof value.movedTo.label === "string") part.movedTo = { label: value.movedTo.label };
+  const move = readMove(value.move);
+  if (move) part.move = move;
+  // A request's card without its request shows as a release card would.
+  if ((card === "move_request" || card === "archive_request") && !move) return null;
+  return part;
+}
+
+// Rows ask this at every drawing: each message's app part is read once.
+const readParts = new WeakMap<Message, AppCardPart | null>();
+
+function appPartOf(message: Message): AppCardPart | null {
+  if (!readParts.has(message)) readParts.set(message, readAppCardPart(message.app));
+  return readParts.get(message)!;
+}
+
 export function AppMessageCard({ message }: { message: Message }) {
-  const part = message.app as unknown as AppCardPart | undefined;
-  if (!part || typeof part.appId !== "string") return null;
+  const part = appPartOf(message);
+  if (!part) return null;
   return part.card === "move_request" || part.card === "archive_request" ? <RequestCard message={message} part={part} /> : <ReleaseCard message={message} part={part} />;
 }
 

@@ -178,6 +178,25 @@ describe("AppMessageCard", () => {
   });
 });
 
+describe("AppMessageCard with parts of the wrong type", () => {
+  const message = (app: unknown) => ({ id: "m1", roomId: "r1", authorMemberId: "rev", kind: "message", body: "", createdAt: "2026-01-01T00:00:00Z", app }) as never;
+
+  it("draws a card whose name loses its direction controls and whose other parts aren't text", async () => {
+    renderWith(fakeApi(), <AppMessageCard message={message({ card: "publish_request", appId: "app1", appName: "Track\u202Eer", status: "open", requestId: "req1", note: { text: "x" }, appIcon: 7, externalHosts: "all" })} />);
+    expect(await screen.findByText("Tracker")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Publish" })).toBeInTheDocument();
+  });
+
+  it.each([
+    ["an app name that isn't text", { card: "published", appId: "app1", appName: { html: "<b>x</b>" } }],
+    ["a move request without its request", { card: "move_request", appId: "app1", appName: "Tracker", move: { kind: "move" } }],
+    ["no card at all", "published"],
+  ])("draws nothing for %s", (_, app) => {
+    const { container } = renderWith(fakeApi(), <AppMessageCard message={message(app)} />);
+    expect(container.querySelector(".qv-appcard")).toBeNull();
+  });
+});
+
 describe("AppView", () => {
   it("shows an app never published as a draft nobody else sees, and goes back to the directory on Escape", async () => {
     const get = vi.fn(() => Promise.resolve({ id: "app1", name: "Tracker", roomId: "r1", visibility: "room", canManage: true, live: null, draftChanged: true, versions: [] }));
@@ -216,5 +235,19 @@ describe("AppData with names from the app's frame", () => {
     renderWith(api, <AppData app={app as never} initialRecord={{ entity, id: "r1" }} />);
     expect((await screen.findAllByText("Write the notes")).length).toBeGreaterThan(0);
     await waitFor(() => expect(api.records).toHaveBeenCalledWith("app1", expect.objectContaining({ entity: "tasks" })));
+  });
+
+  it.each<[unknown, string | null]>([
+    [3, "3 records"],
+    [undefined, null],
+    ["3", null],
+  ])("with a total of %j says %j of how many records there are", async (total, said) => {
+    const api = fakeApi({
+      data: vi.fn(() => Promise.resolve({ views: [], counts: { live: { tasks: 1 } } })),
+      records: vi.fn(() => Promise.resolve({ records: [record], total, nextCursor: null })),
+    } as unknown as Partial<AppsApi>);
+    const { container } = renderWith(api, <AppData app={app as never} />);
+    expect((await screen.findAllByText("Write the notes")).length).toBeGreaterThan(0);
+    expect(container.querySelector(".qv-appdata__count")?.textContent?.trim() || null).toBe(said);
   });
 });

@@ -1,5 +1,8 @@
 import { enc } from "../api/client";
+import { UNREADABLE_ANSWER } from "../api/errors";
+import { answerOf, choiceOf, countOf, idOf, numberOrNull, textNullOrAbsent, textOrNull } from "../api/recordFields";
 import { apiRequest, type HttpMethod } from "../api/request";
+import { booleanOrAbsent, isRecord, listOf, numberOrAbsent, textOrAbsent, textsOf, withoutDirectionControls } from "../lib/outside";
 
 /** An app as the server describes it; the detail fields come only with `get`. */
 export interface App {
@@ -40,7 +43,7 @@ export interface AppRelease {
   size?: number;
 }
 
-export interface AppGrant {
+interface AppGrant {
   id: string;
   agentId: string;
   expiresAt: string | null;
@@ -107,9 +110,20 @@ export function readSchema(raw: unknown): AppSchema {
   return { entities };
 }
 
-/** A record with its data in a table without a prototype, read by the schema's field names. */
-function readRecord<T extends { data?: unknown }>(record: T): T {
-  return { ...record, data: Object.assign(ownTable<unknown>(), plainObject(record.data)) };
+/**
+ * A record of its known fields, with its data in a table without a prototype, read by the schema's
+ * field names (each value still of whatever type the app wrote).
+ */
+function readRecord(raw: unknown): AppRecord {
+  const source = plainObject(raw) ?? {};
+  const record: AppRecord = { id: textOrAbsent(source.id) ?? "", data: Object.assign(ownTable<unknown>(), plainObject(source.data)) };
+  for (const key of ["key", "createdBy", "createdAt", "updatedBy", "updatedAt"] as const) {
+    const text = textOrAbsent(source[key]);
+    if (text !== undefined) record[key] = text;
+  }
+  const comments = numberOrAbsent(source.comments);
+  if (comments !== undefined) record.comments = comments;
+  return record;
 }
 
 export interface AppRecord {
@@ -160,38 +174,254 @@ export interface MovePreview {
 
 export type Standing = "24h" | "always";
 
+// ---------------------------------------------------------------------------------------
+// Reading what the server sends
+//
+// Apps as the server sends them (in the directory's list, one app's detail with its versions,
+// activity and grants, saved views, record counts and comments, a move's preview, a launch):
+// read once where they enter. An app without an id or a name is left out, and its name loses
+// direction controls; any other field of the wrong type is absent, or its default where views
+// rely on it.
+
+const RELEASE_STATES = ["live", "candidate", "retired", "declined", "withdrawn", "draft"] as const;
+const FILTER_OPS = ["eq", "ne", "contains", "gt", "lt", "empty", "not_empty"] as const;
+
+const appNameOf = (value: unknown): string | undefined => {
+  const text = textOrAbsent(value);
+  return text === undefined ? undefined : withoutDirectionControls(text);
+};
+
+function readRelease(value: unknown): AppRelease | null {
+  if (!isRecord(value)) return null;
+  const id = idOf(value.id);
+  if (!id) return null;
+  const release: AppRelease = { id, status: choiceOf(value.status, RELEASE_STATES) ?? "draft", createdAt: textOrAbsent(value.createdAt) ?? "" };
+  for (const key of ["number", "files", "size"] as const) {
+    const number = numberOrAbsent(value[key]);
+    if (number !== undefined) release[key] = number;
+  }
+  if (value.restoredFrom === null || numberOrAbsent(value.restoredFrom) !== undefined) release.restoredFrom = numberOrNull(value.restoredFrom);
+  for (const key of ["publishedAt", "publishedBy", "createdBy"] as const) {
+    const text = textNullOrAbsent(value[key]);
+    if (text !== undefined) release[key] = text;
+  }
+  const note = textOrAbsent(value.note);
+  if (note !== undefined) release.note = note;
+  return release;
+}
+
+function readActivity(value: unknown): NonNullable<App["activity"]>[number] | null {
+  if (!isRecord(value)) return null;
+  const id = idOf(value.id);
+  const text = textOrAbsent(value.text);
+  return id && text !== undefined ? { id, actorId: textOrAbsent(value.actorId) ?? "", text, at: textOrAbsent(value.at) ?? "" } : null;
+}
+
+function readGrant(value: unknown): AppGrant | null {
+  if (!isRecord(value)) return null;
+  const id = idOf(value.id);
+  const agentId = idOf(value.agentId);
+  return id && agentId ? { id, agentId, expiresAt: textOrNull(value.expiresAt), grantedBy: textOrAbsent(value.grantedBy) ?? "" } : null;
+}
+
+function readLive(value: unknown): App["live"] {
+  if (!isRecord(value)) return null;
+  const number = numberOrAbsent(value.number);
+  const versionId = idOf(value.versionId);
+  return number !== undefined && versionId ? { number, versionId } : null;
+}
+
+/** An app, or null without an id or a name. */
+export function readApp(value: unknown): App | null {
+  if (!isRecord(value)) return null;
+  const id = idOf(value.id);
+  const name = appNameOf(value.name);
+  if (!id || name === undefined) return null;
+  const app: App = {
+    id,
+    name,
+    roomId: textOrAbsent(value.roomId) ?? "",
+    visibility: choiceOf(value.visibility, ["room", "workspace"] as const) ?? "room",
+  };
+  for (const key of ["description", "icon", "createdBy", "updatedAt"] as const) {
+    const text = textOrAbsent(value[key]);
+    if (text !== undefined) app[key] = text;
+  }
+  for (const key of ["archivedAt", "pendingRequestId"] as const) {
+    const text = textNullOrAbsent(value[key]);
+    if (text !== undefined) app[key] = text;
+  }
+  for (const key of ["pinned", "canManage", "draftChanged", "hasData"] as const) {
+    const flag = booleanOrAbsent(value[key]);
+    if (flag !== undefined) app[key] = flag;
+  }
+  if ("live" in value) app.live = readLive(value.live);
+  if (Array.isArray(value.versions)) app.versions = listOf(value.versions, readRelease, "an app's version");
+  if (Array.isArray(value.activity)) app.activity = listOf(value.activity, readActivity, "an app's activity line");
+  if (Array.isArray(value.networkAllow)) app.networkAllow = textsOf(value.networkAllow);
+  if (Array.isArray(value.grants)) app.grants = listOf(value.grants, readGrant, "an app's grant");
+  if ("schema" in value) app.schema = readSchema(value.schema);
+  if ("draftSchema" in value) app.draftSchema = readSchema(value.draftSchema);
+  return app;
+}
+
+/** The apps of a list that can be read; the others are left out and told once. */
+export function readApps(value: unknown): App[] {
+  return listOf(value, readApp, "an app");
+}
+
+/** The app a call answers with; an answer that can't be read fails with a sentence saying so. */
+export function appAnswer(value: unknown): App {
+  return answerOf(value, readApp, "an app");
+}
+
+/** A grant a call answers with; an answer that can't be read fails with a sentence saying so. */
+function grantAnswer(value: unknown): AppGrant {
+  return answerOf(value, readGrant, "an app's grant");
+}
+
+function readFilter(value: unknown): AppFilter | null {
+  if (!isRecord(value)) return null;
+  const field = textOrAbsent(value.field);
+  const op = choiceOf(value.op, FILTER_OPS);
+  if (field === undefined || !op) return null;
+  return "value" in value ? { field, op, value: value.value } : { field, op };
+}
+
+function readView(value: unknown): SavedView | null {
+  if (!isRecord(value)) return null;
+  const entity = textOrAbsent(value.entity);
+  const name = appNameOf(value.name);
+  if (entity === undefined || name === undefined) return null;
+  const config = isRecord(value.config) ? value.config : {};
+  const view: SavedView = {
+    entity,
+    name,
+    kind: choiceOf(value.kind, ["table", "board", "calendar"] as const) ?? "table",
+    config: { filter: listOf(config.filter, readFilter, "a saved view's filter"), groupBy: textOrNull(config.groupBy), dateField: textOrNull(config.dateField) },
+  };
+  const id = idOf(value.id);
+  if (id) view.id = id;
+  return view;
+}
+
+/** A saved view a call answers with; an answer that can't be read fails with a sentence saying so. */
+export function viewAnswer(value: unknown): SavedView {
+  return answerOf(value, readView, "a saved view");
+}
+
+/** Counts by entity, in a table without a prototype: an entity's name is the app author's. */
+function readCounts(value: unknown): Record<string, number> {
+  const counts = Object.create(null) as Record<string, number>;
+  if (!isRecord(value)) return counts;
+  for (const name of Object.keys(value)) counts[name] = countOf(value[name]);
+  return counts;
+}
+
+/** An app's saved views and its record counts in each environment. */
+export function readAppData(value: unknown): { views: SavedView[]; counts: Record<AppEnv, Record<string, number>> } {
+  const answer = isRecord(value) ? value : {};
+  const counts = isRecord(answer.counts) ? answer.counts : {};
+  return { views: listOf(answer.views, readView, "a saved view"), counts: { live: readCounts(counts.live), preview: readCounts(counts.preview) } };
+}
+
+export interface AppComment {
+  id: string;
+  authorId: string;
+  body: string;
+  at: string;
+}
+
+function readComment(value: unknown): AppComment | null {
+  if (!isRecord(value)) return null;
+  const id = idOf(value.id);
+  const body = textOrAbsent(value.body);
+  return id && body !== undefined ? { id, authorId: textOrAbsent(value.authorId) ?? "", body, at: textOrAbsent(value.at) ?? "" } : null;
+}
+
+/** A record's comments, leaving out those that can't be read. */
+export function readComments(value: unknown): AppComment[] {
+  return listOf(value, readComment, "a record's comment");
+}
+
+/** A comment a call answers with; an answer that can't be read fails with a sentence saying so. */
+function commentAnswer(value: unknown): AppComment {
+  return answerOf(value, readComment, "a record's comment");
+}
+
+const readNames = (value: unknown) => listOf(value, (item) => (isRecord(item) && typeof item.name === "string" ? { name: item.name } : null), "a person's name");
+
+function readMovePreview(value: unknown): MovePreview | null {
+  if (!isRecord(value) || !isRecord(value.to)) return null;
+  const id = idOf(value.to.id);
+  if (!id) return null;
+  return {
+    to: { id, label: textOrAbsent(value.to.label) ?? "" },
+    gain: readNames(value.gain),
+    lose: readNames(value.lose),
+    records: countOf(value.records),
+    visibilityAfter: choiceOf(value.visibilityAfter, ["room", "workspace"] as const) ?? "room",
+    pausesAutomations: countOf(value.pausesAutomations),
+  };
+}
+
+/** What a move would change; an answer that can't be read fails with a sentence saying so. */
+export function movePreviewAnswer(value: unknown): MovePreview {
+  return answerOf(value, readMovePreview, "a move's preview");
+}
+
+/** Where an app launches; an answer without an address fails with a sentence saying so. */
+export function launchAnswer(value: unknown): LaunchAnswer {
+  return answerOf(
+    value,
+    (answer) => (isRecord(answer) && idOf(answer.url) ? { url: answer.url as string, env: choiceOf(answer.env, ["live", "preview"] as const) ?? "live" } : null),
+    "an app's launch",
+  );
+}
+
+/** An app's token; an answer without one fails with a sentence saying so. */
+function tokenAnswer(value: unknown): TokenAnswer {
+  return answerOf(
+    value,
+    (answer) => (isRecord(answer) && idOf(answer.token) ? { token: answer.token as string, expiresAt: textOrAbsent(answer.expiresAt) ?? "" } : null),
+    "an app's token",
+  );
+}
+
 /** The apps calls of one account and workspace. */
 export function appsApi(server: string, token: string | null, workspaceId: string | null) {
   const req = <T>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
   const app = (id: string) => `/api/apps/${enc(id)}`;
+  // Apps, views, comments and launches are read where they enter: views never meet a field of another type.
+  const read = async <T>(reader: (value: unknown) => T, method: HttpMethod, path: string, body?: unknown): Promise<T> => reader(await req<unknown>(method, path, body));
   return {
     list: (options: { roomId?: string | null; archived?: boolean } = {}) => {
       const params = new URLSearchParams();
       if (options.roomId) params.set("roomId", options.roomId);
       if (options.archived) params.set("archived", "1");
       const text = params.toString();
-      return req<App[]>("GET", "/api/apps" + (text ? `?${text}` : ""));
+      return read(readApps, "GET", "/api/apps" + (text ? `?${text}` : ""));
     },
-    get: (id: string) => req<App>("GET", app(id)),
-    create: (body: { roomId: string; name: string; icon: string; template: "dashboard" | "blank" }) => req<App>("POST", "/api/apps", body),
-    update: (id: string, body: Partial<Pick<App, "name" | "icon" | "description" | "visibility" | "networkAllow">>) => req<App>("PATCH", app(id), body),
-    archive: (id: string) => req<App>("POST", `${app(id)}/archive`, {}),
-    restore: (id: string) => req<App>("POST", `${app(id)}/restore`, {}),
+    get: (id: string) => read(appAnswer, "GET", app(id)),
+    create: (body: { roomId: string; name: string; icon: string; template: "dashboard" | "blank" }) => read(appAnswer, "POST", "/api/apps", body),
+    update: (id: string, body: Partial<Pick<App, "name" | "icon" | "description" | "visibility" | "networkAllow">>) => read(appAnswer, "PATCH", app(id), body),
+    archive: (id: string) => read(appAnswer, "POST", `${app(id)}/archive`, {}),
+    restore: (id: string) => read(appAnswer, "POST", `${app(id)}/restore`, {}),
     pin: (id: string, pinned: boolean) => req<unknown>(pinned ? "PUT" : "DELETE", `${app(id)}/pin`),
     launch: (id: string, options: { draft?: boolean; versionId?: string | null }) =>
-      req<LaunchAnswer>("POST", `${app(id)}/launch`, { draft: Boolean(options.draft), versionId: options.versionId ?? null }),
-    token: (id: string, env: AppEnv) => req<TokenAnswer>("POST", `${app(id)}/token`, { env }),
-    publish: (id: string, note = "") => req<App>("POST", `${app(id)}/publish`, { note }),
-    rollback: (id: string, versionId: string) => req<App>("POST", `${app(id)}/rollback`, { versionId }),
+      read(launchAnswer, "POST", `${app(id)}/launch`, { draft: Boolean(options.draft), versionId: options.versionId ?? null }),
+    token: (id: string, env: AppEnv) => read(tokenAnswer, "POST", `${app(id)}/token`, { env }),
+    publish: (id: string, note = "") => read(appAnswer, "POST", `${app(id)}/publish`, { note }),
+    rollback: (id: string, versionId: string) => read(appAnswer, "POST", `${app(id)}/rollback`, { versionId }),
     resetPreview: (id: string) => req<unknown>("POST", `${app(id)}/preview/reset`, {}),
     decide: (requestId: string, action: "publish" | "decline", standing: Standing | null = null) =>
       req<unknown>("POST", `/api/app-publish-requests/${enc(requestId)}/decide`, { action, standing }),
-    movePreview: (id: string, to: string) => req<MovePreview>("GET", `${app(id)}/move?to=${enc(to)}`),
-    move: (id: string, to: string) => req<App>("POST", `${app(id)}/move`, { to }),
+    movePreview: (id: string, to: string) => read(movePreviewAnswer, "GET", `${app(id)}/move?to=${enc(to)}`),
+    move: (id: string, to: string) => read(appAnswer, "POST", `${app(id)}/move`, { to }),
     decideMove: (requestId: string, action: "confirm" | "cancel") => req<unknown>("POST", `/api/app-move-requests/${enc(requestId)}/decide`, { action }),
-    grant: (id: string, agentId: string, standing: Standing) => req<AppGrant>("POST", `${app(id)}/grants`, { agentId, standing }),
+    grant: (id: string, agentId: string, standing: Standing) => read(grantAnswer, "POST", `${app(id)}/grants`, { agentId, standing }),
     revoke: (id: string, grantId: string) => req<unknown>("DELETE", `${app(id)}/grants/${enc(grantId)}`),
-    data: (id: string) => req<{ views: SavedView[]; counts: Record<AppEnv, Record<string, number>> }>("GET", `${app(id)}/data`),
+    data: (id: string) => read(readAppData, "GET", `${app(id)}/data`),
     records: (
       id: string,
       body: { env: AppEnv; entity: string; filter: AppFilter[]; search?: string; limit: number; cursor?: string | null; sort?: { field: string; dir: "asc" | "desc" }[] },
@@ -206,14 +436,13 @@ export function appsApi(server: string, token: string | null, workspaceId: strin
       req<AppRecord>("PATCH", `${app(id)}/records/${enc(recordId)}`, { env, data }).then(readRecord),
     deleteRecord: (id: string, env: AppEnv, recordId: string) => req<unknown>("DELETE", `${app(id)}/records/${enc(recordId)}?env=${enc(env)}`),
     comments: (id: string, env: AppEnv, recordId: string) =>
-      req<{ record: AppRecord; comments: { id: string; authorId: string; body: string; at: string }[] }>(
-        "GET",
-        `${app(id)}/records/${enc(recordId)}/comments?env=${enc(env)}`,
-      ).then((answer) => ({ ...answer, record: readRecord(answer.record) })),
-    comment: (id: string, env: AppEnv, recordId: string, body: string) =>
-      req<{ id: string; authorId: string; body: string; at: string }>("POST", `${app(id)}/records/${enc(recordId)}/comments`, { env, body }),
+      req<{ record?: unknown; comments?: unknown }>("GET", `${app(id)}/records/${enc(recordId)}/comments?env=${enc(env)}`).then((answer) => {
+        if (!isRecord(answer) || !isRecord(answer.record)) throw new Error(UNREADABLE_ANSWER);
+        return { record: readRecord(answer.record), comments: readComments(answer.comments) };
+      }),
+    comment: (id: string, env: AppEnv, recordId: string, body: string) => read(commentAnswer, "POST", `${app(id)}/records/${enc(recordId)}/comments`, { env, body }),
     saveView: (id: string, view: SavedView) =>
-      view.id ? req<SavedView>("PUT", `${app(id)}/views/${enc(view.id)}`, view) : req<SavedView>("POST", `${app(id)}/views`, view),
+      view.id ? read(viewAnswer, "PUT", `${app(id)}/views/${enc(view.id)}`, view) : read(viewAnswer, "POST", `${app(id)}/views`, view),
     deleteView: (id: string, viewId: string) => req<unknown>("DELETE", `${app(id)}/views/${enc(viewId)}`),
   };
 }

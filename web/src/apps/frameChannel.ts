@@ -1,3 +1,4 @@
+import { textOrAbsent, textsOf } from "../lib/outside";
 import type { AppEnv, AppTheme, TokenAnswer } from "./api";
 
 /*
@@ -149,7 +150,7 @@ export class FrameChannel {
   /** Records of an app changed on the server; only this app's records in this launch's data count. */
   recordsChanged(event: { appId?: unknown; env?: unknown; entity?: unknown; ids?: unknown; change?: unknown }): void {
     if (!this.session || event.appId !== this.options.app.id || event.env !== this.options.env) return;
-    this.post({ type: "records-changed", entity: event.entity, ids: Array.isArray(event.ids) ? event.ids : [], change: event.change });
+    this.post({ type: "records-changed", entity: textOrAbsent(event.entity), ids: textsOf(event.ids), change: textOrAbsent(event.change) });
   }
 
   private hello(): void {

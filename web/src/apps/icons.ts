@@ -75,9 +75,9 @@ function defaultTone(glyph: AppGlyphId): AppToneId {
   return GLYPHS.get(glyph)!.tone;
 }
 
-/** Reads an app's icon text; anything unknown draws the dashboard glyph. */
-export function parseAppIcon(text: string | null | undefined): AppIcon {
-  const trimmed = (text ?? "").trim();
+/** Reads an app's icon text; anything unknown, text or not, draws the dashboard glyph. */
+export function parseAppIcon(text: unknown): AppIcon {
+  const trimmed = typeof text === "string" ? text.trim() : "";
   const colon = trimmed.indexOf(":");
   const name = (colon >= 0 ? trimmed.slice(0, colon) : trimmed).toLowerCase();
   const known = GLYPHS.get(name);

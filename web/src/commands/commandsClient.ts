@@ -3,37 +3,13 @@ import { enc, type AreaAnswer } from "../api/client";
 import { apiRequest, type HttpMethod } from "../api/request";
 import { useWorkspace } from "../workspace/context";
 import type { CommandCatalog } from "./language";
+import { readCatalog, readCommandUses, readWorkspaceCommands, workspaceCommandAnswer, type WorkspaceCommand } from "./readCommands";
 
 /* The REST client of slash commands, polls and the workspace's custom commands. */
 
-type CommandAudience = "everyone" | "people" | "rooms";
-
-export interface WorkspaceCommand {
-  id: string;
-  name: string;
-  description: string;
-  template: string;
-  agentId: string;
-  folder: string;
-  requiresApproval: boolean;
-  audience: CommandAudience;
-  audienceMembers: string[];
-  audienceRooms: string[];
-  enabled: boolean;
-  uses: number;
-  lastUsedAt: string | null;
-}
+export type { CommandUse, WorkspaceCommand } from "./readCommands";
 
 export type CommandDraft = Omit<WorkspaceCommand, "id" | "uses" | "lastUsedAt"> & { id: string | null };
-
-export interface CommandUse {
-  id: string;
-  memberId: string;
-  roomId: string;
-  createdAt: string;
-  input: string;
-  run?: { status: string };
-}
 
 /** The body a saved command is sent as. */
 export function commandPayload(draft: CommandDraft) {
@@ -54,7 +30,7 @@ export function commandPayload(draft: CommandDraft) {
 export function commandsClient(server: string, token: string | null, workspaceId: string | null) {
   const req = <T = AreaAnswer,>(method: HttpMethod, path: string, body?: unknown) => apiRequest<T>(server, token, workspaceId, method, path, body);
   return {
-    catalog: () => req<CommandCatalog>("GET", "/api/commands"),
+    catalog: async (): Promise<CommandCatalog> => readCatalog(await req<unknown>("GET", "/api/commands")),
     relayCommand: (id: string, body: { roomId: string; threadId: string | null; text: string }) =>
       req<{ private?: boolean; text?: string }>("POST", `/api/relay-commands/${enc(id)}/run`, body),
     catchup: (body: Record<string, unknown>) =>
@@ -76,12 +52,12 @@ export function commandsClient(server: string, token: string | null, workspaceId
     compact: (chatId: string) => req("POST", `/api/agent-chats/${enc(chatId)}/compact`, {}),
     chatModel: (chatId: string) => req<{ model: string | null; agentModel: string }>("GET", `/api/agent-chats/${enc(chatId)}/model`),
     setChatModel: (chatId: string, model: string | null) => req<{ model: string | null }>("PUT", `/api/agent-chats/${enc(chatId)}/model`, { model }),
-    workspaceCommands: () => req<{ commands: WorkspaceCommand[]; catchupAgentId: string | null }>("GET", "/api/workspace/commands"),
+    workspaceCommands: async () => readWorkspaceCommands(await req<unknown>("GET", "/api/workspace/commands")),
     setCatchupAgent: (agentId: string | null) => req("PUT", "/api/workspace/commands/settings", { catchupAgentId: agentId }),
-    createCommand: (body: ReturnType<typeof commandPayload>) => req<WorkspaceCommand>("POST", "/api/workspace/commands", body),
-    updateCommand: (id: string, body: ReturnType<typeof commandPayload>) => req<WorkspaceCommand>("PUT", `/api/workspace/commands/${enc(id)}`, body),
+    createCommand: async (body: ReturnType<typeof commandPayload>) => workspaceCommandAnswer(await req<unknown>("POST", "/api/workspace/commands", body)),
+    updateCommand: async (id: string, body: ReturnType<typeof commandPayload>) => workspaceCommandAnswer(await req<unknown>("PUT", `/api/workspace/commands/${enc(id)}`, body)),
     deleteCommand: (id: string) => req("DELETE", `/api/workspace/commands/${enc(id)}`),
-    commandUses: (id: string) => req<CommandUse[]>("GET", `/api/workspace/commands/${enc(id)}/uses`),
+    commandUses: async (id: string) => readCommandUses(await req<unknown>("GET", `/api/workspace/commands/${enc(id)}/uses`)),
   };
 }
 

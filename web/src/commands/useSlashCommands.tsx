@@ -5,6 +5,7 @@ import { openSettings } from "../workspace/navigation";
 import type { ComposerSlash, SlashControls } from "../composer/services";
 import { feedsApi, githubApi } from "../integrations/feeds";
 import { agentToolsApi, standInsApi, statusReportersApi } from "../agents/thinClients";
+import { ownValue } from "../lib/outside";
 import { copyText, openExternal } from "../lib/shell";
 import { dayBeforeMonth } from "../schedule/locale";
 import { useEscapeLayer, useToast } from "../ui";
@@ -63,7 +64,8 @@ export function useSlashCommands(options: SlashOptions | null): ComposerSlash | 
   const members = ws.state.members;
 
   const commands = useMemo(() => {
-    const known = (id: string) => members[id];
+    // Agents named by the catalogue are looked up by own keys only: "constructor" is nobody.
+    const known = (id: string) => ownValue(members, id);
     return buildCommandRegistry({
       builtins: BUILTIN_COMMANDS,
       reserved: RESERVED_COMMAND_NAMES,

@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { hasFeature } from "../api/features";
 import type { Gateway } from "../api/types";
+import { ownValue } from "../lib/outside";
 import type { SectionProps } from "../settings/sectionProps";
 import { Button, EmptyState } from "../ui";
 import { ClaudeCodeLocatorPanel, useClaudeCodeLocator } from "../onboarding/ClaudeCodeLocator";
@@ -57,7 +58,7 @@ export function ComputersSection({ target, onNavigate, layout }: Pick<SectionPro
   const mine = gateways.filter((g) => g.ownerMemberId === ws.me.id);
   const theirs = gateways.filter((g) => g.ownerMemberId !== ws.me.id);
   const online = gateways.filter((g) => g.online).length;
-  const agentCount = Object.values(ws.state.members).filter((m) => m.kind === "agent" && m.agent?.gatewayId && ws.state.gateways[m.agent.gatewayId]).length;
+  const agentCount = Object.values(ws.state.members).filter((m) => m.kind === "agent" && ownValue(ws.state.gateways, m.agent?.gatewayId)).length;
 
   const row = (g: Gateway) => (
     <ComputerRow
@@ -65,7 +66,7 @@ export function ComputersSection({ target, onNavigate, layout }: Pick<SectionPro
       gateway={g}
       newestClaudeCode={newestClaudeCode}
       here={here(g)}
-      wsl={wslRecords[g.id] ?? null}
+      wsl={ownValue(wslRecords, g.id) ?? null}
       onNewToken={(issued) => open({ kind: "issued", issued })}
       onWslChanged={() => setWslVersion((n) => n + 1)}
     />

@@ -5,6 +5,7 @@ import { pluralize } from "../lib/format";
 import { Button, Icon, Spinner, useDismiss } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { kindInfo, matchedWords, memoryKind, memorySource, shortDate, type AgentMemory } from "./model";
+import { recallAnswer } from "./read";
 import type { RecallTestResult } from "./TestRecallTab";
 import type { ChatMemory } from "./useChatMemory";
 import "./memory.css";
@@ -197,12 +198,12 @@ export function RecallCheck({ agent, chatId }: { agent: Member; chatId: string }
     }
     const timer = setTimeout(() => {
       setBusy(true);
-      ws.api.testRecall(agent.id, { askerId: ws.me.id, roomId: chatId, message: trimmed }).then(
+      ws.api.testRecall(agent.id, { askerId: ws.me.id, roomId: chatId, message: trimmed }).then(recallAnswer).then(
         (answer) => {
           if (mine !== seq.current) return;
           setBusy(false);
           setError(null);
-          setResult(answer as RecallTestResult);
+          setResult(answer);
         },
         (failure) => {
           if (mine !== seq.current) return;

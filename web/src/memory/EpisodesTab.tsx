@@ -3,6 +3,7 @@ import { pluralize } from "../lib/format";
 import { Avatar, Button, Icon, IconButton, Spinner, useEscapeLayer } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { useMemory } from "./MemoryContext";
+import { episodeDetailAnswer } from "./read";
 import {
   EPISODE_KINDS,
   EPISODE_ROLES,
@@ -16,16 +17,11 @@ import {
   shortDate,
   timeSpan,
   type Episode,
+  type EpisodeDetail,
 } from "./model";
 
 const EPISODE_SUMMARY_MIN_MESSAGES = 4;
 const GROUPS = ["Today", "Yesterday", "This week", "Earlier"] as const;
-
-export interface EpisodeDetail extends Episode {
-  decisionList?: string[];
-  actionList?: { task: string; owner?: string | null }[];
-  openQuestions?: string[];
-}
 
 function episodeSummaryText(episode: Episode): string {
   if (episode.summary) return episode.summary;
@@ -146,8 +142,8 @@ export function EpisodeDrawer({ episodeId, onClose }: { episodeId: string; onClo
     let on = true;
     setDetail(null);
     setGone(false);
-    ws.api.agentEpisode(agent.id, episodeId).then(
-      (answer) => on && setDetail(answer as EpisodeDetail),
+    ws.api.agentEpisode(agent.id, episodeId).then(episodeDetailAnswer).then(
+      (answer) => on && setDetail(answer),
       () => on && setGone(true),
     );
     return () => {

@@ -9,6 +9,7 @@ import { MemoryList, type ListFilter } from "./MemoryList";
 import { MemoryStats } from "./MemoryStats";
 import { supersedeChains, type AgentMemory, type Episode, type RecallInputs } from "./model";
 import { forgetLater, undoForget, useForgetting } from "./pendingForgets";
+import { readEpisodes, readMemoryChange } from "./read";
 import type { AgentStats } from "./useAgentMemory";
 import "./memory.css";
 
@@ -69,7 +70,7 @@ export function MemoryView({ agent, memories, setMemories, stats, error = null, 
   useEffect(() => {
     let live = true;
     ws.api.agentEpisodes(agent.id).then(
-      (list) => live && setEpisodes(Array.isArray(list) ? (list as Episode[]) : []),
+      (list) => live && setEpisodes(readEpisodes(list)),
       () => live && setEpisodes([]),
     );
     return () => {
@@ -83,8 +84,8 @@ export function MemoryView({ agent, memories, setMemories, stats, error = null, 
 
   const merge = useCallback(
     (answer: unknown) => {
-      const next = answer as AgentMemory | null;
-      if (!next?.id) return;
+      const next = readMemoryChange(answer);
+      if (!next) return;
       setMemories((list) => (list ?? []).map((m) => (m.id === next.id ? { ...m, ...next, canChange: next.canChange ?? m.canChange } : m)));
       onChanged?.();
     },

@@ -5,35 +5,12 @@ import { Icon, IconButton, Spinner } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { useMemory, type Place } from "./MemoryContext";
 import { kindInfo, matchedWords, type Episode } from "./model";
-import type { RecallInputs } from "./model";
+import type { RecallGroupData, RecallInputs, RecallItem, RecallTestResult } from "./model";
+import { recallAnswer } from "./read";
 
 const RECALL_WAIT_MS = 350;
 
-interface RecallItem {
-  memoryId: string;
-  kind?: string;
-  content: string;
-  privateFrom?: string;
-  reason?: string;
-}
-
-interface RecallGroupData {
-  items: RecallItem[];
-  unseen: number;
-}
-
-export interface RecallTestResult {
-  notInRoom?: boolean;
-  core: RecallGroupData;
-  matched: RecallGroupData;
-  alsoGiven: RecallGroupData;
-  leftOut: RecallGroupData;
-  all: boolean;
-  total: number;
-  matchedTotal: number;
-  unmatched: number;
-  prompt: string[];
-}
+export type { RecallTestResult } from "./model";
 
 export interface RoomChoice extends Place {
   id: string;
@@ -80,12 +57,12 @@ export function TestRecallTab({ rooms: given, state, setState }: { rooms?: RoomC
     const mine = ++seq.current;
     const timer = setTimeout(() => {
       setAsking(true);
-      ws.api.testRecall(agent.id, { askerId: state.askerId, roomId, message: state.message.trim() }).then(
+      ws.api.testRecall(agent.id, { askerId: state.askerId, roomId, message: state.message.trim() }).then(recallAnswer).then(
         (answer) => {
           if (mine !== seq.current) return;
           setAsking(false);
           setError(null);
-          setResult(answer as RecallTestResult);
+          setResult(answer);
         },
         (failure) => {
           if (mine !== seq.current) return;

@@ -80,6 +80,40 @@ export interface Episode {
   people?: { memberId: string; role: string }[];
 }
 
+/** An episode as its own page shows it: its decisions, actions and open questions too. */
+export interface EpisodeDetail extends Episode {
+  decisionList?: string[];
+  actionList?: { task: string; owner?: string | null }[];
+  openQuestions?: string[];
+}
+
+export interface RecallItem {
+  memoryId: string;
+  kind?: string;
+  content: string;
+  privateFrom?: string;
+  reason?: string;
+}
+
+export interface RecallGroupData {
+  items: RecallItem[];
+  unseen: number;
+}
+
+/** What a run would be given for one message, as the recall test answers. */
+export interface RecallTestResult {
+  notInRoom?: boolean;
+  core: RecallGroupData;
+  matched: RecallGroupData;
+  alsoGiven: RecallGroupData;
+  leftOut: RecallGroupData;
+  all: boolean;
+  total: number;
+  matchedTotal: number;
+  unmatched: number;
+  prompt: string[];
+}
+
 export interface KindInfo {
   id: string;
   label: string;

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState } from "react";
 import { errorText } from "../api/errors";
 import { useWorkspace } from "../workspace/context";
 import { supersedeChains, type AgentMemory, type MemoryNumbers } from "./model";
+import { readAgentStats, readMemories } from "./read";
 
 export interface AgentStats {
   runsThisWeek?: number;
@@ -30,7 +31,7 @@ export function useAgentMemory(agentId: string) {
     setMemories(null);
     setError(null);
     ws.api.memories(agentId, { history: true }).then(
-      (list) => live && setMemories(Array.isArray(list) ? (list as AgentMemory[]) : []),
+      (list) => live && setMemories(readMemories(list)),
       (failure: unknown) => live && setError(errorText(failure) || "The server didn't answer."),
     );
     return () => {
@@ -42,7 +43,7 @@ export function useAgentMemory(agentId: string) {
   useEffect(() => {
     let live = true;
     ws.api.agentStats(agentId).then(
-      (answer) => live && setStats((answer ?? null) as AgentStats | null),
+      (answer) => live && setStats(readAgentStats(answer)),
       () => live && setStats(null),
     );
     return () => {

@@ -4,6 +4,7 @@ import { errorText } from "../api/errors";
 import { useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { freshMemories, splitChatMemories, type AgentMemory } from "./model";
+import { readMemories, readOneMemory } from "./read";
 import { forgetLater, undoForget, useForgetting } from "./pendingForgets";
 
 const CHAT_MEMORY_REFRESH_MS = 180_000;
@@ -73,7 +74,7 @@ export function useChatMemory(agent: Member | undefined, chatId: string): ChatMe
     lastLoad.current = Date.now();
     ws.api.memories(agentId).then(
       (list) => {
-        setMemories(Array.isArray(list) ? (list as AgentMemory[]) : []);
+        setMemories(readMemories(list));
         setError(null);
       },
       // A list already shown stays; without one the failure is said, not shown as an empty memory.
@@ -119,8 +120,9 @@ export function useChatMemory(agent: Member | undefined, chatId: string): ChatMe
     remember: async (text) => {
       if (!agent) return false;
       try {
-        const made = (await ws.api.remember(agent.id, text, isOwner ? {} : { scope: "conversation", roomId: chatId })) as AgentMemory;
-        setMemories((list) => [made, ...(list ?? [])]);
+        const made = readOneMemory(await ws.api.remember(agent.id, text, isOwner ? {} : { scope: "conversation", roomId: chatId }));
+        if (made) setMemories((list) => [made, ...(list ?? [])]);
+        else load();
         toast(`${agent.displayName} will remember it`);
         return true;
       } catch (failure) {

@@ -155,6 +155,26 @@ describe("TrayPanel", () => {
     expect(container.querySelector(".tp--out")).toBeTruthy();
   });
 
+  it("draws a snapshot whose names, counts and rows aren't of their types", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const odd = { html: "<b>x</b>" };
+    await mount({
+      ...panelState({}),
+      snapshot: {
+        ...panelState({}).snapshot!,
+        workspaceName: odd,
+        agents: [{ id: "a1", name: odd }, { id: "a2", name: "Rowan", status: odd, startedAt: 5 }],
+        waitingItems: [{ kind: "permission", id: "p1", title: odd, agentName: ["x"] }],
+        waiting: odd,
+        runsToday: { count: "9", last: { agentName: odd, at: odd, conversationId: "c1" } },
+        todos: { open: odd },
+        gatewayUpdates: odd,
+      } as unknown as TraySnapshot,
+    });
+    expect(screen.getByText("Rowan")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Open Quorvane" })).toBeTruthy();
+  });
+
   it("outside the app only shows the signed-out card and calls nothing", async () => {
     host.inShell = false;
     await mount(null);

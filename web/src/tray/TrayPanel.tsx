@@ -19,6 +19,7 @@ import {
   TraySignedOut,
 } from "./cards";
 import { failureText, hidePanel, openMain, sendTrayAction, sizePanel } from "./host";
+import { readTrayPanelState } from "./readPanelState";
 import type { TrayAction, TrayPanelState } from "./types";
 
 type Phase = "in" | "shown" | "out";
@@ -56,8 +57,8 @@ export function TrayPanel() {
     let alive = true;
     const frames: number[] = [];
     const readState = () => {
-      bridge.invoke<TrayPanelState>("tray_state").then(
-        (state) => alive && setPanel(state),
+      bridge.invoke<unknown>("tray_state").then(
+        (state) => alive && setPanel(readTrayPanelState(state)),
         () => {},
       );
     };
@@ -69,7 +70,7 @@ export function TrayPanel() {
       frames.push(requestAnimationFrame(() => frames.push(requestAnimationFrame(() => alive && setPhase("shown")))));
     };
     const stops = [
-      bridge.listen<TrayPanelState>("tray:state", (state) => setPanel(state)),
+      bridge.listen<unknown>("tray:state", (state) => setPanel(readTrayPanelState(state))),
       bridge.listen("tray:refresh", () => {
         enter();
         readState();

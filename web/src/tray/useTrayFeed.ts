@@ -7,6 +7,9 @@ import type { SettingsTarget } from "../workspace/navigation";
 import { jumpToMessage } from "../lib/shell";
 import { useOptionalSession } from "../session/SessionProvider";
 import { useOptionalWorkspace, type WorkspaceValue } from "../workspace/context";
+import { readRun } from "../api/readTodos";
+import { isRecord, listOf } from "../lib/outside";
+import { readTrayAction, readTrayTarget } from "./readPanelState";
 import { buildTraySnapshot, normalizeHostname } from "./snapshot";
 import type { TrayAction, TrayNavigateTarget, TraySnapshot } from "./types";
 
@@ -117,8 +120,8 @@ export function useTrayFeed(
       api.runsSince(startOfToday(at)).then(
         (answer) => {
           if (!alive) return;
-          const list = Array.isArray(answer) ? answer : (answer as { runs?: unknown })?.runs;
-          if (Array.isArray(list)) setRuns(list as Run[]);
+          const list = Array.isArray(answer) ? answer : isRecord(answer) ? answer.runs : null;
+          if (Array.isArray(list)) setRuns(listOf(list, readRun, "an agent run"));
           setNow(Date.now());
         },
         () => alive && setNow(Date.now()),
@@ -147,12 +150,13 @@ export function useTrayFeed(
       }
     });
     const listeners = [
-      bridge.listen<TrayNavigateTarget | null>("tray:navigate", (target) => {
+      bridge.listen<unknown>("tray:navigate", (value) => {
         const { ws: current, openSettings: settings, openConversation: conversation, session: s } = latest.current;
-        navigateFromTray(current!, target, settings, conversation, s ? s.switchWorkspace : null).catch(() => {});
+        navigateFromTray(current!, readTrayTarget(value), settings, conversation, s ? s.switchWorkspace : null).catch(() => {});
       }),
-      bridge.listen<TrayAction>("tray:action", (action) => {
-        runTrayAction(latest.current.ws!, action).catch(() => {});
+      bridge.listen<unknown>("tray:action", (value) => {
+        const action = readTrayAction(value);
+        if (action) runTrayAction(latest.current.ws!, action).catch(() => {});
       }),
     ];
     return () => {

@@ -41,7 +41,7 @@ export class DrawingBoundary extends Component<BoundaryProps, { failed: boolean 
 }
 
 /** Where the person goes from a part that couldn't be shown. */
-export interface WayBack {
+interface WayBack {
   label: string;
   onClick: () => void;
 }

@@ -11,7 +11,6 @@ export { Banner, EmptyState, Divider } from "./feedback";
 export { ToastProvider, ToastOutlet, useToast } from "./toast";
 export { Modal } from "./Modal";
 export { DrawingBoundary, PartBoundary } from "./boundary";
-export type { WayBack } from "./boundary";
 export { PaneHeader, Steps, Tabs } from "./frames";
 export { DocumentProvider, useDocument } from "./document";
 export { useDismiss } from "./useDismiss";

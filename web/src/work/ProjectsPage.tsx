@@ -440,7 +440,7 @@ function ProjectTasks({ project }: { project: Project }) {
 
   const load = useCallback(() => {
     store.api.projectTasks(project.id).then(
-      (answer) => setTasks((answer as { tasks?: TaskItem[] } | null)?.tasks ?? []),
+      (tasks) => setTasks(tasks),
       () => setTasks([]),
     );
   }, [store.api, project.id]);

@@ -29,7 +29,6 @@ import {
   TaskSubtasks,
   type BlockedNeed,
   type DescriptionDraft,
-  type GitLink,
 } from "./taskSections";
 import { todoInvolves, todoNeedsYou } from "./todoModel";
 import type { Todo, TodoPatch } from "./types";
@@ -156,7 +155,7 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   const unblock = async (answer: string) => {
     try {
       const result = await store.api.unblock(id, answer);
-      if (result && typeof (result as Todo).id === "string") store.upsert(result as Todo);
+      if (result) store.upsert(result);
       else {
         store.drop(id);
         toast("Answered. It isn't waiting on you any more.");
@@ -206,7 +205,7 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   const planningOn = ["planning", "proposed", "escalated"].includes(todo.planning?.state ?? "");
   const mayOffer = canEdit && todo.status === "open" && !todo.agent && !planningOn && todo.planning?.state !== "approved" && !suggestion;
   const showOptional = canEdit && (Boolean(todo.remindAt) || moreFields);
-  const gitLinks = Array.isArray(detail?.git) ? (detail!.git as GitLink[]) : [];
+  const gitLinks = detail?.git ?? [];
 
   const decideSuggestion = (keep: boolean) => {
     store.api.decideSuggestion(id, keep).then(() => {

@@ -6,7 +6,7 @@ import { useWorkspace } from "../workspace/context";
 import { useUsableAgents, type ApplyAction } from "./agentWork";
 import { isFullProject, type Project } from "./project";
 import { useTodos } from "./store";
-import type { Todo, TodoDetail } from "./types";
+import type { PlannerMessage, Todo, TodoDetail } from "./types";
 
 /*
  * Planning rounds: agents plan a task together before anything is done to it. The set-up asks who
@@ -64,15 +64,8 @@ function givenWords(planning: TodoPlanning, todo: Todo): string {
   return `They were given the task itself${given.length ? `, and: ${given.join("; ")}` : " and nothing else"}.`;
 }
 
-export interface PlannerMessage {
-  id: string;
-  authorId?: string | null;
-  body: string;
-}
-
 function messagesOf(detail: TodoDetail | null): PlannerMessage[] {
-  const list = Array.isArray(detail?.planExchange) ? (detail!.planExchange as PlannerMessage[]) : [];
-  return list.filter((m) => m && typeof m.body === "string");
+  return detail?.planExchange ?? [];
 }
 
 const md = (text: string) => ({ __html: renderMarkdown(text) });

@@ -207,7 +207,7 @@ describe("ProjectDetail", () => {
 describe("Work page", () => {
   const approval = (runId: string): Approval => ({ run: { id: runId, agentMemberId: "scout", requestedBy: "theo" } as never, text: "Deploy **now**", where: "#ops" });
   const item = (id: string, runId: string | null, needsYou: WorkItem["needsYou"]): WorkItem => ({
-    task: { id, title: id, status: "open", ownerId: "maya", createdAt: "2026-03-01T10:00:00Z", agent: { memberId: "scout", state: "working", run: runId ? { id: runId } : null } } as never,
+    task: { id, title: id, status: "open", ownerId: "maya", createdAt: "2026-03-01T10:00:00Z", agent: { memberId: "scout", state: "working", run: runId ? { id: runId, status: "approval" } : null } } as never,
     needsYou,
     projectName: "Launch",
     runsOn: null,

@@ -6,8 +6,9 @@ import { readPref, writePref } from "../lib/preferences";
 import { notify } from "../workspace/notify";
 import { useWorkspace } from "../workspace/context";
 import { createTodosApi, type TodosApi } from "./api";
+import { todoOfEvent } from "./readWork";
 import { applyPatch, NOTICE_RULES, NOTIFY_PREFS_KEY, todoDueByToday, todoInvolves, todoNeedsYou } from "./todoModel";
-import type { CreateTodoBody, Todo, TodoNotice, TodoNotifyPrefs, TodoPatch } from "./types";
+import type { CreateTodoBody, Todo, TodoNotifyPrefs, TodoPatch } from "./types";
 
 export * from "./todoModel";
 
@@ -166,8 +167,9 @@ export function TodosProvider({ children, environment }: { children: ReactNode; 
           return;
         }
         if (event.type !== "todo.updated") return;
-        const { todo, notice } = event as unknown as { todo?: Todo; notice?: TodoNotice | null };
-        if (!todo || typeof todo.id !== "string") return;
+        const read = todoOfEvent(event);
+        if (!read) return;
+        const { todo, notice } = read;
         upsert(todo);
         if (!notice || notice.actorId === live.current.me) return;
         if (notice.kind === "reminder" || notice.kind === "due") setHighlighted((now) => new Set(now).add(todo.id));

@@ -5,6 +5,7 @@ import { hasFeature } from "../api/features";
 import type { Todo } from "../api/types";
 import { useWorkspace } from "../workspace/context";
 import { projectsOf, type Project, type ProjectStatus } from "./project";
+import { todoOfEvent } from "./readWork";
 import { useTodos } from "./store";
 import type { TaskItem } from "./taskModel";
 
@@ -107,8 +108,8 @@ export function useTaskList(scope: string, search: string, query: TaskQuery = {}
           if (typeof id === "string") setItems((now) => (now && now.some((i) => i.task.id === id) ? now.filter((i) => i.task.id !== id) : now));
           askReload();
         } else if (event.type === "todo.updated") {
-          const todo = (event as { todo?: Todo }).todo;
-          if (todo && typeof todo.id === "string") {
+          const todo = todoOfEvent(event)?.todo;
+          if (todo) {
             setItems((now) => (now && now.some((i) => i.task.id === todo.id) ? now.map((i) => (i.task.id === todo.id ? { ...i, task: todo } : i)) : now));
           }
           askReload();

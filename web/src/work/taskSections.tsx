@@ -10,7 +10,7 @@ import { describeTodoEvent } from "./paneParts";
 import { statusAfterName, todoAgentStatus } from "./listRules";
 import { useTodos } from "./store";
 import { assigneesOf, branchName, columnOfTask, moveTargetOf, STAGE_WORDS, taskStage, type MoveTarget, type TaskColumn } from "./taskModel";
-import type { Todo, TodoEvent } from "./types";
+import type { GitLink, Todo, TodoEvent } from "./types";
 
 /*
  * The parts of the task pane that stand on their own: status, blocking, people,
@@ -582,16 +582,6 @@ export function TaskActivity({ events, onComment }: { events: TodoEvent[]; onCom
   );
 }
 
-export interface GitLink {
-  id: string;
-  kind: "branch" | "pull_request" | string;
-  state?: string;
-  ref: string;
-  title?: string;
-  url?: string;
-  reviewState?: string | null;
-  commits?: number;
-}
 
 const PR_BADGES: Record<string, { label: string; tone: "muted" | "info" | "ok" }> = {
   draft: { label: "Draft", tone: "muted" },

@@ -81,6 +81,25 @@ export interface TaskUsage {
   bySponsor?: { memberId: string; runs: number }[];
 }
 
+/** A branch or pull request a task's work made. */
+export interface GitLink {
+  id: string;
+  kind: "branch" | "pull_request" | string;
+  state?: string;
+  ref: string;
+  title?: string;
+  url?: string;
+  reviewState?: string | null;
+  commits?: number;
+}
+
+/** One message of the agents' planning exchange. */
+export interface PlannerMessage {
+  id: string;
+  authorId?: string | null;
+  body: string;
+}
+
 /** What the detail call and every agent action answer. */
 export interface TodoDetail {
   todo: Todo;
@@ -92,8 +111,8 @@ export interface TodoDetail {
   worktrees?: Worktree[];
   github?: GithubTaskLink | null;
   usage?: TaskUsage | null;
-  git?: unknown;
-  planExchange?: unknown[];
+  git?: GitLink[];
+  planExchange?: PlannerMessage[];
 }
 
 export interface TodoNotice {

@@ -1,4 +1,7 @@
+import { choiceOf, countOf, textNullOrAbsent, textOrNull } from "../api/recordFields";
+import { readTodo } from "../api/readTodos";
 import type { Approval, Todo } from "../api/types";
+import { booleanOrAbsent, isRecord, listOf } from "../lib/outside";
 
 /*
  * The Work page's rules that aren't drawn: what each item needs, where its agent runs, and which
@@ -27,9 +30,37 @@ export const NEEDS_WORDS: Readonly<Record<NeedsYou, string>> = {
   plan: "Approve its plan",
 };
 
+const NEEDS: readonly NeedsYou[] = ["review", "blocked", "failed", "approve", "unblock", "plan"];
+
+function readRunsOn(value: unknown): WorkItem["runsOn"] {
+  if (!isRecord(value) || typeof value.computerName !== "string") return null;
+  const runsOn: NonNullable<WorkItem["runsOn"]> = { computerName: value.computerName };
+  const serverHosted = booleanOrAbsent(value.serverHosted);
+  if (serverHosted !== undefined) runsOn.serverHosted = serverHosted;
+  const ownerId = textNullOrAbsent(value.ownerId);
+  if (ownerId !== undefined) runsOn.ownerId = ownerId;
+  return runsOn;
+}
+
+function readWorkItem(value: unknown): WorkItem | null {
+  if (!isRecord(value)) return null;
+  const task = readTodo(value.task);
+  if (!task) return null;
+  return {
+    task,
+    needsYou: choiceOf(value.needsYou, NEEDS) ?? null,
+    projectName: textOrNull(value.projectName),
+    runsOn: readRunsOn(value.runsOn),
+    attempts: countOf(value.attempts),
+    delegated: countOf(value.delegated),
+    hasEvidence: value.hasEvidence === true,
+    overlaps: countOf(value.overlaps),
+  };
+}
+
+/** The Work page's items as the server lists them, read; an item without a task it can read is left out. */
 export function workItemsOf(answer: unknown): WorkItem[] {
-  const list = Array.isArray(answer) ? answer : (answer as { items?: unknown } | null)?.items;
-  return Array.isArray(list) ? (list as WorkItem[]).filter((i) => i && i.task && typeof i.task.id === "string") : [];
+  return listOf(Array.isArray(answer) ? answer : isRecord(answer) ? answer.items : null, readWorkItem, "a work item");
 }
 
 /** Approvals whose run is not the agent run of a listed task. */

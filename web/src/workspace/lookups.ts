@@ -1,6 +1,7 @@
 import type { BrowseRoom } from "../api/client";
 import type { Conversation, Gateway, Member, Run } from "../api/types";
 import { firstName, joinWithAnd } from "../lib/format";
+import { ownValue } from "../lib/outside";
 import type { RoomRef } from "../markdown/context";
 import { canManageAgentConfig, canUseAgent, runtimeName } from "./agentRules";
 import { instant, joinAgentNames, type WorkspaceState } from "./rules";
@@ -79,8 +80,7 @@ export function canUseAgentAs(meId: string, member: Member | null | undefined): 
 export { canManageAgentConfig };
 
 export function agentGatewayOf(state: WorkspaceState, agentId: string): Gateway | undefined {
-  const gatewayId = state.members[agentId]?.agent?.gatewayId;
-  return gatewayId ? state.gateways[gatewayId] : undefined;
+  return ownValue(state.gateways, state.members[agentId]?.agent?.gatewayId);
 }
 
 export function agentRunningIn(state: WorkspaceState, agentId: string): boolean {

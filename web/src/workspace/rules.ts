@@ -11,6 +11,7 @@ import type {
 } from "../api/types";
 import type { Pin } from "../api/client";
 import type { HeldItem } from "../api/readDecisions";
+import { readOneGateway } from "../api/readGateways";
 import { PersistentMap } from "../lib/persistentMap";
 
 /*
@@ -518,8 +519,8 @@ export function applyServerEvent(
       return { ...state, members: withoutEntry(state.members, id) };
     }
     case "gateway.updated": {
-      const gateway = record<Gateway>(event.gateway);
-      return gateway && text(gateway.id) ? { ...state, gateways: withEntry(state.gateways, gateway.id, gateway) } : state;
+      const gateway = readOneGateway(event.gateway);
+      return gateway ? { ...state, gateways: withEntry(state.gateways, gateway.id, gateway) } : state;
     }
     case "gateway.removed": {
       const id = text(event.gatewayId);

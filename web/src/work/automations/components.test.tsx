@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Conversation, Member, Message } from "../../api/types";
 import { ToastProvider } from "../../ui";
 import { WorkspaceContext, type WorkspaceValue } from "../../workspace/context";
+import { readAutomations } from "./read";
 import type { Automation, AutomationRun } from "./types";
 
 const fake = vi.hoisted(() => ({
@@ -228,5 +229,21 @@ describe("the editor", () => {
     expect(runs).toHaveValue("100000");
     fireEvent.change(runs, { target: { value: "0" } });
     expect(screen.getByRole("button", { name: "Review" })).toBeDisabled();
+  });
+});
+
+describe("automations with fields of the wrong type", () => {
+  it("the page draws the ones it can read, and a run's line draws with a name that isn't text", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    fake.list.mockResolvedValue(
+      readAutomations([
+        { id: "a1", name: { html: "<b>x</b>" } },
+        { id: "a2", name: "Digest", roomId: 5, schedule: { kind: "weekly", days: "weekdays" }, budget: { period: "week", runs: "10" }, lastRun: { status: 3 } },
+      ]),
+    );
+    wrap(<AutomationsPage />);
+    expect(await screen.findByText("Digest")).toBeInTheDocument();
+    wrap(<AutomationRunMarker message={systemMessage({ event: "automation_run", automation: { id: "a2", name: { html: "<b>x</b>" }, trigger: 5 }, agentId: "scout" })} />);
+    expect(screen.getByText(/its agent|Scout/)).toBeInTheDocument();
   });
 });

@@ -7,6 +7,7 @@ import { Button, Icon, useToast } from "../../ui";
 import { useWorkspace } from "../../workspace/context";
 import { useAutomationsApi } from "./api";
 import { AutomationEditor } from "./AutomationEditor";
+import { readAutomationLine, type AutomationLine } from "./read";
 import type { AutomationProposal } from "./types";
 import { openAutomations } from "./useAutomations";
 import { destinationLabel, formatRunDuration, scheduleWords, triggerWords } from "./words";
@@ -18,16 +19,8 @@ const ACTIVE = new Set(["approval", "queued", "running"]);
 const FAILED = new Set(["failed", "cancelled", "declined"]);
 const PEOPLE_TRIGGERS = new Set(["manual", "trial", "replay"]);
 
-interface RunLine {
-  id?: string;
-  name?: string;
-  trigger?: string;
-  runRecordId?: string;
-}
-
-function runLineOf(message: Message): RunLine | null {
-  const value = message.system?.automation;
-  return value && typeof value === "object" ? (value as RunLine) : null;
+function lineOf(message: Message): AutomationLine | null {
+  return readAutomationLine(message.system?.automation);
 }
 
 /** Who set a run off, for the marker: only a person who pressed something. */
@@ -39,7 +32,7 @@ function markerActor(trigger: string | undefined, actorId: unknown): string | nu
 /** The line a run leaves in its room. */
 export function AutomationRunMarker({ message }: { message: Message }) {
   const ws = useWorkspace();
-  const line = runLineOf(message);
+  const line = lineOf(message);
   if (!line) return null;
   const run: Run | undefined = Object.values(ws.state.runs).find((r) => r.triggerMessageId === message.id);
   const active = Boolean(run && ACTIVE.has(run.status));
@@ -81,19 +74,12 @@ export function AutomationRunMarker({ message }: { message: Message }) {
   );
 }
 
-interface ProposalLine {
-  name?: string;
-  proposalId?: string;
-  proposalStatus?: string;
-  id?: string;
-}
-
 /** An automation an agent proposes: reviewed and saved, or dismissed. */
 export function AutomationProposalCard({ message }: { message: Message }) {
   const ws = useWorkspace();
   const api = useAutomationsApi();
   const toast = useToast();
-  const line = (message.system?.automation && typeof message.system.automation === "object" ? message.system.automation : null) as ProposalLine | null;
+  const line = lineOf(message);
   const [proposal, setProposal] = useState<AutomationProposal | null>(null);
   const [editing, setEditing] = useState(false);
   const [busy, setBusy] = useState(false);

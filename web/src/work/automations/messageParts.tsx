@@ -2,6 +2,7 @@ import { Suspense, lazy, useMemo, type ReactNode } from "react";
 import type { Message } from "../../api/types";
 import { MessageServicesContext, useMessageServices, type MessageParts } from "../../conversations/host";
 import { Icon } from "../../ui";
+import { readMessageAutomation } from "./read";
 import type { MessageAutomation } from "./types";
 import { openAutomations } from "./useAutomations";
 import "./nav.css";
@@ -14,11 +15,12 @@ import "./nav.css";
 const RunMarker = lazy(() => import("./messageCards").then((m) => ({ default: m.AutomationRunMarker })));
 const ProposalCard = lazy(() => import("./messageCards").then((m) => ({ default: m.AutomationProposalCard })));
 
+// Rows ask this at every drawing: each message's automation is read once.
+const readAutomations = new WeakMap<Message, MessageAutomation | null>();
+
 function automationOf(message: Message): MessageAutomation | null {
-  const value = (message as Message & { automation?: unknown }).automation;
-  if (!value || typeof value !== "object") return null;
-  const { id, name } = value as Partial<MessageAutomation>;
-  return typeof id === "string" && typeof name === "string" ? (value as MessageAutomation) : null;
+  if (!readAutomations.has(message)) readAutomations.set(message, readMessageAutomation(message.automation));
+  return readAutomations.get(message)!;
 }
 
 /** On a message an automation posted: its name, leading to its run. */
