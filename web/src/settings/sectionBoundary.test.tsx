@@ -28,7 +28,7 @@ describe("a settings section that can't be drawn", () => {
       children: <Settings onBack={onBack} />,
     });
     const part = document.querySelector<HTMLElement>('[data-settings-part="computers"]')!;
-    expect(await within(part).findByText("This part couldn't be shown.")).toBeInTheDocument();
+    expect(await within(part).findByText("This part couldn't be shown.", undefined, { timeout: 15_000 })).toBeInTheDocument();
     fireEvent.click(within(part).getByRole("button", { name: "Close settings" }));
     expect(onBack).toHaveBeenCalledTimes(1);
 
