@@ -44,7 +44,7 @@ function renderWindow(answers: Record<string, unknown>) {
     },
     children: (
       <>
-        <WorkspaceHeader rail={false} online openSettings={noop} onAddServer={noop} />
+        <WorkspaceHeader rail={false} openSettings={noop} onAddServer={noop} />
         <SidebarNav {...sidebar} />
       </>
     ),
