@@ -97,7 +97,7 @@ const opens = (name: string, shows: (page: Page) => Locator) => async (page: Pag
 const opensMore = (name: string) => async (page: Page) => {
   await button(page, "Automations, Apps").click();
   await page.locator(".qv-hallway button.qv-navitem", { hasText: new RegExp(`^${name}`) }).click();
-  return areaPage(page);
+  return page.getByRole("main").getByRole("region", { name, exact: true }).first();
 };
 const areaPage = (page: Page) => page.locator("section.qv-areapage").first();
 const dialog = (page: Page) => page.getByRole("dialog").first();
