@@ -161,6 +161,34 @@ test("jumping to an old message loads the pages before it, brings it into view a
   await expect(row(page, 200)).toHaveCount(0);
 });
 
+test("a message further back than a jump loads is reached with Keep loading, and ends centred in the view", async ({ page }) => {
+  await signIn(page);
+  await expect(page.locator(".qv-paneheader h2")).toHaveText("general");
+  // Past the pages a jump loads by itself: 441–500 first, then five more back to 141.
+  const target = 30;
+  await page.evaluate(
+    (detail) => window.dispatchEvent(new CustomEvent("quorvane:jump", { detail })),
+    { roomId, messageId: ids[target - 1], parentId: null },
+  );
+  await expect(page.locator(".qv-paneheader h2")).toHaveText(ROOM);
+  const far = page.locator(".ws-jump-far");
+  await expect(far).toContainText("That message is further back than the list has loaded.");
+  await expect(row(page, target)).toHaveCount(0);
+
+  await far.getByRole("button", { name: "Keep loading" }).click();
+  await expect(far).toHaveCount(0);
+  await expect(row(page, target)).toBeInViewport();
+  // Standing near the top, the list may ask for the page above too: the message keeps its place.
+  await expect(page.getByText("Loading earlier messages…")).toHaveCount(0);
+  await settled(page);
+  const offset = await row(page, target).evaluate((el) => {
+    const view = el.closest("[data-stream]")!.getBoundingClientRect();
+    const box = el.getBoundingClientRect();
+    return Math.abs(box.top + box.height / 2 - (view.top + view.height / 2));
+  });
+  expect(offset, "the message's middle is this far from the view's").toBeLessThanOrEqual(40);
+});
+
 test("a hostile message body renders inert and leaves the page's styles and handlers alone", async ({ page, request }) => {
   const pages: Page[] = [];
   page.context().on("page", (opened) => pages.push(opened));

@@ -20,7 +20,7 @@ import { Icon } from "../ui";
 import { isHiddenTombstone } from "../workspace/rules";
 import { clearUnreadMark, onUnreadMarkChange, unreadMarkFor } from "../workspace/unreadMarks";
 import { useWorkspace } from "../workspace/context";
-import { JUMP_SETTLED_EVENT } from "../workspace/frameRules";
+import { FLASH_MS, JUMP_SETTLED_EVENT } from "../workspace/frameRules";
 import { useMessageServices } from "./host";
 import {
   AWAY_PX,
@@ -157,6 +157,12 @@ function MessageListBody({
   const messagesRef = useRef(messages);
   messagesRef.current = messages;
 
+  // A message the person asked to keep loading for, once a jump gave up on it (the frame's jump
+  // may be over by then): the list goes on as a jump there.
+  const [resumed, setResumed] = useState<string | null>(null);
+  const [landed, setLanded] = useState<string | null>(null);
+  const jumpTarget = flashId ?? resumed;
+
   // An older page is drawn from the bottom up, a slice of rows a frame, so its arrival never
   // holds up a frame; rows not drawn yet are the first `hidden` messages.
   const [slice, setSlice] = useState<{ firstId: string | null; hidden: number }>(() => ({ firstId: messages?.[0]?.id ?? null, hidden: 0 }));
@@ -164,7 +170,8 @@ function MessageListBody({
   let hidden = slice.hidden;
   if (firstId !== slice.firstId) {
     const oldFirst = slice.firstId && messages ? messages.findIndex((message) => message.id === slice.firstId) : -1;
-    const jumping = Boolean(flashId);
+    // A jump draws each page whole, so the message it looks for is in the page when its page is.
+    const jumping = Boolean(jumpTarget);
     hidden = oldFirst > 0 && !jumping ? Math.max(0, oldFirst + slice.hidden - OLDER_ROWS_PER_FRAME) : 0;
     setSlice({ firstId, hidden });
   }
@@ -202,11 +209,8 @@ function MessageListBody({
   const [olderLoaded, setOlderLoaded] = useState<{ from: string } | null>(null);
   // Bumped when a load ends during a jump, so the jump looks again.
   const [jumpTick, setJumpTick] = useState(0);
-  // A message a jump could not reach within the pages it may load, while the list says so; and one
-  // the person asked to keep loading for (the frame's jump may be over by then).
+  // A message a jump could not reach within the pages it may load, while the list says so.
   const [unreached, setUnreached] = useState<string | null>(null);
-  const [resumed, setResumed] = useState<string | null>(null);
-  const jumpTarget = flashId ?? resumed;
 
   useEffect(() => {
     mountedRef.current = true;
@@ -388,9 +392,13 @@ function MessageListBody({
       const view = el.getBoundingClientRect();
       el.scrollTop = scrollTopCentering({ top: rowBox.top, height: rowBox.height }, { top: view.top, height: view.height }, el.scrollTop);
       lastTopRef.current = el.scrollTop;
+      // A page still on its way (the view stood at the top) lands above: the view keeps its place.
+      if (olderLoadingRef.current) anchorRef.current = { firstId: messages[0]?.id ?? "", distance: distanceFromBottom(el) };
       state.done = true;
-      setResumed(null);
       setUnreached(null);
+      // Reached after Keep loading: it flashes as a jump's message does, then the list lets it go.
+      if (!flashId) setLanded(jumpTarget);
+      else setResumed(null);
       settleJump(jumpTarget);
       measure();
     } else if (inRoom && !complete && state.pages < JUMP_MAX_PAGES) {
@@ -407,7 +415,16 @@ function MessageListBody({
       settleJump(jumpTarget);
       measure();
     }
-  }, [complete, jumpTarget, inRoom, loadOlderPage, measure, messages, jumpTick]);
+  }, [complete, flashId, jumpTarget, inRoom, loadOlderPage, measure, messages, jumpTick]);
+
+  useEffect(() => {
+    if (!landed) return undefined;
+    const timer = setTimeout(() => {
+      setResumed(null);
+      setLanded(null);
+    }, FLASH_MS);
+    return () => clearTimeout(timer);
+  }, [landed]);
 
   const keepLoading = useCallback(() => {
     if (!unreached) return;
@@ -494,7 +511,7 @@ function MessageListBody({
       dividerId: divider?.id ?? null,
       unreadSet,
       highlighted,
-      flashId: flashId ?? null,
+      flashId: jumpTarget,
       openThreadId: openThreadId ?? null,
       membersKey,
       hasPendingRun,
@@ -503,7 +520,7 @@ function MessageListBody({
       groups,
     }),
     // eslint-disable-next-line react-hooks/exhaustive-deps -- rows ask only whether a handler is there; they call the latest through openThread and share
-    [inRoom, grouping, divider?.id, unreadSet, highlighted, flashId, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share, groups],
+    [inRoom, grouping, divider?.id, unreadSet, highlighted, jumpTarget, openThreadId, membersKey, hasPendingRun, Boolean(onOpenThread), openThread, Boolean(onShare), share, groups],
   );
   // The list's days and groups are worked out once per list, and an older page or a new message
   // costs its own rows; drawing one more slice of an older page costs that slice.
