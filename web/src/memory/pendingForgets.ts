@@ -7,7 +7,7 @@ import { useSyncExternalStore } from "react";
  * what is waiting and what was forgotten.
  */
 
-export const FORGET_UNDO_MS = 4500;
+const FORGET_UNDO_MS = 4500;
 
 const keyOf = (agentId: string, memoryId: string) => `${agentId}\u0000${memoryId}`;
 
