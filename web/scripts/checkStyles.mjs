@@ -381,7 +381,7 @@ function classesWritten(source, resolveImport) {
   };
 
   const visit = (node) => {
-    if (ts.isJsxAttribute(node) && CLASS_KEY.test(node.name.getText()) && node.initializer) {
+    if (ts.isJsxAttribute(node) && ts.isIdentifier(node.name) && CLASS_KEY.test(node.name.text) && node.initializer) {
       write(node.initializer);
     } else if (ts.isPropertyAssignment(node) && CLASS_KEY.test(keyText(node.name) ?? "")) {
       write(node.initializer);
@@ -406,7 +406,10 @@ function classesWritten(source, resolveImport) {
       } else if (method === "setAttribute" && node.arguments[0] && ts.isStringLiteral(node.arguments[0]) && node.arguments[0].text === "class") {
         write(node.arguments[1]);
       }
-    } else if ((ts.isStringLiteralLike(node) || ts.isTemplateExpression(node)) && /\bclass=/.test(node.getText())) {
+    } else if (
+      (ts.isStringLiteralLike(node) && node.text.includes("class=")) ||
+      (ts.isTemplateExpression(node) && [node.head, ...node.templateSpans.map((span) => span.literal)].some((part) => part.text.includes("class=")))
+    ) {
       // HTML written as text: the values of its class attributes.
       for (const parts of spellings(node, new Set())) {
         const holes = [];
@@ -416,7 +419,9 @@ function classesWritten(source, resolveImport) {
             const hole = /^\uE000(\d+)\uE001$/.exec(piece);
             return hole ? { hole: holes[Number(hole[1])] } : piece;
           })];
-          found.push(...((out) => (namesIn(spelt, node, new Set(), out), out))([]));
+          const out = [];
+          namesIn(spelt, node, new Set(), out);
+          found.push(...out);
         }
       }
       if (ts.isTemplateExpression(node)) for (const span of node.templateSpans) visit(span.expression);
