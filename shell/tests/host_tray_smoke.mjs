@@ -2,7 +2,7 @@
 // The tray on a short screen: the tray panel, fed a workspace taller than the screen, stays on the
 // screen with its header and footer in view and scrolls its body. Then the desktop's tray host goes
 // away: closing main with close-to-tray on ends the program, since no tray icon could bring a
-// hidden main window back.
+// hidden main window back. A panel that can't draw its workspace says so, with the way to the app.
 //
 //   node host_tray_smoke.mjs <quorvane> <tray_host_standin> <x_window>
 import { bridgeScript, connect, pageTarget, settle, sleep, startTrayHost, waitFor, windowNamed, xWindow } from "./support/host_page.mjs";
@@ -67,6 +67,22 @@ await runSmoke(async ({ check, startHost }) => {
   check("the panel window is on the screen",
     panel !== null && panel.y >= 0 && panel.y + panel.height <= SCREEN.height && panel.height > 560,
     JSON.stringify(panel));
+  // The panel's own boundary: a part that throws while drawing leaves the sentence on the screen,
+  // with the way to the app, instead of a blank panel.
+  await tray.evaluate(`(() => {
+    const fail = () => { throw new Error("a clock that can't be drawn"); };
+    Date.prototype.toLocaleTimeString = fail;
+    Object.defineProperty(Intl.DateTimeFormat.prototype, "format", { get: fail });
+  })()`);
+  const later = { ...snapshot, runsToday: { ...snapshot.runsToday, last: { ...snapshot.runsToday.last, at: new Date(Date.now() - 60_000).toISOString() } } };
+  const broken = await settle(main, `__qvb.invoke("tray_set_state", { snapshot: ${JSON.stringify(later)} })`);
+  check("a panel that can't be drawn says so, with the way to the app, on the screen",
+    broken.ok && await waitFor(tray, `(() => {
+      const shown = document.querySelector("#root > .qv-broken");
+      const open = shown && [...shown.querySelectorAll("button")].some((b) => b.textContent.includes("Open Quorvane"));
+      return Boolean(open) && shown.textContent.includes("This part couldn't be shown.") && shown.getBoundingClientRect().bottom <= innerHeight;
+    })()`, 10000),
+    JSON.stringify(broken));
   tray.close();
 
   // The tray host goes (the desktop's panel restarted or removed): closing main ends the program.

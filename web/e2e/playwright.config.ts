@@ -9,7 +9,9 @@ export default defineConfig({
   testDir: ".",
   testMatch: "*.spec.ts",
   globalSetup: "./global-setup.ts",
-  fullyParallel: false,
+  // Each flow resets its worker's devserver first, so flows of one file share out among the workers
+  // like any others: a file of long flows doesn't leave one worker running alone at the end.
+  fullyParallel: true,
   workers: e2eWorkers(),
   retries: 0,
   // Flows where two people sign in each start a fresh browser; on a busy two-core machine that
