@@ -219,9 +219,8 @@ TEST(GatewayStatusForPages, TokensBecomeTheirSuffixes) {
   EXPECT_EQ(shown["status"]["connections"][2], (Json{{"server", "https://c"}}));
   EXPECT_EQ(shown["status"]["connections"][3], (Json{{"server", "https://d"}}));
   EXPECT_EQ(shown["service"], status["service"]);
-  for (const Json& odd : {Json(nullptr), Json{{"available", false}}}) {
-    EXPECT_EQ(status_for_pages(odd), odd);
-  }
+  EXPECT_EQ(status_for_pages(Json(nullptr)), Json::object());
+  EXPECT_EQ(status_for_pages(Json{{"available", false}}), (Json{{"available", false}}));
   EXPECT_EQ(status_for_pages(Json{{"status", "text"}}), Json::object());
 }
 

@@ -75,7 +75,7 @@ TEST(GatewayAnswersForPages, ReadsEachMemberAsItsKindAndAnOlderSidecarsStatusAsO
   };
   const Case cases[] = {
       {"no sidecar", {{"available", false}}, {{"available", false}}},
-      {"not an object", nullptr, nullptr},
+      {"not an object", nullptr, Json::object()},
       {"an older sidecar's one connection",
        {{"available", true}, {"status", {{"server", "https://old/"}, {"token", "short"}, {"pid", 4}}}},
        {{"available", true}, {"status", {{"server", "https://old/"}, {"tokenSuffix", "short"}}}}},
@@ -88,9 +88,62 @@ TEST(GatewayAnswersForPages, ReadsEachMemberAsItsKindAndAnOlderSidecarsStatusAsO
        {{"service", {{"running", nullptr}}}}},
       {"a failed status read",
        {{"available", true}, {"status", nullptr}, {"service", nullptr}, {"error", "Bearer abc.def failed"}},
-       {{"available", true}, {"status", nullptr}, {"service", nullptr}, {"error", "Bearer [hidden].def failed"}}},
+       {{"available", true}, {"status", nullptr}, {"service", nullptr}, {"error", "Bearer [hidden] failed"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(status_for_pages(c.status), c.shown) << c.what;
+}
+
+// An answer that isn't an object says nothing pages could read: they get an empty object (which
+// their readers take as nothing known), never the answer itself.
+TEST(GatewayAnswersForPages, AnAnswerThatIsNotAnObjectReachesPagesEmpty) {
+  const Json answers[] = {
+      nullptr,
+      Json::array({{{"token", kToken}, {"refreshToken", "rt_s3cr3t-refresh"}}}),
+      Json::array({kToken}),
+      "token=" + kToken,
+      42,
+      true,
+  };
+  for (const Json& answer : answers) {
+    EXPECT_EQ(status_for_pages(answer), Json::object()) << answer.dump();
+    EXPECT_EQ(claude_where_for_pages(answer), Json::object()) << answer.dump();
+  }
+}
+
+// Server addresses reach pages without user name and password, and without the query (or
+// fragment) parameters that carry secrets; everything else of the address is kept as it was.
+TEST(GatewayAnswersForPages, AddressesLoseTheirCredentials) {
+  struct Case {
+    const char* address;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"https://maya:hunter2@a.example/", "https://a.example/"},
+      {"https://maya@a.example:8443/base", "https://a.example:8443/base"},
+      {"maya:hunter2@a.example:8443", "a.example:8443"},
+      {"https://a.example/?token=s3cret", "https://a.example/"},
+      {"https://a.example/api?access_token=s3cret&team=7", "https://a.example/api?team=7"},
+      {"https://a.example/?team=7&refresh_token=a&api_key=b&sig=c&x", "https://a.example/?team=7&x"},
+      {"https://a.example/?Access%5FToken=s3cret", "https://a.example/"},
+      {"https://a.example/?t=qc_0123456789abcdefABCDEF-_", "https://a.example/"},
+      {"https://a.example/#access_token=s3cret&state=1", "https://a.example/#state=1"},
+      {"https://u:p@a.example/p?password=x#token=y", "https://a.example/p"},
+      // Addresses without secrets are left alone.
+      {"HTTPS://Harbor.example:8443/base/", "HTTPS://Harbor.example:8443/base/"},
+      {"https://a.example/?team=7#section", "https://a.example/?team=7#section"},
+      {"https://a.example/files/@maya", "https://a.example/files/@maya"},
+      {"a.example", "a.example"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const Json status = {{"status", {{"connections", Json::array({{{"server", c.address}, {"serverUrl", c.address}, {"url", c.address}}})}}}};
+    const Json shown = status_for_pages(status)["status"]["connections"][0];
+    for (const char* key : {"server", "serverUrl", "url"})
+      EXPECT_EQ(shown.value(key, std::string("(left out)")), c.shown) << key << ": " << c.address;
+  }
+  // An older sidecar's one connection too.
+  EXPECT_EQ(status_for_pages({{"status", {{"server", "https://u:p@a.example/?token=x"}}}})["status"]["server"],
+            "https://a.example/");
 }
 
 TEST(GatewayAnswersForPages, ClaudeWhereKeepsOnlyWhatPagesRead) {
@@ -119,14 +172,42 @@ TEST(GatewaySecretsInText, AreHidden) {
   const Case cases[] = {
       {"The server refused qc_0123456789abcdefABCDEF-_.", "The server refused [hidden]."},
       {"Authorization: Bearer eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk",
-       "Authorization: Bearer [hidden].[hidden].[hidden]"},
-      {"Bearer abc.def refused", "Bearer [hidden].def refused"},
+       "Authorization: Bearer [hidden]"},
+      {"Bearer abc.def refused", "Bearer [hidden] refused"},
       {R"(bad answer {"refreshToken":"abc","name":"Desk"})", R"(bad answer {"refreshToken":"[hidden]","name":"Desk"})"},
       {"login failed: password=hunter2 for maya", "login failed: password=[hidden] for maya"},
       {"API_KEY: sk_live_x, api-key = y", "API_KEY: [hidden], api-key = [hidden]"},
       {"session a1b2c3d4e5f6a7b8c9d0e1f2a3b4 expired", "session [hidden] expired"},
+      // A label's whole value, not only its first word.
+      {"login failed: password=p@ss!w0rd for maya", "login failed: password=[hidden] for maya"},
+      {R"({"apiKey": "two words", "name": "Desk"})", R"({"apiKey": "[hidden]", "name": "Desk"})"},
+      {R"({"password":"","name":"Desk"})", R"({"password":"","name":"Desk"})"},
+      // Flags on a command line.
+      {"ran quorvane-gateway connect --token s3cret --json", "ran quorvane-gateway connect --token [hidden] --json"},
+      {"--api-key 'sk live' --password=hunter2 -pass x", "--api-key '[hidden]' --password=[hidden] -pass [hidden]"},
+      {"connect --server https://a.example --token-stdin", "connect --server https://a.example --token-stdin"},
+      // A label in a sentence.
+      {"wrong password hunter2 for maya", "wrong password [hidden] for maya"},
+      {"pass: swordfish", "pass: [hidden]"},
+      {"db_pass=swordfish", "db_pass=[hidden]"},
+      {"the secret is swordfish.", "the secret is [hidden]."},
+      {"The client secret was Tr0ub4dor&3, try again", "The client secret was [hidden], try again"},
+      {"the token is \"abc def\" here", "the token is \"[hidden]\" here"},
+      // Addresses with user-info.
+      {"couldn't reach https://maya:hunter2@a.example/api", "couldn't reach https://[hidden]@a.example/api"},
+      {"cannot reach ssh://git@a.example and https://a.example/x@y", "cannot reach ssh://[hidden]@a.example and https://a.example/x@y"},
+      // Base64 split by "/" and "+".
+      {"key material kJ8/Qz+7vXwR2mN4pL0sT9yB3cF6hD1e== rejected", "key material [hidden] rejected"},
+      {"signed dGhpcyBpcyBh/IHNlY3JldA+cGFydDI9MTIz end", "signed [hidden] end"},
       // Ordinary sentences keep their words, ids and paths.
       {"The token was rejected: it has expired.", "The token was rejected: it has expired."},
+      {"The password is wrong. The secret is missing; the refresh token expired.",
+       "The password is wrong. The secret is missing; the refresh token expired."},
+      {"That token was already used. The password is too short.", "That token was already used. The password is too short."},
+      {"Press any key to go on, or pass the test.", "Press any key to go on, or pass the test."},
+      {"couldn't read /srv/Data/Build42/OutputFolder/ReleaseNotes2024.txt",
+       "couldn't read /srv/Data/Build42/OutputFolder/ReleaseNotes2024.txt"},
+      {"see https://a.example/api/v2/Gateways/42", "see https://a.example/api/v2/Gateways/42"},
       {"gateway 3f2a9c1e-8b7d-4e6f-9a0b-1c2d3e4f5a6b not found", "gateway 3f2a9c1e-8b7d-4e6f-9a0b-1c2d3e4f5a6b not found"},
       {"couldn't write /home/maya/.config/quorvane-gateway/state.json",
        "couldn't write /home/maya/.config/quorvane-gateway/state.json"},

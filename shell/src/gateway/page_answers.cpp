@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "gateway/validators.h"
@@ -14,6 +16,7 @@ namespace {
 struct Field {
   enum class Kind {
     Text,     // a string
+    Address,  // a server address: no user-info, no secret query parameters
     Message,  // a string shown to the person: secrets hidden
     Flag,     // a boolean
     Number,
@@ -29,6 +32,7 @@ using Shape = std::vector<Field>;
 using Kind = Field::Kind;
 
 Json read_shape(const Json& object, const Shape& shape);
+std::string address_for_pages(std::string_view address);
 
 // Reads one member into `out`; nothing when its kind is not the one asked for.
 void read_field(const Json& value, const Field& field, Json& out) {
@@ -40,6 +44,9 @@ void read_field(const Json& value, const Field& field, Json& out) {
   switch (field.kind) {
     case Kind::Text:
       if (value.is_string()) out[key] = value;
+      break;
+    case Kind::Address:
+      if (value.is_string()) out[key] = address_for_pages(value.get_ref<const std::string&>());
       break;
     case Kind::Message:
       if (value.is_string()) out[key] = hide_secrets(value.get_ref<const std::string&>());
@@ -89,7 +96,7 @@ Shape joined(Shape first, const Shape& more) {
   return first;
 }
 
-const Shape kConnection{{"server", Kind::Text},      {"serverUrl", Kind::Text},     {"url", Kind::Text},
+const Shape kConnection{{"server", Kind::Address},   {"serverUrl", Kind::Address},  {"url", Kind::Address},
                         {"gatewayId", Kind::Text},   {"gatewayName", Kind::Text},   {"name", Kind::Text},
                         {"workspaceName", Kind::Text}, {"connected", Kind::Flag},    {"token", Kind::Token},
                         {"lastError", Kind::Message},
@@ -130,6 +137,9 @@ constexpr std::string_view kHidden = "[hidden]";
 constexpr std::size_t kLongRun = 24;
 
 bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_quote(char c) { return c == '"' || c == '\''; }
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -153,45 +163,260 @@ bool looks_random(std::string_view run) {
   return letter && digit;
 }
 
-// A word after which a value is a secret: "token", "refreshToken", "api_key", "password", …
+bool is_computer_token(std::string_view run) {
+  return run.starts_with(validators::kComputerTokenPrefix) && run.size() > validators::kComputerTokenPrefix.size();
+}
+
+// Where base64 that may hold "/" and "+" ends: word characters with those between them, then "="
+// padding.
+std::size_t base64_end(std::string_view text, std::size_t start) {
+  std::size_t end = start;
+  while (end < text.size()) {
+    const bool joins = (text[end] == '/' || text[end] == '+') && end + 1 < text.size() && is_word_char(text[end + 1]);
+    if (!is_word_char(text[end]) && !joins) break;
+    ++end;
+  }
+  for (int pad = 0; pad < 2 && end < text.size() && text[end] == '='; ++pad) ++end;
+  return end;
+}
+
+// Base64 split by "/" or "+": long, with lower and upper case and digits, and changing between them
+// often. Words and a path's folders change kind only where a word starts.
+bool looks_like_split_base64(std::string_view run) {
+  if (run.find_first_of("/+") == std::string_view::npos) return false;
+  std::size_t count = 0, changes = 0;
+  int last = -1;
+  bool seen[3] = {false, false, false};
+  for (unsigned char c : run) {
+    const int kind = std::islower(c) ? 0 : std::isupper(c) ? 1 : std::isdigit(c) ? 2 : -1;
+    if (kind < 0) continue;
+    if (last >= 0 && kind != last) ++changes;
+    seen[kind] = true;
+    last = kind;
+    ++count;
+  }
+  return count >= kLongRun && seen[0] && seen[1] && seen[2] && changes * 20 >= count * 9;
+}
+
+// A word after which a value is a secret: "token", "refreshToken", "api_key", "password", "pass", …
 bool is_secret_label(std::string_view word) {
   const std::string name = lower(word);
-  for (std::string_view end : {"token", "secret", "password", "passwd", "apikey"}) {
+  for (std::string_view end : {"token", "secret", "password", "passwd", "passphrase", "apikey"}) {
     if (name.ends_with(end)) return true;
   }
   const std::size_t cut = name.find_last_of("_-");
   const std::string_view last = cut == std::string::npos ? std::string_view(name) : std::string_view(name).substr(cut + 1);
-  return last == "key" || last == "pwd";
+  return last == "key" || last == "pwd" || last == "pass";
 }
 
-// What may stand between a label and its value: quotes, blanks and one ":" or "=".
-bool is_label_separator(std::string_view between) {
-  if (between.empty() || between.size() > 4) return false;
-  bool assigns = false;
-  for (char c : between) {
-    if (c == ':' || c == '=') {
-      if (assigns) return false;
-      assigns = true;
-    } else if (c != ' ' && c != '"' && c != '\'') {
-      return false;
+// A label that names a secret in a sentence too ("password hunter2", "the secret is …"); "key" and
+// "pass" alone are ordinary words.
+bool is_sentence_label(std::string_view word) {
+  const std::string name = lower(word);
+  return is_secret_label(name) && name != "key" && name != "pwd" && name != "pass";
+}
+
+// Words that follow a label in a sentence about it rather than its value: "The token was already
+// used", "password for maya", "the secret is missing", "token expired", "the password is too short".
+bool is_sentence_word(std::string_view word) {
+  static const std::set<std::string, std::less<>> kWords{
+      "a",       "absent",  "again",   "already",  "also",    "an",      "and",     "are",     "as",
+      "at",      "bad",     "be",      "been",     "being",   "blank",   "but",     "by",      "can",
+      "cannot",  "correct", "could",   "did",      "do",      "does",    "empty",   "error",   "field",
+      "file",    "for",     "format",  "found",    "from",    "given",   "gone",    "had",     "has",
+      "have",    "if",      "in",      "into",     "invalid", "is",      "isn",     "it",      "its",
+      "length",  "longer",  "manager", "may",      "might",   "mismatch", "must",   "needs",   "never",
+      "new",     "no",      "none",    "not",      "now",     "null",    "of",      "ok",      "old",
+      "on",      "or",      "present", "required", "reset",   "same",    "set",     "should",  "shorter",
+      "so",      "stale",   "still",   "that",     "the",     "this",    "to",      "too",     "type",
+      "unknown", "unset",   "valid",   "was",      "wasn",    "were",    "when",    "which",   "will",
+      "with",    "would",   "wrong",   "you",      "your"};
+  const std::string name = lower(word);
+  // "rejected", "expired", "missing", "correctly": what a sentence says of it, not the value
+  for (std::string_view end : {"ed", "ing", "ly"}) {
+    if (name.size() > end.size() + 2 && name.ends_with(end)) return true;
+  }
+  return kWords.contains(name);
+}
+
+// Where a secret that starts at `start` ends: at its closing quote when quoted, else at a blank or
+// a separator, without the punctuation of the sentence around it.
+std::size_t secret_end(std::string_view text, std::size_t start, char quote) {
+  if (quote) {
+    const std::size_t close = text.find_first_of(std::string{quote, '\n'}, start);
+    return close == std::string_view::npos ? text.size() : close;
+  }
+  std::size_t end = start;
+  while (end < text.size() && !is_space(text[end]) && !is_quote(text[end]) &&
+         std::string_view(",;<>").find(text[end]) == std::string_view::npos) {
+    ++end;
+  }
+  while (end > start + 1 && std::string_view(".:)]}").find(text[end - 1]) != std::string_view::npos) --end;
+  return end;
+}
+
+struct Secret {
+  std::size_t start;
+  char quote;  // the quote it stands in, or 0
+};
+
+// The secret named by `word` (ending at `end`), if one follows it: after a label and ":" or "="
+// ("token=…", "\"apiKey\": \"…\""), a flag ("--token …"), "Bearer", or a label in a sentence
+// ("password hunter2", and with `after_label`, the "is" or "was" of "the secret is …").
+std::optional<Secret> secret_after(std::string_view text, std::size_t end, std::string_view word, bool after_label) {
+  auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
+  if (is_secret_label(word)) {
+    std::size_t i = end;
+    bool assigns = false;
+    while (i < text.size() && i - end < 4) {
+      const char c = text[i];
+      if (c == ':' || c == '=') {
+        if (assigns) return std::nullopt;
+        assigns = true;
+      } else if (!is_blank(c) && !is_quote(c)) {
+        break;
+      }
+      ++i;
+      if (assigns && is_quote(c)) return Secret{i, c};  // the value's opening quote
+    }
+    if (assigns) return i < text.size() && !is_space(text[i]) ? std::optional<Secret>(Secret{i, 0}) : std::nullopt;
+  }
+  // One or two blanks, then the value (in quotes or not).
+  std::size_t i = end;
+  while (i < text.size() && i - end < 2 && is_blank(text[i])) ++i;
+  if (i == end || at(i) == '\0' || is_space(at(i))) return std::nullopt;
+  const char quote = is_quote(at(i)) ? at(i) : 0;
+  const std::size_t start = quote ? i + 1 : i;
+  if (word.starts_with("-") && is_secret_label(word)) {
+    return at(i) == '-' ? std::nullopt : std::optional<Secret>(Secret{start, quote});  // not another flag
+  }
+  if (lower(word) == "bearer") return Secret{start, quote};
+  const std::string name = lower(word);
+  if (is_sentence_label(word) || (after_label && (name == "is" || name == "was"))) {
+    if (!is_word_char(at(start))) return std::nullopt;
+    std::size_t next = start;
+    while (next < text.size() && is_word_char(text[next])) ++next;
+    if (is_sentence_word(text.substr(start, next - start))) return std::nullopt;
+    return Secret{start, quote};
+  }
+  return std::nullopt;
+}
+
+// "scheme://user:password@host" with the user-info hidden.
+std::string hide_url_credentials(std::string_view text) {
+  constexpr std::string_view kSchemeEnd = "://";
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(kSchemeEnd); at != std::string_view::npos; at = text.find(kSchemeEnd, from)) {
+    const std::size_t host = at + kSchemeEnd.size();
+    std::size_t end = host;
+    while (end < text.size() && !is_space(text[end]) &&
+           std::string_view("/?#\"'<>").find(text[end]) == std::string_view::npos) {
+      ++end;
+    }
+    const std::size_t user_end = text.substr(host, end - host).rfind('@');
+    out += text.substr(from, host - from);
+    from = host;
+    if (user_end != std::string_view::npos) {
+      out += kHidden;
+      from = host + user_end;  // from the "@" on
     }
   }
-  return assigns;
+  out += text.substr(from);
+  return out;
+}
+
+// ---- addresses --------------------------------------------------------------------------------
+
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// A query or fragment parameter that carries a secret: by its name ("access_token", "api_key",
+// "sig", …) or a computer token as its value.
+bool is_secret_parameter(std::string_view parameter) {
+  const std::size_t eq = parameter.find('=');
+  const std::string name = lower(percent_decoded(parameter.substr(0, eq)));
+  if (is_secret_label(name)) return true;
+  for (std::string_view word :
+       {"auth", "code", "credential", "credentials", "jwt", "key", "session", "sig", "signature"}) {
+    if (name == word) return true;
+  }
+  return eq != std::string_view::npos && is_computer_token(percent_decoded(parameter.substr(eq + 1)));
+}
+
+// "a=1&token=…&b=2" without its secret parameters.
+std::string without_secret_parameters(std::string_view parameters) {
+  std::string out;
+  std::size_t from = 0;
+  while (from <= parameters.size()) {
+    std::size_t end = parameters.find_first_of("&;", from);
+    if (end == std::string_view::npos) end = parameters.size();
+    const std::string_view parameter = parameters.substr(from, end - from);
+    if (!parameter.empty() && !is_secret_parameter(parameter)) {
+      if (!out.empty()) out += '&';
+      out += parameter;
+    }
+    from = end + 1;
+  }
+  return out;
+}
+
+// A server address as pages get it: without user name and password, and without parameters that
+// carry a secret, in the query and in a fragment of parameters.
+std::string address_for_pages(std::string_view address) {
+  constexpr auto npos = std::string_view::npos;
+  const std::size_t scheme_end = address.find("://");
+  const std::size_t host = scheme_end == npos ? 0 : scheme_end + 3;
+  const std::size_t host_end = std::min(address.find_first_of("/?#", host), address.size());
+  const std::size_t query = std::min(address.find('?', host_end), address.size());
+  const std::size_t fragment = std::min(address.find('#', host_end), address.size());
+
+  std::string out(address.substr(0, host));
+  std::string_view authority = address.substr(host, host_end - host);
+  if (const std::size_t at = authority.rfind('@'); at != npos) authority.remove_prefix(at + 1);
+  out += authority;
+  out += address.substr(host_end, std::min(query, fragment) - host_end);
+  if (query < fragment) {
+    const std::string kept = without_secret_parameters(address.substr(query + 1, fragment - query - 1));
+    if (!kept.empty()) out += "?" + kept;
+  }
+  if (fragment < address.size()) {
+    const std::string_view rest = address.substr(fragment + 1);
+    const std::string kept = rest.find('=') == npos ? std::string(rest) : without_secret_parameters(rest);
+    if (!kept.empty()) out += "#" + kept;
+  }
+  return out;
 }
 
 }  // namespace
 
-Json status_for_pages(const Json& status) { return status.is_object() ? read_shape(status, kGatewayStatus) : status; }
-
-Json claude_where_for_pages(const Json& answer) {
-  return answer.is_object() ? read_shape(answer, kClaudeWhere) : answer;
+// An answer that isn't an object tells pages nothing: they get an empty one, never the answer itself.
+Json status_for_pages(const Json& status) {
+  return status.is_object() ? read_shape(status, kGatewayStatus) : Json::object();
 }
 
-std::string hide_secrets(std::string_view text) {
+Json claude_where_for_pages(const Json& answer) {
+  return answer.is_object() ? read_shape(answer, kClaudeWhere) : Json::object();
+}
+
+std::string hide_secrets(std::string_view raw) {
+  const std::string without_credentials = hide_url_credentials(raw);
+  const std::string_view text = without_credentials;
   std::string out;
   out.reserve(text.size());
-  std::string_view previous;        // the word before the current one
-  std::size_t previous_end = 0;     // where it ended
+  std::string_view previous;     // the word before the current one, when only blanks came between
+  std::size_t previous_end = 0;  // where it ended
   std::size_t i = 0;
   while (i < text.size()) {
     if (!is_word_char(text[i])) {
@@ -200,14 +425,32 @@ std::string hide_secrets(std::string_view text) {
     }
     std::size_t end = i;
     while (end < text.size() && is_word_char(text[end])) ++end;
-    const std::string_view run = text.substr(i, end - i);
-    const std::string_view between = text.substr(previous_end, i - previous_end);
-    const bool labelled = !previous.empty() && ((is_secret_label(previous) && is_label_separator(between)) ||
-                                                (lower(previous) == "bearer" && between == " "));
-    const bool token = run.starts_with(validators::kComputerTokenPrefix) && run.size() > validators::kComputerTokenPrefix.size();
-    out += labelled || token || looks_random(run) ? kHidden : run;
-    previous = run;
-    previous_end = end;
+    const std::string_view word = text.substr(i, end - i);
+    if (const std::size_t wide = base64_end(text, i); wide > end && looks_like_split_base64(text.substr(i, wide - i))) {
+      end = wide;
+      out += kHidden;
+    } else if (is_computer_token(word) || looks_random(word)) {
+      out += kHidden;
+    } else {
+      out += word;
+      const bool after_label = !previous.empty() && is_sentence_label(previous) &&
+                               std::all_of(text.begin() + previous_end, text.begin() + i, is_blank);
+      if (const auto secret = secret_after(text, end, word, after_label)) {
+        const std::size_t secret_stop = secret_end(text, secret->start, secret->quote);
+        if (secret_stop > secret->start) {
+          out += text.substr(end, secret->start - end);
+          out += kHidden;
+          previous = {};
+          i = secret_stop;
+          continue;
+        }
+      }
+      previous = word;
+      previous_end = end;
+      i = end;
+      continue;
+    }
+    previous = {};
     i = end;
   }
   return out;

@@ -95,7 +95,9 @@ TrayContext TrayContext::of(window::App& app) {
 Json tray_panel_state(const TrayContext& ctx) {
   Json out = Json::object();
   out["snapshot"] = ctx.tray->snapshot();
-  out["local"] = gateway::status_for_pages(ctx.tray->local());
+  // Null until the first status is in: the panel shows that it is still checking.
+  const Json local = ctx.tray->local();
+  out["local"] = local.is_null() ? Json(nullptr) : gateway::status_for_pages(local);
   out["keepAwake"] = ctx.keepAwake ? keep_awake::keep_awake_state_json(*ctx.keepAwake) : Json(nullptr);
   return out;
 }
