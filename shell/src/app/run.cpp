@@ -55,7 +55,7 @@ void on_signal(int) {
 
 // SIGINT and SIGTERM end the event loop like quitting does, so the exit hook runs.
 void quit_on_signals(window::Shell& shell, QObject* owner) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) != 0) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signal_pipe) != 0) return;
   auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, owner);
   QObject::connect(notifier, &QSocketNotifier::activated, owner, [&shell] {
     char byte;

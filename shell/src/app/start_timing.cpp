@@ -13,7 +13,7 @@ namespace {
 
 // The process's start in the kernel's boot-time clock, in milliseconds (clock-tick resolution).
 double process_start_ms() {
-  std::FILE* file = std::fopen("/proc/self/stat", "r");
+  std::FILE* file = std::fopen("/proc/self/stat", "re");
   if (!file) return 0;
   char buffer[1024];
   const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);

@@ -51,7 +51,7 @@ bool is_dropped(char32_t c) {
 
 // The process's file-creation mask, read without changing it (other threads may create files).
 mode_t current_umask() {
-  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
     char line[256];
     unsigned mask = 0;
     bool found = false;
@@ -95,7 +95,7 @@ std::string cannot_save(const std::string& cause) { return "Couldn't save it: " 
 // The contents in a new hidden file of the folder, flushed; the file's path or the sentence.
 Result<std::string> write_temporary(const std::string& folder, std::string_view contents) {
   std::string temp = join_path(folder, ".quorvane-download-XXXXXX");
-  const int fd = ::mkstemp(temp.data());
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Error{cannot_save(os_error(errno))};
   // The temporary file is private while it fills; the saved file gets a download's ordinary mode.
   (void)::fchmod(fd, 0666 & ~current_umask());

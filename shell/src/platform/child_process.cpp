@@ -154,6 +154,10 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildSpec& spec, std::st
   connect(spec.out, out_pipe, 1, false);
   connect(spec.err, err_pipe, 2, false);
   if (guard) posix_spawn_file_actions_adddup2(&actions, report[1], kGuardReportFd);
+  // Nothing else of the host's: descriptors its libraries and engine opened without close-on-exec
+  // (files, shared memory, sockets, a debugging listener) would live on in the child. The guard
+  // closes them itself too, for its program.
+  posix_spawn_file_actions_addclosefrom_np(&actions, guard ? kGuardReportFd + 1 : 3);
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);

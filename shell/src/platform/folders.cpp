@@ -50,7 +50,7 @@ Result<> write_file_atomically(const std::string& path, std::string_view bytes) 
   std::error_code ignored;
   std::filesystem::create_directories(target.parent_path(), ignored);
   std::string temp = path + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Error{os_error(errno)};
   std::size_t written = 0;
   while (written < bytes.size()) {

@@ -80,7 +80,7 @@ void cancel_download() {
 }
 
 Result<std::string> verify_model(const std::string& path, ProgressThrottle& progress) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
   if (!file) return Result<std::string>::fail(platform::system_error_text(errno));
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
