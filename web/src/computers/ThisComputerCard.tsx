@@ -101,7 +101,7 @@ export function ThisComputerCard({ mac, gateway, connection, locator }: ThisComp
     body = (
       <>
         <h3>This {word}</h3>
-        <p>This copy of Quorvane doesn't include the gateway. Connect it like any other computer, with the commands below.</p>
+        <p>This copy of Quorvane doesn't include the gateway. Connect it like any other computer: “Another computer” shows the commands to run here.</p>
       </>
     );
   } else if (connection) {

@@ -179,6 +179,9 @@ describe("ThisComputerCard", () => {
   it("says when this copy has no gateway", () => {
     renderInWorkspace(<ThisComputerCard mac={mac(status({ available: false }))} gateway={null} connection={null} />);
     expect(screen.getByText(/This copy of Quorvane doesn't include the gateway/)).toBeTruthy();
+    // Nothing is below the card until "Another computer" is pressed: it says where the commands are.
+    expect(screen.getByText(/“Another computer” shows the commands/)).toBeTruthy();
+    expect(screen.queryByText(/commands below/)).toBeNull();
     expect(screen.queryByRole("button")).toBeNull();
   });
 

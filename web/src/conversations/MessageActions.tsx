@@ -420,7 +420,7 @@ export function MessageMoreMenu({ message, watching, onShare, placement, onClose
         items.push({ key: entry, icon: "share", label: "Share to a room…", run: () => act(() => onShare?.()) });
         break;
       case "continue":
-        items.push({ key: entry, icon: "terminal", label: `Continue in ${continueIn}`, run: () => act(() => replyRun && openRunSession(replyRun)) });
+        items.push({ key: entry, icon: "terminal", label: `Continue in ${continueIn}`, run: () => act(() => replyRun && openRunSession(replyRun, true)) });
         break;
       case "relays":
         items.push("relays");

@@ -207,7 +207,7 @@ export function AgentRunCard({ run, requestScope }: AgentRunCardProps) {
         else ws.notifyWhenStarts.delete(run.id);
         setNotify(on);
       }}
-      onOpenSession={inputs.session?.command ? () => void openSession(run) : undefined}
+      onOpenSession={inputs.session?.command ? () => void openSession(run, Boolean(inputs.session?.canOpen)) : undefined}
       permissionSlot={permissionSlot}
       recoverySlot={inputs.interrupted && !run.recovery ? <InterruptedRecovery entry={inputs.interrupted} /> : null}
     />

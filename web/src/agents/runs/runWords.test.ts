@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Run } from "../../api/types";
+import { copiedSessionText } from "./useOpenRunSession";
 import { activePhrase, computerShort, decidedText, endedSentence, permissionCountdownText, replyDetailsParts, runSessionTarget } from "./runWords";
 
 const NOW = Date.parse("2026-03-01T12:00:00Z");
@@ -88,4 +89,11 @@ describe("run sentences", () => {
     expect(decidedText(null, "restart")).toBe("Someone started it again.");
     expect(decidedText("Ann", "leave")).toBe("Ann left it as it was.");
   });
+});
+
+describe("the toast after a run's command is copied", () => {
+  it.each([
+    [true, /^Command copied\. Run it in a terminal on this (computer|Mac|PC)\.$/],
+    [false, /^Command copied\. Run it in a terminal on that computer\.$/],
+  ])("for a run here %s", (here, words) => expect(copiedSessionText(here)).toMatch(words));
 });
