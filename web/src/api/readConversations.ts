@@ -1,6 +1,6 @@
 import { booleanOrAbsent, fieldsBeyond, isRecord, listOf, numberOrAbsent, textOrAbsent, textsOf } from "../lib/outside";
-import { UNREADABLE_ANSWER } from "./errors";
-import { idOrAbsent, nameOrAbsent, oneOf, readOneOf, textNullOrAbsent } from "./readMembers";
+import { nameOrAbsent } from "./readMembers";
+import { answerOf, choiceOf, idOf, readOne, textNullOrAbsent } from "./recordFields";
 import type { Conversation } from "./types";
 
 /*
@@ -25,7 +25,7 @@ const ROOM_AGENT_FIELDS = new Set(["memberId", "visibleFrom", "addedBy"]);
 
 function readRoomAgent(value: unknown): RoomAgent | null {
   if (!isRecord(value)) return null;
-  const memberId = idOrAbsent(value.memberId);
+  const memberId = idOf(value.memberId);
   if (!memberId) return null;
   return {
     ...fieldsBeyond(value, ROOM_AGENT_FIELDS),
@@ -37,7 +37,7 @@ function readRoomAgent(value: unknown): RoomAgent | null {
 
 function readRelay(value: unknown): Conversation["relay"] {
   if (!isRecord(value)) return undefined;
-  const id = idOrAbsent(value.id);
+  const id = idOf(value.id);
   const name = nameOrAbsent(value.name);
   return id && name !== undefined ? { id, name } : undefined;
 }
@@ -51,14 +51,14 @@ function readGuideline(value: unknown): Conversation["guideline"] {
 /** A conversation, or null without an id or a kind, or for a room without a name. */
 export function readConversation(value: unknown): Conversation | null {
   if (!isRecord(value)) return null;
-  const id = idOrAbsent(value.id);
-  const kind = oneOf(value.kind, ["room", "dm", "agent"] as const);
+  const id = idOf(value.id);
+  const kind = choiceOf(value.kind, ["room", "dm", "agent"] as const);
   const name = nameOrAbsent(value.name);
   if (!id || !kind || (kind === "room" && !name)) return null;
   return {
     id,
     kind,
-    purpose: oneOf(value.purpose, ["notes", "relay_dm", "agent_chat", "agent_pair"] as const),
+    purpose: choiceOf(value.purpose, ["notes", "relay_dm", "agent_chat", "agent_pair"] as const),
     name,
     topic: textOrAbsent(value.topic),
     icon: textOrAbsent(value.icon),
@@ -78,7 +78,7 @@ export function readConversation(value: unknown): Conversation | null {
     unread: numberOrAbsent(value.unread),
     mentions: numberOrAbsent(value.mentions),
     lastReadAt: textNullOrAbsent(value.lastReadAt),
-    notify: oneOf(value.notify, ["all", "mentions", "off"] as const),
+    notify: choiceOf(value.notify, ["all", "mentions", "off"] as const),
     notifyChosen: booleanOrAbsent(value.notifyChosen),
     pinCount: numberOrAbsent(value.pinCount),
     archivedAt: textNullOrAbsent(value.archivedAt),
@@ -94,21 +94,19 @@ export function readConversations(value: unknown): Conversation[] {
 
 /** A conversation from a single answer or event: told once and null when it can't be read. */
 export function readOneConversation(value: unknown): Conversation | null {
-  return readOneOf(value, readConversation, "a conversation");
+  return readOne(value, readConversation, "a conversation");
 }
 
 /** The conversation a call answers with; a call whose answer can't be read fails with a sentence saying so. */
 export function conversationAnswer(value: unknown): Conversation {
-  const conversation = readOneConversation(value);
-  if (!conversation) throw new Error(UNREADABLE_ANSWER);
-  return conversation;
+  return answerOf(value, readConversation, "a conversation");
 }
 
 const BROWSED_FIELDS = new Set(["id", "name", "joined", "topic", "memberCount"]);
 
 function readBrowsedRoom(value: unknown): BrowsedRoom | null {
   if (!isRecord(value)) return null;
-  const id = idOrAbsent(value.id);
+  const id = idOf(value.id);
   const name = nameOrAbsent(value.name);
   if (!id || !name) return null;
   return {

@@ -1,5 +1,5 @@
 import { booleanOrAbsent, fieldsBeyond, isRecord, listOf, pictureAddress, textOrAbsent, textsOf, withoutDirectionControls } from "../lib/outside";
-import { UNREADABLE_ANSWER } from "./errors";
+import { answerOf, choiceOf, idOf, readOne, textNullOrAbsent, textOrNull } from "./recordFields";
 import type { Member, MemberStatus, User } from "./types";
 
 /*
@@ -16,29 +16,9 @@ export function nameOrAbsent(value: unknown): string | undefined {
   return typeof value === "string" ? withoutDirectionControls(value) : undefined;
 }
 
-/** An id: text that isn't empty, or undefined. */
-export function idOrAbsent(value: unknown): string | undefined {
-  return typeof value === "string" && value !== "" ? value : undefined;
-}
-
-/** Text, or null for null and for anything that isn't text (a time that may be unset, say). */
-function textOrNull(value: unknown): string | null {
-  return typeof value === "string" ? value : null;
-}
-
-/** Text or null as given; undefined for anything else. */
-export function textNullOrAbsent(value: unknown): string | null | undefined {
-  return value === null ? null : textOrAbsent(value);
-}
-
 /** A picture's address as an `<img>` may take it, or null as given; undefined for anything else. */
 export function pictureOrNull(value: unknown): string | null | undefined {
   return value === null ? null : pictureAddress(value);
-}
-
-/** One of `allowed`, or undefined. */
-export function oneOf<T extends string>(value: unknown, allowed: readonly T[]): T | undefined {
-  return typeof value === "string" && (allowed as readonly string[]).includes(value) ? (value as T) : undefined;
 }
 
 /** A status: null when cleared; undefined when it isn't a status at all. */
@@ -69,7 +49,7 @@ const AGENT_FIELDS = new Set([
 
 function readShare(value: unknown): { memberId: string; permission: string } | null {
   if (!isRecord(value)) return null;
-  const memberId = idOrAbsent(value.memberId);
+  const memberId = idOf(value.memberId);
   return memberId ? { memberId, permission: textOrAbsent(value.permission) ?? "use" } : null;
 }
 
@@ -83,20 +63,20 @@ function readAgentSettings(value: unknown): AgentSettings | undefined {
     ...fieldsBeyond(value, AGENT_FIELDS),
     ownerMemberId: textOrAbsent(value.ownerMemberId) ?? "",
     // (named as the interface names any runtime it doesn't know)
-    runtime: oneOf(value.runtime, ["claude-code", "codex", "acp"] as const) ?? "claude-code",
+    runtime: choiceOf(value.runtime, ["claude-code", "codex", "acp"] as const) ?? "claude-code",
     gatewayId: textOrNull(value.gatewayId),
-    shareMode: oneOf(value.shareMode, ["everyone", "people", "private"] as const),
+    shareMode: choiceOf(value.shareMode, ["everyone", "people", "private"] as const),
     shares: Array.isArray(value.shares) ? listOf(value.shares, readShare, "an agent's share") : undefined,
     maintainers: Array.isArray(value.maintainers) ? textsOf(value.maintainers) : undefined,
-    ownership: oneOf(value.ownership, ["workspace"] as const),
+    ownership: choiceOf(value.ownership, ["workspace"] as const),
     needsOwnerSince: textNullOrAbsent(value.needsOwnerSince),
-    job: oneOf(value.job, ["stand_in", "status_reporter"] as const),
+    job: choiceOf(value.job, ["stand_in", "status_reporter"] as const),
     model: textOrAbsent(value.model),
     permissionMode: textOrAbsent(value.permissionMode),
     sessionMode: textOrAbsent(value.sessionMode),
     requireApproval: booleanOrAbsent(value.requireApproval),
     workdir: textOrAbsent(value.workdir),
-    accessLevel: oneOf(value.accessLevel, ["read_only", "edit", "full"] as const),
+    accessLevel: choiceOf(value.accessLevel, ["read_only", "edit", "full"] as const),
     pausedAt: textNullOrAbsent(value.pausedAt),
   };
 }
@@ -104,8 +84,8 @@ function readAgentSettings(value: unknown): AgentSettings | undefined {
 /** A member, or null when it lacks an id, a kind, a handle or a name it can be shown by. */
 export function readMember(value: unknown): Member | null {
   if (!isRecord(value)) return null;
-  const id = idOrAbsent(value.id);
-  const kind = oneOf(value.kind, ["human", "agent"] as const);
+  const id = idOf(value.id);
+  const kind = choiceOf(value.kind, ["human", "agent"] as const);
   const handle = nameOrAbsent(value.handle);
   const displayName = nameOrAbsent(value.displayName);
   if (!id || !kind || handle === undefined || displayName === undefined) return null;
@@ -117,7 +97,7 @@ export function readMember(value: unknown): Member | null {
     photoUrl: pictureOrNull(value.photoUrl),
     portraitId: textNullOrAbsent(value.portraitId),
     email: textOrAbsent(value.email),
-    role: oneOf(value.role, ["owner", "member"] as const),
+    role: choiceOf(value.role, ["owner", "member"] as const),
     title: textOrAbsent(value.title),
     pronouns: textOrAbsent(value.pronouns),
     about: textOrAbsent(value.about),
@@ -139,20 +119,18 @@ export function readMembers(value: unknown): Member[] {
  * A member from a single answer or event: told once and null when it can't be read.
  */
 export function readOneMember(value: unknown): Member | null {
-  return readOneOf(value, readMember, "a member");
+  return readOne(value, readMember, "a member");
 }
 
 /** The member a call answers with; a call whose answer can't be read fails with a sentence saying so. */
 export function memberAnswer(value: unknown): Member {
-  const member = readOneMember(value);
-  if (!member) throw new Error(UNREADABLE_ANSWER);
-  return member;
+  return answerOf(value, readMember, "a member");
 }
 
 /** The signed-in user, or null without an id. A name or address that isn't text reads as empty. */
 export function readUser(value: unknown): User | null {
   if (!isRecord(value)) return null;
-  const id = idOrAbsent(value.id);
+  const id = idOf(value.id);
   if (!id) return null;
   return {
     id,
@@ -175,10 +153,4 @@ export function readMemberPresence(value: unknown): { onlineMemberIds: string[];
     awayMemberIds: textsOf(answer.awayMemberIds),
     huddleMemberIds: textsOf(answer.huddleMemberIds),
   };
-}
-
-/** A single record read by `read`: told once for `what` and null when it can't be read. */
-export function readOneOf<T>(value: unknown, read: (value: unknown) => T | null, what: string): T | null {
-  const [item] = listOf([value], read, what);
-  return item ?? null;
 }

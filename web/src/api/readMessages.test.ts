@@ -13,7 +13,7 @@ const MESSAGE = {
   deleted: false,
   pinned: true,
   reactions: [{ emoji: "👍", memberIds: ["m2"], relays: [{ name: "Deploys" }] }],
-  attachments: [{ id: "f1", name: "plan.pdf" }],
+  attachments: [{ id: "f1", name: "plan.pdf", contentType: "application/pdf", size: 120, url: "/api/files/f1" }],
   replyCount: 2,
   lastReplyAt: "2025-01-01T11:00:00.000Z",
   replyAuthorIds: ["m2"],

@@ -1,6 +1,7 @@
 import { booleanOrAbsent, fieldsBeyond, isRecord, listOf, numberOrAbsent, textOrAbsent, textsOf } from "../lib/outside";
 import { UNREADABLE_ANSWER } from "./errors";
-import { idOrAbsent, nameOrAbsent, readOneOf, textNullOrAbsent } from "./readMembers";
+import { nameOrAbsent } from "./readMembers";
+import { idOf, readOne, textNullOrAbsent } from "./recordFields";
 import type { Message, Reaction } from "./types";
 
 /*
@@ -61,7 +62,7 @@ function readSystem(value: unknown): Message["system"] {
 
 function readBot(value: unknown): Message["bot"] {
   if (!isRecord(value)) return undefined;
-  const id = idOrAbsent(value.id);
+  const id = idOf(value.id);
   const name = nameOrAbsent(value.name);
   return id && name !== undefined ? { id, name, kind: textOrAbsent(value.kind) ?? "" } : undefined;
 }
@@ -73,27 +74,27 @@ function readFormerAuthor(value: unknown): Message["formerAuthor"] {
 }
 
 function readStandIn(value: unknown): Message["standIn"] {
-  const forMemberId = isRecord(value) ? idOrAbsent(value.forMemberId) : undefined;
+  const forMemberId = isRecord(value) ? idOf(value.forMemberId) : undefined;
   return forMemberId ? { forMemberId } : undefined;
 }
 
 function readRoomReference(value: unknown): { id: string; name: string } | null {
   if (!isRecord(value)) return null;
-  const id = idOrAbsent(value.id);
+  const id = idOf(value.id);
   const name = nameOrAbsent(value.name);
   return id && name !== undefined ? { id, name } : null;
 }
 
 function readSavedFrom(value: unknown): { roomId?: string; messageId?: string; roomName?: string; authorName?: string } | undefined {
   if (!isRecord(value)) return undefined;
-  return { roomId: idOrAbsent(value.roomId), messageId: idOrAbsent(value.messageId), roomName: nameOrAbsent(value.roomName), authorName: nameOrAbsent(value.authorName) };
+  return { roomId: idOf(value.roomId), messageId: idOf(value.messageId), roomName: nameOrAbsent(value.roomName), authorName: nameOrAbsent(value.authorName) };
 }
 
 /** A message, or null without an id, a room, a kind or a time. */
 export function readMessage(value: unknown): Message | null {
   if (!isRecord(value)) return null;
-  const id = idOrAbsent(value.id);
-  const roomId = idOrAbsent(value.roomId);
+  const id = idOf(value.id);
+  const roomId = idOf(value.roomId);
   const kind = value.kind === "message" || value.kind === "system" ? value.kind : undefined;
   const createdAt = textOrAbsent(value.createdAt);
   if (!id || !roomId || !kind || createdAt === undefined) return null;
@@ -101,8 +102,8 @@ export function readMessage(value: unknown): Message | null {
     ...fieldsBeyond(value, MESSAGE_FIELDS),
     id,
     roomId,
-    parentId: idOrAbsent(value.parentId) ?? null,
-    authorMemberId: idOrAbsent(value.authorMemberId) ?? null,
+    parentId: idOf(value.parentId) ?? null,
+    authorMemberId: idOf(value.authorMemberId) ?? null,
     kind,
     body: textOrAbsent(value.body) ?? "",
     createdAt,
@@ -131,7 +132,7 @@ export function readMessages(value: unknown): Message[] {
 
 /** A message from an event: told once and null when it can't be read. */
 export function readOneMessage(value: unknown): Message | null {
-  return readOneOf(value, readMessage, "a message");
+  return readOne(value, readMessage, "a message");
 }
 
 /** A thread's answer: its root and the replies that can be read; one without a root fails with a sentence saying so. */

@@ -1,6 +1,7 @@
 import { booleanOrAbsent, isRecord, listOf, numberOrAbsent, textOrAbsent, textsOf } from "../lib/outside";
 import { UNREADABLE_ANSWER } from "./errors";
-import { idOrAbsent, nameOrAbsent, oneOf, pictureOrNull, readMember, readOneOf, readUser, textNullOrAbsent } from "./readMembers";
+import { nameOrAbsent, pictureOrNull, readMember, readUser } from "./readMembers";
+import { answerOf, choiceOf, idOf, readOne, textNullOrAbsent } from "./recordFields";
 import { DEFAULT_CAPABILITIES, type Capabilities, type Me, type Workspace, type WorkspaceSummary } from "./types";
 
 /*
@@ -29,7 +30,7 @@ export function readCapabilities(value: unknown): Capabilities {
 /** A workspace, or null without an id or a name. */
 export function readWorkspace(value: unknown): Workspace | null {
   if (!isRecord(value)) return null;
-  const id = idOrAbsent(value.id);
+  const id = idOf(value.id);
   const name = nameOrAbsent(value.name);
   if (!id || name === undefined) return null;
   return {
@@ -48,26 +49,24 @@ export function readWorkspace(value: unknown): Workspace | null {
 
 /** A workspace from a single answer or event: told once and null when it can't be read. */
 export function readOneWorkspace(value: unknown): Workspace | null {
-  return readOneOf(value, readWorkspace, "a workspace");
+  return readOne(value, readWorkspace, "a workspace");
 }
 
 /** The workspace a call answers with; a call whose answer can't be read fails with a sentence saying so. */
 export function workspaceAnswer(value: unknown): Workspace {
-  const workspace = readOneWorkspace(value);
-  if (!workspace) throw new Error(UNREADABLE_ANSWER);
-  return workspace;
+  return answerOf(value, readWorkspace, "a workspace");
 }
 
 function readWorkspaceSummary(value: unknown): WorkspaceSummary | null {
   if (!isRecord(value)) return null;
-  const id = idOrAbsent(value.id);
+  const id = idOf(value.id);
   const name = nameOrAbsent(value.name);
   if (!id || name === undefined) return null;
   return {
     id,
     name,
     logoUrl: pictureOrNull(value.logoUrl),
-    role: oneOf(value.role, ["owner", "member"] as const),
+    role: choiceOf(value.role, ["owner", "member"] as const),
     memberId: textOrAbsent(value.memberId),
     agents: numberOrAbsent(value.agents),
     unread: numberOrAbsent(value.unread),
@@ -88,11 +87,11 @@ export function readMe(value: unknown): Me {
   if (!isRecord(value)) return {};
   const me: Me = {};
   if (value.user !== undefined && value.user !== null) {
-    const user = readOneOf(value.user, readUser, "the signed-in user");
+    const user = readOne(value.user, readUser, "the signed-in user");
     if (user) me.user = user;
   }
   if (value.member !== undefined && value.member !== null) {
-    const member = readOneOf(value.member, readMember, "a member");
+    const member = readOne(value.member, readMember, "a member");
     if (member) me.member = member;
   }
   if (value.workspace === null) me.workspace = null;
@@ -106,7 +105,7 @@ export function readMe(value: unknown): Me {
 
 /** A sign-in's answer: its token and who it is for; one without either fails with a sentence saying so. */
 export function readSignInAnswer(value: unknown): { token: string; me: Me } {
-  const token = isRecord(value) ? idOrAbsent(value.token) : undefined;
+  const token = isRecord(value) ? idOf(value.token) : undefined;
   const me = readMe(isRecord(value) ? value.me : undefined);
   if (!token || !me.user) throw new Error(UNREADABLE_ANSWER);
   return { token, me };
