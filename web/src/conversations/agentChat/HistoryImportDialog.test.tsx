@@ -56,7 +56,8 @@ describe("the history import dialog", () => {
     fireEvent.click(screen.getByRole("button", { name: "Review (2)" }));
     expect(screen.getByText("Appends 3 new turns")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Back" }));
-    fireEvent.change(screen.getByLabelText("Computer"), { target: { value: "laptop" } });
+    fireEvent.mouseDown(screen.getByRole("button", { name: "Computer" }), { button: 0 });
+    fireEvent.click(screen.getByRole("option", { name: "laptop" }));
     await waitFor(() => expect(screen.getByRole("button", { name: "Review" })).toHaveProperty("disabled", true));
   }, COMPONENT_MS);
 });

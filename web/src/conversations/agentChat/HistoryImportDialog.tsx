@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent }
 import type { Member } from "../../api/types";
 import { formatWhenToday } from "../../lib/format";
 import { renderMarkdown } from "../../markdown";
-import { Button, Icon, Modal, Skeleton, Spinner } from "../../ui";
+import { Button, Icon, Modal, Select, Skeleton, Spinner } from "../../ui";
 import { useWorkspace } from "../../workspace/context";
 import { runtimeWord } from "./chatRules";
 import {
@@ -431,22 +431,17 @@ export function HistoryImportDialog({ chatId, agent, onClose, onImported }: Hist
     >
       <div className="qv-hist__top">
         {computers.length > 1 ? (
-          <select
+          <Select
+            className="qv-hist__computer"
             aria-label="Computer"
             value={computerId}
+            options={computers.map((c) => ({ value: c.id, label: c.online ? c.name : `${c.name} · offline` }))}
             onChange={(e) => {
               setComputerId(e.target.value);
               setPicked([]);
               setPreview(null);
             }}
-          >
-            {computers.map((c) => (
-              <option key={c.id} value={c.id}>
-                {c.name}
-                {c.online ? "" : " · offline"}
-              </option>
-            ))}
-          </select>
+          />
         ) : null}
         <input
           className="qv-hist__search"
