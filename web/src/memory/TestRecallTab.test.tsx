@@ -64,3 +64,36 @@ it("asks at once for a new asker, 350 ms after typing, and drops a late answer",
   expect(screen.getByText("Deployed on Friday")).toBeTruthy();
   expect(screen.queryByText("Stale answer")).toBeNull();
 });
+
+it.each([
+  [true, ["Maya Chen (you)", "Theo Park"], "theo"],
+  [false, [], "maya"],
+])("offers other askers only to someone who manages the agent (manages: %s)", async (canEdit, offered, askedAs) => {
+  const testRecall = vi.fn(() => new Promise<RecallTestResult>(() => {}));
+  const ws = { api: { testRecall }, state: { conversations: PersistentMap.empty() } } as unknown as WorkspaceValue;
+  const THEO: Member = { id: "theo", kind: "human", handle: "theo", displayName: "Theo Park" };
+  const memory = {
+    agent: SCOUT,
+    canEdit,
+    people: [
+      { id: "maya", name: "Maya Chen" },
+      { id: "theo", name: "Theo Park" },
+    ],
+    member: (id: string) => (id === "maya" ? MAYA : id === "theo" ? THEO : undefined),
+    name: (id: string) => (id === "theo" ? "Theo Park" : "Maya Chen"),
+    viewerId: "maya",
+    episodes: [],
+    place: () => ({ label: "#general", priv: false }),
+  } as unknown as MemoryContextValue;
+  render(
+    <WorkspaceContext.Provider value={ws}>
+      <MemoryContext.Provider value={memory}>
+        <TestRecallTab rooms={[{ id: "r1", label: "#general", priv: false }]} state={{ askerId: "theo", roomId: "r1", message: "" }} setState={() => {}} />
+      </MemoryContext.Provider>
+    </WorkspaceContext.Provider>,
+  );
+  await act(async () => vi.advanceTimersByTime(0));
+  const select = screen.queryByRole("combobox", { name: "Asked by" });
+  expect(select ? [...select.querySelectorAll("option")].map((o) => o.textContent) : []).toEqual(offered);
+  expect(testRecall).toHaveBeenLastCalledWith("scout", { askerId: askedAs, roomId: "r1", message: "" });
+});

@@ -37,7 +37,7 @@ const count = (g: RecallGroupData | undefined) => (g ? g.items.length + g.unseen
 
 export function TestRecallTab({ rooms: given, state, setState }: { rooms?: RoomChoice[]; state: RecallInputs; setState: Dispatch<SetStateAction<RecallInputs>> }) {
   const ws = useWorkspace();
-  const { agent, people, member, name, viewerId, episodes, place } = useMemory();
+  const { agent, people, member, name, viewerId, episodes, place, canEdit } = useMemory();
   const rooms = given ?? recallRoomChoices(ws.state.conversations.values(), viewerId, agent.id, episodes, (id) => place(id));
   const roomId = rooms.some((r) => r.id === state.roomId) ? state.roomId : (rooms[0]?.id ?? "");
   const [result, setResult] = useState<RecallTestResult | null>(null);
@@ -47,17 +47,19 @@ export function TestRecallTab({ rooms: given, state, setState }: { rooms?: RoomC
   const lastKey = useRef<string | null>(null);
 
   const humans = people.filter((p) => member(p.id)?.kind !== "agent");
-  const askers = [...humans.filter((p) => p.id === viewerId), ...humans.filter((p) => p.id !== viewerId)];
+  // Only those who manage the agent may test it as someone else; anyone else asks as themselves.
+  const askers = [...humans.filter((p) => p.id === viewerId), ...(canEdit ? humans.filter((p) => p.id !== viewerId) : [])];
+  const askerId = canEdit ? state.askerId : viewerId;
 
   useEffect(() => {
-    if (!state.askerId || !roomId) return;
-    const key = `${state.askerId}|${roomId}`;
+    if (!askerId || !roomId) return;
+    const key = `${askerId}|${roomId}`;
     const wait = lastKey.current === key ? RECALL_WAIT_MS : 0;
     lastKey.current = key;
     const mine = ++seq.current;
     const timer = setTimeout(() => {
       setAsking(true);
-      ws.api.testRecall(agent.id, { askerId: state.askerId, roomId, message: state.message.trim() }).then(recallAnswer).then(
+      ws.api.testRecall(agent.id, { askerId, roomId, message: state.message.trim() }).then(recallAnswer).then(
         (answer) => {
           if (mine !== seq.current) return;
           setAsking(false);
@@ -73,10 +75,10 @@ export function TestRecallTab({ rooms: given, state, setState }: { rooms?: RoomC
     }, wait);
     return () => clearTimeout(timer);
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the workspace's api is the same for the view's life
-  }, [state.askerId, roomId, state.message, agent.id]);
+  }, [askerId, roomId, state.message, agent.id]);
 
   const room = rooms.find((r) => r.id === roomId) ?? null;
-  const asker = state.askerId === viewerId ? null : name(state.askerId);
+  const asker = askerId === viewerId ? null : name(askerId);
 
   let body;
   if (rooms.length === 0) body = <p className="qv-memory__empty">You're not in any conversation to test it in.</p>;
@@ -84,7 +86,7 @@ export function TestRecallTab({ rooms: given, state, setState }: { rooms?: RoomC
   else if (result?.notInRoom)
     body = (
       <p className="qv-memory__banner" role="alert">
-        {name(state.askerId)} isn't in {room?.label ?? "that conversation"}, so they can't ask {agent.displayName} there.
+        {name(askerId)} isn't in {room?.label ?? "that conversation"}, so they can't ask {agent.displayName} there.
       </p>
     );
   else if (result) body = <RecallResult result={result} message={state.message} room={room} />;
@@ -97,16 +99,18 @@ export function TestRecallTab({ rooms: given, state, setState }: { rooms?: RoomC
         can read. This only reads; nothing is sent or counted.
       </p>
       <div className="qv-memory__toolbar">
-        <label className="qv-memory__select">
-          Asked by
-          <select value={state.askerId} onChange={(e) => setState((s) => ({ ...s, askerId: e.target.value }))}>
-            {askers.map((p) => (
-              <option key={p.id} value={p.id}>
-                {p.id === viewerId ? `${p.name} (you)` : p.name}
-              </option>
-            ))}
-          </select>
-        </label>
+        {canEdit ? (
+          <label className="qv-memory__select">
+            Asked by
+            <select value={askerId} onChange={(e) => setState((s) => ({ ...s, askerId: e.target.value }))}>
+              {askers.map((p) => (
+                <option key={p.id} value={p.id}>
+                  {p.id === viewerId ? `${p.name} (you)` : p.name}
+                </option>
+              ))}
+            </select>
+          </label>
+        ) : null}
         <label className="qv-memory__select">
           In
           <select value={roomId} onChange={(e) => setState((s) => ({ ...s, roomId: e.target.value }))}>

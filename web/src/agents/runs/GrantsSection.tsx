@@ -114,10 +114,17 @@ export function GrantsSection({ agent, canEdit }: { agent: Member; canEdit: bool
     </div>
   ) : null;
 
+  // A teammate reads what the owner granted, in the owner's name; the advice is the owner's.
+  const mine = agent.agent?.ownerMemberId === ws.me.id;
+  const owner = mine ? "" : firstName(ws.displayName(agent.agent?.ownerMemberId)) || "Its owner";
   return (
     <SettingsRowGroup
-      title="Permissions you've granted"
-      sub={`What ${agent.displayName} may do, in your words: it reads these as its owner's word, and can't change them. This tells it what it may do; to let it run a command, also allow the command in What it can do.`}
+      title={mine ? "Permissions you've granted" : `Permissions ${owner} has granted`}
+      sub={
+        mine
+          ? `What ${agent.displayName} may do, in your words: it reads these as its owner's word, and can't change them. This tells it what it may do; to let it run a command, also allow the command in What it can do.`
+          : `What ${agent.displayName} may do, in ${owner}'s words: it reads these as its owner's word, and can't change them.`
+      }
       action={
         canEdit && !form ? (
           <Button size="sm" variant="secondary" icon="plus" onClick={() => setForm({ id: null, text: "", until: "" })}>
@@ -128,7 +135,7 @@ export function GrantsSection({ agent, canEdit }: { agent: Member; canEdit: bool
     >
       {grants === null ? <div className="sec-row">Loading…</div> : null}
       {grants && grants.length === 0 && !form ? (
-        <div className="sec-row">None yet. When {agent.displayName} asks for access, you can grant it from its card, or add one here.</div>
+        <div className="sec-row">{mine ? `None yet. When ${agent.displayName} asks for access, you can grant it from its card, or add one here.` : "None yet."}</div>
       ) : null}
       {(grants ?? []).map((grant) =>
         form?.id === grant.id ? (
