@@ -43,7 +43,7 @@ export const STYLE_HOOKS = {
     "qv-chatmem__check", "qv-chatmem__recall", "qv-cmd-editor__intro", "qv-cmd-settings__example",
     "qv-codelang__label", "qv-composer__menu", "qv-computers", "qv-crosspost", "qv-datacal", "qv-datachips",
     "qv-divider__text", "qv-editor", "qv-emoji-picker__section", "qv-emoji-settings",
-    "qv-emoji-settings__example", "qv-emoji-settings__header", "qv-filepanel__discussion",
+    "qv-emoji-settings__example", "qv-filepanel__discussion",
     "qv-filepanel__links", "qv-filepanel__versions", "qv-follows", "qv-follows__service", "qv-followup__text",
     "qv-grant", "qv-grant__buttons", "qv-grant__form", "qv-grant__until", "qv-guideline",
     "qv-headerpop__body", "qv-headerpop__foot", "qv-hist__preview", "qv-hist__sub", "qv-hist__title",

@@ -2,6 +2,7 @@ import { useState } from "react";
 import { formatWhenToday } from "../lib/format";
 import { Button, ConfirmButton, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
+import { SectionHeader } from "../settings/blocks";
 import "./customEmoji.css";
 import { AddEmojiDialog } from "./AddEmojiDialog";
 import { CustomEmojiSync, useCustomEmoji } from "./customEmoji";
@@ -37,15 +38,15 @@ export function CustomEmojiSettings() {
   return (
     <section className="qv-settings-section qv-emoji-settings">
       <CustomEmojiSync api={ws.api} />
-      <header className="qv-emoji-settings__header">
-        <div>
-          <h2>Custom emoji</h2>
-          <p>
+      <SectionHeader
+        title="Custom emoji"
+        sub={
+          <>
             Everyone here can use them in messages, reactions and statuses as <code>:name:</code>.
-          </p>
-        </div>
-        {addButton}
-      </header>
+          </>
+        }
+        action={addButton}
+      />
       {list.length === 0 ? (
         files ? (
           <figure className="qv-emoji-settings__example">

@@ -9,6 +9,7 @@ import { firstName, formatDuration, formatWhen } from "../../lib/format";
 import { Button, Icon, type IconName, useToast } from "../../ui";
 import { findConversation } from "../../workspace/rules";
 import { useWorkspace } from "../../workspace/context";
+import { SectionHeader } from "../../settings/blocks";
 import { SettingsRowGroup } from "../kit";
 import { roomAgentsApi, type CheckBack } from "../roomAgentsApi";
 import "./runs.css";
@@ -95,37 +96,40 @@ function AgentActivitySection({ agent, stats }: { agent: Member; stats: AgentSta
     return ws.conversationTitle(conversation);
   };
   return (
-    <SettingsRowGroup title="Activity" sub="Its runs, whoever asked. Each one is in the thread or chat it answered.">
-      <div className="sec-row st-figures">
-        <span className="st-figure"><strong>{runs}</strong> runs this week</span>
-        <span className="st-figure"><strong>{average}</strong> average run</span>
-        <span className="st-figure"><strong>{rate}</strong> finished without errors</span>
-      </div>
-      <div className="sec-row st-recent">
-        <span className="sec-row__title">Recent runs</span>
-      </div>
-      {stats === null ? <div className="sec-row">Loading…</div> : null}
-      {stats && (stats.recent ?? []).length === 0 ? <div className="sec-row">No runs yet. Mention @{agent.handle} in a room, or ask it in a private chat.</div> : null}
-      {(stats?.recent ?? []).map((run) => {
-        const look = RECENT_RUN_LOOK[run.status] ?? RECENT_RUN_LOOK.queued!;
-        const who = run.requestedBy === ws.me.id ? "You" : firstName(ws.displayName(run.requestedBy));
-        const trail = look.trail === "duration" ? formatDuration(run.durationSeconds) : look.trail;
-        return (
-          <div key={run.runId} className="sec-row st-run">
-            <span className={`st-run__s st-run__s--${look.suffix}`} title={look.label}>
-              <Icon name={look.icon} size={13} />
-            </span>
-            <span className="sec-row__main">
-              <span className="sec-row__title">{run.text || "(no text)"}</span>
-              <span className="sec-row__detail">
-                {who} · {where(run.roomId)} · {formatWhen(run.createdAt)}
+    <>
+      <SectionHeader title="Activity" sub="Its runs, whoever asked. Each one is in the thread or chat it answered." />
+      <SettingsRowGroup>
+        <div className="sec-row st-figures">
+          <span className="st-figure"><strong>{runs}</strong> runs this week</span>
+          <span className="st-figure"><strong>{average}</strong> average run</span>
+          <span className="st-figure"><strong>{rate}</strong> finished without errors</span>
+        </div>
+        <div className="sec-row st-recent">
+          <span className="sec-row__title">Recent runs</span>
+        </div>
+        {stats === null ? <div className="sec-row">Loading…</div> : null}
+        {stats && (stats.recent ?? []).length === 0 ? <div className="sec-row">No runs yet. Mention @{agent.handle} in a room, or ask it in a private chat.</div> : null}
+        {(stats?.recent ?? []).map((run) => {
+          const look = RECENT_RUN_LOOK[run.status] ?? RECENT_RUN_LOOK.queued!;
+          const who = run.requestedBy === ws.me.id ? "You" : firstName(ws.displayName(run.requestedBy));
+          const trail = look.trail === "duration" ? formatDuration(run.durationSeconds) : look.trail;
+          return (
+            <div key={run.runId} className="sec-row st-run">
+              <span className={`st-run__s st-run__s--${look.suffix}`} title={look.label}>
+                <Icon name={look.icon} size={13} />
               </span>
-            </span>
-            <span className="st-run__trail">{trail}</span>
-          </div>
-        );
-      })}
-    </SettingsRowGroup>
+              <span className="sec-row__main">
+                <span className="sec-row__title">{run.text || "(no text)"}</span>
+                <span className="sec-row__detail">
+                  {who} · {where(run.roomId)} · {formatWhen(run.createdAt)}
+                </span>
+              </span>
+              <span className="st-run__trail">{trail}</span>
+            </div>
+          );
+        })}
+      </SettingsRowGroup>
+    </>
   );
 }
 
