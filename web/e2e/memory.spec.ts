@@ -45,8 +45,11 @@ test("Scout's memory: fix one with Ctrl+Enter, forget one and take it back, and 
   await expect(doomed).toBeHidden();
   await page.locator(".qv-toast-region").getByRole("button", { name: "Undo" }).click();
   await expect(doomed).toBeVisible();
-  // Leaving the tab sends any forget still waiting at once, so an undone one must send nothing.
+  // Leaving the tab while the toast still offers Undo sends nothing, and Undo there keeps it.
+  await doomed.getByRole("button", { name: "Forget" }).click();
   await page.getByRole("tab", { name: /Overview/ }).click();
+  await page.locator(".qv-toast-region").getByRole("button", { name: "Undo" }).click();
+  await page.waitForTimeout(5_000);
   await page.getByRole("tab", { name: /^Memory/ }).click();
   await expect(doomed).toBeVisible();
   const log = (await (await request.get("/api/_test/requests")).json()) as { method: string; path: string }[];
