@@ -3,7 +3,6 @@ import { onWorkspaceEvent } from "../api/events";
 import type { Conversation, Message } from "../api/types";
 import { firstName, summarizeFileNames } from "../lib/format";
 import { markdownToPlainText } from "../markdown";
-import { Icon } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { RoomTile } from "../workspace/glyphs";
 import "./inbox.css";
@@ -29,8 +28,8 @@ export function useWhereLabel(roomId: string, where?: string | null): ReactNode 
   if (conversation.kind === "room") {
     return (
       <span className="qv-where">
+        {/* A private room's tile carries its lock. */}
         <RoomTile conversation={conversation} size={14} /> {conversation.name}
-        {conversation.private ? <Icon name="lock" size={11} /> : null}
       </span>
     );
   }
