@@ -58,9 +58,9 @@ afterEach(() => {
 describe("outside the desktop app", () => {
   it("reports no shell and rejects calls with one sentence", async () => {
     expect(inShell()).toBe(false);
-    await expect(invoke("local_hostname")).rejects.toBe("Not running in the desktop app.");
-    await expect(invokeRaw("speech_transcribe", new Uint8Array([1]), {})).rejects.toBe("Not running in the desktop app.");
-    await expect(emitTo("main", "tray:action", {})).rejects.toBe("Not running in the desktop app.");
+    await expect(invoke("local_hostname")).rejects.toEqual(new Error("Not running in the desktop app."));
+    await expect(invokeRaw("speech_transcribe", new Uint8Array([1]), {})).rejects.toEqual(new Error("Not running in the desktop app."));
+    await expect(emitTo("main", "tray:action", {})).rejects.toEqual(new Error("Not running in the desktop app."));
     const stop = await listen("keep-awake:state", () => {});
     expect(() => stop()).not.toThrow();
   });
@@ -81,7 +81,7 @@ describe("in the desktop app", () => {
     expect(host.posted[0]).toEqual({ kind: "invoke", id: 1, cmd: "local_hostname", args: {} });
   });
 
-  it("rejects with the host's sentence unchanged and keeps answers apart by id", async () => {
+  it("rejects with an Error holding the host's sentence unchanged and keeps answers apart by id", async () => {
     const host = new FakeHost();
     const held: Record<string, unknown>[] = [];
     host.onPost = (message) => held.push(message);
@@ -94,7 +94,7 @@ describe("in the desktop app", () => {
     host.reply({ kind: "answer", id: held[1].id, ok: false, error: "That isn't a server address." });
     host.reply({ kind: "answer", id: held[0].id, ok: true, value: { available: false } });
     host.reply({ kind: "answer", id: held[0].id, ok: true, value: "late copy" });
-    await expect(second).rejects.toBe("That isn't a server address.");
+    await expect(second).rejects.toEqual(new Error("That isn't a server address."));
     await expect(first).resolves.toEqual({ available: false });
   });
 

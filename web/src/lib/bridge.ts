@@ -8,8 +8,9 @@
  * Host -> page: {kind: "answer", id, ok, value | error}, {kind: "event", event, payload},
  *               {kind: "channel", channel, message}.
  *
- * Outside the desktop app there is no transport: `inShell()` is false and calls reject with
- * "Not running in the desktop app.".
+ * A refused call rejects with an Error whose message is the host's sentence, unchanged. Outside the
+ * desktop app there is no transport: `inShell()` is false and calls reject with "Not running in the
+ * desktop app.".
  */
 
 const NOT_IN_SHELL = "Not running in the desktop app.";
@@ -186,7 +187,7 @@ export class Bridge {
       this.pending.delete(message.id);
       for (const id of call.channels) this.channels.delete(id);
       if (message.ok) call.resolve(message.value ?? null);
-      else call.reject(message.error ?? "The app couldn't do that.");
+      else call.reject(new Error(typeof message.error === "string" && message.error ? message.error : "The app couldn't do that."));
     } else if (message.kind === "event") {
       for (const handler of [...(this.listeners.get(message.event) ?? [])]) {
         try {
@@ -226,19 +227,17 @@ export function inShell(): boolean {
   return findTransport() !== null;
 }
 
-/** Runs a host command with JSON arguments; rejects with the host's error sentence. */
+/** Runs a host command with JSON arguments; rejects with an Error carrying the host's sentence. */
 export function invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> {
   const host = connection();
-  // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the bridge rejects with a sentence, as the host's refusals do
-  if (!host) return Promise.reject(NOT_IN_SHELL);
+  if (!host) return Promise.reject(new Error(NOT_IN_SHELL));
   return host.invoke<T>(command, args);
 }
 
 /** Runs a host command with a raw body and its headers. */
 export function invokeRaw<T>(command: string, body: Uint8Array, headers: Record<string, string>): Promise<T> {
   const host = connection();
-  // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the bridge rejects with a sentence, as the host's refusals do
-  if (!host) return Promise.reject(NOT_IN_SHELL);
+  if (!host) return Promise.reject(new Error(NOT_IN_SHELL));
   return host.invokeRaw<T>(command, body, headers);
 }
 

@@ -3,6 +3,7 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../api/request";
+import { resetBridgeForTests, type ChannelTransport } from "../lib/bridge";
 import { localEngineFallbacks, pickSpeechEngine, type SpeechStatus } from "./engine";
 import { transcriptSourceLabel, transcriptionModeText } from "./labels";
 import { formatMegabytes, readTranscriptionPrefs, SPEECH_MODELS, TRANSCRIPTION_PREFS_KEY, type TranscriptionPrefs } from "./prefs";
@@ -130,6 +131,48 @@ describe("transcribeClip", () => {
       transcribeClip(client, "f1", "/a", { status: hereBase, fetch: recording, local: async () => ({ text: "  " }) }),
     ).rejects.toThrow("The provider refused the key.");
     expect(client.transcribeClip).toHaveBeenCalled();
+  });
+
+  describe("a refusal from the host", () => {
+    /** The desktop app's transport, answering every call with the host's refusal. */
+    const installRefusingHost = (sentence: string) => {
+      const transport: ChannelTransport = {
+        onmessage: null,
+        send(data) {
+          const message = JSON.parse(data) as { type: number; id: number; args?: string[] };
+          const reply = (answer: unknown) => transport.onmessage?.({ data: JSON.stringify(answer) });
+          if (message.type === 3) reply({ type: 10, id: message.id, data: { qv: { signals: [["message", 5]] } } });
+          if (message.type === 6) {
+            const call = JSON.parse(message.args![0]!) as { id: number };
+            reply({ type: 1, object: "qv", signal: 5, args: [JSON.stringify({ kind: "answer", id: call.id, ok: false, error: sentence })] });
+          }
+        },
+      };
+      (globalThis as { qt?: unknown }).qt = { webChannelTransport: transport };
+    };
+    afterEach(() => {
+      delete (globalThis as { qt?: unknown }).qt;
+      resetBridgeForTests();
+    });
+
+    it.each(["Whisper failed: the model file is damaged.", "The recording is empty.", "The transcript isn't readable text."])(
+      "reaches the person as the host said it: %s",
+      async (sentence) => {
+        installRefusingHost(sentence);
+        await expect(transcribeClip(api(noProvider), "f1", "/a", { status: hereBase, fetch: recording })).rejects.toEqual(new Error(sentence));
+      },
+    );
+
+    it("keeps a sentence handed on bare, and says this computer couldn't when there is none", async () => {
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- a refusal handed on as the host's bare sentence
+      const refusing = (reason: unknown) => async () => Promise.reject(reason);
+      await expect(transcribeClip(api(noProvider), "f1", "/a", { status: hereBase, fetch: recording, local: refusing("The recording is empty.") })).rejects.toEqual(
+        new Error("The recording is empty."),
+      );
+      await expect(transcribeClip(api(noProvider), "f1", "/a", { status: hereBase, fetch: recording, local: refusing(undefined) })).rejects.toEqual(
+        new Error("This computer couldn't transcribe it."),
+      );
+    });
   });
 
   it("reports a recording it couldn't load, when the server has no provider", async () => {

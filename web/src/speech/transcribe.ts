@@ -68,7 +68,11 @@ const DEFAULT_DEPS: TranscribeDeps = {
 /** Not possible here: the step is skipped, and only counts when every step is. */
 const NOT_HERE = Symbol("not here");
 
-const failureOf = (error: unknown) => (error instanceof Error ? error : new Error("Couldn't transcribe it."));
+/** A failure as an Error carrying its sentence; a host refusal may arrive as the bare sentence. */
+function failureOf(error: unknown, fallback = "Couldn't transcribe it."): Error {
+  if (error instanceof Error && error.message) return error;
+  return new Error(typeof error === "string" && error.trim() ? error : fallback);
+}
 
 /**
  * Gets a clip a transcript, on this computer or by the workspace's provider (in the order the
@@ -117,7 +121,7 @@ export async function transcribeClip(api: TranscriptApi, fileId: string, address
       await api.saveClipTranscript(fileId, made.text, made.engine);
       return undefined;
     }
-    throw last instanceof Error && last.message ? last : new Error("This computer couldn't transcribe it.");
+    throw failureOf(last, "This computer couldn't transcribe it.");
   };
 
   let remembered: Error | null = null;
