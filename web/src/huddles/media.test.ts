@@ -98,9 +98,24 @@ describe("huddle media over a scripted room", () => {
     expect(media.snapshot().muted).toBe(false);
   });
 
-  it("fails to connect with the cause, and ends", async () => {
-    const media = new HuddleMedia(async () => ({ ...kit, Room: class extends FakeRoom { connect = vi.fn(async () => Promise.reject(new Error("no route"))); } }) as unknown as RoomKit);
-    await expect(media.connect("u", "t", { muted: true })).rejects.toThrow("Couldn't connect to the huddle: no route");
+  /** The media kit's own connection failure, as it makes them. */
+  const kitFailure = (message: string, reason: number, status?: number) => Object.assign(new Error(message), { name: "ConnectionError", reason, status });
+
+  it.each([
+    ["the kit gives up first", kitFailure("could not establish signal connection: signal connection timed out while waiting for the first message", 5), "its media server didn't answer."],
+    ["the address isn't reachable", kitFailure("could not establish signal connection: Failed to fetch", 1, 404), "its media server didn't answer."],
+    ["something else fails", new TypeError("no route"), "its media server didn't answer."],
+    ["the media server refuses the pass", kitFailure("could not establish signal connection: invalid token", 0, 401), "its media server didn't let you in."],
+  ])("fails to connect in its own words when %s, and ends", async (_name, failure, cause) => {
+    const media = new HuddleMedia(async () => ({ ...kit, Room: class extends FakeRoom { connect = vi.fn(async () => Promise.reject(failure)); } }) as unknown as RoomKit);
+    const joining = media.connect("u", "t", { muted: true });
+    await expect(joining).rejects.toThrow(new Error(`Couldn't connect to the huddle: ${cause}`));
+    expect(media.snapshot()).toMatchObject({ phase: "ended", error: null });
+  });
+
+  it("says the app couldn't load what huddles need when the media kit doesn't load", async () => {
+    const media = new HuddleMedia(async () => Promise.reject(new TypeError("Failed to fetch dynamically imported module: /assets/livekitKit.js")));
+    await expect(media.connect("u", "t", { muted: true })).rejects.toThrow(new Error("Couldn't connect to the huddle: the app couldn't load what huddles need. Reload it and try again."));
     expect(media.snapshot()).toMatchObject({ phase: "ended", error: null });
   });
 
@@ -115,7 +130,7 @@ describe("huddle media over a scripted room", () => {
       await vi.advanceTimersByTimeAsync(19_999);
       expect(media.snapshot().phase).not.toBe("ended");
       await vi.advanceTimersByTimeAsync(1);
-      expect((await joining)?.message).toBe("Couldn't connect to the huddle: its media server didn't answer within 20 seconds.");
+      expect((await joining)?.message).toBe("Couldn't connect to the huddle: its media server didn't answer.");
       expect(media.snapshot()).toMatchObject({ phase: "ended", error: null });
       media.disconnect();
       expect(FakeRoom.last.disconnect).toHaveBeenCalled();

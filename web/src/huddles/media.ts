@@ -61,7 +61,19 @@ const TOPIC_REACTION = "huddle.reaction";
  * leaves the media kit retrying for minutes; past this the join fails with a sentence instead.
  */
 const CONNECT_LIMIT_MS = 20_000;
-const NO_MEDIA_ANSWER = "its media server didn't answer within 20 seconds.";
+const NO_MEDIA_ANSWER = "its media server didn't answer.";
+const MEDIA_REFUSED = "its media server didn't let you in.";
+const KIT_MISSING = "the app couldn't load what huddles need. Reload it and try again.";
+
+/**
+ * Why joining failed, in our words whichever side gave up first: the kit's own texts ("could not
+ * establish signal connection: …") are not for people. Only a refusal is told apart from silence.
+ */
+function connectCause(failure: unknown): string {
+  const fault = failure as { name?: unknown; reason?: unknown; status?: unknown } | null;
+  const refused = fault?.name === "ConnectionError" && (fault.reason === 0 || fault.status === 401 || fault.status === 403);
+  return refused ? MEDIA_REFUSED : NO_MEDIA_ANSWER;
+}
 
 /** The work's own result, or a failure with `sentence` once `ms` have passed without one. */
 function withinLimit<T>(work: Promise<T>, ms: number, sentence: string): Promise<T> {
@@ -198,8 +210,14 @@ export class HuddleMedia {
 
   async connect(url: string, token: string, { muted }: { muted: boolean }): Promise<void> {
     let room: KitRoom;
+    let kit: RoomKit;
     try {
-      const kit = await this.loadKit();
+      kit = await this.loadKit();
+    } catch (failure) {
+      this.write({ phase: "ended" });
+      throw new Error(`Couldn't connect to the huddle: ${KIT_MISSING}`, { cause: failure });
+    }
+    try {
       this.kit = kit;
       room = new kit.Room({
         adaptiveStream: true,
@@ -214,7 +232,7 @@ export class HuddleMedia {
       await withinLimit(room.connect(url, token, { autoSubscribe: true }), CONNECT_LIMIT_MS, NO_MEDIA_ANSWER);
     } catch (failure) {
       this.write({ phase: "ended" });
-      throw new Error(`Couldn't connect to the huddle: ${failure instanceof Error ? failure.message : String(failure)}`, { cause: failure });
+      throw new Error(`Couldn't connect to the huddle: ${connectCause(failure)}`, { cause: failure });
     }
     if (this.room !== room) return;
     this.connectedAt = Date.now();
