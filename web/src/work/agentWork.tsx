@@ -338,7 +338,9 @@ export function TodoAgentCard({ todo, detail, apply, onOpenTodo, onJump, onOpenC
   if (!agent && !open && subtasks.length === 0) return null;
   if (handing) return <HandOffForm todo={todo} apply={apply} onCancel={() => setHanding(false)} />;
   if (!agent) {
-    if (!open) return null;
+    // While agents plan it, the plan decides who takes it: there is nothing to hand off yet.
+    const planning = todo.planning?.state;
+    if (!open || planning === "planning" || planning === "proposed" || planning === "escalated") return null;
     return (
       <div className="td-agentcard">
         <p>

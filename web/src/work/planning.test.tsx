@@ -1,7 +1,7 @@
 import { fireEvent, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { Member, TodoPlanning } from "../api/types";
-import type { ApplyAction } from "./agentWork";
+import { TodoAgentCard, type ApplyAction } from "./agentWork";
 import { isTurnPrompt, keptSteps, minutesLeft, PlanningCard, PlanningSetup, PlannersExchange } from "./planning";
 import { fakeTodosApi, fakeWorkspace, MAYA, mountTodos, SCOUT, THEO, todo } from "./testKit";
 import type { TodoDetail } from "./types";
@@ -117,5 +117,19 @@ describe("a plan to approve", () => {
     fireEvent.click(screen.getByLabelText("Put back step 3"));
     fireEvent.click(approve);
     await waitFor(() => expect(api.approvePlanning).toHaveBeenLastCalledWith("t", "quill", [2]));
+  });
+});
+
+describe("the agent card while agents plan", () => {
+  it.each([
+    [null, true],
+    ["planning", false],
+    ["proposed", false],
+    ["escalated", false],
+  ] as const)("planning %s offers a hand-off: %s", (state, offered) => {
+    const planning: TodoPlanning | null = state ? { id: "p1", state, agentIds: ["scout", "quill"], agreedBy: [], context: {} } : null;
+    mountWith(<TodoAgentCard todo={todo("t", { planning })} detail={detail()} apply={apply} onOpenTodo={() => undefined} />);
+    expect(screen.queryByRole("button", { name: "Hand off" }) !== null).toBe(offered);
+    expect(screen.queryByText("Hand it to an agent") !== null).toBe(offered);
   });
 });
