@@ -257,9 +257,21 @@ TEST_F(TrayPanelCommands, SizeHideAndCloseToTray) {
   EXPECT_TRUE(world.tray->hidePending);
 
   EXPECT_TRUE(world.tray->closeToTray);
-  EXPECT_TRUE(call("tray_set_close_to_tray", {{"on", false}}).is_value());
+  auto answer = call("tray_set_close_to_tray", {{"on", false}});
+  ASSERT_TRUE(answer.is_value());
+  EXPECT_EQ(answer.value(), Json(world.shell->has_tray()));
   EXPECT_FALSE(world.tray->closeToTray);
   EXPECT_TRUE(call("tray_set_close_to_tray", {{"on", "no"}}).is_error());
+}
+
+TEST_F(TrayPanelCommands, CloseToTrayAnswersWhetherATrayIsThere) {
+  auto without = call("tray_set_close_to_tray", {{"on", true}}, "main");
+  ASSERT_TRUE(without.is_value());
+  EXPECT_EQ(without.value(), Json(false));
+  ASSERT_TRUE(world.shell->create_tray(window::TrayOptions{}).ok());
+  auto with = call("tray_set_close_to_tray", {{"on", true}}, "main");
+  ASSERT_TRUE(with.is_value());
+  EXPECT_EQ(with.value(), Json(true));
 }
 
 }  // namespace

@@ -364,8 +364,11 @@ void register_tray_commands(commands::CommandRegistry& registry) {
   });
   registry.add_sync("tray_set_close_to_tray", [context](Invocation& call) -> Reply {
     auto on = call.arg<bool>("on");
-    context(call).tray->closeToTray = on;
-    return Json(nullptr);
+    auto ctx = context(call);
+    ctx.tray->closeToTray = on;
+    // Whether there is a tray to keep the program in: the page words what closing and a start
+    // at login do by it.
+    return Json(ctx.shell->has_tray());
   });
   for (auto [name, pause] : {std::pair{"gateway_pause", true}, std::pair{"gateway_resume", false}}) {
     registry.add_async(name, [context, pause](Invocation& call) -> Reply {

@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { computerKind, isMac } from "../lib/shell";
 import { DateTimePicker, TimePicker } from "../schedule/Pickers";
 import { SettingsGroup, SettingsRow } from "../settings/blocks";
-import { readCloseToTray } from "../tray/closeToTray";
+import { hasTray, readCloseToTray } from "../tray/closeToTray";
 import { Button, IconButton } from "../ui/Button";
 import { Toggle, TextInput } from "../ui/forms";
 import { Icon } from "../ui/Icon";
@@ -18,6 +18,7 @@ import {
   describeDays,
   describeHours,
   keepAwakeSummary,
+  loginItemDetail,
   newScheduleId,
 } from "./words";
 import "./keepawake.css";
@@ -300,7 +301,7 @@ export function KeepAwakeBody({ state, setState }: { state: KeepAwakeState; setS
         {login !== null ? (
           <Toggle
             label="Open Quorvane at login"
-            detail={`So schedules carry on after a restart. It opens in the ${place}, without its window.`}
+            detail={loginItemDetail({ closeToTray: readCloseToTray(), tray: hasTray(), place })}
             checked={login}
             onChange={(on) => {
               setLoginItem(on).then(

@@ -1,5 +1,5 @@
 import type { KeepAwakeState, Schedule } from "./types";
-import { describeDays, describeHours, formatNextStart, keepAwakeBadgeText, keepAwakeSummary, nextScheduleStart, parseClockTime } from "./words";
+import { describeDays, describeHours, formatNextStart, keepAwakeBadgeText, keepAwakeSummary, loginItemDetail, nextScheduleStart, parseClockTime } from "./words";
 
 // Monday 2 March 2026, 15:00 local time.
 const MONDAY_3PM = new Date(2026, 2, 2, 15, 0);
@@ -111,5 +111,17 @@ describe("keep-awake wording", () => {
   it("describes hours across midnight and a whole day", () => {
     expect(describeHours(weeknights)).toBe(`${time(22)} – ${time(7)} next day`);
     expect(describeHours({ start: "00:00", end: "00:00" })).toBe("All day");
+  });
+});
+
+describe("the login item's words", () => {
+  it.each([
+    [true, true, "So schedules carry on after a restart. It opens in the system tray, without its window."],
+    [true, null, "So schedules carry on after a restart. It opens in the system tray, without its window."],
+    [true, false, "So schedules carry on after a restart. It opens with its window: this desktop has no system tray to keep it in."],
+    [false, true, "So schedules carry on after a restart. It opens with its window."],
+    [false, false, "So schedules carry on after a restart. It opens with its window."],
+  ])("close to tray %s, tray %s: %s", (closeToTray, tray, words) => {
+    expect(loginItemDetail({ closeToTray, tray, place: "system tray" })).toBe(words);
   });
 });

@@ -37,6 +37,17 @@ function mondayIndex(date: Date): number {
   return (date.getDay() + 6) % 7;
 }
 
+/**
+ * What a start at login does here: the window stays hidden only where closing keeps the program
+ * in a tray and the desktop has one; until the host has said, a tray is taken to be there.
+ */
+export function loginItemDetail({ closeToTray, tray, place }: { closeToTray: boolean; tray: boolean | null; place: string }): string {
+  const why = "So schedules carry on after a restart.";
+  if (!closeToTray) return `${why} It opens with its window.`;
+  if (tray === false) return `${why} It opens with its window: this desktop has no ${place} to keep it in.`;
+  return `${why} It opens in the ${place}, without its window.`;
+}
+
 export function describeDays(days: readonly number[]): string {
   const distinct = [...new Set(days)].sort((a, b) => a - b);
   const key = distinct.join(",");

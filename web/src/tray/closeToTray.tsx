@@ -14,14 +14,32 @@ export function readCloseToTray(): boolean {
   return isMac || isWindows;
 }
 
+let trayThere: boolean | null = null;
+
+/** Whether the desktop has a tray to keep the program in, as the host last said; null until it has. */
+export function hasTray(): boolean | null {
+  return trayThere;
+}
+
+/** Hands the host the choice; its answer says whether there is a tray at all. */
+function tellHost(on: boolean): void {
+  if (!bridge.inShell()) return;
+  bridge.invoke<boolean | null>("tray_set_close_to_tray", { on }).then(
+    (answer) => {
+      if (typeof answer === "boolean") trayThere = answer;
+    },
+    () => {},
+  );
+}
+
 export function setCloseToTray(on: boolean): void {
   writePref(CLOSE_TO_TRAY_KEY, on ? "on" : "off");
-  if (bridge.inShell()) bridge.invoke("tray_set_close_to_tray", { on }).catch(() => {});
+  tellHost(on);
 }
 
 /** Tells the host the stored choice; run once when the main window's page starts. */
 export function syncCloseToTray(): void {
-  if (bridge.inShell()) bridge.invoke("tray_set_close_to_tray", { on: readCloseToTray() }).catch(() => {});
+  tellHost(readCloseToTray());
 }
 
 /** The switch in "This device"; only inside the app. */
