@@ -452,7 +452,7 @@ export function denyUnanswered(app: DevServer): void {
 const expiryTimers = new WeakMap<Store, ReturnType<typeof setTimeout>>();
 
 /** Wakes when the next pending request ends, so it is denied then and everyone hears it. */
-export function armPermissionExpiry(app: DevServer): void {
+function armPermissionExpiry(app: DevServer): void {
   const store = app.store;
   clearTimeout(expiryTimers.get(store));
   let next = Infinity;
