@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { errorText } from "../api/errors";
 import { onAppEvent } from "../api/events";
-import { ownValue } from "../lib/outside";
+import { numberOrAbsent, ownValue } from "../lib/outside";
 import { Button, ConfirmButton, IconButton, Select, Spinner, TextInput, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { readSchema, type App, type AppEnv, type AppFilter, type AppRecord, type SavedView } from "./api";
@@ -38,7 +38,8 @@ export function AppData({ app, initialRecord }: { app: App; initialRecord: { ent
   const [counts, setCounts] = useState<Record<string, number>>({});
   const [viewId, setViewId] = useState("");
   const [records, setRecords] = useState<AppRecord[]>([]);
-  const [total, setTotal] = useState(0);
+  // Null while the server hasn't said how many there are.
+  const [total, setTotal] = useState<number | null>(0);
   const [next, setNext] = useState<string | null>(null);
   const [loading, setLoading] = useState(false);
   const [openId, setOpenId] = useState<string | null>(initialRecord?.id ?? null);
@@ -81,7 +82,7 @@ export function AppData({ app, initialRecord }: { app: App; initialRecord: { ent
           (answer) => {
             if (number !== loadNumber.current) return;
             setRecords((now) => (cursor ? [...now, ...answer.records] : answer.records));
-            setTotal(answer.total);
+            setTotal(numberOrAbsent(answer.total) ?? null);
             setNext(answer.nextCursor);
             setLoading(false);
           },
@@ -317,7 +318,7 @@ export function AppData({ app, initialRecord }: { app: App; initialRecord: { ent
           </ConfirmButton>
         ) : null}
         <span className="qv-appmuted qv-appdata__count">
-          {loading ? <Spinner size={12} /> : null} {plural(total, "record", "records")}
+          {loading ? <Spinner size={12} /> : null} {total === null ? null : plural(total, "record", "records")}
         </span>
       </div>
       <div className="qv-appdata__main">

@@ -246,7 +246,7 @@ describe("AppData with names from the app's frame", () => {
       data: vi.fn(() => Promise.resolve({ views: [], counts: { live: { tasks: 1 } } })),
       records: vi.fn(() => Promise.resolve({ records: [record], total, nextCursor: null })),
     } as unknown as Partial<AppsApi>);
-    const { container } = renderWith(api, <AppData app={app as never} />);
+    const { container } = renderWith(api, <AppData app={app as never} initialRecord={null} />);
     expect((await screen.findAllByText("Write the notes")).length).toBeGreaterThan(0);
     expect(container.querySelector(".qv-appdata__count")?.textContent?.trim() || null).toBe(said);
   });

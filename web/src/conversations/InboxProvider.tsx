@@ -23,8 +23,8 @@ export interface InboxValue {
   markRead(ids: string[]): Promise<void>;
   markUnread(id: string): Promise<void>;
   readAll(filter: string): Promise<void>;
-  save(id: string, remindAt?: string | null): Promise<SavedItem>;
-  updateSaved(id: string, patch: { done: boolean } | { remindAt: string | null }): Promise<SavedItem>;
+  save(id: string, remindAt?: string | null): Promise<SavedItem | null>;
+  updateSaved(id: string, patch: { done: boolean } | { remindAt: string | null }): Promise<SavedItem | null>;
   unsave(id: string): Promise<void>;
   follow(rootId: string, body: { following: boolean } | { muted: boolean }): Promise<FollowState>;
   readThread(rootId: string): Promise<void>;

@@ -214,7 +214,7 @@ export function SavedList({ onJump }: { onJump: (target: JumpTarget) => void }) 
     setReminding(null);
     try {
       const answer = await inbox.updateSaved(item.message.id, { remindAt: at ? at.toISOString() : null });
-      setItems((now) => now && now.map((i) => (i.message.id === item.message.id ? { ...i, ...answer } : i)));
+      if (answer) setItems((now) => now && now.map((i) => (i.message.id === item.message.id ? { ...i, ...answer } : i)));
       toast(at ? `I'll remind you ${reminderText(at.toISOString())}` : "Reminder removed");
     } catch (error) {
       toast(errorText(error), { tone: "danger" });

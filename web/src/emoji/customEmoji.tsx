@@ -1,6 +1,7 @@
 import { useEffect, useSyncExternalStore } from "react";
 import type { ApiClient } from "../api/client";
 import { onWorkspaceEvent } from "../api/events";
+import { isRecord, listOf, pictureAddress, textOrAbsent } from "../lib/outside";
 import { isCustomEmojiCode, type CustomEmoji } from "./emojiData";
 
 /*
@@ -45,6 +46,28 @@ function writeStyle(): void {
   element.textContent = customEmojiStyle(list);
 }
 
+/**
+ * One custom emoji from the server, or null: its name must be one a message can write (":party:")
+ * and its picture at an http(s) or server address, since the picker draws it as an image.
+ */
+function readCustomEmoji(value: unknown): CustomEmoji | null {
+  if (!isRecord(value)) return null;
+  const id = textOrAbsent(value.id);
+  const name = textOrAbsent(value.name);
+  const url = pictureAddress(value.url);
+  if (!id || name === undefined || !isCustomEmojiCode(`:${name}:`) || !url) return null;
+  const emoji: CustomEmoji = { id, name, url };
+  if (value.createdBy === null || typeof value.createdBy === "string") emoji.createdBy = value.createdBy;
+  const createdAt = textOrAbsent(value.createdAt);
+  if (createdAt !== undefined) emoji.createdAt = createdAt;
+  return emoji;
+}
+
+/** The workspace's custom emoji as the server lists them, each read where the list enters. */
+export function readCustomEmojiList(value: unknown): CustomEmoji[] {
+  return listOf(value, readCustomEmoji, "a custom emoji");
+}
+
 function setCustomEmoji(next: readonly CustomEmoji[]): void {
   list = [...next].sort((a, b) => a.name.localeCompare(b.name));
   writeStyle();
@@ -77,7 +100,7 @@ function startRefresher(api: ApiClient): () => void {
       .then(() => api.customEmoji())
       .then(
       (answer: unknown) => {
-        if (alive && Array.isArray(answer)) setCustomEmoji(answer as CustomEmoji[]);
+        if (alive && Array.isArray(answer)) setCustomEmoji(readCustomEmojiList(answer));
       },
       () => undefined,
     );
@@ -89,7 +112,7 @@ function startRefresher(api: ApiClient): () => void {
   };
   window.addEventListener("focus", onFocus);
   const stopEvents = onWorkspaceEvent((event) => {
-    if (event.type === "emoji.updated" && Array.isArray(event.emoji)) setCustomEmoji(event.emoji as CustomEmoji[]);
+    if (event.type === "emoji.updated" && Array.isArray(event.emoji)) setCustomEmoji(readCustomEmojiList(event.emoji));
   });
   return () => {
     alive = false;

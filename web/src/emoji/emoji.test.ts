@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { customEmojiStyle } from "./customEmoji";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { customEmojiStyle, readCustomEmojiList } from "./customEmoji";
 import { EMOJI_TONE_KEY, EMOJI_USAGE_KEY, emojiKey, frequentEmoji, quickReactions, readEmojiTone, recordEmojiUse, searchEmoji, type EmojiItem } from "./emojiData";
 import { moveCursor, pickerSections } from "./EmojiPicker";
 import { emojiNameFromFile, prepareEmojiImage, type ImageTools } from "./prepareImage";
@@ -129,4 +129,34 @@ describe("custom emoji pictures", () => {
   });
 
   it.each([["Party Parrot!.png", "party-parrot"], ["a.png", "a"]])("%s proposes %s", (name, proposed) => expect(emojiNameFromFile(name)).toBe(proposed));
+});
+
+describe("custom emoji as the server lists them", () => {
+  const party = { id: "e1", name: "party", url: "http://q.test/api/files/e1?sig=a", createdBy: "maya", createdAt: "2026-01-01T00:00:00Z" };
+  afterEach(() => vi.restoreAllMocks());
+
+  it("keeps every field of a good one", () => {
+    expect(readCustomEmojiList([party])).toEqual([party]);
+  });
+
+  it.each<[string, Record<string, unknown>]>([
+    ["a javascript: picture", { url: "javascript:alert(1)" }],
+    ["a data: picture", { url: "data:image/png;base64,AAAA" }],
+    ["a picture on another host without a scheme", { url: "//evil.test/a.png" }],
+    ["a picture address that is an object", { url: { href: "/a.png" } }],
+    ["a name no message can write", { name: "Party Time" }],
+    ["a name that is a number", { name: 42 }],
+    ["no id", { id: null }],
+  ])("drops one with %s", (_, fields) => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    expect(readCustomEmojiList([{ ...party, ...fields }, { ...party, id: "e2", name: "ok" }]).map((e) => e.id)).toEqual(["e2"]);
+  });
+
+  it.each<[unknown]>([[null], [{ emoji: [party] }], ["party"]])("reads %j, which isn't a list, as none", (value) => {
+    expect(readCustomEmojiList(value)).toEqual([]);
+  });
+
+  it("reads 100,000 of them", () => {
+    expect(readCustomEmojiList(Array.from({ length: 100_000 }, (_, i) => ({ ...party, id: `e${i}` })))).toHaveLength(100_000);
+  });
 });

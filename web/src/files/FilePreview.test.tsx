@@ -1,6 +1,9 @@
+import { render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
+import { readMessage } from "../api/readMessages";
 import { isPreviewCollapsed, setPreviewCollapsed } from "../lib/preferences";
-import { previewLines } from "./FilePreview";
+import { WorkspaceContext, type WorkspaceValue } from "../workspace/context";
+import { FilePreview, previewLines } from "./FilePreview";
 
 describe("file previews", () => {
   it("keeps 40 lines, drops a cut last line and trailing blank lines", () => {
@@ -19,5 +22,26 @@ describe("file previews", () => {
     expect(isPreviewCollapsed("f500")).toBe(true);
     setPreviewCollapsed("f500", false);
     expect(isPreviewCollapsed("f500")).toBe(false);
+  });
+
+  it("names a file whose name has direction controls as it is, in its card and its buttons", () => {
+    const message = readMessage({
+      id: "m1",
+      roomId: "general",
+      kind: "message",
+      body: "",
+      createdAt: "2026-01-01T00:00:00Z",
+      attachments: [{ id: "f1", name: "invoice\u202Efdp.exe", contentType: "application/octet-stream", size: 10, url: "/api/files/f1" }],
+    });
+    const file = message!.attachments![0]!;
+    const workspace = { account: { server: "http://q.test", token: "t" }, state: { workspace: { id: "w1" } } } as unknown as WorkspaceValue;
+    render(
+      <WorkspaceContext.Provider value={workspace}>
+        <FilePreview file={file} onOpen={() => undefined} />
+      </WorkspaceContext.Provider>,
+    );
+    expect(document.querySelector(".qv-preview__name")?.textContent).toBe("invoicefdp.exe");
+    expect(screen.getByRole("button", { name: "Download invoicefdp.exe" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: /^(Hide|Show) the preview of invoicefdp\.exe$/ })).toBeInTheDocument();
   });
 });

@@ -1,7 +1,7 @@
 import { render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Attachment } from "../api/types";
-import { MessageAttachments } from "../conversations/attachments";
+import { AttachChip, MessageAttachments } from "../conversations/attachments";
 import { filesApi } from "./filesApi";
 
 /*
@@ -27,6 +27,12 @@ describe("file names with direction controls", () => {
     render(<MessageAttachments items={[attachment(name)]} />);
     expect(document.querySelector(".qv-file__name")?.textContent).toBe(shown);
     expect(screen.getByRole("button", { name: `Download ${shown}` })).toBeInTheDocument();
+  });
+
+  it.each(NAMES)("%j shows in the message box, before it is sent, as %j", (name, shown) => {
+    render(<AttachChip file={new File(["x"], name, { type: "application/pdf" })} onRemove={() => undefined} />);
+    expect(document.querySelector(".qv-attach-chip__name")?.textContent).toBe(shown);
+    expect(screen.getByRole("button", { name: `Remove ${shown}` })).toBeInTheDocument();
   });
 
   it.each(NAMES)("%j shows on the Files page as %j", async (name, shown) => {

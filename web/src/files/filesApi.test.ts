@@ -24,15 +24,21 @@ const file = {
   canDelete: false,
 };
 
+// The client's calls answer what the server would have sent, already parsed.
+const answer = vi.hoisted(() => ({ current: undefined as unknown }));
+vi.mock("../api/request", async (original) => ({
+  ...(await original<typeof import("../api/request")>()),
+  apiRequest: vi.fn(() => Promise.resolve(answer.current)),
+}));
+
 function answering(body: unknown) {
-  vi.stubGlobal("fetch", vi.fn(async () => new Response(JSON.stringify(body), { status: 200, headers: { "Content-Type": "application/json" } })));
+  answer.current = body;
   return filesApi({ server: "http://q.test", token: "t", workspaceId: "w1" });
 }
 
 const silence = () => vi.spyOn(console, "error").mockImplementation(() => undefined);
 
 afterEach(() => {
-  vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
 
