@@ -27,12 +27,11 @@ function readRoomAgent(value: unknown): RoomAgent | null {
   if (!isRecord(value)) return null;
   const memberId = idOf(value.memberId);
   if (!memberId) return null;
-  return {
-    ...fieldsBeyond(value, ROOM_AGENT_FIELDS),
+  return fieldsBeyond(value, ROOM_AGENT_FIELDS, {
     memberId,
     visibleFrom: textNullOrAbsent(value.visibleFrom),
     addedBy: textNullOrAbsent(value.addedBy),
-  };
+  });
 }
 
 function readRelay(value: unknown): Conversation["relay"] {
@@ -109,14 +108,13 @@ function readBrowsedRoom(value: unknown): BrowsedRoom | null {
   const id = idOf(value.id);
   const name = nameOrAbsent(value.name);
   if (!id || !name) return null;
-  return {
-    ...fieldsBeyond(value, BROWSED_FIELDS),
+  return fieldsBeyond(value, BROWSED_FIELDS, {
     id,
     name,
     joined: value.joined === true,
     topic: textOrAbsent(value.topic),
     memberCount: numberOrAbsent(value.memberCount),
-  };
+  });
 }
 
 /** The public rooms of a browse answer that can be read. */

@@ -59,8 +59,7 @@ function readShare(value: unknown): { memberId: string; permission: string } | n
  */
 function readAgentSettings(value: unknown): AgentSettings | undefined {
   if (!isRecord(value)) return undefined;
-  return {
-    ...fieldsBeyond(value, AGENT_FIELDS),
+  return fieldsBeyond(value, AGENT_FIELDS, {
     ownerMemberId: textOrAbsent(value.ownerMemberId) ?? "",
     // (named as the interface names any runtime it doesn't know)
     runtime: choiceOf(value.runtime, ["claude-code", "codex", "acp"] as const) ?? "claude-code",
@@ -78,7 +77,7 @@ function readAgentSettings(value: unknown): AgentSettings | undefined {
     workdir: textOrAbsent(value.workdir),
     accessLevel: choiceOf(value.accessLevel, ["read_only", "edit", "full"] as const),
     pausedAt: textNullOrAbsent(value.pausedAt),
-  };
+  });
 }
 
 /** A member, or null when it lacks an id, a kind, a handle or a name it can be shown by. */

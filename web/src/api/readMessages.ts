@@ -2,15 +2,13 @@ import { booleanOrAbsent, fieldsBeyond, isRecord, listOf, numberOrAbsent, textOr
 import { UNREADABLE_ANSWER } from "./errors";
 import { nameOrAbsent } from "./readMembers";
 import { idOf, readOne, textNullOrAbsent } from "./recordFields";
-import { readAttachment } from "./readFiles";
-import type { Attachment, Message, Reaction } from "./types";
+import type { Message, Reaction } from "./types";
 
 /*
  * Messages as the server sends them, read once where they enter: the fields every row relies on
  * (who wrote it, where, when, its text, its reactions and replies) are read; a message without an
  * id, a room, a kind or a time is left out; a body that isn't text reads as empty. The fields areas
- * read for themselves (blocks, polls, cards) are kept as they came, for their readers; its files are
- * read by the files' reader.
+ * read for themselves (attachments, blocks, polls, cards) are kept as they came, for their readers.
  */
 
 const MESSAGE_FIELDS = new Set([
@@ -35,7 +33,6 @@ const MESSAGE_FIELDS = new Set([
   "formerAuthor",
   "rooms",
   "savedFrom",
-  "attachments",
 ]);
 
 function readRelayName(value: unknown): { name: string } | null {
@@ -55,12 +52,13 @@ function readReaction(value: unknown): Reaction | null {
 }
 
 const SYSTEM_FIELDS = new Set(["event", "agentId"]);
+const FORMER_AUTHOR_FIELDS = new Set(["displayName"]);
 
 function readSystem(value: unknown): Message["system"] {
   if (!isRecord(value)) return undefined;
   const event = textOrAbsent(value.event);
   if (event === undefined) return undefined;
-  return { ...fieldsBeyond(value, SYSTEM_FIELDS), event, agentId: textOrAbsent(value.agentId) };
+  return fieldsBeyond(value, SYSTEM_FIELDS, { event, agentId: textOrAbsent(value.agentId) });
 }
 
 function readBot(value: unknown): Message["bot"] {
@@ -73,7 +71,7 @@ function readBot(value: unknown): Message["bot"] {
 function readFormerAuthor(value: unknown): Message["formerAuthor"] {
   if (!isRecord(value)) return undefined;
   const displayName = nameOrAbsent(value.displayName);
-  return displayName === undefined ? undefined : { ...fieldsBeyond(value, new Set(["displayName"])), displayName };
+  return displayName === undefined ? undefined : fieldsBeyond(value, FORMER_AUTHOR_FIELDS, { displayName });
 }
 
 function readStandIn(value: unknown): Message["standIn"] {
@@ -93,11 +91,6 @@ function readSavedFrom(value: unknown): { roomId?: string; messageId?: string; r
   return { roomId: idOf(value.roomId), messageId: idOf(value.messageId), roomName: nameOrAbsent(value.roomName), authorName: nameOrAbsent(value.authorName) };
 }
 
-/** A message's files: the ones that can be read (see readAttachment). */
-function readAttachments(value: unknown[]): Attachment[] {
-  return listOf(value, readAttachment, "a file");
-}
-
 /** A message, or null without an id, a room, a kind or a time. */
 export function readMessage(value: unknown): Message | null {
   if (!isRecord(value)) return null;
@@ -106,8 +99,7 @@ export function readMessage(value: unknown): Message | null {
   const kind = value.kind === "message" || value.kind === "system" ? value.kind : undefined;
   const createdAt = textOrAbsent(value.createdAt);
   if (!id || !roomId || !kind || createdAt === undefined) return null;
-  return {
-    ...fieldsBeyond(value, MESSAGE_FIELDS),
+  const message: Message = {
     id,
     roomId,
     parentId: idOf(value.parentId) ?? null,
@@ -130,8 +122,8 @@ export function readMessage(value: unknown): Message | null {
     // The rooms its text refers to, and where a copy saved to one's notes came from.
     rooms: Array.isArray(value.rooms) ? listOf(value.rooms, readRoomReference, "a room a message refers to") : undefined,
     savedFrom: readSavedFrom(value.savedFrom),
-    attachments: Array.isArray(value.attachments) ? readAttachments(value.attachments) : undefined,
   };
+  return fieldsBeyond(value, MESSAGE_FIELDS, message);
 }
 
 /** The messages of a page that can be read; the others are left out and told once. */

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { booleanOrAbsent, extentOf, isRecord, listOf, numberOrAbsent, ownValue, pictureAddress, setOwn, textOrAbsent, textsOf } from "./outside";
+import { booleanOrAbsent, extentOf, fieldsBeyond, isRecord, listOf, numberOrAbsent, ownValue, pictureAddress, setOwn, textOrAbsent, textsOf } from "./outside";
 
 describe("reading outside data", () => {
   const table: Record<string, string> = { done: "Passed" };
@@ -103,5 +103,19 @@ describe("picture addresses from outside", () => {
     [null, undefined],
   ])("reads %j as %j", (value, read) => {
     expect(pictureAddress(value)).toBe(read);
+  });
+});
+
+describe("the fields a reader doesn't know", () => {
+  it("keeps them, __proto__ as an own field, apart or on the record the reader built", () => {
+    const raw = JSON.parse('{"id":"a","extra":[1],"__proto__":{"polluted":true}}') as Record<string, unknown>;
+    const known = new Set(["id"]);
+    const apart = fieldsBeyond(raw, known);
+    expect(Object.keys(apart)).toEqual(["extra", "__proto__"]);
+    const built = fieldsBeyond(raw, known, { id: "read" } as Record<string, unknown>);
+    expect(built.id).toBe("read");
+    expect(built.extra).toEqual([1]);
+    for (const out of [apart, built]) expect(Object.getPrototypeOf(out)).toBe(Object.prototype);
+    expect(({} as Record<string, unknown>).polluted).toBeUndefined();
   });
 });

@@ -21,16 +21,22 @@ export function list<T = unknown>(value: unknown): T[] {
 
 /**
  * The fields of a record from outside other than `known`, as fields of a new object's own ("__proto__"
- * included): what areas read for themselves, still to be read warily where they are used.
+ * included), or of `into`: what areas read for themselves, still to be read warily where they are used.
+ * A reader of many records builds its known fields first and hands them as `into`, since an object
+ * spread and then given further fields is many times slower to make.
  */
-export function fieldsBeyond(record: Record<string, unknown>, known: ReadonlySet<string>): Record<string, unknown> {
-  const out: Record<string, unknown> = {};
+export function fieldsBeyond<T extends Record<string, unknown> = Record<string, unknown>>(
+  record: Record<string, unknown>,
+  known: ReadonlySet<string>,
+  into: T = {} as T,
+): T {
+  const out: Record<string, unknown> = into;
   for (const key of Object.keys(record)) {
     if (known.has(key)) continue;
     if (key === "__proto__") setOwn(out, key, record[key]);
     else out[key] = record[key];
   }
-  return out;
+  return into;
 }
 
 /** A plain object from outside (not a list, not null), whose fields are still to be read. */
