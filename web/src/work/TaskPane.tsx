@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { errorText } from "../api/errors";
 import { hasFeature } from "../api/features";
@@ -103,6 +103,14 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
   const todo = store.todos.get(id) ?? (detail?.todo.id === id ? detail.todo : undefined);
   const [title, setTitle] = useState(todo?.title ?? "");
   const [acceptance, setAcceptance] = useState(todo?.acceptance ?? "");
+  const titleBox = useRef<HTMLTextAreaElement>(null);
+  // The title field grows to show a long title whole instead of cutting its second line.
+  useLayoutEffect(() => {
+    const box = titleBox.current;
+    if (!box) return;
+    box.style.height = "auto";
+    box.style.height = `${box.scrollHeight + box.offsetHeight - box.clientHeight}px`;
+  }, [title, wide]);
   const projects = useMyProjects();
   const statuses = useProjectStatuses(todo?.projectId ?? null);
   const columns = taskColumns(statuses);
@@ -284,6 +292,7 @@ export function TaskPane({ id, overlay = false, onClose, onOpenTodo, onJump, onO
         </button>
       ) : null}
       <TextArea
+        ref={titleBox}
         className="w1-pane__title"
         aria-label="Title"
         rows={1}
