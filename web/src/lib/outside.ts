@@ -65,7 +65,7 @@ const toldUnreadable = new Set<string>();
  * Says once per kind of record, on the console's error channel, that an item from outside was left
  * out: it is for whoever looks into it, not for the person using the app.
  */
-export function reportUnreadable(what: string): void {
+function reportUnreadable(what: string): void {
   if (toldUnreadable.has(what)) return;
   toldUnreadable.add(what);
   console.error(`Quorvane left out ${what} it couldn't read.`);
