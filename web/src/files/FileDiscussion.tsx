@@ -6,20 +6,11 @@ import { Avatar, Button, IconButton, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { MentionMenu } from "../composer/SuggestionMenus";
 import { commentMentionAt, commentMentionEntries, insertCommentMention, type CommentMention } from "./commentMentions";
-import type { FileRecord } from "./filesApi";
+import type { FileComment, FileRecord } from "./filesApi";
 import { useFileSharingApi } from "./publicLinks";
 import { useFileChanged } from "./useFileChanged";
 import "../blocks/blocks.css";
 import "./links.css";
-
-interface FileComment {
-  id: string;
-  authorId: string;
-  createdAt: string;
-  body: string;
-  version: number;
-  canDelete?: boolean;
-}
 
 /** A file's discussion: comments, each on the version it was made on. */
 export function Discussion({ file }: { file: FileRecord }) {
@@ -34,7 +25,7 @@ export function Discussion({ file }: { file: FileRecord }) {
   const load = useCallback(() => {
     api
       .comments(file.id)
-      .then((answer) => setComments(answer.comments as FileComment[]))
+      .then((answer) => setComments(answer.comments))
       .catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
   }, [api, file.id, toast]);
   useEffect(load, [load]);
@@ -50,8 +41,7 @@ export function Discussion({ file }: { file: FileRecord }) {
     setSending(true);
     api
       .comment(file.id, body)
-      .then((made) => {
-        const comment = made as FileComment;
+      .then((comment) => {
         setComments((now) => [...(now ?? []).filter((c) => c.id !== comment.id), comment]);
         setText("");
       })

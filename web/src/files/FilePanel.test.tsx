@@ -1,9 +1,9 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { renderWorkspace, room, ME, THEO } from "../workspace/testHarness";
 import { FilePanel } from "./FilePanel";
-import { Versions, type VersionsRecord } from "./FileVersions";
+import { Versions } from "./FileVersions";
 import { ShareFileDialog } from "./ShareFileDialog";
-import type { FileRecord } from "./filesApi";
+import type { FileRecord, VersionsRecord } from "./filesApi";
 
 const FILE: FileRecord = { id: "f 1", name: "roadmap.pdf", contentType: "application/pdf", size: 2048, url: "https://files.example/f1", version: 2, roomId: "dm1", messageId: "m1", uploadedBy: ME.id };
 

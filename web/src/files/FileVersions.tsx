@@ -5,47 +5,12 @@ import { firstName, formatBytes, formatWhenToday } from "../lib/format";
 import { openExternal } from "../lib/shell";
 import { Button, ConfirmButton, Icon, Modal, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
-import type { FileRecord } from "./filesApi";
+import type { FileRecord, FileVersion, VersionsRecord } from "./filesApi";
 import { downloadUrl } from "./kinds";
 import { useFileSharingApi, useLinksChanged } from "./publicLinks";
 import { useFileChanged } from "./useFileChanged";
 import "../blocks/blocks.css";
 import "./links.css";
-
-export interface FileVersion {
-  number: number;
-  name: string;
-  size: number;
-  createdAt: string;
-  createdBy: string;
-  source: string;
-  restoredFrom?: number | null;
-  note?: string | null;
-  current?: boolean;
-  url?: string | null;
-  deleted?: { by: string; at: string } | null;
-  purged?: { by: string; at: string; reason: string } | null;
-  canRestore?: boolean;
-  canDelete?: boolean;
-  canUndelete?: boolean;
-  canPurge?: boolean;
-}
-
-interface FileEvent {
-  id: string;
-  kind: string;
-  actorId: string;
-  version?: number | null;
-  at: string;
-  reason?: string | null;
-}
-
-export interface VersionsRecord {
-  current: number;
-  canAddVersion: boolean;
-  versions: FileVersion[];
-  events: FileEvent[];
-}
 
 /** "You", a first name, or the words for someone who left. */
 function usePersonWords() {
@@ -95,18 +60,17 @@ export function Versions({ file }: { file: FileRecord }) {
   const load = useCallback(() => {
     api
       .versions(file.id)
-      .then((answer) => setRecord(answer as VersionsRecord))
+      .then(setRecord)
       .catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }));
   }, [api, file.id, toast]);
   useEffect(load, [load]);
   useFileChanged(file.id, "versions", load);
   useLinksChanged((change) => change.fileId === file.id, load);
 
-  const run = (call: () => Promise<unknown>, done: (answer: VersionsRecord) => string, after?: () => void) => {
+  const run = (call: () => Promise<VersionsRecord>, done: (answer: VersionsRecord) => string, after?: () => void) => {
     setBusy(true);
     call()
-      .then((answer) => {
-        const next = answer as VersionsRecord;
+      .then((next) => {
         setRecord(next);
         toast(done(next));
         after?.();

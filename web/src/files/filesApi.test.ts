@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { readAttachment } from "../api/readFiles";
-import { filesApi } from "./filesApi";
+import { fileSharingApi, filesApi } from "./filesApi";
 
 /* Files read where they enter: in messages, and through the files client. */
 
@@ -119,5 +119,40 @@ describe("the files client", () => {
     ["no record at all", ["x"], { kind: "text", text: null }],
   ])("reads a preview with %s", async (_, answer, read) => {
     expect(await answering(answer).preview("f1")).toEqual({ language: null, truncated: false, ...read });
+  });
+});
+
+describe("a file's versions and discussion", () => {
+  const sharing = (body: unknown) => {
+    answer.current = body;
+    return fileSharingApi({ server: "http://q.test", token: "t", workspaceId: "w1" });
+  };
+  const version = { number: 2, name: "plan.pdf", size: 10, createdAt: "2026-01-02", createdBy: "maya", source: "upload", restoredFrom: null, note: null, current: true, url: "http://q.test/api/files/f1/versions/2/content", deleted: null, purged: null, canRestore: false, canDelete: false, canUndelete: false, canPurge: true };
+  const event = { id: "ev1", kind: "version_deleted", actorId: "maya", version: 1, at: "2026-01-03", reason: null };
+  const comment = { id: "c1", authorId: "theo", createdAt: "2026-01-02", body: "Looks right", version: 2, canDelete: false };
+
+  it("reads the server's own answers without losing a field", async () => {
+    expect(await sharing({ current: 2, canAddVersion: true, versions: [version], events: [event] }).versions("f1")).toEqual({ current: 2, canAddVersion: true, versions: [version], events: [event] });
+    expect(await sharing({ comments: [comment] }).comments("f1")).toEqual({ comments: [comment] });
+    expect(await sharing(comment).comment("f1", "Looks right")).toEqual(comment);
+  });
+
+  it.each<[string, Record<string, unknown>, Record<string, unknown>]>([
+    ["a name with direction controls", { name: "plan\u202Efdp.exe" }, { name: "planfdp.exe" }],
+    ["a name that is a number", { name: 42 }, { name: "" }],
+    ["a javascript: address", { url: "javascript:alert(1)" }, { url: null }],
+    ["a deletion that isn't one", { deleted: "yes" }, { deleted: null }],
+    ["a size that is text", { size: "10" }, { size: 0 }],
+  ])("reads a version with %s", async (_, fields, read) => {
+    const record = await sharing({ current: 2, canAddVersion: true, versions: [{ ...version, ...fields }], events: [] }).versions("f1");
+    expect(record.versions[0]).toEqual({ ...version, ...read });
+  });
+
+  it("drops versions and comments it can't read, and fails an answer that isn't one", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    expect((await sharing({ versions: [{ ...version, number: "2" }, "v1"], events: { 0: event } }).versions("f1")).versions).toEqual([]);
+    expect((await sharing({ comments: [{ ...comment, body: { html: "<b>" } }, { ...comment, id: "c2" }] }).comments("f1")).comments.map((c) => c.id)).toEqual(["c2"]);
+    await expect(sharing([version]).versions("f1")).rejects.toThrow(Error);
+    await expect(sharing({ id: 7 }).comment("f1", "x")).rejects.toThrow(Error);
   });
 });

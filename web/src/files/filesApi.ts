@@ -4,7 +4,8 @@ import { apiRequest, postForm } from "../api/request";
 import { fileNameFor } from "../api/fileName";
 import type { Attachment } from "../api/types";
 import { readAttachment } from "../api/readFiles";
-import { booleanOrAbsent, isRecord, listOf, numberOrAbsent, pictureAddress, setOwn, textOrAbsent } from "../lib/outside";
+import { UNREADABLE_ANSWER } from "../api/errors";
+import { booleanOrAbsent, isRecord, listOf, numberOrAbsent, pictureAddress, setOwn, textOrAbsent, withoutDirectionControls } from "../lib/outside";
 
 export interface StorageUsage {
   bytes: number;
@@ -178,6 +179,115 @@ export function filesApi({ server, token, workspaceId }: FilesScope) {
 
 export type FilesApi = ReturnType<typeof filesApi>;
 
+export interface FileVersion {
+  number: number;
+  name: string;
+  size: number;
+  createdAt: string;
+  createdBy: string;
+  source: string;
+  restoredFrom?: number | null;
+  note?: string | null;
+  current?: boolean;
+  url?: string | null;
+  deleted?: { by: string; at: string } | null;
+  purged?: { by: string; at: string; reason: string } | null;
+  canRestore?: boolean;
+  canDelete?: boolean;
+  canUndelete?: boolean;
+  canPurge?: boolean;
+}
+
+interface FileEvent {
+  id: string;
+  kind: string;
+  actorId: string;
+  version?: number | null;
+  at: string;
+  reason?: string | null;
+}
+
+export interface VersionsRecord {
+  current: number;
+  canAddVersion: boolean;
+  versions: FileVersion[];
+  events: FileEvent[];
+}
+
+export interface FileComment {
+  id: string;
+  authorId: string;
+  createdAt: string;
+  body: string;
+  version: number;
+  canDelete?: boolean;
+}
+
+const text = (value: unknown): string => textOrAbsent(value) ?? "";
+
+/** Who did something to a version and when; null when the server said so, or said nothing readable. */
+function readMark(value: unknown): { by: string; at: string; reason: string } | null {
+  return isRecord(value) ? { by: text(value.by), at: text(value.at), reason: text(value.reason) } : null;
+}
+
+function readVersion(value: unknown): FileVersion | null {
+  const number = isRecord(value) ? numberOrAbsent(value.number) : undefined;
+  if (number === undefined || !isRecord(value)) return null;
+  const version: FileVersion = {
+    number,
+    name: withoutDirectionControls(text(value.name)),
+    size: numberOrAbsent(value.size) ?? 0,
+    createdAt: text(value.createdAt),
+    createdBy: text(value.createdBy),
+    source: text(value.source),
+    restoredFrom: numberOrAbsent(value.restoredFrom) ?? null,
+    note: textOrAbsent(value.note) ?? null,
+    url: pictureAddress(value.url) ?? null,
+  };
+  const deleted = readMark(value.deleted);
+  version.deleted = deleted && { by: deleted.by, at: deleted.at };
+  version.purged = readMark(value.purged);
+  for (const field of ["current", "canRestore", "canDelete", "canUndelete", "canPurge"] as const) {
+    const flag = booleanOrAbsent(value[field]);
+    if (flag !== undefined) version[field] = flag;
+  }
+  return version;
+}
+
+function readFileEvent(value: unknown): FileEvent | null {
+  const id = isRecord(value) ? textOrAbsent(value.id) : undefined;
+  if (!id || !isRecord(value)) return null;
+  return { id, kind: text(value.kind), actorId: text(value.actorId), version: numberOrAbsent(value.version) ?? null, at: text(value.at), reason: textOrAbsent(value.reason) ?? null };
+}
+
+/** A file's versions and what was done to them; an answer that isn't one fails with the words for it. */
+function readVersions(answer: unknown): VersionsRecord {
+  if (!isRecord(answer)) throw new Error(UNREADABLE_ANSWER);
+  return {
+    current: numberOrAbsent(answer.current) ?? 0,
+    canAddVersion: booleanOrAbsent(answer.canAddVersion) ?? false,
+    versions: listOf(answer.versions, readVersion, "a file's version"),
+    events: listOf(answer.events, readFileEvent, "a file's history"),
+  };
+}
+
+function readComment(value: unknown): FileComment | null {
+  if (!isRecord(value)) return null;
+  const id = textOrAbsent(value.id);
+  const body = textOrAbsent(value.body);
+  if (!id || body === undefined) return null;
+  const comment: FileComment = { id, authorId: text(value.authorId), createdAt: text(value.createdAt), body, version: numberOrAbsent(value.version) ?? 1 };
+  const canDelete = booleanOrAbsent(value.canDelete);
+  if (canDelete !== undefined) comment.canDelete = canDelete;
+  return comment;
+}
+
+function commentAnswer(answer: unknown): FileComment {
+  const comment = readComment(answer);
+  if (!comment) throw new Error(UNREADABLE_ANSWER);
+  return comment;
+}
+
 /** Sends a file and its fields as a multipart form; the file goes last, under "file". */
 function uploadMultipart<T = unknown>(
   { server, token, workspaceId }: FilesScope,
@@ -198,17 +308,18 @@ export function fileSharingApi(scope: FilesScope) {
   const file = (id: string) => `/api/files/${enc(id)}`;
   const link = (id: string) => `/api/public-links/${enc(id)}`;
   return {
-    comments: (fileId: string) => req<{ comments: unknown[] }>("GET", `${file(fileId)}/comments`),
-    comment: (fileId: string, body: string) => req<unknown>("POST", `${file(fileId)}/comments`, { body }),
+    comments: (fileId: string) =>
+      req<unknown>("GET", `${file(fileId)}/comments`).then((answer) => ({ comments: listOf(isRecord(answer) ? answer.comments : undefined, readComment, "a file's comment") })),
+    comment: (fileId: string, body: string) => req<unknown>("POST", `${file(fileId)}/comments`, { body }).then(commentAnswer),
     removeComment: (fileId: string, commentId: string) => req<unknown>("DELETE", `${file(fileId)}/comments/${enc(commentId)}`),
-    versions: (fileId: string) => req<unknown>("GET", `${file(fileId)}/versions`),
+    versions: (fileId: string) => req<unknown>("GET", `${file(fileId)}/versions`).then(readVersions),
     uploadVersion: (fileId: string, blob: Blob & { name?: string }, baseVersion: number, note: string) =>
-      uploadMultipart<unknown>(scope, `${file(fileId)}/versions`, blob, { baseVersion: String(baseVersion), note }),
+      uploadMultipart<unknown>(scope, `${file(fileId)}/versions`, blob, { baseVersion: String(baseVersion), note }).then(readVersions),
     restore: (fileId: string, number: number, baseVersion: number) =>
-      req<unknown>("POST", `${file(fileId)}/versions/${number}/restore`, { baseVersion }),
-    removeVersion: (fileId: string, number: number) => req<unknown>("DELETE", `${file(fileId)}/versions/${number}`),
-    undeleteVersion: (fileId: string, number: number) => req<unknown>("POST", `${file(fileId)}/versions/${number}/undelete`, {}),
-    purgeVersion: (fileId: string, number: number, reason: string) => req<unknown>("POST", `${file(fileId)}/versions/${number}/purge`, { reason }),
+      req<unknown>("POST", `${file(fileId)}/versions/${number}/restore`, { baseVersion }).then(readVersions),
+    removeVersion: (fileId: string, number: number) => req<unknown>("DELETE", `${file(fileId)}/versions/${number}`).then(readVersions),
+    undeleteVersion: (fileId: string, number: number) => req<unknown>("POST", `${file(fileId)}/versions/${number}/undelete`, {}).then(readVersions),
+    purgeVersion: (fileId: string, number: number, reason: string) => req<unknown>("POST", `${file(fileId)}/versions/${number}/purge`, { reason }).then(readVersions),
     purgeFile: (fileId: string, reason: string) => req<unknown>("POST", `${file(fileId)}/purge`, { reason }),
     fileLinks: (fileId: string) => req<unknown[]>("GET", `${file(fileId)}/public-links`),
     createFileLink: (fileId: string, body: Record<string, unknown>) => req<unknown>("POST", `${file(fileId)}/public-links`, body),
