@@ -16,11 +16,22 @@ export function useElementWidth(element: HTMLElement | null, initial = 1200, ban
     };
     take(element.clientWidth - paddingOf(element));
     if (typeof ResizeObserver === "undefined") return;
+    // A report is taken on the next frame: a new width redraws the layout, and changing what is
+    // watched within the frame that reported it makes the engine log a resize loop.
+    let frame = 0;
+    let reported = 0;
     const observer = new ResizeObserver((entries) => {
-      for (const entry of entries) take(entry.contentRect.width);
+      for (const entry of entries) reported = entry.contentRect.width;
+      frame ||= requestAnimationFrame(() => {
+        frame = 0;
+        take(reported);
+      });
     });
     observer.observe(element);
-    return () => observer.disconnect();
+    return () => {
+      observer.disconnect();
+      cancelAnimationFrame(frame);
+    };
   }, [element, band]);
   return width;
 }

@@ -269,9 +269,20 @@ export function TaskBoard({ items, columns, openId, inProject, ownColumns, pick,
   useEffect(() => {
     const el = scroller.current;
     if (!el || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measure);
+    // Measured on the next frame: the scroll buttons it shows must not resize the board within the
+    // frame that reported it, which the engine logs as a resize loop.
+    let frame = 0;
+    const observer = new ResizeObserver(() => {
+      frame ||= requestAnimationFrame(() => {
+        frame = 0;
+        measure();
+      });
+    });
     observer.observe(el);
-    return () => observer.disconnect();
+    return () => {
+      observer.disconnect();
+      cancelAnimationFrame(frame);
+    };
   }, [measure]);
 
   // Auto-scroll while a card is dragged near an edge of the board or the work area.
