@@ -18,10 +18,11 @@ vi.mock("../lib/bridge", () => ({
   },
 }));
 
+import { Avatar } from "../ui/people";
 import { TrayPanel } from "./TrayPanel";
 
 function item(kind: TrayWaitingItem["kind"], id: string): TrayWaitingItem {
-  return { kind, id, agentName: "Juniper", title: kind === "permission" ? "Bash(rm -rf build)" : "Ship the release", where: "#release", from: kind === "approval" ? "Ana" : null, conversationId: null };
+  return { kind, id, agentId: "a1", agentName: "Juniper", title: kind === "permission" ? "Bash(rm -rf build)" : "Ship the release", where: "#release", from: kind === "approval" ? "Ana" : null, conversationId: null };
 }
 
 function panelState(snapshot: Partial<TraySnapshot>): TrayPanelState {
@@ -68,6 +69,15 @@ describe("TrayPanel", () => {
     expect(screen.getByText(/3 more ·/)).toBeTruthy();
     expect(screen.getByRole("button", { name: "Review in Quorvane" })).toBeTruthy();
     expect(screen.getAllByText(/Juniper (asks to|was asked)/)).toHaveLength(2);
+  });
+
+  it("draws a waiting agent with the portrait its id picks, as the sidebar does", async () => {
+    await mount(panelState({ waiting: 1, waitingItems: [item("permission", "p1")] }));
+    const drawn = screen.getByRole("img", { name: "Juniper, agent" }).innerHTML;
+    const own = render(<Avatar kind="agent" name="Juniper" memberId="a1" size={20} />).container.querySelector(".qv-avatar")!.innerHTML;
+    const byName = render(<Avatar kind="agent" name="Juniper" size={20} />).container.querySelector(".qv-avatar")!.innerHTML;
+    expect(own).not.toBe(byName);
+    expect(drawn).toBe(own);
   });
 
   it("sends a decision to the main window and clears the spinner after 4 s", async () => {

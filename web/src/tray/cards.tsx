@@ -270,7 +270,7 @@ function WaitingRow({
   return (
     <li className="tp-item">
       <div className="tp-item__top">
-        <Avatar kind="agent" name={item.agentName} size={20} />
+        <Avatar kind="agent" name={item.agentName} memberId={item.agentId ?? undefined} size={20} />
         <span className="tp-item__who">
           {item.agentName} {permission ? "asks to" : "was asked"}
         </span>

@@ -15,7 +15,7 @@ const snapshot = {
   working: 1,
   workingHere: 1,
   waiting: 1,
-  waitingItems: [{ kind: "permission", id: "p1", agentName: "Juniper", title: "Run the migration", where: "#ops", from: null, conversationId: "c1" }],
+  waitingItems: [{ kind: "permission", id: "p1", agentId: "a1", agentName: "Juniper", title: "Run the migration", where: "#ops", from: null, conversationId: "c1" }],
   mentions: 3,
   unread: 9,
   conversations: [{ id: "c1", title: "ops", unread: 4, mentions: 2 }],

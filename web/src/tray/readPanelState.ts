@@ -59,6 +59,7 @@ function readWaitingItem(value: unknown): TrayWaitingItem | null {
   return {
     kind,
     id,
+    agentId: idOf(value.agentId) ?? null,
     agentName: nameOf(value.agentName) ?? "",
     title: textOrAbsent(value.title) ?? "",
     where: textOrAbsent(value.where) ?? "",

@@ -68,8 +68,9 @@ describe("buildTraySnapshot", () => {
     expect(snapshot.waitingItems![0]!.id).toBe("r-new");
     expect(new Set(snapshot.waitingItems!.slice(1).map((i) => i.id))).toEqual(new Set(["p-old", "r-same"]));
     const permission = snapshot.waitingItems!.find((i) => i.id === "p-old")!;
-    expect(permission).toMatchObject({ kind: "permission", title: "Bash", from: null, conversationId: "c1" });
+    expect(permission).toMatchObject({ kind: "permission", agentId: "a1", title: "Bash", from: null, conversationId: "c1" });
     expect(snapshot.waitingItems!.find((i) => i.id === "r-same")).toMatchObject({ from: "Priya", conversationId: null });
+    expect(snapshot.waitingItems![0]).toMatchObject({ kind: "approval", agentId: "a2" });
     expect(snapshot.agents![0]!.toApprove).toBe(1);
   });
 

@@ -131,6 +131,7 @@ export function buildTraySnapshot(inputs: TraySnapshotInputs): TraySnapshot {
     waiting.push({
       kind: "permission",
       id: request.id,
+      agentId: request.agentMemberId,
       agentName: inputs.displayName(request.agentMemberId),
       title: request.summary || request.tool,
       where: request.where ?? "",
@@ -144,6 +145,7 @@ export function buildTraySnapshot(inputs: TraySnapshotInputs): TraySnapshot {
     waiting.push({
       kind: "approval",
       id: run.id,
+      agentId: run.agentMemberId,
       agentName: inputs.displayName(run.agentMemberId),
       title: approval.text,
       where: approval.where,

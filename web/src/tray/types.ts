@@ -31,6 +31,8 @@ export interface TrayAgent {
 export interface TrayWaitingItem {
   kind: "permission" | "approval";
   id: string;
+  /** The agent's member id, which picks its portrait; null from a sender that didn't say. */
+  agentId: string | null;
   agentName: string;
   title: string;
   where: string;
