@@ -107,7 +107,7 @@ function readFileList(answer: unknown): FileList {
 
 function readFileInfo(answer: unknown): { file: FileRecord } {
   const file = readFileRecord(isRecord(answer) ? answer.file : undefined);
-  if (!file) throw new Error("That file couldn't be read.");
+  if (!file) throw new Error(UNREADABLE_ANSWER);
   return { file };
 }
 

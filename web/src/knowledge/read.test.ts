@@ -34,7 +34,7 @@ describe("reading knowledge pages", () => {
     silence();
     expect(readOverview({ pages: [{ ...summary, title: wrong }, summary] }).pages).toEqual([summary]);
     expect(readPageDetail({ page, entries: [{ ...entry, text: wrong }, entry] }).entries).toEqual([entry]);
-    expect(() => readPageDetail({ page: { ...page, title: wrong } })).toThrow("couldn't read the page");
+    expect(() => readPageDetail({ page: { ...page, title: wrong } })).toThrow("couldn't be read");
   });
 
   it.each<[string, unknown, unknown]>([

@@ -1,3 +1,4 @@
+import { UNREADABLE_ANSWER } from "../api/errors";
 import { booleanOrAbsent, isRecord, listOf, numberOrAbsent, textOrAbsent, textsOf, withoutDirectionControls } from "../lib/outside";
 import type {
   EditPolicy,
@@ -146,13 +147,8 @@ function readProposal(value: unknown): KnowledgeProposal | null {
 const summaries = (value: unknown) => listOf(value, readSummary, "a knowledge page");
 const proposals = (value: unknown) => listOf(value, readProposal, "a knowledge proposal");
 
-/** A whole answer the view can't do without; when it can't be read, the load fails with these words. */
-function unreadable(what: string): Error {
-  return new Error(`Quorvane couldn't read ${what} the server sent.`);
-}
-
 export function readOverview(answer: unknown): KnowledgeOverview {
-  if (!isRecord(answer)) throw unreadable("the knowledge");
+  if (!isRecord(answer)) throw new Error(UNREADABLE_ANSWER);
   const settings = isRecord(answer.settings) ? answer.settings : {};
   return {
     index: readSummary(answer.index),
@@ -166,14 +162,14 @@ export function readOverview(answer: unknown): KnowledgeOverview {
 
 export function readPageDetail(answer: unknown): PageDetail {
   const page = readPage(isRecord(answer) ? answer.page : undefined);
-  if (!page || !isRecord(answer)) throw unreadable("the page");
+  if (!page || !isRecord(answer)) throw new Error(UNREADABLE_ANSWER);
   return { page, entries: listOf(answer.entries, readEntry, "a fact"), proposals: proposals(answer.proposals) };
 }
 
 /** An answer holding one page: `{page}`. */
 export function readPageAnswer(answer: unknown): { page: KnowledgePage } {
   const page = readPage(isRecord(answer) ? answer.page : undefined);
-  if (!page) throw unreadable("the page");
+  if (!page) throw new Error(UNREADABLE_ANSWER);
   return { page };
 }
 
@@ -238,7 +234,7 @@ export function readReviews(answer: unknown): { reviews: KnowledgeReview[] } {
 }
 
 export function readBio(answer: unknown): KnowledgeBio {
-  if (!isRecord(answer)) throw unreadable("the bio");
+  if (!isRecord(answer)) throw new Error(UNREADABLE_ANSWER);
   const bio: KnowledgeBio = {
     responsibilities: text(answer.responsibilities),
     goals: text(answer.goals),
