@@ -2,13 +2,15 @@ import { booleanOrAbsent, fieldsBeyond, isRecord, listOf, numberOrAbsent, textOr
 import { UNREADABLE_ANSWER } from "./errors";
 import { nameOrAbsent } from "./readMembers";
 import { idOf, readOne, textNullOrAbsent } from "./recordFields";
-import type { Message, Reaction } from "./types";
+import { readAttachment } from "./readFiles";
+import type { Attachment, Message, Reaction } from "./types";
 
 /*
  * Messages as the server sends them, read once where they enter: the fields every row relies on
  * (who wrote it, where, when, its text, its reactions and replies) are read; a message without an
  * id, a room, a kind or a time is left out; a body that isn't text reads as empty. The fields areas
- * read for themselves (attachments, blocks, polls, cards) are kept as they came, for their readers.
+ * read for themselves (blocks, polls, cards) are kept as they came, for their readers; its files are
+ * read by the files' reader.
  */
 
 const MESSAGE_FIELDS = new Set([
@@ -33,6 +35,7 @@ const MESSAGE_FIELDS = new Set([
   "formerAuthor",
   "rooms",
   "savedFrom",
+  "attachments",
 ]);
 
 function readRelayName(value: unknown): { name: string } | null {
@@ -91,6 +94,11 @@ function readSavedFrom(value: unknown): { roomId?: string; messageId?: string; r
   return { roomId: idOf(value.roomId), messageId: idOf(value.messageId), roomName: nameOrAbsent(value.roomName), authorName: nameOrAbsent(value.authorName) };
 }
 
+/** A message's files: the ones that can be read (see readAttachment). */
+function readAttachments(value: unknown[]): Attachment[] {
+  return listOf(value, readAttachment, "a file");
+}
+
 /** A message, or null without an id, a room, a kind or a time. */
 export function readMessage(value: unknown): Message | null {
   if (!isRecord(value)) return null;
@@ -122,6 +130,7 @@ export function readMessage(value: unknown): Message | null {
     // The rooms its text refers to, and where a copy saved to one's notes came from.
     rooms: Array.isArray(value.rooms) ? listOf(value.rooms, readRoomReference, "a room a message refers to") : undefined,
     savedFrom: readSavedFrom(value.savedFrom),
+    attachments: Array.isArray(value.attachments) ? readAttachments(value.attachments) : undefined,
   };
   return fieldsBeyond(value, MESSAGE_FIELDS, message);
 }
