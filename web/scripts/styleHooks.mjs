@@ -35,7 +35,7 @@ export const STYLE_HOOKS = {
     "ev__source", "gl-row", "ib-need", "ib-save", "ka", "ka-now", "kb-editor__headings", "ob-head",
     "ob-side__lights", "pa-example__body", "pa-row__tile", "pa-row__trail", "pj-comment", "pj-detail__head",
     "pj-git__did", "pj-git__main", "pj-git__side", "pj-page", "pj-repo", "pj-section", "qv-agentempty",
-    "qv-agentglyph", "qv-always-on-line", "qv-appcard__note", "qv-approver", "qv-approver__add",
+    "qv-agentglyph", "qv-always-on-line", "qv-appcard__note", "qv-approver",
     "qv-apptile__pin", "qv-askcard__what", "qv-askline__status", "qv-banner__icon", "qv-bk-approval",
     "qv-bk-callout__body", "qv-bk-checklist", "qv-bk-claim", "qv-bk-details", "qv-bk-form__field",
     "qv-bk-form__title", "qv-bk-list", "qv-bk-private-list", "qv-bk-rsvp", "qv-bk-steps__step",
