@@ -108,11 +108,18 @@ TEST(TranscribeRequest, TranscriptTable) {
     ASSERT_TRUE(answer.ok()) << c.json;
     EXPECT_EQ(*answer, (Json{{"text", c.text}, {"language", c.language}, {"engine", "whisper.cpp:small"}})) << c.json;
   }
-  // Unreadable answers, a number beyond double's range among them, fail with the reader's sentence.
-  for (const char* broken : {"{oops", R"({"transcription":[{"text":"hi","t":1e309}]})", "-1e400", ""}) {
-    auto answer = read_transcript(broken, "base");
-    ASSERT_FALSE(answer.ok()) << broken;
-    EXPECT_EQ(answer.error(), kTranscriptUnreadable) << broken;
+  // Answers that aren't JSON, and JSON holding a number beyond a double's range, fail with their sentences.
+  const std::pair<const char*, const char*> broken[] = {
+      {"{oops", kTranscriptUnreadable},
+      {"", kTranscriptUnreadable},
+      {R"({"transcription":[{"text":"hi"}]} trailing)", kTranscriptUnreadable},
+      {R"({"transcription":[{"text":"hi","t":1e309}]})", kTranscriptNumberTooLarge},
+      {"-1e400", kTranscriptNumberTooLarge},
+  };
+  for (const auto& [text, sentence] : broken) {
+    auto answer = read_transcript(text, "base");
+    ASSERT_FALSE(answer.ok()) << text;
+    EXPECT_EQ(answer.error(), sentence) << text;
   }
 }
 

@@ -200,9 +200,15 @@ Result<EngineOutput> run_engine(const platform::ChildSpec& prepared, std::chrono
 }
 
 Result<Json> read_transcript(const std::string& json_text, const std::string& model_id) {
-  // Without exceptions: a number out of range (1e309) fails the read like any other fault.
-  const Json parsed = Json::parse(json_text, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return Result<Json>::fail(kTranscriptUnreadable);
+  // A number beyond a double's range (1e309) is still JSON, so it gets a sentence of its own.
+  Json parsed;
+  try {
+    parsed = Json::parse(json_text);
+  } catch (const Json::out_of_range&) {
+    return Result<Json>::fail(kTranscriptNumberTooLarge);
+  } catch (const Json::exception&) {
+    return Result<Json>::fail(kTranscriptUnreadable);
+  }
   std::string joined;
   if (parsed.is_object()) {
     if (auto segments = parsed.find("transcription"); segments != parsed.end() && segments->is_array()) {

@@ -64,6 +64,7 @@ Result<EngineOutput> run_engine(const platform::ChildSpec& spec, std::chrono::mi
 Result<Json> transcribe_clip(const TranscribeRequest& request, const TranscribeSettings& settings);
 
 inline constexpr const char* kTranscriptUnreadable = "Whisper's answer wasn't readable: it isn't JSON.";
+inline constexpr const char* kTranscriptNumberTooLarge = "Whisper's answer wasn't readable: it holds a number too large to read.";
 
 // Collapses the segments of the engine's JSON into the answer.
 Result<Json> read_transcript(const std::string& json_text, const std::string& model_id);
