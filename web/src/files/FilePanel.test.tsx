@@ -4,6 +4,7 @@ import { FilePanel } from "./FilePanel";
 import { Versions } from "./FileVersions";
 import { ShareFileDialog } from "./ShareFileDialog";
 import type { FileRecord, VersionsRecord } from "./filesApi";
+import { lastDayText } from "./linkWords";
 
 const FILE: FileRecord = { id: "f 1", name: "roadmap.pdf", contentType: "application/pdf", size: 2048, url: "https://files.example/f1", version: 2, roomId: "dm1", messageId: "m1", uploadedBy: ME.id };
 
@@ -106,7 +107,7 @@ describe("the file share dialog", () => {
     expect(await screen.findByRole("button", { name: "Pick a day" })).toHaveAttribute("aria-pressed", "true");
     const ahead = new Date();
     ahead.setDate(ahead.getDate() + 14);
-    expect(screen.getByText(new RegExp(`${ahead.getDate()} ${ahead.toLocaleDateString("en-GB", { month: "short" })} ${ahead.getFullYear()}`))).toBeInTheDocument();
+    expect(screen.getByText(lastDayText(ahead))).toBeInTheDocument();
     fireEvent.click(screen.getByRole("checkbox", { name: "I understand: make it public anyway." }));
     fireEvent.click(screen.getByRole("button", { name: "Approve and make the link" }));
     await waitFor(() => expect(calls.some((c) => c.path === "/api/public-links/pl2/approve")).toBe(true));
