@@ -59,9 +59,10 @@ describe("sidebar rows", () => {
     const drawn = () => screen.getByText("Rooms").closest("section")!.querySelectorAll(".qv-navsection__items > button").length;
     await waitFor(() => expect(screen.getByText("room-000")).toBeInTheDocument());
     expect(drawn()).toBeLessThan(300);
-    await waitFor(() => expect(drawn()).toBe(300));
+    // The rest come in idle time, which a busy machine has little of: how soon is the benchmark's to say.
+    await waitFor(() => expect(drawn()).toBe(300), { timeout: 50_000 });
     expect(screen.getByText("room-299")).toBeInTheDocument();
-  });
+  }, 60_000);
 
   it("shows Work and drops To-dos and Projects from More with one Work", async () => {
     window.localStorage.setItem("quorvane.sidebar.more", "open");
