@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -17,8 +16,6 @@
 namespace qv::platform {
 
 namespace {
-
-std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 // Characters an Exec argument may only hold inside quotes.
 bool needs_quotes(char c) {

@@ -23,9 +23,9 @@ std::optional<std::string> under(QStandardPaths::StandardLocation location) {
   return (base + "/" + QString::fromUtf8(config::kIdentifier.data(), int(config::kIdentifier.size()))).toStdString();
 }
 
-std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
-
 }  // namespace
+
+std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 std::optional<std::string> app_config_dir() { return under(QStandardPaths::GenericConfigLocation); }
 std::optional<std::string> app_data_dir() { return under(QStandardPaths::GenericDataLocation); }

@@ -21,6 +21,10 @@ std::string home_dir();
 // The full path of the running executable; none when the system cannot tell.
 std::optional<std::string> executable_path();
 
+// The system's text for an error number, as the host's errors show it:
+// "No such file or directory (os error 2)".
+std::string os_error(int code);
+
 // Writes a file atomically: a temporary file beside it, flushed, then renamed over it. Creates the
 // folder with its parents. The error is the system's text.
 Result<> write_file_atomically(const std::string& path, std::string_view bytes);
