@@ -189,7 +189,7 @@ export function bridgeScript() {
 // Awaits a call in the page and answers {ok, value} or {ok: false, error}.
 export function settle(page, call) {
   return page.evaluate(
-    `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }))`,
+    `(${call}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: error instanceof Error ? error.message : String(error) }))`,
   );
 }
 
