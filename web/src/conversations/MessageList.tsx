@@ -16,7 +16,7 @@ import { formatDayHeading } from "../lib/format";
 import { openExternal } from "../lib/shell";
 import { useLatestCallback } from "../lib/useLatestCallback";
 import { useQuietState } from "../lib/useQuietState";
-import { Icon } from "../ui";
+import { Icon, observeInDevicePixels } from "../ui";
 import { isHiddenTombstone } from "../workspace/rules";
 import { clearUnreadMark, onUnreadMarkChange, unreadMarkFor } from "../workspace/unreadMarks";
 import { useWorkspace } from "../workspace/context";
@@ -49,7 +49,6 @@ import {
 import { MessageRowScope } from "./rowScope";
 import { ListDays, drawnFrom } from "./rowChunks";
 import { LET_GO_FROM, useFarRowGroups } from "./farRows";
-import { observeInDevicePixels } from "./devicePixels";
 import { useSeenTracking } from "./useSeenTracking";
 import { DayRows, type RowSettings } from "./DayRows";
 

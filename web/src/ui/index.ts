@@ -29,5 +29,6 @@ export {
 export type { RoomIconId } from "./roomIcons";
 export { Skeleton } from "./Skeleton";
 export { useElementWidth } from "./useElementWidth";
+export { observeInDevicePixels } from "./devicePixels";
 export { Avatar, AgentPortrait, BotAvatar, MemberPhotoContext, avatarColor } from "./people";
 export { CodeBlock } from "./CodeBlock";

@@ -4,36 +4,40 @@ import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { useElementWidth } from "./useElementWidth";
 
 let report: ((entries: { contentRect: { width: number } }[]) => void) | null = null;
+let boxes: (string | undefined)[] = [];
 
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["requestAnimationFrame", "cancelAnimationFrame"] });
   vi.stubGlobal(
     "ResizeObserver",
     class {
       constructor(callback: typeof report) {
         report = callback;
       }
-      observe() {}
+      observe(_element: Element, options?: ResizeObserverOptions) {
+        boxes.push(options?.box);
+      }
       disconnect() {}
     },
   );
 });
 afterEach(() => {
-  vi.useRealTimers();
   vi.unstubAllGlobals();
   report = null;
+  boxes = [];
 });
 
-it("takes a resize on the next frame, once, so what it redraws can't resize the element within the reporting frame", () => {
-  const element = document.createElement("div");
-  const { result } = renderHook(() => useElementWidth(element, 1200));
+it("watches the element in whole device pixels, so a redraw moving it by a fraction is no resize", () => {
+  renderHook(() => useElementWidth(document.createElement("div"), 1200));
+  expect(boxes).toEqual(["device-pixel-content-box"]);
+});
+
+it.each([
+  ["takes the last width reported", [700, 640], 640],
+  ["keeps the last width while the element is hidden", [700, 0], 700],
+])("%s", (_, widths, expected) => {
+  const { result } = renderHook(() => useElementWidth(document.createElement("div"), 1200));
   act(() => {
-    report!([{ contentRect: { width: 700 } }]);
-    report!([{ contentRect: { width: 640 } }]);
+    for (const width of widths) report!([{ contentRect: { width } }]);
   });
-  expect(result.current).toBe(1200);
-  act(() => {
-    vi.advanceTimersToNextFrame();
-  });
-  expect(result.current).toBe(640);
+  expect(result.current).toBe(expected);
 });

@@ -1,4 +1,5 @@
 import { useLayoutEffect, useState } from "react";
+import { observeInDevicePixels } from "./devicePixels";
 
 const asMeasured = (width: number) => width;
 
@@ -16,22 +17,13 @@ export function useElementWidth(element: HTMLElement | null, initial = 1200, ban
     };
     take(element.clientWidth - paddingOf(element));
     if (typeof ResizeObserver === "undefined") return;
-    // A report is taken on the next frame: a new width redraws the layout, and changing what is
-    // watched within the frame that reported it makes the engine log a resize loop.
-    let frame = 0;
-    let reported = 0;
+    // In whole device pixels: a new width redraws the layout, and a move of a fraction of a pixel
+    // that the redraw causes must not count as another resize.
     const observer = new ResizeObserver((entries) => {
-      for (const entry of entries) reported = entry.contentRect.width;
-      frame ||= requestAnimationFrame(() => {
-        frame = 0;
-        take(reported);
-      });
+      for (const entry of entries) take(entry.contentRect.width);
     });
-    observer.observe(element);
-    return () => {
-      observer.disconnect();
-      cancelAnimationFrame(frame);
-    };
+    observeInDevicePixels(observer, element);
+    return () => observer.disconnect();
   }, [element, band]);
   return width;
 }

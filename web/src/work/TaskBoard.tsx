@@ -3,7 +3,7 @@ import type { Member } from "../api/types";
 import { errorText } from "../api/errors";
 import { StageIcon } from "../blocks/StageIcon";
 import { markdownToPlainText } from "../markdown";
-import { Avatar, Button, Icon, IconButton, Modal, Select, useToast } from "../ui";
+import { Avatar, Button, Icon, IconButton, Modal, observeInDevicePixels, Select, useToast } from "../ui";
 import { useWorkspace } from "../workspace/context";
 import { findConversation } from "../workspace/rules";
 import { statusAfterName, todoAgentStatus } from "./listRules";
@@ -269,20 +269,10 @@ export function TaskBoard({ items, columns, openId, inProject, ownColumns, pick,
   useEffect(() => {
     const el = scroller.current;
     if (!el || typeof ResizeObserver === "undefined") return;
-    // Measured on the next frame: the scroll buttons it shows must not resize the board within the
-    // frame that reported it, which the engine logs as a resize loop.
-    let frame = 0;
-    const observer = new ResizeObserver(() => {
-      frame ||= requestAnimationFrame(() => {
-        frame = 0;
-        measure();
-      });
-    });
-    observer.observe(el);
-    return () => {
-      observer.disconnect();
-      cancelAnimationFrame(frame);
-    };
+    // In whole device pixels: the scroll buttons it shows must not count as another resize.
+    const observer = new ResizeObserver(() => measure());
+    observeInDevicePixels(observer, el);
+    return () => observer.disconnect();
   }, [measure]);
 
   // Auto-scroll while a card is dragged near an edge of the board or the work area.
