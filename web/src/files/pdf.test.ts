@@ -52,11 +52,18 @@ describe("the PDF worker", () => {
     expect(made[0]!.terminated).toBe(false);
   });
 
-  it("runs the worker's module code as a classic script", () => {
-    const code = 'var a = import.meta.url;\nclass W {}\nexport { WorkerMessageHandler };\n\n//# sourceMappingURL=pdf.worker.mjs.map';
+  it.each([
+    ["as published", 'var a = import.meta.url;\nclass W {}\nexport { WorkerMessageHandler };\n\n//# sourceMappingURL=pdf.worker.mjs.map', "var a = self.location.href;\nclass W {}\n"],
+    ["minified", 'var a=import.meta.url;class W{}globalThis.pdfjsWorker={W};export{WorkerMessageHandler};', "var a=self.location.href;class W{}globalThis.pdfjsWorker={W};"],
+  ])("runs the worker's module code, %s, as a classic script", (_form, code, kept) => {
     const classic = classicWorkerCode(code);
-    expect(classic).toContain("var a = self.location.href;\nclass W {}\n");
+    expect(classic).toContain(kept);
     expect(classic).not.toMatch(/import\.meta|export/);
+  });
+
+  it("keeps an export inside the code, dropping only the last statement's", () => {
+    const code = 'var s="export{a}";\nexport{b};';
+    expect(classicWorkerCode(code)).toBe('var s="export{a}";\n');
   });
 
   it.each(["other", "error", "refused"] as const)("is not used when it answers %s first: the page does the work", async (answer) => {

@@ -4,7 +4,10 @@
  * classic script: a worker started from the program's own address scheme never answered, nor did
  * one started as a module. Where no such worker starts (a content policy without `worker-src blob:`),
  * the worker's code runs on the page, and the viewer keeps to smaller files there (`pdfViewLimit`).
+ * Both ways read the one shipped file of the worker's code: the blob is made from its text.
  */
+
+import workerAddress from "pdfjs-dist/legacy/build/pdf.worker.min.mjs?url";
 
 type PdfModule = typeof import("pdfjs-dist/legacy/build/pdf.mjs");
 
@@ -45,11 +48,24 @@ function workerReady(worker: Worker, wait: number): Promise<boolean> {
 }
 
 /**
- * The worker's module code as a classic script: its one export dropped and its own address read
- * from the worker's location. (Started as a module from a blob:, it never says it is ready.)
+ * The worker's module code as a classic script: its one export, the last statement (minified, it
+ * shares its line with the code before it), dropped and its own address read from the worker's
+ * location. (Started as a module from a blob:, it never says it is ready.)
  */
 export function classicWorkerCode(code: string): string {
-  return code.replace(/\bimport\.meta\.url\b/g, "self.location.href").replace(/^export\s*\{[^}]*\};?\s*$/m, "");
+  return code
+    .replace(/\bimport\.meta\.url\b/g, "self.location.href")
+    .replace(/\bexport\s*\{[^}]*\};?(?=\s*(?:\/\/[^\n]*\s*)*$)/, "");
+}
+
+/** The worker's code as text, or null when it cannot be read (the page then does the work). */
+async function workerCode(): Promise<string | null> {
+  try {
+    const response = await fetch(workerAddress);
+    return response.ok ? await response.text() : null;
+  } catch {
+    return null;
+  }
 }
 
 /** A worker running pdf.js's worker code from a `blob:` copy, once it has said it is ready; null when none starts. */
@@ -73,13 +89,14 @@ export async function startPdfWorker(code: string, wait = READY_WAIT_MS): Promis
 
 function loadPdf(): Promise<Loaded> {
   loading ??= (async () => {
-    const [pdf, code] = await Promise.all([import("pdfjs-dist/legacy/build/pdf.mjs"), import("pdfjs-dist/legacy/build/pdf.worker.mjs?raw").then((m) => m.default)]);
-    const worker = await startPdfWorker(code);
+    const [pdf, code] = await Promise.all([import("pdfjs-dist/legacy/build/pdf.mjs"), workerCode()]);
+    const worker = code === null ? null : await startPdfWorker(code);
     if (worker) {
       pdf.GlobalWorkerOptions.workerPort = worker;
       return { pdf, inWorker: true };
     }
-    await import("pdfjs-dist/legacy/build/pdf.worker.mjs");
+    // Run on the page, the worker's code leaves its handler where pdf.js looks for it.
+    await import(/* @vite-ignore */ workerAddress);
     return { pdf, inWorker: false };
   })();
   return loading;
