@@ -76,6 +76,9 @@ test("Maya calls Scout, hands it work by voice, hears when it's done, and the ca
   await expect(page.locator("section.vc-bar .vc-chip")).toContainText("Fix the flaky upload test");
   await expect(page.locator("article.qv-msg", { hasText: "Asked on a call with Scout" })).toBeVisible();
   await expect(page.locator("section.vc-bar .vc-chip--done")).toBeVisible({ timeout: 15_000 });
+  // The run the request asked for ends with the answer, so no run card is left working.
+  await expect(page.locator("article.qv-msg", { hasText: "Done: Fix the flaky upload test." })).toBeVisible();
+  await expect(page.locator(".qv-run")).toHaveCount(0);
 
   // The done note reaches the provider once, even as later records of the call arrive.
   await expect
@@ -93,4 +96,8 @@ test("Maya calls Scout, hands it work by voice, hears when it's done, and the ca
   await expect(card.locator(".vc-card__meta")).toHaveText(/^\d+ s$/);
   await card.locator("summary").click();
   await expect(card).toContainText("Can you fix the flaky upload test?");
+
+  await page.reload();
+  await expect(page.locator("article.qv-msg", { hasText: "Done: Fix the flaky upload test." })).toBeVisible();
+  await expect(page.locator(".qv-run")).toHaveCount(0);
 });

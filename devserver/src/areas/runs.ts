@@ -111,6 +111,17 @@ function readableRun(ctx: Ctx): { run: RunRecord; member: MemberRecord; conversa
 // ---------------------------------------------------------------------------------------
 // Moving runs
 
+/** The answers that runs of work handed over on a call give when they finish. */
+const callAnswers = new WeakMap<RunRecord, string>();
+
+type RunListener = (app: DevServer, run: RunRecord) => void;
+const runListeners = new Set<RunListener>();
+
+/** Hears every change of a run, after it went out to the workspace. */
+export function onRunChanged(listener: RunListener): void {
+  runListeners.add(listener);
+}
+
 export function publishRun(app: DevServer, run: RunRecord): void {
   const store = app.store;
   const conversation = store.conversations.get(run.roomId);
@@ -120,6 +131,7 @@ export function publishRun(app: DevServer, run: RunRecord): void {
   const gatewayId = store.members.get(run.agentMemberId)?.agent?.gatewayId;
   const gateway = gatewayId ? store.gateways.get(gatewayId) : undefined;
   if (gateway && !gateway.online) app.hub.publish(gateway.workspaceId, { type: "gateway.updated", gateway: store.gatewayView(gateway) });
+  for (const listener of runListeners) listener(app, run);
 }
 
 function queuedAhead(store: Store, run: RunRecord): number {
@@ -153,7 +165,11 @@ function startOrQueue(app: DevServer, run: RunRecord): void {
     }
   }
   publishRun(app, run);
-  if (run.status === "running" && !app.options.testControls) playDemoRun(app, run);
+  if (run.status !== "running") return;
+  // Work handed over on a call plays the call's own steps, test controls or not.
+  const answer = callAnswers.get(run);
+  if (answer !== undefined) playCallRun(app, run, answer);
+  else if (!app.options.testControls) playDemoRun(app, run);
 }
 
 /** After a run of an agent ends, its next queued run starts and the others move up. */
@@ -216,7 +232,14 @@ function reply(app: DevServer, run: RunRecord, text: string, usage?: RunRecord["
   return message;
 }
 
-function createRun(app: DevServer, agent: MemberRecord, conversation: ConversationRecord, trigger: MessageRecord, requester: MemberRecord): RunRecord {
+function createRun(
+  app: DevServer,
+  agent: MemberRecord,
+  conversation: ConversationRecord,
+  trigger: MessageRecord,
+  requester: MemberRecord,
+  call?: { answer: string; ownerMustApprove: boolean },
+): RunRecord {
   const store = app.store;
   const run: RunRecord = {
     id: store.newId("run"),
@@ -237,7 +260,8 @@ function createRun(app: DevServer, agent: MemberRecord, conversation: Conversati
     reconnectBy: null,
   };
   store.runs.set(run.id, run);
-  if (needsApproval(store, agent, requester, run.id, conversation.id)) {
+  if (call) callAnswers.set(run, call.answer);
+  if (call?.ownerMustApprove || needsApproval(store, agent, requester, run.id, conversation.id)) {
     run.status = "approval";
     run.authorization = { basis: "owner_approval", reason: "" };
     run.approvalText = trigger.body;
@@ -263,6 +287,8 @@ function heard(app: DevServer, message: MessageRecord): void {
   const author = store.members.get(message.authorMemberId);
   const conversation = store.conversations.get(message.roomId);
   if (!author || author.kind !== "human" || !conversation) return;
+  // Work handed over on a call gets its run from the call.
+  if ((message as MessageRecord & { voice?: unknown }).voice) return;
   for (const agent of askedAgents(store, conversation, message)) {
     if (!answerAsBuiltIn(app, agent, conversation, message, author)) createRun(app, agent, conversation, message, author);
   }
@@ -296,6 +322,30 @@ function playDemoRun(app: DevServer, run: RunRecord): void {
       outputTokens: 640,
     });
   }, 3400).unref?.();
+}
+
+/**
+ * The run of work handed over on a call: it waits for the owner when the call says so, else starts
+ * or queues as any run, and once running reads the thread and answers as the call's agent.
+ */
+export function runForCall(
+  app: DevServer,
+  opts: { agent: MemberRecord; conversation: ConversationRecord; trigger: MessageRecord; requester: MemberRecord; answer: string; ownerMustApprove: boolean },
+): RunRecord {
+  return createRun(app, opts.agent, opts.conversation, opts.trigger, opts.requester, { answer: opts.answer, ownerMustApprove: opts.ownerMustApprove });
+}
+
+function playCallRun(app: DevServer, run: RunRecord, answer: string): void {
+  const store = app.store;
+  const still = () => app.store === store && run.status === "running";
+  setTimeout(() => {
+    if (!still()) return;
+    run.activity.push({ kind: "status", text: "Reading the thread", at: store.now() });
+    publishRun(app, run);
+  }, 400).unref?.();
+  setTimeout(() => {
+    if (still()) reply(app, run, answer, { toolCalls: 0, inputTokens: 4100, outputTokens: 120 });
+  }, 1_200).unref?.();
 }
 
 // ---------------------------------------------------------------------------------------

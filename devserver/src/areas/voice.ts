@@ -4,7 +4,8 @@ import { HttpError } from "../http.ts";
 import { newMessageRecord, postMessage, publishMessage } from "../messaging.ts";
 import type { Router } from "../router.ts";
 import type { Store } from "../store.ts";
-import type { ConversationRecord, MemberRecord, MessageRecord, WorkspaceRecord } from "../types.ts";
+import type { ConversationRecord, MemberRecord, MessageRecord, RunRecord, WorkspaceRecord } from "../types.ts";
+import { onRunChanged, runForCall } from "./runs.ts";
 import { servicesOf } from "./workspaceServices.ts";
 
 /**
@@ -277,24 +278,32 @@ export function endHuddleAgentCall(app: Ctx["app"], callId: string): void {
   if (call) endCall({ app }, call, "hung_up");
 }
 
-/** The agent's scripted run for a request handed over on a call: working, then done with an answer. */
-function runRequest(app: Ctx["app"], call: Call, action: Action, chat: ConversationRecord, agent: MemberRecord) {
-  const step = (ms: number, fn: () => void) => setTimeout(() => {
-    if (stateOf(app.store).calls.get(call.id) === call) fn();
-  }, ms);
-  step(400, () => {
-    action.status = "working";
-    refreshCard({ app }, call);
-  });
-  step(1_200, () => {
-    const answer = `Done: ${action.request.replace(/[.?!]+$/, "")}. The flaky upload test waited on a fixed timer; it now waits for the upload's own event, and it passed 50 runs in a row.`;
-    postMessage(app, chat, agent, answer, threadOf(app, call));
-    action.status = "done";
-    action.result = answer;
-    action.finishedAt = new Date().toISOString();
-    refreshCard({ app }, call);
-  });
+/** What the demo agent answers to work handed over on a call. */
+const answerTo = (request: string) =>
+  `Done: ${request.replace(/[.?!]+$/, "")}. The flaky upload test waited on a fixed timer; it now waits for the upload's own event, and it passed 50 runs in a row.`;
+
+/** An action follows the run its message asked for: the card and the voice read it from there. */
+function followRun(app: Ctx["app"], run: RunRecord): void {
+  if (!run.triggerMessageId) return;
+  for (const call of stateOf(app.store).calls.values()) {
+    const action = call.workspaceId === run.workspaceId ? call.actions.find((a) => a.messageId === run.triggerMessageId) : undefined;
+    if (!action) continue;
+    const before = `${action.status}|${action.result}|${action.error}`;
+    if (run.status === "approval") action.status = "approval";
+    else if (run.status === "queued" || (run.status === "running" && run.activity.length === 0)) action.status = "queued";
+    else if (run.status === "running") action.status = "working";
+    else if (run.status === "succeeded") {
+      action.status = "done";
+      action.result = (run.replyMessageId && app.store.messages.get(run.replyMessageId)?.body) || null;
+    } else {
+      action.status = "failed";
+      action.error = run.error ?? (run.status === "declined" ? "Its owner declined it." : "It stopped before it finished.");
+    }
+    action.finishedAt = action.status === "done" || action.status === "failed" ? (run.finishedAt ?? new Date().toISOString()) : null;
+    if (`${action.status}|${action.result}|${action.error}` !== before) refreshCard({ app }, call);
+  }
 }
+onRunChanged(followRun);
 
 export function registerVoice(router: Router<Handler>): void {
   router.get("/api/voice", (ctx) => {
@@ -411,8 +420,8 @@ export function registerVoice(router: Router<Handler>): void {
     const needsApproval = agent.agent?.ownerMemberId !== member.id && /\bdeploy\b/i.test(request);
     const action: Action = { id: store.newId("act"), request, status: needsApproval ? "approval" : "queued", result: null, error: null, messageId: message.id, finishedAt: null };
     call.actions.push(action);
+    runForCall(ctx.app, { agent, conversation: chat, trigger: message, requester: member, answer: answerTo(request), ownerMustApprove: needsApproval });
     refreshCard(ctx, call);
-    if (!needsApproval) runRequest(ctx.app, call, action, chat, agent);
     return action;
   });
 
