@@ -19,6 +19,7 @@ import {
 } from "./request";
 import { readApprovals, readHeldItems, readPermissionRequests, type HeldItem } from "./readDecisions";
 import { issuedGatewayAnswer, readGateways } from "./readGateways";
+import { readRuns } from "./readRuns";
 import { readTodos } from "./readTodos";
 import { conversationAnswer, readBrowsedRooms, readConversations } from "./readConversations";
 import { memberAnswer, readMemberPresence, readMembers, readOneMember } from "./readMembers";
@@ -305,7 +306,7 @@ export function createApiClient(server: string, token: string | null, workspaceI
     work: (filters: { attention?: boolean; projectId?: string | null; agentId?: string | null; personId?: string | null; [name: string]: QueryValue } = {}) =>
       req("GET", "/api/work" + query(Object.entries(filters).map(([k, v]) => [k, k === "attention" ? (v === true ? "1" : undefined) : v]))),
     disclosure: (agentId: string, roomId: string) => req("GET", `/api/agents/${enc(agentId)}/disclosure` + query([["roomId", roomId]])),
-    runs: (roomId: string) => req<Run[]>("GET", `/api/rooms/${enc(roomId)}/runs`),
+    runs: (roomId: string): Promise<Run[]> => req<unknown>("GET", `/api/rooms/${enc(roomId)}/runs`).then(readRuns),
     runsSince: (since: string) => req("GET", "/api/activity/runs" + query([["since", since]])),
     cancelRun: (runId: string) => req("POST", `/api/runs/${enc(runId)}/cancel`, {}),
     approveRun: (runId: string) => req("POST", `/api/runs/${enc(runId)}/approve`, {}),

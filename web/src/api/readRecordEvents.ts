@@ -1,11 +1,12 @@
 import { readOneConversation } from "./readConversations";
 import { readOneMember } from "./readMembers";
 import { readOneMessage } from "./readMessages";
+import { readOneRun } from "./readRuns";
 import { readOneWorkspace } from "./readWorkspaces";
 import type { ServerEvent } from "./types";
 
 /*
- * The stream's events that carry a member, a conversation, a workspace or a message, read where
+ * The stream's events that carry a member, a conversation, a workspace, a message or a run, read where
  * they enter the workspace: the record they carry is read as a REST answer's is, and an event whose
  * record can't be read is left out (told once), so neither the store nor any listener meets it.
  */
@@ -29,6 +30,10 @@ export function readRecordEvent(event: ServerEvent): ServerEvent | null {
     case "message.updated": {
       const message = readOneMessage(event.message);
       return message ? { ...event, message } : null;
+    }
+    case "run.updated": {
+      const run = readOneRun(event.run);
+      return run ? { ...event, run } : null;
     }
     default:
       return event;

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { readOneTodo, readRun, readTodo, readTodos } from "./readTodos";
+import { readRun } from "./readRuns";
+import { readOneTodo, readTodo, readTodos } from "./readTodos";
 
 const run = {
   id: "r1",

@@ -1,84 +1,14 @@
-import { booleanOrAbsent, fieldsBeyond, isRecord, listOf, numberOrAbsent, textOrAbsent, textsOf } from "../lib/outside";
+import { booleanOrAbsent, isRecord, listOf, numberOrAbsent, textOrAbsent, textsOf } from "../lib/outside";
+import { readRun } from "./readRuns";
 import { choiceOf, countOf, idOf, readOne, textNullOrAbsent, textOrNull } from "./recordFields";
-import type { Run, SplitPlanItem, Todo, TodoPlanning, TodoRecurrence } from "./types";
+import type { SplitPlanItem, Todo, TodoPlanning, TodoRecurrence } from "./types";
 
 /*
  * To-dos, project tasks and sub-tasks (one record on the server), with the agent run each may
- * carry, as lists, answers and "todo.updated" events send them: read once where they enter. A
+ * carry (read as runs are), as lists, answers and "todo.updated" events send them: read once where they enter. A
  * to-do without an id or a title is left out; any other field of the wrong type is absent, or
  * its default where views rely on it (status "open", no labels).
  */
-
-const RUN_STATUSES = ["approval", "queued", "running", "succeeded", "failed", "cancelled", "declined", "interrupted"] as const;
-const RUN_FIELDS = new Set(["result"]);
-
-function readRunActivity(value: unknown): NonNullable<Run["activity"]>[number] | null {
-  if (!isRecord(value)) return null;
-  const text = textOrAbsent(value.text);
-  return text === undefined ? null : { kind: textOrAbsent(value.kind) ?? "", text, at: textOrAbsent(value.at) ?? "" };
-}
-
-function readSession(value: unknown): Run["session"] {
-  if (!isRecord(value)) return undefined;
-  const session: NonNullable<Run["session"]> = {};
-  for (const key of ["mode", "runtime", "shortId", "sessionId", "workdir", "note"] as const) {
-    const text = textOrAbsent(value[key]);
-    if (text !== undefined) session[key] = text;
-  }
-  return session;
-}
-
-function readPair<A extends string, B extends string>(value: unknown, a: A, b: B): Record<A | B, string> | undefined {
-  if (!isRecord(value)) return undefined;
-  const first = textOrAbsent(value[a]);
-  const second = textOrAbsent(value[b]);
-  return first === undefined || second === undefined ? undefined : ({ [a]: first, [b]: second } as Record<A | B, string>);
-}
-
-/**
- * An agent run, or null without an id or a status this interface knows. Its budget, pending
- * permissions and usage stay unknown, for the views that show them to read warily.
- */
-export function readRun(value: unknown): Run | null {
-  if (!isRecord(value)) return null;
-  const id = idOf(value.id);
-  const status = choiceOf(value.status, RUN_STATUSES);
-  if (!id || !status) return null;
-  const run: Run = {
-    id,
-    agentMemberId: textOrAbsent(value.agentMemberId) ?? "",
-    roomId: textOrAbsent(value.roomId) ?? "",
-    status,
-    createdAt: textOrAbsent(value.createdAt) ?? "",
-  };
-  const requestedBy = textOrAbsent(value.requestedBy);
-  if (requestedBy !== undefined) run.requestedBy = requestedBy;
-  for (const key of ["triggerMessageId", "threadRootId", "replyMessageId", "error", "reconnectBy", "startedAt", "finishedAt"] as const) {
-    const text = textNullOrAbsent(value[key]);
-    if (text !== undefined) run[key] = text;
-  }
-  const waitReason = choiceOf(value.waitReason, ["computer_offline", "budget", "paused"] as const);
-  if (waitReason) run.waitReason = waitReason;
-  const position = numberOrAbsent(value.position);
-  if (position !== undefined) run.position = position;
-  if (Array.isArray(value.activity)) run.activity = listOf(value.activity, readRunActivity, "a run's activity line");
-  const session = readSession(value.session);
-  if (session) run.session = session;
-  const runtime = textOrAbsent(value.runtime);
-  if (runtime !== undefined) run.runtime = runtime;
-  const authorization = readPair(value.authorization, "basis", "reason");
-  if (authorization) run.authorization = authorization;
-  const recovery = readPair(value.recovery, "by", "action");
-  if (recovery) run.recovery = recovery;
-  if (isRecord(value.ephemeral)) {
-    const result = textOrAbsent(value.ephemeral.result);
-    run.ephemeral = { ...fieldsBeyond(value.ephemeral, RUN_FIELDS), ...(result === undefined ? {} : { result }) };
-  }
-  if ("budget" in value) run.budget = value.budget;
-  if ("permissions" in value) run.permissions = value.permissions;
-  if ("usage" in value) run.usage = value.usage;
-  return run;
-}
 
 type TodoAgent = NonNullable<Todo["agent"]>;
 type LinkedTodo = NonNullable<Todo["dependsOn"]>[number];

@@ -7,7 +7,7 @@ import type { SettingsTarget } from "../workspace/navigation";
 import { jumpToMessage } from "../lib/shell";
 import { useOptionalSession } from "../session/SessionProvider";
 import { useOptionalWorkspace, type WorkspaceValue } from "../workspace/context";
-import { readRun } from "../api/readTodos";
+import { readRun } from "../api/readRuns";
 import { isRecord, listOf } from "../lib/outside";
 import { readTrayAction, readTrayTarget } from "./readPanelState";
 import { buildTraySnapshot, normalizeHostname } from "./snapshot";

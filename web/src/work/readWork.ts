@@ -1,6 +1,7 @@
 import { booleanOrAbsent, isRecord, listOf, numberOrAbsent, textOrAbsent, textsOf } from "../lib/outside";
 import { answerOf, choiceOf, countOf, idOf, numberOrNull, readOne, textNullOrAbsent, textOrNull } from "../api/recordFields";
-import { readRun, readTodo, readTodos } from "../api/readTodos";
+import { readRun } from "../api/readRuns";
+import { readTodo, readTodos } from "../api/readTodos";
 import type { Todo } from "../api/types";
 import type { TaskItem } from "./taskModel";
 import type { Attempt, Evidence, GitLink, GithubTaskLink, PlannerMessage, TaskUsage, TodoDetail, TodoEvent, TodoNotice, Worktree } from "./types";

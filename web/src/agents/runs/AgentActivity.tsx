@@ -1,9 +1,11 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import type { Member } from "../../api/types";
 import { apiRequest } from "../../api/request";
+import { readAgentStats, type AgentStats } from "../../api/readRuns";
 import { enc } from "../../api/client";
 import { errorText } from "../../api/errors";
 import { formatDayTime } from "../../composer/shared";
+import { ownValue } from "../../lib/outside";
 import { jumpToMessage } from "../../lib/shell";
 import { firstName, formatDuration, formatWhen } from "../../lib/format";
 import { Button, Icon, type IconName, useToast } from "../../ui";
@@ -13,13 +15,6 @@ import { SectionHeader } from "../../settings/blocks";
 import { SettingsRowGroup } from "../kit";
 import { roomAgentsApi, type CheckBack } from "../roomAgentsApi";
 import "./runs.css";
-
-export interface AgentStats {
-  runsThisWeek?: number | null;
-  averageSeconds?: number | null;
-  successRate?: number | null;
-  recent?: { runId: string; status: string; text: string; requestedBy: string | null; roomId: string; createdAt: string; durationSeconds: number | null }[];
-}
 
 const RECENT_RUN_LOOK: Record<string, { suffix: string; icon: IconName; label: string; trail: "duration" | string }> = {
   succeeded: { suffix: "ok", icon: "check", label: "Finished", trail: "duration" },
@@ -60,9 +55,9 @@ export function useAgentStats(agent: Member): AgentStats | null {
   const [stats, setStats] = useState<AgentStats | null>(null);
   useEffect(() => {
     let live = true;
-    apiRequest<AgentStats>(account.server, account.token, workspaceId, "GET", `/api/agents/${enc(agent.id)}/stats`).then(
+    apiRequest<unknown>(account.server, account.token, workspaceId, "GET", `/api/agents/${enc(agent.id)}/stats`).then(
       (answer) => {
-        if (live) setStats(answer);
+        if (live) setStats(readAgentStats(answer));
       },
       () => undefined, // a failed load keeps what was there
     );
@@ -110,7 +105,7 @@ function AgentActivitySection({ agent, stats }: { agent: Member; stats: AgentSta
         {stats === null ? <div className="sec-row">Loading…</div> : null}
         {stats && (stats.recent ?? []).length === 0 ? <div className="sec-row">No runs yet. Mention @{agent.handle} in a room, or ask it in a private chat.</div> : null}
         {(stats?.recent ?? []).map((run) => {
-          const look = RECENT_RUN_LOOK[run.status] ?? RECENT_RUN_LOOK.queued!;
+          const look = ownValue(RECENT_RUN_LOOK, run.status) ?? RECENT_RUN_LOOK.queued!;
           const who = run.requestedBy === ws.me.id ? "You" : firstName(ws.displayName(run.requestedBy));
           const trail = look.trail === "duration" ? formatDuration(run.durationSeconds) : look.trail;
           return (
@@ -163,7 +158,7 @@ function CheckBacksSection({ agent }: { agent: Member }) {
   const open = (list ?? []).filter((c) => c.status === "pending" || c.status === "running");
   const past = (list ?? []).filter((c) => c.status !== "pending" && c.status !== "running");
   const row = (c: CheckBack) => {
-    const look = CHECKBACK_LOOK[c.status] ?? CHECKBACK_LOOK.pending!;
+    const look = ownValue(CHECKBACK_LOOK, c.status) ?? CHECKBACK_LOOK.pending!;
     const asked = c.askedBy ? ` · for ${c.askedBy === me.id ? "you" : firstName(displayName(c.askedBy))}` : "";
     return (
       <div key={c.id} className={`sec-row gl-row gl-row--${c.status}`}>
