@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Builds the embedded asset table from a web build directory.
 //
-//   node gen_assets.mjs <build dir> <output dir> <symbol prefix>
+//   node gen_assets.mjs <build dir> <output dir> <symbol prefix> [Brotli quality, 11 by default]
 //
 // Writes <prefix>.bin (every file as one Brotli stream, 22-bit window, laid end to end),
 // <prefix>.S (embeds the blob with .incbin, so the compiler never sees a byte array) and
@@ -12,9 +12,10 @@ import { join, relative, sep, resolve } from "node:path";
 import { createHash } from "node:crypto";
 import { brotliCompressSync, constants as z } from "node:zlib";
 
-const [buildDir, outDir, prefix] = process.argv.slice(2);
-if (!buildDir || !outDir || !prefix) {
-  console.error("usage: gen_assets.mjs <build dir> <output dir> <symbol prefix>");
+const [buildDir, outDir, prefix, qualityArg = "11"] = process.argv.slice(2);
+const quality = Number(qualityArg);
+if (!buildDir || !outDir || !prefix || !Number.isInteger(quality) || quality < 0 || quality > 11) {
+  console.error("usage: gen_assets.mjs <build dir> <output dir> <symbol prefix> [Brotli quality 0-11]");
   process.exit(2);
 }
 
@@ -89,7 +90,7 @@ for (const file of files) {
   const raw = readFileSync(file);
   const packed = brotliCompressSync(raw, {
     params: {
-      [z.BROTLI_PARAM_QUALITY]: 11,
+      [z.BROTLI_PARAM_QUALITY]: quality,
       [z.BROTLI_PARAM_LGWIN]: 22,
       [z.BROTLI_PARAM_SIZE_HINT]: raw.length,
     },
