@@ -96,6 +96,8 @@ test-e2e:
 
 # Performance figures beside their targets (not part of test): the host against Debian's chromium.
 # They are of the optimised build, the one a person installs (BENCH_MODE=debug measures the other).
+# The figures at scale are taken three times, alternating the two, and each is printed as its
+# median and spread; one whose spread is wider than its distance from the target says so.
 BENCH_MODE ?= release
 bench:
 	@$(MAKE) --no-print-directory build MODE=$(BENCH_MODE)

@@ -15,6 +15,8 @@
 //   the timelines alone. BENCH_ONLY=huge: only the 20,000-message room of those.
 //   BENCH_SCALE_SECONDS: how long each stream of messages posts (default 15; the 200-a-second one
 //   twice that); BENCH_HUGE_SECONDS: how long the 20,000-message room may take to scroll (default 300).
+//   BENCH_SCALE_RUNS, BENCH_SIGNIN_RUNS: how many times the figures at scale and the sign-ins are
+//   taken, alternating the two programs (default 3 each); each prints its median and spread.
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -23,6 +25,7 @@ import { brotliCompressSync, constants } from "node:zlib";
 import { fileURLToPath } from "node:url";
 import { connect, freePort, sleep, startHost, stopHost, waitFor } from "../../shell/tests/support/host_page.mjs";
 import { scaleFigures } from "./scale.mjs";
+import { formatSummary, median, ratios, summary, verdict } from "./summary.mjs";
 
 const root = resolve(fileURLToPath(import.meta.url), "../../..");
 const executable = resolve(process.argv[2] ?? join(root, "target/debug/quorvane"));
@@ -38,10 +41,6 @@ const startOnly = process.env.BENCH_ONLY === "start";
 const engineScript = roomOnly || startOnly || scaleOnly ? "" : readFileSync(process.env.BENCH_ENGINE ?? join(root, "target/bench/engine.js"), "utf8");
 const demoPassword = "harbor-lab-demo";
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN;
-};
 const rows = [];
 const report = (name, value, target, unit = "") => {
   rows.push({ name, value, target, unit });
@@ -356,17 +355,17 @@ async function main() {
     }
     if (runs > 0) {
       console.log("");
-      console.log("Start and memory (medians; ratio = host ÷ chromium --app window)");
-      const paintHost = median(paints.host);
-      const paintChromium = median(paints.chromium);
-      report("first paint, host", paintHost.toFixed(0), "under 1000 ms on an idle 2-core machine", " ms");
-      report("first paint, chromium --app", paintChromium.toFixed(0), "-", " ms");
-      report("first paint ratio", (paintHost / paintChromium).toFixed(2), "≤ 0.60");
-      const memHost = median(memory.host);
-      const memChromium = median(memory.chromium);
-      report("memory with #general open, host", memHost.toFixed(1), "-", " MiB PSS");
-      report("memory with #general open, chromium", memChromium.toFixed(1), "-", " MiB PSS");
-      report("memory ratio", (memHost / memChromium).toFixed(2), "≤ 0.75");
+      console.log("Start and memory (median (lowest–highest) of the runs; ratio = host ÷ chromium --app window, of each run)");
+      const spread = (values, digits, unit = "") => formatSummary(summary(values), digits, unit);
+      const judged = (values, goal) => `${goal.label}: ${verdict(summary(values), goal)}`;
+      report("first paint, host", spread(paints.host, 0, " ms"), "under 1000 ms on an idle 2-core machine");
+      report("first paint, chromium --app", spread(paints.chromium, 0, " ms"), "-");
+      const paintRatios = ratios(paints.host, paints.chromium);
+      report("first paint ratio", spread(paintRatios, 2), judged(paintRatios, { below: 0.6, label: "≤ 0.60" }));
+      report("memory with #general open, host", spread(memory.host, 1, " MiB PSS"), "-");
+      report("memory with #general open, chromium", spread(memory.chromium, 1, " MiB PSS"), "-");
+      const memoryRatios = ratios(memory.host, memory.chromium);
+      report("memory ratio", spread(memoryRatios, 2), judged(memoryRatios, { below: 0.75, label: "≤ 0.75" }));
       report("first paint, host on its OpenGL path", median(paints["host-opengl"]).toFixed(0), "-", " ms");
       report("memory, host on its OpenGL path", median(memory["host-opengl"]).toFixed(1), "-", " MiB PSS");
       const each = (kind) => paints[kind].map((v) => v.toFixed(0)).join(" ");

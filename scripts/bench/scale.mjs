@@ -1,10 +1,12 @@
 // The figures at the size a team's workspace reaches, for `make bench` (bench.mjs): a busy
 // workspace with a long room open, a 20,000-message room scrolled to its start, and signing in
 // to a big workspace. Each runs in the host and in Debian's chromium (an --app window on the same
-// page and server), one after the other, and is printed beside its target with the ratio.
+// page and server), alternately, three times (BENCH_SCALE_RUNS, BENCH_SIGNIN_RUNS), and each figure
+// is printed as its median and spread beside its target, with the ratio host ÷ chromium of each round.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { sleep, waitFor } from "../../shell/tests/support/host_page.mjs";
+import { formatSummary, ratios, summary, verdict } from "./summary.mjs";
 
 async function post(server, path, body) {
   let answer;
@@ -135,8 +137,11 @@ const ELEMENTS = `document.getElementsByTagName("*").length`;
 // ---- the scenarios ----------------------------------------------------------------------------
 
 const droppedShare = (r) => r.dropped / Math.max(1, r.frames + r.dropped);
-const percent = (x) => `${(x * 100).toFixed(1)} %`;
-const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : "-");
+
+// Figures over the rounds: "median (lowest–highest)", and the verdict of each goal
+// (`{ below | above, label }`) on them.
+const spread = (values, digits = 0, unit = "") => formatSummary(summary(values), digits, unit);
+const judged = (values, goals) => goals.map((goal) => `${goal.label}: ${verdict(summary(values), goal)}`).join("; ");
 
 /**
  * Runs the scenarios at scale and prints them. `tools` are bench.mjs's: the devserver, the two
@@ -152,25 +157,28 @@ async function busyFigures(tools, { hugeOnly = false } = {}) {
   const { startDevserver, launchHost, launchChromium, fresh, treePssMiB, report, signIn } = tools;
   const streamSeconds = Number(process.env.BENCH_SCALE_SECONDS ?? 15);
   const hugeSeconds = Number(process.env.BENCH_HUGE_SECONDS ?? 300);
-  const figures = { host: {}, chromium: {} };
+  const rounds = Number(process.env.BENCH_SCALE_RUNS ?? 3);
+  const figures = { host: [], chromium: [] };
+  const busyRooms = Array.from({ length: 50 }, (_, i) => `busy-${i + 1}`);
+  const elsewhere = busyRooms.slice(0, 20);
 
-  const server = await startDevserver();
-  try {
-    const busyRooms = Array.from({ length: 50 }, (_, i) => `busy-${i + 1}`);
-    for (const name of busyRooms) await post(server, "/api/_test/room-with-messages", { name, count: 1 });
-    await post(server, "/api/_test/room-with-messages", { name: "long-open", count: 1000 });
-    await post(server, "/api/_test/room-with-messages", { name: "sixty-open", count: 60 });
-    await post(server, "/api/_test/room-with-messages", { name: "huge-room", count: 20000 });
-    const elsewhere = busyRooms.slice(0, 20);
-
-    for (const kind of ["host", "chromium"]) {
-      const run = kind === "host" ? await launchHost(fresh()) : await launchChromium(fresh(), `${server.address}/`);
-      const f = figures[kind];
+  // Each run on a server of its own, so the streams of one leave no messages in the next's rooms.
+  for (let round = 0; round < rounds; round++) {
+    for (const kind of round % 2 === 0 ? ["host", "chromium"] : ["chromium", "host"]) {
+      const server = await startDevserver();
+      const f = {};
+      figures[kind].push(f);
+      let run = null;
       try {
+        for (const name of busyRooms) await post(server, "/api/_test/room-with-messages", { name, count: 1 });
+        await post(server, "/api/_test/room-with-messages", { name: "long-open", count: 1000 });
+        await post(server, "/api/_test/room-with-messages", { name: "sixty-open", count: 60 });
+        await post(server, "/api/_test/room-with-messages", { name: "huge-room", count: 20000 });
+        run = kind === "host" ? await launchHost(fresh()) : await launchChromium(fresh(), `${server.address}/`);
         await signIn(run.page, server);
         await sleep(1000);
         const busy = async (label, perSecond, seconds, rooms) => {
-          console.log(`  (${kind}: ${label}…)`);
+          console.log(`  (${kind}, round ${round + 1}: ${label}…)`);
           await run.page.evaluate(BUSY_START);
           await waitFor(run.page, `window.__qvBusy.ready === true`);
           await post(server, "/api/_test/message-stream", { rooms, perSecond, seconds });
@@ -188,7 +196,7 @@ async function busyFigures(tools, { hugeOnly = false } = {}) {
           f.busy200 = await busy("200 a second across 50 rooms, 60 rows open", 200, streamSeconds * 2, ["sixty-open", ...busyRooms.slice(0, 49)]);
         }
 
-        console.log(`  (${kind}: the 20,000-message room…)`);
+        console.log(`  (${kind}, round ${round + 1}: the 20,000-message room…)`);
         await run.page.evaluate(openRoom("huge-room"));
         await sleep(2000);
         f.hugeOpen = await settledMiB(run, treePssMiB);
@@ -198,59 +206,81 @@ async function busyFigures(tools, { hugeOnly = false } = {}) {
         f.hugeEnd = await settledMiB(run, treePssMiB);
         f.hugeEndElements = await run.page.evaluate(ELEMENTS);
       } finally {
-        run.page.close();
-        await run.stop();
+        if (run) {
+          run.page.close();
+          await run.stop();
+        }
+        server.child.kill("SIGTERM");
       }
     }
-  } finally {
-    server.child.kill("SIGTERM");
   }
 
   // ---- the figures ----
   const h = figures.host;
   const c = figures.chromium;
+  // A figure of each round, for both programs.
+  const each = (runs, pick) => runs.map((f) => {
+    const value = pick(f);
+    return value === null || value === undefined ? NaN : value;
+  });
+  const pct = (runs, pick) => each(runs, (f) => droppedShare(pick(f)) * 100);
   console.log("");
-  console.log("At scale (host beside chromium --app window; ratio = host ÷ chromium)");
-  // The long-task observer sees only tasks of 50 ms or more: none seen reads as such.
-  const longTasks = (r, withTotal = false) =>
-    r.longTasks === 0
-      ? "no task over 50 ms"
-      : `longest task ${r.longest.toFixed(0)} ms (${r.longTasks} over 50 ms${withTotal ? `, ${(r.longTotal / 1000).toFixed(1)} s` : ""})`;
-  const busyLine = (name, hb, cb, target) =>
+  console.log(`At scale (host beside chromium --app window; ratio = host ÷ chromium, of each round; median (lowest–highest) of ${rounds} rounds)`);
+  // The long-task observer sees only tasks of 50 ms or more: a run with none counts 0 ms.
+  const NO_LONG_TASK = { below: 50, label: "no task over 50 ms" };
+  const busyLine = (name, pick, goals) => {
+    const hs = pct(h, pick);
+    const cs = pct(c, pick);
+    const longest = each(h, (f) => pick(f).longest);
+    const judgedGoals = goals.map(({ values, ...goal }) => `${goal.label}: ${verdict(summary(values(hs, cs, longest)), goal)}`).join("; ");
     report(
       name,
-      `host ${percent(droppedShare(hb))} dropped, ${longTasks(hb, true)}; ` +
-        `chromium ${percent(droppedShare(cb))}, ${longTasks(cb)}; ratio ${ratio(droppedShare(hb), droppedShare(cb))}`,
-      target,
+      `dropped: host ${spread(hs, 1, " %")}, chromium ${spread(cs, 1, " %")}, ratio ${spread(ratios(hs, cs), 2)}; ` +
+        `host's longest task ${spread(longest, 0, " ms")} (over 50 ms: ${spread(each(h, (f) => pick(f).longTasks))} tasks, ${spread(each(h, (f) => pick(f).longTotal / 1000), 1, " s")})`,
+      judgedGoals || "-",
     );
+  };
   if (!hugeOnly) {
-    console.log(`  (rows loaded: host ${h.loadedLong} and ${h.loadedSixty}; chromium ${c.loadedLong} and ${c.loadedSixty})`);
-    busyLine("10 messages a second into other rooms, 600 rows open", h.busy10, c.busy10, `no task over 50 ms; under ${percent(droppedShare(c.busy50sixty))} dropped (chromium, 60 rows, 50/s)`);
-    busyLine("50 a second, 600 rows open", h.busy50, c.busy50, `no task over 50 ms; under ${percent(droppedShare(c.busy50sixty))} dropped (chromium, 60 rows, 50/s)`);
-    busyLine("50 a second, 60 rows open", h.busy50sixty, c.busy50sixty, "-");
-    busyLine(`200 a second for ${streamSeconds * 2} s across 50 rooms, 60 rows open`, h.busy200, c.busy200, "fewer dropped than chromium");
+    console.log(`  (rows loaded, each round: host ${h.map((f) => `${f.loadedLong} and ${f.loadedSixty}`).join(", ")}; chromium ${c.map((f) => `${f.loadedLong} and ${f.loadedSixty}`).join(", ")})`);
+    // Under chromium's share at 50 a second with 60 rows, of the same round.
+    const underChromium60 = {
+      below: 1,
+      label: "dropped under chromium's at 50/s with 60 rows (ratio ≤ 1)",
+      values: (hs) => ratios(hs, pct(c, (f) => f.busy50sixty)),
+    };
+    const noLong = { ...NO_LONG_TASK, values: (_hs, _cs, longest) => longest };
+    busyLine("10 messages a second into other rooms, 600 rows open", (f) => f.busy10, [noLong, underChromium60]);
+    busyLine("50 a second, 600 rows open", (f) => f.busy50, [noLong, underChromium60]);
+    busyLine("50 a second, 60 rows open", (f) => f.busy50sixty, []);
+    busyLine(`200 a second for ${streamSeconds * 2} s across 50 rooms, 60 rows open`, (f) => f.busy200, [
+      { below: 1, label: "no more dropped than chromium (ratio ≤ 1)", values: (hs, cs) => ratios(hs, cs) },
+    ]);
+    const hl = each(h, (f) => f.busy200.lag);
+    const cl = each(c, (f) => f.busy200.lag);
     report(
-      "  arrival lag in the open room (median)",
-      `host ${h.busy200.lag ?? "-"} ms of ${h.busy200.arrived}; chromium ${c.busy200.lag ?? "-"} ms of ${c.busy200.arrived}; ratio ${ratio(h.busy200.lag, c.busy200.lag)}`,
-      "no later than chromium",
+      "  arrival lag in the open room (median of each run)",
+      `host ${spread(hl, 0, " ms")}, chromium ${spread(cl, 0, " ms")}, ratio ${spread(ratios(hl, cl), 2)} ` +
+        `(messages seen: host ${h.map((f) => f.busy200.arrived).join(", ")}; chromium ${c.map((f) => f.busy200.arrived).join(", ")})`,
+      judged(ratios(hl, cl), [{ below: 1, label: "no later than chromium (ratio ≤ 1)" }]),
     );
   }
   // The processes' memory, each sample taken after the page collected its garbage; the page's
   // JavaScript heap beside it.
-  const memoryLine = (r) =>
-    `${(r.hugeEnd.tree / r.hugeOpen.tree).toFixed(2)} (${r.hugeOpen.tree.toFixed(0)} → ${r.hugeEnd.tree.toFixed(0)} MiB; heap ${r.hugeOpen.heap.toFixed(0)} → ${r.hugeEnd.heap.toFixed(0)} MiB)`;
-  const hugeLine = (r) =>
-    `worst frame ${r.worst.toFixed(0)} ms, ${percent(droppedShare(r))} dropped, ${longTasks(r)}, ${r.count} messages loaded`;
-  report("a 20,000-message room scrolled to its start, host", hugeLine(h.huge), "no frame over 50 ms");
-  report("  chromium", `${hugeLine(c.huge)}; dropped ratio ${ratio(droppedShare(h.huge), droppedShare(c.huge))}`, "-");
-  report(
-    "  memory at the start ÷ the room just opened",
-    `host ${memoryLine(h)}; chromium ${memoryLine(c)}`,
-    "under 1.3",
-  );
+  const grown = (runs) => each(runs, (f) => f.hugeEnd.tree / f.hugeOpen.tree);
+  const memoryLine = (runs) =>
+    `${spread(grown(runs), 2)} (${spread(each(runs, (f) => f.hugeOpen.tree), 0, " MiB")} → ${spread(each(runs, (f) => f.hugeEnd.tree), 0, " MiB")}; ` +
+    `heap ${spread(each(runs, (f) => f.hugeOpen.heap), 0, " MiB")} → ${spread(each(runs, (f) => f.hugeEnd.heap), 0, " MiB")})`;
+  const hugeLine = (runs) =>
+    `worst frame ${spread(each(runs, (f) => f.huge.worst), 0, " ms")}, ${spread(pct(runs, (f) => f.huge), 1, " %")} dropped, ` +
+    `longest task ${spread(each(runs, (f) => f.huge.longest), 0, " ms")}, messages loaded ${spread(each(runs, (f) => f.huge.count))}`;
+  report("a 20,000-message room scrolled to its start, host", hugeLine(h), judged(each(h, (f) => f.huge.worst), [{ below: 50, label: "no frame over 50 ms" }]));
+  report("  chromium", `${hugeLine(c)}; dropped ratio ${spread(ratios(pct(h, (f) => f.huge), pct(c, (f) => f.huge)), 2)}`, "-");
+  report("  memory at the start ÷ the room just opened, host", memoryLine(h), judged(grown(h), [{ below: 1.3, label: "under 1.3" }]));
+  report("  the same, chromium", memoryLine(c), "-");
+  const elements = (runs) => each(runs, (f) => f.hugeEndElements / f.hugeOpenElements);
   report(
     "  elements in the page at the start ÷ the room just opened",
-    `host ${(h.hugeEndElements / h.hugeOpenElements).toFixed(2)} (${h.hugeOpenElements} → ${h.hugeEndElements}); chromium ${(c.hugeEndElements / c.hugeOpenElements).toFixed(2)}`,
+    `host ${spread(elements(h), 2)} (${spread(each(h, (f) => f.hugeOpenElements))} → ${spread(each(h, (f) => f.hugeEndElements))}); chromium ${spread(elements(c), 2)}`,
     "bounded, whatever was loaded first",
   );
 }
@@ -302,19 +332,29 @@ async function signInFigures(tools) {
   }
 
   console.log("");
-  console.log("Signing in (host beside chromium --app window; ratio = host ÷ chromium)");
-  const med = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-  const signInLine = (name, key, target) => {
-    const hv = med(signIns.host[key].map((r) => r.painted ?? r));
-    const cv = med(signIns.chromium[key].map((r) => r.painted ?? r));
-    const shown = (v) => (Number.isFinite(v) ? `${v.toFixed(0)} ms` : "not signed in");
-    report(name, `host ${shown(hv)}, chromium ${shown(cv)}; ratio ${Number.isFinite(hv / cv) ? ratio(hv, cv) : "-"}`, target);
+  console.log(`Signing in (host beside chromium --app window; ratio = host ÷ chromium, of each round; median (lowest–highest) of ${runs} rounds)`);
+  const times = (kind, key) => signIns[kind][key].map((r) => r.painted ?? r);
+  const signInLine = (name, key, goals, hostGoals = []) => {
+    const hv = times("host", key);
+    const cv = times("chromium", key);
+    const r = ratios(hv, cv);
+    const verdicts = [judged(r, goals), judged(hv, hostGoals)].filter(Boolean).join("; ");
+    report(name, `host ${spread(hv, 0, " ms")}, chromium ${spread(cv, 0, " ms")}; ratio ${spread(r, 2)}`, verdicts);
   };
-  signInLine('"Sign in" → #general painted, demo workspace', "demo", "≤ 1.00 (aim ≤ 0.80)");
-  signInLine('"Sign in" → #general painted, 300 rooms and 2,000 members', "big", "≤ 1.00 (aim ≤ 0.80)");
-  const asked = (kind, key) => med(signIns[kind][key].map((r) => r.messagesAsked));
-  console.log(`  (#general's messages asked for after the click: host ${asked("host", "demo").toFixed(0)} / ${asked("host", "big").toFixed(0)} ms; chromium ${asked("chromium", "demo").toFixed(0)} / ${asked("chromium", "big").toFixed(0)} ms)`);
-  signInLine("a start with the account stored → #general live (from the process's start; chromium: opened and signed in)", "stored", "≤ 0.60");
+  const signInGoals = [
+    { below: 1, label: "ratio ≤ 1.00" },
+    { below: 0.8, label: "aim ≤ 0.80" },
+  ];
+  signInLine('"Sign in" → #general painted, demo workspace', "demo", signInGoals);
+  signInLine('"Sign in" → #general painted, 300 rooms and 2,000 members', "big", signInGoals);
+  const asked = (kind, key) => spread(signIns[kind][key].map((r) => r.messagesAsked), 0, " ms");
+  console.log(`  (#general's messages asked for after the click: host ${asked("host", "demo")} / ${asked("host", "big")}; chromium ${asked("chromium", "demo")} / ${asked("chromium", "big")})`);
+  signInLine(
+    "a start with the account stored → #general live (from the process's start; chromium: opened and signed in)",
+    "stored",
+    [{ below: 0.6, label: "ratio ≤ 0.60" }],
+    [{ below: 600, label: "host under 600 ms" }],
+  );
 }
 
 // Presses "Sign in" after filling in the screens, and answers how long until #general's rows are
