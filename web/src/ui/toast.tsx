@@ -18,10 +18,15 @@ interface CurrentToast {
 }
 
 const TOAST_MS = 4000;
+/** Toasts on screen at once; later ones wait until one of these has been read. */
+const TOASTS_SHOWN = 3;
 
 const noop: ToastFn = () => {};
 const ToastFnContext = createContext<ToastFn>(noop);
-const ToastStateContext = createContext<{ current: CurrentToast | null; dismiss: () => void } | null>(null);
+const ToastStateContext = createContext<{ shown: CurrentToast[]; dismiss: (key: number) => void } | null>(null);
+
+const sameToast = (a: CurrentToast, message: ReactNode, options: ToastOptions) =>
+  typeof message === "string" && a.message === message && !a.options.action && !options.action && (a.options.tone ?? "ok") === (options.tone ?? "ok");
 
 interface ToastProps {
   tone?: ToastTone;
@@ -45,7 +50,7 @@ function Toast({ tone = "ok", children, action, onAction, icon }: ToastProps) {
   );
 }
 
-function CurrentToastView({ current, dismiss }: { current: CurrentToast; dismiss: () => void }) {
+function CurrentToastView({ current, dismiss }: { current: CurrentToast; dismiss: (key: number) => void }) {
   const { options } = current;
   return (
     <Toast
@@ -53,7 +58,7 @@ function CurrentToastView({ current, dismiss }: { current: CurrentToast; dismiss
       action={options.action}
       onAction={() => {
         options.onAction?.();
-        dismiss();
+        dismiss(current.key);
       }}
     >
       {current.message}
@@ -61,33 +66,67 @@ function CurrentToastView({ current, dismiss }: { current: CurrentToast; dismiss
   );
 }
 
-/** Holds the one toast on screen; a new toast replaces it and restarts its four seconds. */
+function ToastList({ shown, dismiss }: { shown: CurrentToast[]; dismiss: (key: number) => void }) {
+  return (
+    <>
+      {shown.map((t) => (
+        <CurrentToastView key={t.key} current={t} dismiss={dismiss} />
+      ))}
+    </>
+  );
+}
+
+/**
+ * Holds the toasts until each is read: a toast stays its four seconds from when it appears (or
+ * until its action is used), a few show at once, oldest on top, and later ones wait their turn,
+ * so a second message never takes the place of one not yet read.
+ */
 export function ToastProvider({ children }: { children: ReactNode }) {
-  const [current, setCurrent] = useState<CurrentToast | null>(null);
+  const [toasts, setToasts] = useState<CurrentToast[]>([]);
   const lastKey = useRef(0);
+  const timers = useRef(new Map<number, ReturnType<typeof setTimeout>>());
 
   const toast = useCallback<ToastFn>((message, options = {}) => {
     // The key is the time it was raised, nudged forward so two toasts in one millisecond differ.
     const key = Math.max(Date.now(), lastKey.current + 1);
     lastKey.current = key;
-    setCurrent({ message, options, key });
+    // The same words raised again while they show or wait are said once.
+    setToasts((now) => (now.some((t) => sameToast(t, message, options)) ? now : [...now, { message, options, key }]));
   }, []);
-  const dismiss = useCallback(() => setCurrent(null), []);
+  const dismiss = useCallback((key: number) => setToasts((now) => now.filter((t) => t.key !== key)), []);
 
+  const shown = useMemo(() => toasts.slice(0, TOASTS_SHOWN), [toasts]);
+
+  // Each shown toast's time starts when it appears; one that has gone takes its timer with it.
   useEffect(() => {
-    if (!current) return;
-    const timer = setTimeout(() => setCurrent((now) => (now?.key === current.key ? null : now)), TOAST_MS);
-    return () => clearTimeout(timer);
-  }, [current]);
+    const running = timers.current;
+    const keys = new Set(shown.map((t) => t.key));
+    for (const [key, timer] of running) {
+      if (!keys.has(key)) {
+        clearTimeout(timer);
+        running.delete(key);
+      }
+    }
+    for (const t of shown) {
+      if (!running.has(t.key)) running.set(t.key, setTimeout(() => dismiss(t.key), TOAST_MS));
+    }
+  }, [shown, dismiss]);
+  useEffect(() => {
+    const running = timers.current;
+    return () => {
+      for (const timer of running.values()) clearTimeout(timer);
+      running.clear();
+    };
+  }, []);
 
-  const state = useMemo(() => ({ current, dismiss }), [current, dismiss]);
+  const state = useMemo(() => ({ shown, dismiss }), [shown, dismiss]);
 
   return (
     <ToastFnContext.Provider value={toast}>
       <ToastStateContext.Provider value={state}>
         {children}
         <div className="qv-toast-region" aria-live="polite">
-          {current ? <CurrentToastView key={current.key} current={current} dismiss={dismiss} /> : null}
+          <ToastList shown={shown} dismiss={dismiss} />
         </div>
       </ToastStateContext.Provider>
     </ToastFnContext.Provider>
@@ -99,13 +138,13 @@ export function useToast(): ToastFn {
   return useContext(ToastFnContext);
 }
 
-/** Draws the current toast here too: child windows place one, as the provider's region is in the main window. */
+/** Draws the toasts here too: child windows place one, as the provider's region is in the main window. */
 export function ToastOutlet() {
   const state = useContext(ToastStateContext);
-  if (!state?.current) return null;
+  if (!state || state.shown.length === 0) return null;
   return (
     <div className="qv-toast-region qv-toast-region--outlet" aria-live="polite">
-      <CurrentToastView key={state.current.key} current={state.current} dismiss={state.dismiss} />
+      <ToastList shown={state.shown} dismiss={state.dismiss} />
     </div>
   );
 }
