@@ -1,4 +1,4 @@
-import { placeWidth, type GraphNode } from "./graph";
+import { LABEL_BASELINE, episodeLabel, placeWidth, type GraphNode } from "./graph";
 import "./memory.css";
 
 function initials(name: string) {
@@ -27,8 +27,8 @@ export function GraphNodeShape({ node, viewerId }: { node: GraphNode; viewerId: 
         <>
           <circle className="mv-gn__ring" r={19} />
           <rect className="mv-gn__ep" x={-13} y={-13} width={26} height={26} rx={8} />
-          <text className="mv-gn__label" y={32} textAnchor="middle">
-            {node.label.length > 26 ? `${node.label.slice(0, 25)}…` : node.label}
+          <text className="mv-gn__label" y={LABEL_BASELINE.ep} textAnchor="middle">
+            {episodeLabel(node.label)}
           </text>
         </>
       );
@@ -40,7 +40,7 @@ export function GraphNodeShape({ node, viewerId }: { node: GraphNode; viewerId: 
           <text className="mv-gn__initials" textAnchor="middle" dy="0.35em">
             {initials(node.label)}
           </text>
-          <text className="mv-gn__label" y={30} textAnchor="middle">
+          <text className="mv-gn__label" y={LABEL_BASELINE.person} textAnchor="middle">
             {node.ref === viewerId ? "You" : node.label}
           </text>
         </>

@@ -6,7 +6,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEve
 import { pluralize } from "../lib/format";
 import { IconButton } from "../ui";
 import { GraphNodeShape } from "./GraphNodeShape";
-import { graphDomId, graphLayoutMemory, graphNeighbours, graphTooltip, halfSize, outsideInnerArea, stepActive, tooltipPosition, type GraphData, type GraphNode } from "./graph";
+import { footprint, graphDomId, graphLayoutMemory, graphNeighbours, graphTooltip, halfSize, outsideInnerArea, stepActive, tooltipPosition, type GraphData, type GraphNode } from "./graph";
 import { FIRST_PAINT_MS, createLayout, runTicks, settleLayout, type SimNode } from "./graphLayout";
 import { useMemory } from "./MemoryContext";
 import "./memory.css";
@@ -77,11 +77,11 @@ function CanvasBody({ data, query, selected, onSelect, reveal, width }: CanvasPr
     let y0 = Infinity;
     let y1 = -Infinity;
     for (const n of sim.nodes) {
-      const { hw, hh } = halfSize(n.node);
-      x0 = Math.min(x0, n.x! - hw);
-      x1 = Math.max(x1, n.x! + hw);
-      y0 = Math.min(y0, n.y! - hh);
-      y1 = Math.max(y1, n.y! + hh + (n.node.type === "person" ? 24 : 0));
+      const room = footprint(n.node);
+      x0 = Math.min(x0, n.x! - room.left);
+      x1 = Math.max(x1, n.x! + room.right);
+      y0 = Math.min(y0, n.y! - room.top);
+      y1 = Math.max(y1, n.y! + room.bottom);
     }
     const k = Math.max(0.3, Math.min(1.4, (w - 32) / Math.max(1, x1 - x0), (HEIGHT - 56) / Math.max(1, y1 - y0)));
     return zoomIdentity.translate(w / 2 - k * ((x0 + x1) / 2), (HEIGHT - 22) / 2 - k * ((y0 + y1) / 2)).scale(k);

@@ -163,6 +163,41 @@ export function placeWidth(node: Pick<GraphNode, "label" | "priv" | "w">): numbe
   return node.w ?? Math.round(node.label.length * 6.3 + (node.priv ? 36 : 24));
 }
 
+/** What a conversation's tile says under it: its title, cut to fit. */
+export function episodeLabel(label: string): string {
+  return label.length > 26 ? `${label.slice(0, 25)}…` : label;
+}
+
+/** How far under its centre a node's name is written (its baseline), for the shapes named below them. */
+export const LABEL_BASELINE = { ep: 32, person: 30 } as const;
+const LABEL_DESCENT = 3;
+/** The label font's widest average letter, in pixels: a name measured this way is never wider. */
+const LABEL_LETTER = 6;
+
+/**
+ * The room a node takes, name included, as distances from its centre: a conversation's or a
+ * person's name is written below it, and nothing else may be drawn there.
+ */
+export function footprint(node: GraphNode): { left: number; right: number; top: number; bottom: number } {
+  switch (node.type) {
+    case "ep":
+    case "person": {
+      const ring = node.type === "ep" ? 19 : 17;
+      const text = node.type === "ep" ? episodeLabel(node.label) : node.label;
+      const half = Math.max(ring, ([...text].length * LABEL_LETTER) / 2 + 2);
+      return { left: half, right: half, top: ring, bottom: LABEL_BASELINE[node.type] + LABEL_DESCENT };
+    }
+    case "place": {
+      const w = placeWidth(node);
+      return { left: w / 2, right: w / 2, top: 11, bottom: 11 };
+    }
+    default: {
+      const half = node.r + (node.pinned ? 7 : 4);
+      return { left: half, right: half, top: half, bottom: half };
+    }
+  }
+}
+
 export function halfSize(node: GraphNode): { hw: number; hh: number } {
   switch (node.type) {
     case "ep":

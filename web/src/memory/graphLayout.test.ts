@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { GraphData } from "./graph";
-import { LAYOUT_TICKS, createLayout, runTicks, settleLayout, type Slices } from "./graphLayout";
+import { LAYOUT_TICKS, createLayout, runTicks, settleLayout, type SimNode, type Slices } from "./graphLayout";
 
 // A ring of memories around two episodes, a person and a place: enough for the forces to matter.
 function graph(): GraphData {
@@ -79,5 +79,61 @@ describe("the graph's layout", () => {
     layout.left = 0;
     settleLayout(layout, () => {}, () => done++, slices, clock);
     expect(done).toBe(1);
+  });
+});
+
+// A crowded memory: thirty conversations with long titles, ten people and ten places among two hundred memories.
+function crowded(): GraphData {
+  const nodes: GraphData["nodes"] = [];
+  const links: GraphData["links"] = [];
+  for (let i = 0; i < 10; i++) nodes.push({ id: `p:${i}`, type: "person", label: `Person${i} Benchmark`, r: 13, ref: String(i) });
+  for (let i = 0; i < 10; i++) nodes.push({ id: `pl:${i}`, type: "place", label: `#place-${i}`, r: 11, ref: String(i) });
+  for (let i = 0; i < 30; i++) {
+    nodes.push({ id: `e:${i}`, type: "ep", label: `Thread “Topic ${i}” about the release checklist`, r: 15, ref: String(i) });
+    links.push({ source: `e:${i}`, target: `pl:${i % 10}`, type: "in" }, { source: `e:${i}`, target: `p:${i % 10}`, type: "took" });
+  }
+  for (let i = 0; i < 200; i++) {
+    nodes.push({ id: `m:${i}`, type: "mem", label: `fact ${i}`, r: 5 + (i % 9), kind: "fact", pinned: i % 11 === 0, ref: String(i) });
+    links.push({ source: `m:${i}`, target: `e:${i % 30}`, type: "learned" });
+    if (i % 5 === 0) links.push({ source: `m:${i}`, target: `p:${i % 10}`, type: "about" });
+  }
+  return { nodes, links, order: nodes.map((n) => n.id) };
+}
+
+describe("names under conversations and people", () => {
+  type Box = { x0: number; x1: number; y0: number; y1: number };
+  // As drawn: a 10 px name centred under its node, letters at most 6 px wide; the shapes' outer rings.
+  const nameOf = (n: SimNode): Box | null => {
+    const text = n.node.type === "ep" ? (n.node.label.length > 26 ? `${n.node.label.slice(0, 25)}…` : n.node.label) : n.node.type === "person" ? n.node.label : null;
+    if (text === null) return null;
+    const baseline = n.y! + (n.node.type === "ep" ? 32 : 30);
+    const half = (text.length * 6) / 2;
+    return { x0: n.x! - half, x1: n.x! + half, y0: baseline - 9, y1: baseline + 3 };
+  };
+  const shapeOf = (n: SimNode): Box => {
+    const { type, r, label, pinned } = n.node;
+    const hw = type === "ep" ? 19 : type === "person" ? 17 : type === "place" ? (label.length * 6.3 + 24) / 2 : r + (pinned ? 7 : 4);
+    const hh = type === "ep" ? 19 : type === "person" ? 17 : type === "place" ? 11 : hw;
+    return { x0: n.x! - hw, x1: n.x! + hw, y0: n.y! - hh, y1: n.y! + hh };
+  };
+  const overlap = (a: Box, b: Box) => a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+
+  it.each([
+    ["a small memory", graph],
+    ["a crowded one", crowded],
+  ])("in %s, no name covers a node or another name once the layout is at rest", (_, data) => {
+    const layout = createLayout(data(), size, new Map());
+    runTicks(layout, Infinity, Infinity);
+    const covered: string[] = [];
+    for (const n of layout.nodes) {
+      const name = nameOf(n);
+      if (!name) continue;
+      for (const other of layout.nodes) {
+        if (other === n) continue;
+        const otherName = nameOf(other);
+        if (overlap(name, shapeOf(other)) || (otherName && overlap(name, otherName))) covered.push(`${n.id} over ${other.id}`);
+      }
+    }
+    expect(covered).toEqual([]);
   });
 });

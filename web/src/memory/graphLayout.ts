@@ -1,5 +1,5 @@
-import { forceCollide, forceLink, forceManyBody, forceSimulation, forceX, forceY, type Simulation, type SimulationLinkDatum, type SimulationNodeDatum } from "d3-force";
-import { LINK_FORCES, NODE_CHARGE, graphScale, halfSize, type GraphData, type GraphNode, type LinkType } from "./graph";
+import { forceLink, forceManyBody, forceSimulation, forceX, forceY, type Simulation, type SimulationLinkDatum, type SimulationNodeDatum } from "d3-force";
+import { LINK_FORCES, NODE_CHARGE, footprint, graphScale, type GraphData, type GraphNode, type LinkType } from "./graph";
 
 /* The graph's force layout: a few ticks before the first paint, the rest settled over frames. */
 
@@ -57,12 +57,80 @@ export function createLayout(
         .strength((l) => LINK_FORCES[l.type].strength),
     )
     .force("charge", forceManyBody<SimNode>().strength((n) => NODE_CHARGE[n.node.type] * c * c))
-    .force("collide", forceCollide<SimNode>((n) => (n.node.type === "ep" ? 20 : n.node.type === "person" ? 22 : halfSize(n.node).hh + 5)).iterations(2))
+    .force("room", forceRoom(nodes))
     .force("x", forceX(0).strength(0.11 / a))
     .force("y", forceY(0).strength(0.11))
     .stop();
   simulation.alpha(anyRemembered ? 0.5 : 1);
   return { simulation, nodes, links, byId, left: anyRemembered ? LAYOUT_TICKS.remembered : LAYOUT_TICKS.fresh, remembered: anyRemembered };
+}
+
+/** Space kept between two nodes' room. */
+const ROOM_GAP = 2;
+/** Passes that move overlapping nodes straight apart once the forces are done. */
+const LAST_PASSES = 300;
+
+/**
+ * One pass keeping every node out of every other's room, a name written under a node included:
+ * two that overlap are pushed apart along the axis where they overlap least, each by half of it,
+ * through their speed while the layout moves or straight away once it is done. Nodes are swept in
+ * order of their left edge, so only those side by side are compared. Answers whether any overlapped.
+ */
+function separate(nodes: SimNode[], boxes: ReturnType<typeof footprint>[], order: number[], moving: boolean): boolean {
+  const x = (i: number) => nodes[i]!.x! + (moving ? nodes[i]!.vx! : 0);
+  const y = (i: number) => nodes[i]!.y! + (moving ? nodes[i]!.vy! : 0);
+  const share = moving ? 1 : 0.7;
+  const move = (n: SimNode, axis: "x" | "y", by: number) => {
+    if (moving) n[axis === "x" ? "vx" : "vy"]! += by;
+    else n[axis]! += by;
+  };
+  order.sort((a, b) => x(a) - boxes[a]!.left - (x(b) - boxes[b]!.left));
+  let any = false;
+  for (let p = 0; p < order.length; p++) {
+    const i = order[p]!;
+    const a = boxes[i]!;
+    for (let q = p + 1; q < order.length; q++) {
+      const j = order[q]!;
+      const b = boxes[j]!;
+      const ax = x(i);
+      const bx = x(j);
+      if (bx - b.left >= ax + a.right + ROOM_GAP) break;
+      const ay = y(i);
+      const by = y(j);
+      const overlapX = Math.min(ax + a.right, bx + b.right) - Math.max(ax - a.left, bx - b.left) + ROOM_GAP;
+      const overlapY = Math.min(ay + a.bottom, by + b.bottom) - Math.max(ay - a.top, by - b.top) + ROOM_GAP;
+      if (overlapX <= 0 || overlapY <= 0) continue;
+      any = true;
+      // Apart by the boxes' middles, which for a named node lie below its centre.
+      if (overlapX < overlapY) {
+        const push = (overlapX * share) * (ax + (a.right - a.left) / 2 <= bx + (b.right - b.left) / 2 ? 1 : -1);
+        move(nodes[i]!, "x", -push);
+        move(nodes[j]!, "x", push);
+      } else {
+        const push = (overlapY * share) * (ay + (a.bottom - a.top) / 2 <= by + (b.bottom - b.top) / 2 ? 1 : -1);
+        move(nodes[i]!, "y", -push);
+        move(nodes[j]!, "y", push);
+      }
+    }
+  }
+  return any;
+}
+
+/** The force keeping nodes out of each other's room while the layout moves. */
+function forceRoom(nodes: SimNode[]) {
+  const boxes = nodes.map((n) => footprint(n.node));
+  const order = nodes.map((_, i) => i);
+  return () => {
+    separate(nodes, boxes, order, true);
+    separate(nodes, boxes, order, true);
+  };
+}
+
+/** Once the forces are done, moves what still overlaps straight apart. */
+function settleRoom(nodes: SimNode[]): void {
+  const boxes = nodes.map((n) => footprint(n.node));
+  const order = nodes.map((_, i) => i);
+  for (let pass = 0; pass < LAST_PASSES && separate(nodes, boxes, order, false); pass++);
 }
 
 /** Runs up to `max` ticks, stopping early once `budgetMs` has passed (at least one tick). */
@@ -73,6 +141,7 @@ export function runTicks(layout: GraphLayout, max: number, budgetMs: number, clo
     layout.simulation.tick();
     layout.left--;
     ran++;
+    if (layout.left === 0) settleRoom(layout.nodes);
     if (clock() >= until) break;
   }
   return ran;
