@@ -52,14 +52,13 @@ run: app
 test:
 	@MAKE="$(MAKE)" MODE=$(MODE) scripts/test.sh
 
-# ESLint over both packages; any finding, a warning too, fails. One thread: each more thread builds
-# the type information again, which cost more than it saved when measured. The cache spares a second
-# run here the files that did not change (a file whose imports' types changed keeps its old verdict
-# there until it changes itself); CI starts without one.
+# ESLint over both packages, side by side; any finding, a warning too, fails. One thread each: each
+# more thread builds the type information again, which cost more than it saved when measured. The
+# cache spares a second run here the files that did not change (a file whose imports' types changed
+# keeps its old verdict there until it changes itself); CI starts without one.
 ESLINT := npx eslint --max-warnings 0 --cache --cache-strategy content --cache-location node_modules/.cache/eslint/
 lint: | setup
-	@cd web && $(ESLINT) .
-	@cd devserver && $(ESLINT) .
+	@(cd web && $(ESLINT) .) & web=$$!; (cd devserver && $(ESLINT) .); devserver=$$?; wait $$web && exit $$devserver
 
 # Dead code and dependencies (knip) in both packages: the whole project with its tests, then what
 # the product alone runs, so code that only its tests reach is found too.

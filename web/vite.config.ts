@@ -2,6 +2,7 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { cpSync } from "node:fs";
+import { availableParallelism } from "node:os";
 import { resolve } from "node:path";
 import type { Plugin } from "vite";
 import { firstScreens } from "./plugins/firstScreens.ts";
@@ -58,6 +59,9 @@ export default defineConfig({
     globals: true,
     // A test's first render loads its area's code; on a small, busy machine that alone can pass 5 s.
     testTimeout: 20_000,
+    // Vitest's own choice, a worker per core but one, leaves a two-core machine a single worker
+    // while the second core sits idle.
+    maxWorkers: Math.max(2, availableParallelism() - 1),
     // Setting up a document costs each test file about a second and a half: rules (`*.test.ts`) run
     // without one, and only views (`*.test.tsx`) and the rule files that say they need a page
     // (`// @vitest-environment jsdom` on their first line) get it.
