@@ -110,8 +110,7 @@ await runSmoke(async ({ check, home, atEnd, startHost }) => {
   if (tray) {
     check("the tray icon opens the panel", true);
     await waitFor(tray, `document.readyState === "complete"`);
-    // The panel's own page, before the script loads its bridge copy into it (that copy takes the
-    // page's transport over): signed out it says so; the snapshot main hands the host is drawn in it.
+    // The panel's own page: signed out it says so; the snapshot main hands the host is drawn in it.
     check("the tray page draws its panel", await waitFor(tray, `!!document.querySelector(".tp")`, 10000));
     const snapshot = { signedIn: true, connection: "online", workspaceName: "Harbor Lab", me: { id: "m1", name: "Maya Chen" },
       agents: [], waiting: 0, waitingItems: [], mentions: 2, unread: 2, conversations: [] };
@@ -147,6 +146,13 @@ await runSmoke(async ({ check, home, atEnd, startHost }) => {
     const sized = [await panelSized(300), await panelSized(800)];
     check("tray_size_panel resizes the panel window", sized.every(Boolean),
       JSON.stringify(topLevelWindows().filter((w) => w.name.startsWith("Quorvane"))));
+
+    // The script's calls in the panel leave the panel's own bridge alone: it still hears the host.
+    const later = { ...snapshot, workspaceName: "Harbor Studio" };
+    const refed = await settle(main, `__qvb.invoke("tray_set_state", { snapshot: ${JSON.stringify(later)} })`);
+    check("after the script's calls in it, the tray page still draws what the host sends",
+      refed.ok && await waitFor(tray, `document.body.innerText.includes("Harbor Studio")`, 10000),
+      `${JSON.stringify(refed)} ${String(await tray.evaluate("document.body.innerText.slice(0, 300)").catch(() => "")).replace(/\n/g, " | ")}`);
   }
 
   // Links: Ctrl-click on an https link opens it outside; a plain link navigates in the page.

@@ -173,7 +173,12 @@ export async function waitFor(page, expression, timeoutMs = 15000) {
   return false;
 }
 
-// The page side of the bridge as a script that defines window.__qvb.
+// The page side of the bridge as a script that defines window.__qvb, for the smoke scripts to call
+// the host with. The page's own bridge stays as it was: the copy shares the page's transport rather
+// than taking it over. Every message the host sends reaches both (the transport's onmessage becomes
+// a fan-out that also keeps what the page sets on it later), and the copy numbers its calls and
+// channels far above the page's, so each ignores the other's answers. Loaded twice, the second copy
+// replaces the first on the same fan-out.
 export function bridgeScript() {
   const source = readFileSync(join(webDir, "src/lib/bridge.ts"), "utf8");
   const { outputText } = ts.transpileModule(source, {
@@ -181,7 +186,30 @@ export function bridgeScript() {
   });
   const body = outputText.replace(/^export /gm, "");
   return `window.__qvb = (function () {
+    const FAR = 1e9;
+    const shared = (() => {
+      const real = globalThis.qt && globalThis.qt.webChannelTransport;
+      if (!real) return null;
+      if (real.__qvbShared) return real.__qvbShared;
+      const copy = { send: (data) => real.send(data), onmessage: null };
+      let page = real.onmessage || null;
+      Object.defineProperty(real, "onmessage", {
+        configurable: true,
+        get: () => (message) => {
+          if (page) page(message);
+          if (copy.onmessage) copy.onmessage(message);
+        },
+        set: (handler) => { page = handler; },
+      });
+      real.__qvbShared = copy;
+      return copy;
+    })();
     ${body}
+    function findTransport() { return shared; }
+    nextChannelId = FAR;
+    const own = shared && new Bridge(shared);
+    if (own) own.nextId = FAR;
+    bridge = own;
     return { inShell, invoke, invokeRaw, listen, emitTo, Channel };
   })(); true`;
 }
