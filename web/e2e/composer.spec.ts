@@ -127,9 +127,11 @@ test("a draft survives a reload", async ({ page }) => {
 test("a dropped file uploads with progress and shows in the message", async ({ page }) => {
   await signIn(page);
   await openRoom(page, "design");
-  // Slow uploads down so the progress can be seen.
+  // The upload is held until its progress has been seen: a timed delay can pass unseen on a busy machine.
+  let release = () => {};
+  const held = new Promise<void>((done) => (release = done));
   await page.route("**/api/rooms/*/files", async (route) => {
-    await new Promise((done) => setTimeout(done, 400));
+    await held;
     await route.continue();
   });
 
@@ -147,6 +149,7 @@ test("a dropped file uploads with progress and shows in the message", async ({ p
   await page.keyboard.type("the numbers");
   await page.keyboard.press("Enter");
   await expect(chip).toHaveClass(/is-up/);
+  release();
   await expect(lastMessage(page)).toContainText("the numbers");
   await expect(lastMessage(page).getByRole("button", { name: "Download numbers.csv" })).toBeVisible();
   await expect(chip).toHaveCount(0);

@@ -7,15 +7,30 @@ export const base = () => process.env.QUORVANE_E2E_BASE_URL!;
 export const demoEmail = () => process.env.QUORVANE_E2E_DEMO_EMAIL ?? "maya@example.com";
 export const demoPassword = () => process.env.QUORVANE_E2E_DEMO_PASSWORD ?? "harbor-lab-demo";
 
-/** Connects to the devserver and signs in (the demo account unless told otherwise). */
+/**
+ * Opens the workspace signed in (the demo account unless told otherwise), as a device that signed in
+ * before: the server gives a session, which goes into the page's storage before the interface loads.
+ * Typing the sign-in is signin.spec.ts's flow; every other flow starts from here.
+ */
 export async function signIn(page: Page, email = demoEmail()) {
+  const answer = await page.request.post(`${base()}/api/auth/login`, { data: { email, password: demoPassword() } });
+  expect(answer.ok()).toBe(true);
+  const { token, me } = await answer.json();
+  const server = base().replace(/\/+$/, "");
+  const accounts = {
+    accounts: [{ server, token, userId: me.user.id, name: me.user.name, email: me.user.email }],
+    active: { server, workspaceId: me.workspace?.id ?? null },
+    pendingServer: null,
+  };
+  // The storage is written on an empty page of the server's origin, so the interface's first load
+  // already finds the account.
+  const empty = `${server}/__e2e_empty`;
+  await page.route(empty, (route) => route.fulfill({ contentType: "text/html", body: "<!doctype html><title>-</title>" }));
+  await page.goto(empty);
+  await page.evaluate((state) => localStorage.setItem("quorvane.accounts.v2", state), JSON.stringify(accounts));
+  await page.unroute(empty);
   await page.goto("/");
-  await page.getByLabel("Server address").fill(base());
-  await page.getByRole("button", { name: "Connect" }).click();
-  await page.getByLabel("Email").fill(email);
-  await page.getByLabel("Password").fill(demoPassword());
-  await page.getByRole("button", { name: "Sign in" }).click();
-  // A fresh browser fetches the whole workspace's code here; on a busy two-core machine that alone
+  // A fresh context fetches the whole workspace's code here; on a busy two-core machine that alone
   // has taken over ten seconds. How long it takes is the benchmark's to say, not this flow's.
   await expect(page.locator(".qv-frame")).toBeVisible({ timeout: 30_000 });
   await expect(page.locator(".qv-conn--online")).toBeVisible({ timeout: 30_000 });
