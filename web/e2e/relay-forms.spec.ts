@@ -7,6 +7,9 @@ test.beforeEach(async ({ request }) => {
   expect((await request.post("/api/_test/reset")).ok()).toBe(true);
 });
 
+/** How many message rows show their hover bar. */
+const barsShown = (page: Page) => page.locator(".qv-msg .qv-hoverbar").evaluateAll((bars) => bars.filter((bar) => getComputedStyle(bar).display !== "none").length);
+
 /** Runs one of the room's relay actions on a message from its "More actions" menu. */
 async function runRelayAction(page: Page, message: string, action: string) {
   const row = await hoverMessage(page, message);
@@ -48,6 +51,14 @@ test("a relay's form: asked from a message, refused, filed, and its answer arriv
   await runRelayAction(page, "Release 0.7 checklist.", "File a report…");
   await page.getByRole("dialog", { name: "File a report" }).getByRole("button", { name: "Close" }).click();
   await expect(page.getByRole("dialog", { name: "File a report" })).toBeHidden();
+  // Only the row under the pointer shows its bar, not also the one whose menu was used.
+  await page.locator("article.qv-msg", { hasText: "Staging" }).hover();
+  await expect.poll(() => barsShown(page)).toBe(1);
+  const used = await hoverMessage(page, "Release 0.7 checklist.");
+  await used.getByRole("button", { name: "More actions" }).click();
+  await used.getByRole("button", { name: "More actions" }).click();
+  await page.locator("article.qv-msg", { hasText: "Staging" }).hover();
+  await expect.poll(() => barsShown(page)).toBe(1);
   await runRelayAction(page, "Release 0.7 checklist.", "File a report…");
   await expect(page.getByRole("dialog", { name: "File a report" })).toBeVisible();
   await page.keyboard.press("Escape");

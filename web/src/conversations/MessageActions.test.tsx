@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { createRef } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Message } from "../api/types";
-import { MessageMoreMenu } from "./MessageActions";
+import { MessageHoverBar, MessageMoreMenu } from "./MessageActions";
 import { fakeWorkspace, Providers } from "./testWorkspace";
 
 const NOW = Date.parse("2026-03-02T12:00:00Z");
@@ -59,5 +59,32 @@ describe("deleting for everyone from the menu", () => {
   it("says under a minute is left near the end of the window", () => {
     setup(870_000);
     expect(screen.getByRole("menuitem", { name: /Delete message/ }).textContent).toContain("under a minute left");
+  }, COMPONENT_MS);
+});
+
+describe("the hover bar's focus", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  // A clicked button keeps the focus while the pointer moves to another row; that row's bar shows
+  // and this one must not, unless the keyboard brought the focus, which it shows.
+  it.each([
+    ["a click", false, false],
+    ["the keyboard", true, true],
+  ])("a focus brought by %s", (_, visible, kept) => {
+    const matches = Element.prototype.matches;
+    vi.spyOn(Element.prototype, "matches").mockImplementation(function (this: Element, selector: string) {
+      return selector === ":focus-visible" ? visible : matches.call(this, selector);
+    });
+    const message: Message = { id: "m1", roomId: "r1", parentId: null, authorMemberId: "me", kind: "message", body: "hi", createdAt: new Date(NOW).toISOString() };
+    render(
+      <Providers workspace={fakeWorkspace({}) as never}>
+        <MessageHoverBar message={message} onReply={() => {}} watching={false} note={false} />
+      </Providers>,
+    );
+    const bar = screen.getByRole("toolbar", { name: "Message actions" });
+    act(() => screen.getByRole("button", { name: "Reply in thread" }).focus());
+    expect(bar.classList.contains("qv-hoverbar--keys")).toBe(kept);
+    act(() => screen.getByRole("button", { name: "Reply in thread" }).blur());
+    expect(bar.classList.contains("qv-hoverbar--keys")).toBe(false);
   }, COMPONENT_MS);
 });

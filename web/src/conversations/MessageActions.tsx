@@ -80,6 +80,7 @@ function HoverBar({
 }: HoverBarProps & { features: readonly string[] | undefined; workspace: WorkspaceValue }) {
   const toast = useToast();
   const [popover, setPopover] = useState<Popover | null>(null);
+  const [keyed, setKeyed] = useState(false);
   const [reactions] = useState(rowQuickReactions);
   const bar = useRef<HTMLDivElement>(null);
   const moreButton = useRef<HTMLButtonElement>(null);
@@ -112,7 +113,18 @@ function HoverBar({
   };
 
   return (
-    <div ref={bar} className={popover ? "qv-hoverbar qv-hoverbar--open" : "qv-hoverbar"} role="toolbar" aria-label="Message actions">
+    <div
+      ref={bar}
+      className={["qv-hoverbar", popover ? "qv-hoverbar--open" : "", keyed ? "qv-hoverbar--keys" : ""].filter(Boolean).join(" ")}
+      role="toolbar"
+      aria-label="Message actions"
+      // A button clicked keeps the focus, and the pointer moves on: only a focus the keyboard can
+      // see keeps the bar drawn, so one row's bar shows, the pointed one's.
+      onFocus={(event) => setKeyed(focusShown(event.target))}
+      onBlur={(event) => {
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setKeyed(false);
+      }}
+    >
       {offers.includes("quick-reactions")
         ? reactions.map((emoji) => (
             <button key={emoji} type="button" className="qv-hoverbar__emoji" aria-label={`React with ${emoji}`} title={`React with ${emoji}`} onClick={() => react(emoji)}>
@@ -179,6 +191,14 @@ function HoverBar({
       ) : null}
     </div>
   );
+}
+
+function focusShown(element: Element): boolean {
+  try {
+    return element.matches(":focus-visible");
+  } catch {
+    return false;
+  }
 }
 
 function ReactionPicker({
