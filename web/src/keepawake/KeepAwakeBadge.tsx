@@ -12,16 +12,19 @@ export function KeepAwakeBadge({ rail = false, onOpen }: { rail?: boolean; onOpe
   const text = keepAwakeBadgeText(state, new Date(now));
   if (!text) return null;
   const summary = keepAwakeSummary(state, new Date(now), computerKind());
+  // A strip of its own under the sidebar's list, drawn apart from it: the list scrolls above it.
   return (
-    <button
-      type="button"
-      className={rail ? "ka-badge ka-badge--rail" : "ka-badge"}
-      title={`${summary.title}. ${summary.detail}`}
-      aria-label={rail ? text : undefined}
-      onClick={onOpen}
-    >
-      <Icon name="coffee" size={14} />
-      {rail ? null : <span>{text}</span>}
-    </button>
+    <div className={rail ? "ka-foot ka-foot--rail" : "ka-foot"}>
+      <button
+        type="button"
+        className={rail ? "ka-badge ka-badge--rail" : "ka-badge"}
+        title={`${summary.title}. ${summary.detail}`}
+        aria-label={rail ? text : undefined}
+        onClick={onOpen}
+      >
+        <Icon name="coffee" size={14} />
+        {rail ? null : <span>{text}</span>}
+      </button>
+    </div>
   );
 }
