@@ -55,6 +55,7 @@ import {
 import { answeredAhead, askLists, askRoom, takeRoomAhead, takeStreamAhead, takeWorkspaceAhead, type ListsAnswer } from "./firstLoad";
 import { chooseStartConversation, readWorkspaceMemory, startConversationAmong } from "./frameRules";
 import { rememberUnreadMark } from "./unreadMarks";
+import { frameBatch } from "./frameBatch";
 
 /** Runs `run` when the page is next idle (within two seconds), or soon where idle time isn't told. */
 function whenIdle(run: () => void): void {
@@ -170,14 +171,29 @@ export function WorkspaceProvider({
   const meRef = useRef(me);
   meRef.current = me;
 
-  /** Applies an action at once, so the next handler already reads the new state. */
-  const dispatch = useCallback((action: WorkspaceAction) => {
-    if (!alive.current) return;
-    const next = workspaceReducer(stateRef.current, action);
-    if (next === stateRef.current) return;
-    stateRef.current = next;
-    setState(next);
-  }, []);
+  // The stream's events are drawn once a frame, however many came in it: at a busy workspace's
+  // rate, drawing each one alone redrew the sidebar and the open list several times a frame.
+  const [drawLater] = useState(() => frameBatch(() => setState(stateRef.current)));
+
+  /**
+   * Applies an action at once, so the next handler already reads the new state; it is drawn at
+   * once, or with the frame's other stream events (`later`).
+   */
+  const dispatch = useCallback(
+    (action: WorkspaceAction, later = false) => {
+      if (!alive.current) return;
+      const next = workspaceReducer(stateRef.current, action);
+      if (next === stateRef.current) return;
+      stateRef.current = next;
+      if (later) {
+        drawLater.schedule();
+      } else {
+        drawLater.cancel();
+        setState(next);
+      }
+    },
+    [drawLater],
+  );
 
   // ---- loaders ----
 
@@ -484,7 +500,7 @@ export function WorkspaceProvider({
       const roomId = created && typeof created.roomId === "string" ? created.roomId : null;
       const reading = Boolean(roomId && looking && atEnd.current.has(roomId) && before.messages.get(roomId) && !before.staleRooms[roomId]);
       const self = meRef.current;
-      dispatch({ type: "event", event, meId: self.id, meHandle: self.handle, reading });
+      dispatch({ type: "event", event, meId: self.id, meHandle: self.handle, reading }, true);
       emitWorkspaceEvent(event);
 
       switch (event.type) {
@@ -577,11 +593,12 @@ export function WorkspaceProvider({
     streamRef.current = stream;
     return () => {
       alive.current = false;
+      drawLater.flush();
       if (secondReload) clearTimeout(secondReload);
       stream.stop();
       streamRef.current = null;
     };
-  }, [account.server, account.token, openStream, dispatch]);
+  }, [account.server, account.token, openStream, dispatch, drawLater]);
 
   // ---- do not disturb follows the person's status ----
 
