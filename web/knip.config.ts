@@ -36,6 +36,9 @@ const config: KnipConfig = {
     // The Playwright benchmarks: their config, and the page script clips.bench.ts builds with Vite.
     "e2e/bench.config.ts",
     "e2e/clipsBenchEntry.ts",
+    // The sweep of malformed answers and events: its own config and its file.
+    "e2e/sweep.config.ts",
+    "e2e/*.sweep.ts",
     // `make test-styles`: the static style check.
     "scripts/checkStyles.mjs",
   ],
