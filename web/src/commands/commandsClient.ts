@@ -1,6 +1,7 @@
 import { useMemo } from "react";
 import { enc, type AreaAnswer } from "../api/client";
 import { apiRequest, type HttpMethod } from "../api/request";
+import { readPollAnswer } from "../conversations/readPolls";
 import { useWorkspace } from "../workspace/context";
 import type { CommandCatalog } from "./language";
 import { readCatalog, readCommandUses, readWorkspaceCommands, workspaceCommandAnswer, type WorkspaceCommand } from "./readCommands";
@@ -40,13 +41,13 @@ export function commandsClient(server: string, token: string | null, workspaceId
     review: (body: Record<string, unknown>) => req("POST", "/api/commands/review", body),
     ephemeral: (body: Record<string, unknown>) => req<{ runId: string; agentId: string }>("POST", "/api/commands/ephemeral", body),
     createPoll: (roomId: string, body: Record<string, unknown>) => req("POST", `/api/rooms/${enc(roomId)}/polls`, body),
-    poll: (messageId: string) => req("GET", `/api/polls/${enc(messageId)}`),
+    poll: async (messageId: string) => readPollAnswer(await req<unknown>("GET", `/api/polls/${enc(messageId)}`)),
     // A single-answer poll takes the chosen option (null takes the vote back) without `selected`.
-    vote: (id: string, option: string | null, selected?: boolean) =>
-      req("POST", `/api/polls/${enc(id)}/vote`, selected === undefined ? { option } : { option, selected }),
-    closePoll: (id: string, reopen = false) => req("POST", `/api/polls/${enc(id)}/close`, { reopen }),
-    addPollOption: (id: string, text: string) => req("POST", `/api/polls/${enc(id)}/options`, { text }),
-    removePollOption: (id: string, optionId: string) => req("DELETE", `/api/polls/${enc(id)}/options/${enc(optionId)}`),
+    vote: async (id: string, option: string | null, selected?: boolean) =>
+      readPollAnswer(await req<unknown>("POST", `/api/polls/${enc(id)}/vote`, selected === undefined ? { option } : { option, selected })),
+    closePoll: async (id: string, reopen = false) => readPollAnswer(await req<unknown>("POST", `/api/polls/${enc(id)}/close`, { reopen })),
+    addPollOption: async (id: string, text: string) => readPollAnswer(await req<unknown>("POST", `/api/polls/${enc(id)}/options`, { text })),
+    removePollOption: async (id: string, optionId: string) => readPollAnswer(await req<unknown>("DELETE", `/api/polls/${enc(id)}/options/${enc(optionId)}`)),
     exportLink: (roomId: string, body: { threadRootId: string | null; since: string | null }) =>
       req<{ url: string; messages: number; filename: string }>("POST", `/api/rooms/${enc(roomId)}/export`, body),
     compact: (chatId: string) => req("POST", `/api/agent-chats/${enc(chatId)}/compact`, {}),

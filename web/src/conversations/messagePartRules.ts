@@ -91,23 +91,6 @@ export const POLL_MAX_OPTIONS = 20;
 export const POLL_MIN_CLOSE_MS = 60_000;
 export const POLL_MAX_CLOSE_MS = 31_536_000_000;
 
-export function asPoll(value: unknown): Poll | null {
-  if (!value || typeof value !== "object") return null;
-  const p = value as Partial<Poll>;
-  if (!Array.isArray(p.options)) return null;
-  return {
-    question: String(p.question ?? ""),
-    options: p.options.map((o) => ({ ...o, voterIds: Array.isArray(o.voterIds) ? o.voterIds : [], votes: Number(o.votes) || 0 })),
-    multiple: Boolean(p.multiple),
-    anonymous: Boolean(p.anonymous),
-    allowAdding: Boolean(p.allowAdding),
-    closesAt: p.closesAt ?? null,
-    closedAt: p.closedAt ?? null,
-    closedBy: p.closedBy ?? null,
-    voters: Number(p.voters) || 0,
-  };
-}
-
 /** Why the poll can't be posted yet, or null. */
 export function pollDraftError(
   question: string,

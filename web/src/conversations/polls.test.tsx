@@ -49,3 +49,24 @@ describe("adding an answer to a poll", () => {
     expect(screen.getByRole("button", { name: "Add an answer" })).toBeInTheDocument();
   });
 });
+
+describe("a poll the server sends malformed", () => {
+  it("draws the answers it can read and leaves out the others", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const odd = {
+      ...message,
+      poll: {
+        question: "Lunch?",
+        options: [
+          { id: "a", text: { html: "<b>Tacos</b>" }, votes: 0, voterIds: [] },
+          { id: "b", text: "Soup", votes: "many", voterIds: [{ id: "theo" }, "constructor"] },
+          null,
+        ],
+      },
+    } as unknown as Message;
+    renderWorkspace({ children: <PollCard message={odd} /> });
+    expect(await screen.findByText("Soup")).toBeTruthy();
+    expect(screen.getAllByRole("listitem")).toHaveLength(1);
+    vi.restoreAllMocks();
+  });
+});

@@ -6,7 +6,6 @@ import { Avatar, Button, Icon, IconButton, Modal, TextInput, Toggle, useToast } 
 import { useWorkspace } from "../workspace/context";
 import { DateTimeField } from "../schedule/slots";
 import {
-  asPoll,
   defaultPollClose,
   POLL_MAX_CLOSE_MS,
   POLL_MAX_OPTIONS,
@@ -20,6 +19,7 @@ import {
   pollVote,
   type Poll,
 } from "./messagePartRules";
+import { readPoll } from "./readPolls";
 import "./polls.css";
 import "./rooms.css";
 
@@ -39,7 +39,7 @@ export function PollCard({ message, preview }: { message: Message & { poll?: unk
   const ws = useWorkspace();
   const toast = useToast();
   const api = useCommandsClient();
-  const poll = asPoll(message.poll);
+  const poll = readPoll(message.poll);
   const [answeredMine, setAnsweredMine] = useState<string[] | null>(null);
   const [busy, setBusy] = useState(false);
   const [adding, setAdding] = useState(false);
@@ -51,7 +51,7 @@ export function PollCard({ message, preview }: { message: Message & { poll?: unk
     if (!anonymous) return;
     let current = true;
     api.poll(message.id).then(
-      (answer: { mine?: string[] } | null) => current && setAnsweredMine(Array.isArray(answer?.mine) ? answer.mine : []),
+      (answer) => current && setAnsweredMine(answer.mine ?? []),
       () => undefined,
     );
     return () => {
@@ -72,7 +72,7 @@ export function PollCard({ message, preview }: { message: Message & { poll?: unk
     let done = false;
     try {
       const answer = await run();
-      if (poll.anonymous && Array.isArray(answer?.mine)) setAnsweredMine(answer.mine);
+      if (poll.anonymous && answer.mine) setAnsweredMine(answer.mine);
       done = true;
     } catch (failure) {
       toast(errorText(failure), { tone: "danger" });
