@@ -52,13 +52,15 @@ run: app
 test:
 	@MAKE="$(MAKE)" MODE=$(MODE) scripts/test.sh
 
-# ESLint over both packages, side by side; any finding, a warning too, fails. One thread each: each
-# more thread builds the type information again, which cost more than it saved when measured. The
-# cache spares a second run here the files that did not change (a file whose imports' types changed
-# keeps its old verdict there until it changes itself); CI starts without one.
+# ESLint over both packages, side by side; any finding, a warning too, fails. Each more thread builds
+# the type information again: a second one costs about half as much processor time again, so the
+# interface's lint takes two threads only where six cores or more leave that time spare, and one
+# elsewhere. The cache spares a second run here the files that did not change (a file whose imports'
+# types changed keeps its old verdict there until it changes itself); CI starts without one.
 ESLINT := npx eslint --max-warnings 0 --cache --cache-strategy content --cache-location node_modules/.cache/eslint/
+ESLINT_THREADS := $(if $(filter-out 1 2 3 4 5,$(JOBS)),2,off)
 lint: | setup
-	@(cd web && $(ESLINT) .) & web=$$!; (cd devserver && $(ESLINT) .); devserver=$$?; wait $$web && exit $$devserver
+	@(cd web && $(ESLINT) --concurrency $(ESLINT_THREADS) .) & web=$$!; (cd devserver && $(ESLINT) .); devserver=$$?; wait $$web && exit $$devserver
 
 # Dead code and dependencies (knip) in both packages: the whole project with its tests, then what
 # the product alone runs, so code that only its tests reach is found too.
