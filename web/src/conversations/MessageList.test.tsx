@@ -104,6 +104,19 @@ describe("MessageList", () => {
     expect(screen.queryByText("1 new message")).toBeNull();
   });
 
+  it("keeps a scroll up that a redraw meets before its scroll event", () => {
+    const first = byAnn(5);
+    const { container, rerender } = setup({ messages: first });
+    const box = sizeStream(container, 2000, 500);
+    box.scrollTo(1500);
+    // The reader scrolls up; the engine sends the scroll event only with the next frame, and a
+    // redraw comes first.
+    box.stream.scrollTop = 700;
+    rerender({ messages: [...first, msg("new", { createdAt: at(10), authorMemberId: "bo" })] });
+    expect(box.stream.scrollTop).toBe(700);
+    expect(screen.getByRole("status", { name: "" })).toHaveTextContent("1 new message");
+  });
+
   it("removes the divider and returns to the bottom when the user sends a message", () => {
     const first = byAnn(3);
     const { container, rerender } = setup({ messages: first });

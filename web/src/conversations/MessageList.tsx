@@ -245,6 +245,9 @@ function MessageListBody({
   const keepScroll = useCallback(() => {
     const el = scrollRef.current;
     if (!el) return;
+    // A scroll the engine hasn't reported yet (its event comes with the next frame) is the
+    // reader's: a redraw before it mustn't take them back to the end.
+    if (stickRef.current && el.scrollTop !== lastTopRef.current) stickRef.current = sticksAfterScroll(true, lastTopRef.current, el);
     if (placeRef.current !== null) {
       const line = findDivider();
       if (line) {
