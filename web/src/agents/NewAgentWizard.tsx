@@ -178,6 +178,11 @@ function PersonalAgentWizard({
       return suggestion && caps && !templatePicked && !defaults ? applyTemplate(caps, next, suggestion) : next;
     });
   };
+  // A purpose typed before the templates came suggests its template once they are here.
+  useEffect(() => {
+    if (!caps || !suggested || pickedRef.current || defaults) return;
+    setValues((now) => (now.template === suggested ? now : applyTemplate(caps, now, suggested)));
+  }, [caps, suggested, defaults]);
   const pickTemplate = (id: string) => {
     setTemplatePicked(true);
     setValues((now) => applyTemplate(caps, now, id));

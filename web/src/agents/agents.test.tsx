@@ -90,6 +90,17 @@ describe("the new-agent wizard", () => {
     expect(body).toMatchObject({ name: "Zoë Bot", purpose: "Review PRs and fix CI", template: "repo_helper", accessLevel: "edit", gatewayId: "g1", workdir: "", starters: [] });
   });
 
+  it("suggests the template of a purpose typed before the templates came", async () => {
+    let answer: (caps: typeof CAPS) => void = () => undefined;
+    const capabilities = vi.fn(() => new Promise<typeof CAPS>((resolve) => (answer = resolve)));
+    renderWorkspace({ prepare: withApi({ capabilities }), children: <WizardWhenReady onNavigate={vi.fn()} /> });
+    fireEvent.change(await screen.findByLabelText("Name", {}, SLOW), { target: { value: "Reviewer" } });
+    fireEvent.change(screen.getByLabelText(/^Purpose/), { target: { value: "Review PRs" } });
+    await act(async () => answer(CAPS));
+    const starts = await screen.findByRole("radiogroup", { name: "Starts as" }, SLOW);
+    expect(within(starts).getByRole("radio", { name: /Repository helper/ })).toBeChecked();
+  });
+
   it("returns to the first step with the server's handle error", async () => {
     const createAgent = vi.fn(() => Promise.reject(Object.assign(new Error("taken"), { status: 409 })));
     renderWorkspace({ prepare: withApi({ createAgent }), children: <WizardWhenReady onNavigate={vi.fn()} /> });
