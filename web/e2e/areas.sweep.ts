@@ -437,7 +437,9 @@ for (let shard = 0; shard < SHARDS; shard++) {
       cases.push(...answerCases(area, routes.get(path)!.opener, path, answer, seed++));
     }
     cases.push(...eventCases(answers, seed));
-    const mine = cases.filter((_, i) => i % SHARDS === shard).slice(0, Number(process.env.QUORVANE_SWEEP_LIMIT ?? Infinity));
+    // QUORVANE_SWEEP_AREAS (names, comma-separated) keeps the run to those areas.
+    const areas = process.env.QUORVANE_SWEEP_AREAS?.split(",");
+    const mine = cases.filter((c) => !areas || areas.includes(c.area)).filter((_, i) => i % SHARDS === shard).slice(0, Number(process.env.QUORVANE_SWEEP_LIMIT ?? Infinity));
     if (shard === 0) console.log([...routes].map(([path, { opener }]) => `${opener} ${areaOf(path)} ${path}${answers.has(path) ? "" : " (not JSON)"}`).join("\n"));
     console.log(`part ${shard + 1}: ${routes.size} routes seen, ${answers.size} answered JSON, ${cases.length} cases in all, ${mine.length} here`);
 
