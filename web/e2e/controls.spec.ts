@@ -8,8 +8,12 @@ import { installWalk, reach, reloadSignedIn, settle } from "./walk";
 
 interface Scene {
   name: string;
-  /** Brings the page from the opened workspace to the scene's start. */
-  setUp(page: Page): Promise<void>;
+  /**
+   * Brings the page from the opened workspace to the scene's start, waiting up to `patience` for a
+   * control to press: from a fresh load as long as a busy machine needs, after a press only briefly,
+   * since a fresh load is always the way back.
+   */
+  setUp(page: Page, patience: number): Promise<void>;
 }
 
 const stageTitle = (page: Page) => page.locator(".qv-conversation .qv-paneheader h2");
@@ -17,20 +21,22 @@ const stageTitle = (page: Page) => page.locator(".qv-conversation .qv-paneheader
 const SCENES: Scene[] = [
   {
     name: "#general",
-    setUp: async (page) => {
-      if ((await stageTitle(page).textContent({ timeout: 1_000 }).catch(() => null)) !== "general") {
+    setUp: async (page, patience) => {
+      // Only a title already drawn is read: waiting for one that a press took away would only cost time.
+      const title = (await stageTitle(page).count()) === 1 ? await stageTitle(page).textContent({ timeout: 1_000 }).catch(() => null) : null;
+      if (title !== "general") {
         // A press that left the workspace (a new workspace's first-run flow) has no sidebar: fail soon, and start afresh.
-        await page.locator(".qv-hallway button.qv-navitem", { hasText: /^general\d*$/ }).click({ timeout: 15_000 });
+        await page.locator(".qv-hallway button.qv-navitem", { hasText: /^general\d*$/ }).click({ timeout: patience });
       }
       await expect(stageTitle(page)).toHaveText("general");
     },
   },
   {
     name: "a thread in #general",
-    setUp: async (page) => {
-      await SCENES[0]!.setUp(page);
+    setUp: async (page, patience) => {
+      await SCENES[0]!.setUp(page, patience);
       const thread = page.getByRole("complementary", { name: "Thread" });
-      if ((await thread.count()) === 0) await page.getByText(/^3 replies$/).click({ timeout: 15_000 });
+      if ((await thread.count()) === 0) await page.getByText(/^3 replies$/).click({ timeout: patience });
       await expect(thread.locator(".qv-msg").first()).toBeVisible();
     },
   },
@@ -81,14 +87,14 @@ async function walkScene(page: Page, sceneIndex: number, part: number) {
   const fresh = async (scene: Scene) => {
     // The device as it was after signing in, and the page loaded anew.
     await reloadSignedIn(page, storage);
-    await scene.setUp(page);
+    await scene.setUp(page, 15_000);
     await settle(page);
     baseline = await signature(page);
   };
   const reset = async (scene: Scene) => {
     for (let i = 0; i < 2; i++) await page.keyboard.press("Escape");
     const ok = await scene
-      .setUp(page)
+      .setUp(page, 2_000)
       .then(() => true)
       .catch(() => false);
     if (ok) {
