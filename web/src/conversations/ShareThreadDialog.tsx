@@ -45,7 +45,7 @@ export function ShareThreadDialog({ rootId, roomId, onClose }: ShareThreadDialog
   const loadLinks = useCallback(() => {
     api
       .threadLinks(rootId)
-      .then((list) => setLinks(Array.isArray(list) ? (list as PublicLink[]) : []))
+      .then(setLinks)
       .catch(() => undefined);
   }, [api, rootId]);
 
@@ -94,7 +94,7 @@ export function ShareThreadDialog({ rootId, roomId, onClose }: ShareThreadDialog
     api
       .createThreadLink(rootId, body)
       .then((link) => {
-        setMade(link as PublicLink);
+        setMade(link);
         loadLinks();
       })
       .catch((failure: unknown) => setError(errorText(failure)))

@@ -26,8 +26,7 @@ export function Links({ file, roomId }: { file: FileRecord; roomId: string | nul
     api
       .overview()
       .then((answer) => {
-        const days = (answer as { settings?: { defaultDays?: number } }).settings?.defaultDays;
-        if (live && typeof days === "number" && days > 0) setStartDays(days);
+        if (live) setStartDays(answer.settings.defaultDays);
       })
       .catch(() => undefined);
     return () => {
@@ -37,7 +36,7 @@ export function Links({ file, roomId }: { file: FileRecord; roomId: string | nul
   const load = useCallback(() => {
     api
       .fileLinks(file.id)
-      .then((list) => setLinks(Array.isArray(list) ? (list as PublicLink[]) : []))
+      .then(setLinks)
       .catch(() => setLinks((now) => now ?? []));
   }, [api, file.id]);
   useEffect(load, [load]);

@@ -2,6 +2,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { errorText } from "../api/errors";
 import { firstName, formatWhenToday } from "../lib/format";
+import { ownValue } from "../lib/outside";
 import { SectionHeader, SettingsGroup, SettingsRow } from "../settings/blocks";
 import { ConfirmButton, Icon, Select, Spinner, Toggle, useToast } from "../ui";
 import { OnOffBadge, OwnersOnlyNote, ServiceErrorNote } from "../workspace-admin/services";
@@ -10,14 +11,8 @@ import type { FileRecord } from "./filesApi";
 import { filesApi } from "./filesApi";
 import { ShareFileDialog } from "./ShareFileDialog";
 import { plural, type PublicLink } from "./linkWords";
+import type { LinksOverview } from "./readLinks";
 import { PublicLinkRow, useFileSharingApi, useLinksChanged } from "./publicLinks";
-
-export interface LinksOverview {
-  settings: { enabled: boolean; defaultDays: number; canSign: boolean };
-  links: PublicLink[];
-  events: { id: string; kind: string; actorId: string; fileName: string; at: string; reason?: string | null }[];
-  revoked?: number;
-}
 
 const DEFAULT_DAY_CHOICES = [1, 7, 14, 30, 90];
 
@@ -55,7 +50,7 @@ export function PublicLinksSettings() {
     api
       .overview()
       .then((answer) => {
-        setOverview(answer as LinksOverview);
+        setOverview(answer);
         setError(null);
       })
       .catch((failure: unknown) => setError(errorText(failure)));
@@ -91,7 +86,7 @@ export function PublicLinksSettings() {
     api
       .saveSettings(enabled, defaultDays)
       .then((answer) => {
-        const next = answer as LinksOverview;
+        const next = answer;
         setOverview(next);
         if (enabled !== overview?.settings.enabled) toast(enabled ? "Public links are on" : "Public links are off: every link is paused");
         void ws.reload().catch(() => undefined);
@@ -172,7 +167,7 @@ export function PublicLinksSettings() {
                 api
                   .revokeAll()
                   .then((answer) => {
-                    const next = answer as LinksOverview;
+                    const next = answer;
                     setOverview(next);
                     toast(`Revoked ${plural(next.revoked ?? 0, "link")}`);
                   })
@@ -206,14 +201,14 @@ export function PublicLinksSettings() {
         </SettingsGroup>
       ) : null}
       <SettingsGroup title={activityTitle}>
-        {overview.events.some((e) => ACTIVITY_WORDS[e.kind]) ? (
+        {overview.events.some((e) => ownValue(ACTIVITY_WORDS, e.kind)) ? (
           <ul className="qv-linksactivity">
             {overview.events
-              .filter((e) => ACTIVITY_WORDS[e.kind])
+              .filter((e) => ownValue(ACTIVITY_WORDS, e.kind))
               .slice(0, 30)
               .map((e) => (
                 <li key={e.id}>
-                  {actor(e.actorId)} {ACTIVITY_WORDS[e.kind]} <b>{e.fileName}</b>{" "}
+                  {actor(e.actorId)} {ownValue(ACTIVITY_WORDS, e.kind)} <b>{e.fileName}</b>{" "}
                   <span className="qv-bk-hint">
                     {formatWhenToday(e.at)}
                     {e.reason ? ` · “${e.reason}”` : ""}

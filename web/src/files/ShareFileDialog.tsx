@@ -44,8 +44,7 @@ export function ShareFileDialog({ file, roomId, version, request, inline, onClos
     if (place.private) body.confirmPrivate = confirmed;
     const call = request ? api.approve(request.id, body) : api.createFileLink(file.id, { ...body, version });
     call
-      .then((answer) => {
-        const link = answer as PublicLink;
+      .then((link) => {
         setMade(link);
         onMade(link);
       })

@@ -6,6 +6,7 @@ import type { Attachment } from "../api/types";
 import { readAttachment } from "../api/readFiles";
 import { UNREADABLE_ANSWER } from "../api/errors";
 import { booleanOrAbsent, isRecord, listOf, numberOrAbsent, pictureAddress, setOwn, textOrAbsent, withoutDirectionControls } from "../lib/outside";
+import { publicLinkAnswer, readLinksOverview, readPublicLinks } from "./readLinks";
 
 export interface StorageUsage {
   bytes: number;
@@ -321,19 +322,19 @@ export function fileSharingApi(scope: FilesScope) {
     undeleteVersion: (fileId: string, number: number) => req<unknown>("POST", `${file(fileId)}/versions/${number}/undelete`, {}).then(readVersions),
     purgeVersion: (fileId: string, number: number, reason: string) => req<unknown>("POST", `${file(fileId)}/versions/${number}/purge`, { reason }).then(readVersions),
     purgeFile: (fileId: string, reason: string) => req<unknown>("POST", `${file(fileId)}/purge`, { reason }),
-    fileLinks: (fileId: string) => req<unknown[]>("GET", `${file(fileId)}/public-links`),
-    createFileLink: (fileId: string, body: Record<string, unknown>) => req<unknown>("POST", `${file(fileId)}/public-links`, body),
+    fileLinks: (fileId: string) => req<unknown>("GET", `${file(fileId)}/public-links`).then(readPublicLinks),
+    createFileLink: (fileId: string, body: Record<string, unknown>) => req<unknown>("POST", `${file(fileId)}/public-links`, body).then(publicLinkAnswer),
     threadPreview: (messageId: string) => req<unknown>("GET", `/api/messages/${enc(messageId)}/share/preview`),
-    threadLinks: (messageId: string) => req<unknown[]>("GET", `/api/messages/${enc(messageId)}/public-links`),
-    createThreadLink: (messageId: string, body: Record<string, unknown>) => req<unknown>("POST", `/api/messages/${enc(messageId)}/public-links`, body),
-    link: (linkId: string) => req<unknown>("GET", link(linkId)),
-    revoke: (linkId: string) => req<unknown>("POST", `${link(linkId)}/revoke`, {}),
-    regenerate: (linkId: string) => req<unknown>("POST", `${link(linkId)}/regenerate`, {}),
-    decline: (linkId: string) => req<unknown>("POST", `${link(linkId)}/decline`, {}),
-    approve: (linkId: string, body: Record<string, unknown>) => req<unknown>("POST", `${link(linkId)}/approve`, body),
-    overview: () => req<unknown>("GET", "/api/workspace/settings/public-links"),
-    saveSettings: (enabled: boolean, defaultDays: number) => req<unknown>("PUT", "/api/workspace/settings/public-links", { enabled, defaultDays }),
-    revokeAll: () => req<unknown>("POST", "/api/workspace/settings/public-links/revoke-all", {}),
+    threadLinks: (messageId: string) => req<unknown>("GET", `/api/messages/${enc(messageId)}/public-links`).then(readPublicLinks),
+    createThreadLink: (messageId: string, body: Record<string, unknown>) => req<unknown>("POST", `/api/messages/${enc(messageId)}/public-links`, body).then(publicLinkAnswer),
+    link: (linkId: string) => req<unknown>("GET", link(linkId)).then(publicLinkAnswer),
+    revoke: (linkId: string) => req<unknown>("POST", `${link(linkId)}/revoke`, {}).then(publicLinkAnswer),
+    regenerate: (linkId: string) => req<unknown>("POST", `${link(linkId)}/regenerate`, {}).then(publicLinkAnswer),
+    decline: (linkId: string) => req<unknown>("POST", `${link(linkId)}/decline`, {}).then(publicLinkAnswer),
+    approve: (linkId: string, body: Record<string, unknown>) => req<unknown>("POST", `${link(linkId)}/approve`, body).then(publicLinkAnswer),
+    overview: () => req<unknown>("GET", "/api/workspace/settings/public-links").then(readLinksOverview),
+    saveSettings: (enabled: boolean, defaultDays: number) => req<unknown>("PUT", "/api/workspace/settings/public-links", { enabled, defaultDays }).then(readLinksOverview),
+    revokeAll: () => req<unknown>("POST", "/api/workspace/settings/public-links/revoke-all", {}).then(readLinksOverview),
   };
 }
 

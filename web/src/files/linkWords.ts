@@ -26,6 +26,12 @@ export interface PublicLink {
   sourceDeleted?: boolean;
   canDecide?: boolean;
   canManage?: boolean;
+  threadRootId?: string | null;
+  decidedBy?: string | null;
+  revokedBy?: string | null;
+  contentType?: string | null;
+  size?: number;
+  createdAt?: string;
 }
 
 const LINK_STATUS_WORDS: Record<LinkStatus, string> = {

@@ -180,12 +180,12 @@ export function PublicLinkRow({ link, api, onChanged, onReview, showName = false
   const active = link.status === "active";
   const working = active && !link.paused;
   const dim = link.status === "expired" || link.status === "declined" || link.status === "revoked";
-  const run = (call: () => Promise<unknown>, done: string) => {
+  const run = (call: () => Promise<PublicLink>, done: string) => {
     setBusy(true);
     call()
       .then((answer) => {
         toast(done);
-        onChanged(answer as PublicLink);
+        onChanged(answer);
       })
       .catch((failure: unknown) => toast(errorText(failure), { tone: "danger" }))
       .finally(() => setBusy(false));
