@@ -8,6 +8,7 @@ import { findConversation } from "../workspace/rules";
 import type { HuddlesApi } from "./api";
 import type { Current } from "./huddleConnection";
 import { LOST_CONNECTION, OTHER_DEVICE } from "./media";
+import { huddleOfEvent } from "./readHuddleEvent";
 import type { HuddleEvent, HuddleRecord, HuddleRing } from "./types";
 import { firstName } from "./words";
 
@@ -120,11 +121,13 @@ export function useHuddleRecords({
         const meId = live_.current.me.id;
         switch (event.type) {
           case "huddle.updated": {
-            upsert(event.huddle);
-            const rung = event.huddle.status === "live" && event.huddle.ringing.includes(meId);
+            const huddle = huddleOfEvent(event.huddle);
+            if (!huddle) break;
+            upsert(huddle);
+            const rung = huddle.status === "live" && huddle.ringing.includes(meId);
             setRings((now) => {
-              if (!now.some((r) => r.huddle.id === event.huddle.id)) return now;
-              return rung ? now.map((r) => (r.huddle.id === event.huddle.id ? { ...r, huddle: event.huddle } : r)) : now.filter((r) => r.huddle.id !== event.huddle.id);
+              if (!now.some((r) => r.huddle.id === huddle.id)) return now;
+              return rung ? now.map((r) => (r.huddle.id === huddle.id ? { ...r, huddle } : r)) : now.filter((r) => r.huddle.id !== huddle.id);
             });
             break;
           }
