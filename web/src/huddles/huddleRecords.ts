@@ -132,16 +132,18 @@ export function useHuddleRecords({
             break;
           }
           case "huddle.ringing": {
-            upsert(event.huddle);
-            if (currentRef.current?.huddleId === event.huddle.id) break;
-            const ring = { huddle: event.huddle, invitedBy: event.invitedBy ?? null };
+            const huddle = huddleOfEvent(event.huddle);
+            if (!huddle) break;
+            upsert(huddle);
+            if (currentRef.current?.huddleId === huddle.id) break;
+            const ring = { huddle, invitedBy: event.invitedBy ?? null };
             setRings((now) => (now.some((r) => r.huddle.id === ring.huddle.id) ? now.map((r) => (r.huddle.id === ring.huddle.id ? ring : r)) : [...now, ring]));
             const prefs = readNotificationPrefs();
             if (!document.hasFocus() && prefs.toasts && !isQuiet()) {
               const w = live_.current;
-              const inviter = event.invitedBy ?? event.huddle.startedBy;
+              const inviter = event.invitedBy ?? huddle.startedBy;
               const name = inviter ? w.displayName(inviter) : "Someone";
-              const known = findConversation(w.state, event.huddle.roomId);
+              const known = findConversation(w.state, huddle.roomId);
               void showSystemNotification(name || "Someone", `${firstName(name || "Someone")} is inviting you to a huddle.`, known ? { target: { kind: "conversation", id: known.id } } : {});
             }
             break;
