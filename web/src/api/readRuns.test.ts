@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { readRecordEvent } from "./readRecordEvents";
 import { readAgentStats, readOneRun, readRuns } from "./readRuns";
+import { wrongTypes } from "../lib/testWrongTypes";
 
 const run = {
   id: "r1",
@@ -19,12 +20,7 @@ const run = {
   permissions: [],
 };
 
-const odd = [
-  ["a number", 5],
-  ["an object", { text: "x" }],
-  ["a list", ["x"]],
-  ["null", null],
-] as const;
+const odd = wrongTypes;
 
 describe("readRuns", () => {
   it("keeps every field of a room's run as the server sends it", () => {

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { readPoll, readPollAnswer } from "./readPolls";
+import { wrongTypes } from "../lib/testWrongTypes";
 
 // As the server's poll view sends it.
 const poll = () => ({
@@ -17,12 +18,7 @@ const poll = () => ({
   voters: 2,
 });
 
-const odd = [
-  ["a number", 5],
-  ["an object", { text: "x" }],
-  ["a list", ["x"]],
-  ["null", null],
-] as const;
+const odd = wrongTypes;
 
 describe("readPoll", () => {
   it("keeps every field of a poll as the server sends it", () => {

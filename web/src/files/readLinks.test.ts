@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { UNREADABLE_ANSWER } from "../api/errors";
 import { publicLinkAnswer, readLinksOverview, readPublicLinks } from "./readLinks";
+import { wrongTypes } from "../lib/testWrongTypes";
 
 // As the server's link view sends it.
 const link = {
@@ -29,12 +30,7 @@ const link = {
   canManage: true,
 };
 
-const odd = [
-  ["a number", 5],
-  ["an object", { text: "x" }],
-  ["a list", ["x"]],
-  ["null", null],
-] as const;
+const odd = wrongTypes;
 
 describe("readPublicLinks", () => {
   it("keeps every field of a link as the server sends it", () => {
