@@ -6,12 +6,13 @@ import { demoEmail, demoPassword, signIn } from "./support";
  * The sweep of malformed answers and events: for each area it takes the real answers of the routes
  * the area asks, changes one value at a time (a wrong type, "__proto__" as an id, HTML, a script or
  * data link, direction controls, a huge text, a huge list, deep nesting, a wrong top-level shape),
- * opens the area and says what became of the window: taken down, hung, a part fell back, or fine.
+ * opens the area and says what became of the window: taken down, hung, a part fell back, signed out
+ * (the workspace gave way to the sign-in screen), or fine.
  * The same for the live events that carry the records. It asserts nothing; it prints figures, and
  * writes every case to QUORVANE_SWEEP_OUT.<part>.jsonl when set. Run: npx playwright test -c e2e/sweep.config.ts
  */
 
-type Outcome = "down" | "hang" | "part" | "fine";
+type Outcome = "down" | "hang" | "part" | "out" | "fine";
 interface Case { area: string; opener: string; label: string; route?: string; body?: unknown; event?: unknown }
 
 const WINDOW_DOWN = "Quorvane hit a problem drawing this screen";
@@ -354,8 +355,12 @@ async function freshSession(browser: Browser, request: APIRequestContext): Promi
 async function classify(page: Page): Promise<Outcome> {
   const alive = await within(HANG_MS, page.evaluate(() => 1));
   if (alive === "timeout") return "hang";
-  const [down, part] = await Promise.all([page.getByText(WINDOW_DOWN).count(), page.getByText(PART_DOWN).count()]);
-  return down > 0 ? "down" : part > 0 ? "part" : "fine";
+  const [down, part, signIn] = await Promise.all([
+    page.getByText(WINDOW_DOWN).count(),
+    page.getByText(PART_DOWN).count(),
+    page.getByLabel("Server address").or(page.getByLabel("Password")).count(),
+  ]);
+  return down > 0 ? "down" : part > 0 ? "part" : signIn > 0 ? "out" : "fine";
 }
 
 async function loadWindow(page: Page): Promise<"timeout" | void> {
@@ -446,7 +451,7 @@ for (let shard = 0; shard < SHARDS; shard++) {
     // Each case is written as it ends, so a run cut short still tells what it tried.
     const out = process.env.QUORVANE_SWEEP_OUT ? `${process.env.QUORVANE_SWEEP_OUT}.${shard}.jsonl` : null;
     if (out) writeFileSync(out, "");
-    const counts: Record<Outcome, number> = { down: 0, hang: 0, part: 0, fine: 0 };
+    const counts: Record<Outcome, number> = { down: 0, hang: 0, part: 0, out: 0, fine: 0 };
     for (const c of mine) {
       let outcome: Outcome;
       try {
@@ -457,12 +462,13 @@ for (let shard = 0; shard < SHARDS; shard++) {
       counts[outcome]++;
       if (out) appendFileSync(out, `${JSON.stringify({ area: c.area, opener: c.opener, route: c.route, label: c.label, outcome })}\n`);
       if (outcome !== "fine") console.log(`${outcome.padEnd(4)} ${c.area} · ${c.route ?? "event"} · ${c.label}`);
-      if (outcome === "hang" || outcome === "down") {
+      // A case that took the window down, hung it or signed it out leaves the next a fresh session.
+      if (outcome !== "fine" && outcome !== "part") {
         await within(10_000, session.context.close()).catch(() => undefined);
         session = await freshSession(browser, request);
       }
     }
     await session.context.close();
-    console.log(`part ${shard + 1}: ${mine.length} cases: ${counts.down} windows taken down, ${counts.hang} hung, ${counts.part} parts fell back, ${counts.fine} fine`);
+    console.log(`part ${shard + 1}: ${mine.length} cases: ${counts.down} windows taken down, ${counts.hang} hung, ${counts.part} parts fell back, ${counts.out} signed out, ${counts.fine} fine`);
   });
 }
