@@ -68,6 +68,8 @@ test("Scout's memory graph: step in by keyboard, select, and show the memory in 
   await page.getByRole("tab", { name: /^Graph/ }).click();
   const canvas = page.getByRole("listbox", { name: /^Scout's memory as a graph: / });
   await expect(canvas).toBeVisible();
+  // The pointer rests off the graph: a node scrolled under it would take the tooltip, as it should.
+  await page.mouse.move(1, 1);
   await page.getByRole("button", { name: "Fit everything in view" }).focus();
   await page.keyboard.press("Tab");
   await expect(canvas).toBeFocused();
