@@ -87,9 +87,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   const timers = useRef(new Map<number, ReturnType<typeof setTimeout>>());
 
   const toast = useCallback<ToastFn>((message, options = {}) => {
-    // The key is the time it was raised, nudged forward so two toasts in one millisecond differ.
-    const key = Math.max(Date.now(), lastKey.current + 1);
-    lastKey.current = key;
+    const key = ++lastKey.current;
     // The same words raised again while they show or wait are said once.
     setToasts((now) => (now.some((t) => sameToast(t, message, options)) ? now : [...now, { message, options, key }]));
   }, []);
